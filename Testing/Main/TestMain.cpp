@@ -1,0 +1,29 @@
+// The GoogleTest main shared by every C++ test: private roots first, then the
+// application object (offscreen unless a platform is set) and glog once.
+#include <gtest/gtest.h>
+#include <glog/logging.h>
+
+#include <QApplication>
+#include <QtGlobal>
+#include <unistd.h>
+
+#include "Main/TestRoots.h"
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    TestKit::PrepareTestRoots();
+
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (::getuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+
+    google::InitGoogleLogging(argv[0]);
+    FLAGS_logtostderr = true;
+    FLAGS_minloglevel = google::WARNING;
+
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

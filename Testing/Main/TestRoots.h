@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace TestKit {
+
+// Points the registry store, the data root, Settings, the data-protection key
+// and the XDG folders at a private temporary folder, so a test never touches a
+// user's files and tests can run side by side. Called by the test main before
+// anything else; the folder is removed when the process ends.
+void PrepareTestRoots();
+
+// The private folder of this test process.
+QString TestRoot();
+
+} // namespace TestKit

@@ -1,0 +1,34 @@
+# dock_add_gtest(NAME <target> SOURCES ... [LIBS ...] [DISPLAY] [FIXTURES ...] [LABELS ...])
+#
+# Builds a GoogleTest executable with the shared test main (QApplication, glog,
+# private temp roots) and registers every test case as its own CTest test, so
+# each case runs in a fresh process with fresh roots. DISPLAY runs the binary
+# under xvfb-run for tests that need a real X display (WebEngine).
+include(GoogleTest)
+
+function(dock_add_gtest)
+  cmake_parse_arguments(T "DISPLAY" "NAME;TIMEOUT" "SOURCES;LIBS;FIXTURES;LABELS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE TestKitMain ${T_LIBS})
+  set_target_properties(${T_NAME} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${DOCK_TEST_DIR}
+    BUILD_RPATH "${DOCK_APP_DIR};${CMAKE_BINARY_DIR}/lib")
+  if(T_DISPLAY)
+    set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "xvfb-run;-a")
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  set(props TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "DOCK_TEST_BINARY_DIR=${CMAKE_BINARY_DIR};DOCK_APP_DIR=${DOCK_APP_DIR};DOCK_SOURCE_DIR=${CMAKE_SOURCE_DIR};MOTO_STATE_FILE=${CMAKE_BINARY_DIR}/moto/state.json")
+  if(T_FIXTURES)
+    list(APPEND props FIXTURES_REQUIRED "${T_FIXTURES}")
+  endif()
+  if(T_LABELS)
+    list(APPEND props LABELS "${T_LABELS}")
+  endif()
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ${props})
+endfunction()
