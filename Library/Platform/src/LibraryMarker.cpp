@@ -1,0 +1,1 @@
+namespace Platform { int LibraryMarker() { return 0; } }
