@@ -1,1 +1,0 @@
-namespace Platform { int LibraryMarker() { return 0; } }
