@@ -19,8 +19,11 @@ function(dock_add_gtest)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  set(props TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "DOCK_TEST_BINARY_DIR=${CMAKE_BINARY_DIR};DOCK_APP_DIR=${DOCK_APP_DIR};DOCK_SOURCE_DIR=${CMAKE_SOURCE_DIR};MOTO_STATE_FILE=${CMAKE_BINARY_DIR}/moto/state.json")
+  # The build's folders (DOCK_TEST_BINARY_DIR, DOCK_APP_DIR, DOCK_SOURCE_DIR,
+  # MOTO_STATE_FILE) are set by the test main itself: gtest_discover_tests
+  # splits a multi-variable ENVIRONMENT property apart. Keep each property
+  # below to a single value for the same reason.
+  set(props TIMEOUT ${T_TIMEOUT})
   if(T_FIXTURES)
     list(APPEND props FIXTURES_REQUIRED "${T_FIXTURES}")
   endif()

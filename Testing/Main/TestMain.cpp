@@ -12,6 +12,7 @@
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    TestKit::PrepareBuildFolders();
     TestKit::PrepareTestRoots();
 
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

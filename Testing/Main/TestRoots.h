@@ -10,6 +10,10 @@ namespace TestKit {
 // anything else; the folder is removed when the process ends.
 void PrepareTestRoots();
 
+// Tells tests where the build, the application folder, the sources and the
+// object-storage fixture's state file are (unless the environment says).
+void PrepareBuildFolders();
+
 // The private folder of this test process.
 QString TestRoot();
 

@@ -1,0 +1,40 @@
+#include "Platform/Paths.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+namespace Paths = Platform::Paths;
+
+namespace {
+
+TEST(Paths, RootsComeFromTheEnvironment)
+{
+    EXPECT_EQ(Paths::RegistryRoot(), QDir::cleanPath(qEnvironmentVariable("DOCK_REGISTRY_ROOT")));
+    EXPECT_EQ(Paths::DataRoot(), QDir::cleanPath(qEnvironmentVariable("DOCK_DATA_ROOT")));
+    EXPECT_EQ(Paths::SettingsDir(), QDir::cleanPath(qEnvironmentVariable("DOCK_SETTINGS_DIR")));
+    EXPECT_EQ(Paths::KeyFile(), QDir::cleanPath(qEnvironmentVariable("DOCK_KEY_FILE")));
+}
+
+TEST(Paths, FromWindowsMapsFixedFoldersUnderTheDataRoot)
+{
+    const QString data = Paths::DataRoot();
+    const struct {
+        const char* windows;
+        QString expected;
+    } cases[] = {
+        {"C:/ProgramData/Vendrel/config.ini", data + "/ProgramData/Vendrel/config.ini"},
+        {"C:\\ProgramData\\Vendrel\\a.txt", data + "/ProgramData/Vendrel/a.txt"},
+        {"c:/programdata", data + "/ProgramData"},
+        {"C:/ProgramDataX/a", data + "/drives/C/ProgramDataX/a"},
+        {"D:/work/scene.max", data + "/drives/D/work/scene.max"},
+        {"d:\\work\\..\\scene.max", data + "/drives/D/scene.max"},
+        {"Z:", data + "/drives/Z"},
+        {"/already/linux", "/already/linux"},
+        {"relative/path", "relative/path"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Paths::FromWindows(c.windows), c.expected) << c.windows;
+}
+
+} // namespace
