@@ -1,0 +1,1 @@
+"""Fake Maya package: cmds and mel answer from a script and record calls."""
