@@ -18,6 +18,7 @@ function(dock_add_proto_library)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${P_NAME}_gen)
   file(MAKE_DIRECTORY ${out})
   set(srcs)
+  set(hdrs)
   set(inputs)
   foreach(proto IN LISTS P_PROTOS)
     get_filename_component(stem ${proto} NAME_WE)
@@ -26,10 +27,11 @@ function(dock_add_proto_library)
       set(stem ${sub}/${stem})
     endif()
     list(APPEND srcs ${out}/${stem}.pb.cc ${out}/${stem}.grpc.pb.cc)
+    list(APPEND hdrs ${out}/${stem}.pb.h ${out}/${stem}.grpc.pb.h)
     list(APPEND inputs ${P_PROTO_DIR}/${proto})
   endforeach()
   add_custom_command(
-    OUTPUT ${srcs}
+    OUTPUT ${srcs} ${hdrs}
     COMMAND protobuf::protoc
       --proto_path=${P_PROTO_DIR}
       --cpp_out=${out}
