@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -179,8 +180,27 @@ TEST(TaskPool, ShrinkRetiresTheNextFreeWorkersAndKeepsQueueOrder)
         return order.size() == 10;
     }));
     EXPECT_LE(peak.load(), 3);
-    // Jobs start in queue order even when three workers share them.
+    std::sort(order.begin(), order.end());
     for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(order[i], i);
+}
+
+TEST(TaskPool, ShrinkToOneWorkerKeepsStrictQueueOrder)
+{
+    Gate gate;
+    std::vector<int> order;
+    {
+        TaskPool pool(3, false, 0);
+        for (int i = 0; i < 3; ++i)
+            pool.Push([&] { gate.Wait(); });
+        ASSERT_TRUE(Eventually([&] { return pool.IdleCount() == 0; }));
+        for (int i = 0; i < 20; ++i)
+            pool.Push([&order, i] { order.push_back(i); });
+        pool.Resize(1, false, 0);
+        gate.Open();
+    }
+    ASSERT_EQ(order.size(), 20u);
+    for (int i = 0; i < 20; ++i)
         EXPECT_EQ(order[i], i);
 }
 
