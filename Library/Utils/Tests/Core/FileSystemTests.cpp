@@ -1,0 +1,154 @@
+#include "Utils/FileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <json/value.h>
+
+namespace {
+
+void WriteText(const QString& path, const QByteArray& text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+QByteArray ReadText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+TEST(UtilsFileSystem, JoinUsesSingleSeparators)
+{
+    struct Case {
+        QStringList parts;
+        QString joined;
+    };
+    const Case cases[] = {
+        {{"a", "b"}, "a/b"},
+        {{"a/", "/b"}, "a/b"},
+        {{"/root/", "/x/", "y.json"}, "/root/x/y.json"},
+        {{"/", "b"}, "/b"},
+        {{"", "a", "", "b"}, "a/b"},
+        {{"C:/data\\", "pkg.zip"}, "C:/data/pkg.zip"},
+        {{"a//", "//b//"}, "a/b"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FileSystem::Join(c.parts), c.joined) << c.parts.join("|").toStdString();
+    EXPECT_EQ(FileSystem::Join(std::vector<std::string>{"save", "pkg.zip"}), "save/pkg.zip");
+}
+
+TEST(UtilsFileSystem, ReadFileReadsFilesAndResourcesAndExplainsFailures)
+{
+    auto resource = FileSystem::ReadFile(":/CoreTestData/resource.txt");
+    ASSERT_TRUE(resource) << resource.error().toStdString();
+    EXPECT_EQ(*resource, QByteArray("资源内容 resource\n"));
+
+    auto missing = FileSystem::ReadFile("/nonexistent/x.qss");
+    ASSERT_FALSE(missing);
+    EXPECT_TRUE(missing.error().contains("/nonexistent/x.qss"));
+}
+
+TEST(UtilsFileSystem, JsonRoundTripsAsVariantsAndJsonCpp)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sub/task.json"); // folder made on write
+    QVariantMap map{{"名称", "场景"}, {"n", 3}, {"list", QVariantList{1, "x"}}};
+    ASSERT_TRUE(FileSystem::WriteJsonFile(path, map));
+    auto back = FileSystem::ReadJsonFile(path);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->toMap().value("名称").toString(), "场景");
+    EXPECT_EQ(back->toMap().value("list").toList().size(), 2);
+
+    auto json = FileSystem::ReadJsonFileWithJsonCPP(path);
+    ASSERT_TRUE(json) << json.error().toStdString();
+    EXPECT_EQ((*json)["名称"].asString(), "场景");
+    (*json)["Local"] = "D:/a/scene.max.7z";
+    ASSERT_TRUE(FileSystem::WriteJsonFileWithJsonCPP(path, *json));
+    EXPECT_TRUE(ReadText(path).contains("场景")); // UTF-8, not escaped
+    EXPECT_EQ((*FileSystem::ReadJsonFileWithJsonCPP(path))["Local"].asString(), "D:/a/scene.max.7z");
+
+    WriteText(dir.filePath("bad.json"), "{\"a\": ");
+    EXPECT_FALSE(FileSystem::ReadJsonFile(dir.filePath("bad.json")));
+    EXPECT_FALSE(FileSystem::ReadJsonFileWithJsonCPP(dir.filePath("bad.json")));
+    EXPECT_FALSE(FileSystem::ReadJsonFile(dir.filePath("none.json")));
+    EXPECT_FALSE(FileSystem::WriteJsonFile("/proc/forbidden/x.json", map));
+}
+
+TEST(UtilsFileSystem, TraverseVisitsFilesOnlyStopsAtFirstErrorAndStaysInside)
+{
+    QTemporaryDir dir, outside;
+    WriteText(dir.filePath("a.txt"), "1");
+    WriteText(dir.filePath("sub/b.txt"), "22");
+    WriteText(dir.filePath("sub/deeper/c.txt"), "333");
+    WriteText(outside.filePath("secret.txt"), "s");
+    ASSERT_TRUE(QFile::link(outside.path(), dir.filePath("linkToOutside")));
+    ASSERT_TRUE(QFile::link(outside.filePath("secret.txt"), dir.filePath("fileLinkOut")));
+    ASSERT_TRUE(QFile::link(dir.filePath("a.txt"), dir.filePath("fileLinkIn")));
+
+    QStringList seen;
+    auto result = FileSystem::TraverseDir(dir.path(), [&](const QFileInfo& info) -> std::expected<void, QString> {
+        EXPECT_FALSE(info.isDir());
+        seen << QDir(dir.path()).relativeFilePath(info.absoluteFilePath());
+        return {};
+    });
+    ASSERT_TRUE(result);
+    seen.sort();
+    EXPECT_EQ(seen, QStringList({"a.txt", "fileLinkIn", "sub/b.txt", "sub/deeper/c.txt"}));
+
+    int visits = 0;
+    result = FileSystem::TraverseDir(dir.path(), [&](const QFileInfo&) -> std::expected<void, QString> {
+        ++visits;
+        return std::unexpected(QString("停"));
+    });
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "停");
+    EXPECT_EQ(visits, 1);
+    EXPECT_FALSE(FileSystem::TraverseDir(dir.filePath("missing"), [](const QFileInfo&) {
+        return std::expected<void, QString>{};
+    }));
+}
+
+TEST(UtilsFileSystem, CopyCreatesFoldersAndReplacesFiles)
+{
+    QTemporaryDir dir;
+    WriteText(dir.filePath("src/a.txt"), "new");
+    WriteText(dir.filePath("src/sub/b.txt"), "b");
+    WriteText(dir.filePath("dst/a.txt"), "old content that is longer");
+
+    ASSERT_TRUE(FileSystem::CopyFile(dir.filePath("src/a.txt"), dir.filePath("one/two/a.txt")));
+    EXPECT_EQ(ReadText(dir.filePath("one/two/a.txt")), "new");
+    ASSERT_TRUE(FileSystem::CopyDir(dir.filePath("src"), dir.filePath("dst")));
+    EXPECT_EQ(ReadText(dir.filePath("dst/a.txt")), "new");
+    EXPECT_EQ(ReadText(dir.filePath("dst/sub/b.txt")), "b");
+
+    EXPECT_FALSE(FileSystem::CopyFile(dir.filePath("src/none"), dir.filePath("x")));
+    EXPECT_FALSE(FileSystem::CopyDir(dir.filePath("src"), dir.filePath("src/inside")));
+}
+
+TEST(UtilsFileSystem, RemoveDirNeverFollowsLinksOut)
+{
+    QTemporaryDir dir, outside;
+    WriteText(outside.filePath("keep.txt"), "keep");
+    WriteText(dir.filePath("victim/sub/x.txt"), "x");
+    ASSERT_TRUE(QFile::link(outside.path(), dir.filePath("victim/sub/out")));
+    ASSERT_TRUE(QFile::link(outside.filePath("keep.txt"), dir.filePath("victim/file")));
+
+    ASSERT_TRUE(FileSystem::RemoveDir(dir.filePath("victim")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("victim")));
+    EXPECT_EQ(ReadText(outside.filePath("keep.txt")), "keep");
+    EXPECT_TRUE(FileSystem::RemoveDir(dir.filePath("victim"))); // already gone
+
+    // A link given as the folder: only the link goes.
+    ASSERT_TRUE(QFile::link(outside.path(), dir.filePath("linkdir")));
+    ASSERT_TRUE(FileSystem::RemoveDir(dir.filePath("linkdir")));
+    EXPECT_EQ(ReadText(outside.filePath("keep.txt")), "keep");
+}

@@ -1,0 +1,84 @@
+#include "Utils/Settings.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <thread>
+#include <vector>
+
+TEST(UtilsSettings, KeepsTextsAcrossInstancesAndGivesEmptyWhenAbsent)
+{
+    Settings* settings = Settings::Instance();
+    EXPECT_EQ(settings, Settings::Instance());
+    EXPECT_TRUE(settings->FilePath().startsWith(qEnvironmentVariable("DOCK_SETTINGS_DIR")));
+    EXPECT_EQ(settings->Get("Vendrel", "Never"), "");
+
+    EXPECT_TRUE(settings->Set("Vendrel", "SavePath", "/tmp/下载"));
+    EXPECT_TRUE(settings->Set("Ostrick", "SavePath", "other"));
+    Settings reopened(settings->FilePath()); // as the next run would
+    EXPECT_EQ(reopened.Get("Vendrel", "SavePath"), "/tmp/下载");
+    EXPECT_EQ(reopened.Get("Ostrick", "SavePath"), "other");
+    EXPECT_TRUE(reopened.Set("Vendrel", "SavePath", "changed"));
+    EXPECT_EQ(settings->Get("Vendrel", "SavePath"), "changed");
+}
+
+TEST(UtilsSettings, LastUsedPathStartsAtHomeAndIsKept)
+{
+    QTemporaryDir dir;
+    Settings settings(dir.filePath("s.json"));
+    EXPECT_EQ(settings.GetLastUsedPath(), QDir::homePath());
+    settings.SetLastUsedPath("/data/场景");
+    EXPECT_EQ(Settings(dir.filePath("s.json")).GetLastUsedPath(), "/data/场景");
+}
+
+TEST(UtilsSettings, ConcurrentWritersFromThreadsAndProcessesLoseNothing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("shared.json");
+    constexpr int kPerWriter = 40;
+
+    std::vector<QProcess*> processes;
+    for (const char* prefix : {"p1-", "p2-"}) {
+        auto* process = new QProcess;
+        process->start(UTILS_SETTINGS_WRITER, {path, prefix, QString::number(kPerWriter)});
+        processes.push_back(process);
+    }
+    std::vector<std::thread> threads;
+    for (const char* prefix : {"t1-", "t2-"}) {
+        threads.emplace_back([&path, prefix] {
+            Settings own(path);
+            for (int i = 0; i < kPerWriter; ++i)
+                own.Set("G", prefix + QString::number(i), QString::number(i));
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    for (QProcess* process : processes) {
+        ASSERT_TRUE(process->waitForFinished(60000));
+        EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().toStdString();
+        delete process;
+    }
+    Settings check(path);
+    for (const char* prefix : {"p1-", "p2-", "t1-", "t2-"})
+        for (int i = 0; i < kPerWriter; ++i)
+            EXPECT_EQ(check.Get("G", prefix + QString::number(i)), QString::number(i)) << prefix << i;
+}
+
+TEST(UtilsSettings, BrokenFileIsSetAsideAndTheStoreGoesOn)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("s.json");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{ not json");
+    file.close();
+    Settings settings(path);
+    EXPECT_EQ(settings.Get("A", "b"), "");
+    EXPECT_TRUE(settings.Set("A", "b", "c"));
+    EXPECT_EQ(settings.Get("A", "b"), "c");
+    EXPECT_TRUE(QFile::exists(path + ".broken"));
+}

@@ -1,0 +1,114 @@
+#include "Utils/SubProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QStringList>
+
+#include <csignal>
+#include <mutex>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Running, not merely a zombie waiting for its reaper.
+bool Alive(pid_t pid)
+{
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const int close = text.lastIndexOf(')');
+    return close > 0 && text.size() > close + 2 && text[close + 2] != 'Z';
+}
+
+} // namespace
+
+TEST(UtilsSubProcess, StreamsOutputLinesAndReportsTheExit)
+{
+    QStringList lines;
+    auto ok = SubProcess::Exec(Sync::Context::New(), "/bin/sh",
+                               {"-c", "echo 第一行; echo err >&2; printf 'no newline'"},
+                               [&](const QString& line) { lines << line; });
+    ASSERT_TRUE(ok) << ok.error().toStdString();
+    EXPECT_EQ(lines, QStringList({"第一行", "err", "no newline"}));
+
+    auto failed = SubProcess::Exec(nullptr, "sh", {"-c", "exit 3"}, nullptr);
+    ASSERT_FALSE(failed);
+    EXPECT_TRUE(failed.error().contains("3"));
+
+    auto missing = SubProcess::Exec(nullptr, "/nonexistent/tool", {}, nullptr);
+    ASSERT_FALSE(missing);
+    EXPECT_TRUE(missing.error().contains("/nonexistent/tool"));
+
+    // Arguments reach the program unchanged, never through a shell.
+    lines.clear();
+    ASSERT_TRUE(SubProcess::Exec(nullptr, "/bin/echo", {"a b", "$(id)", ";", "&"},
+                                 [&](const QString& line) { lines << line; }));
+    EXPECT_EQ(lines, QStringList({"a b $(id) ; &"}));
+}
+
+TEST(UtilsSubProcess, CancelEndsTheWholeProcessTreeAndTheCall)
+{
+    SubProcess::SetTiming({10ms, 200ms});
+    auto context = Sync::Context::New();
+    std::mutex mutex;
+    QStringList pids;
+    std::expected<void, QString> result;
+    const auto start = std::chrono::steady_clock::now();
+    // A worker thread with no event loop, as the callers run it.
+    std::thread worker([&] {
+        result = SubProcess::Exec(context, "/bin/sh",
+                                  {"-c", "trap '' TERM; sleep 60 & echo $!; sh -c 'sleep 60' & echo $!; wait"},
+                                  [&](const QString& line) {
+                                      std::lock_guard lock(mutex);
+                                      pids << line;
+                                  });
+    });
+    for (int i = 0; i < 500; ++i) {
+        {
+            std::lock_guard lock(mutex);
+            if (pids.size() >= 2)
+                break;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    {
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(pids.size(), 2);
+    }
+    context->Cancel();
+    worker.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    ASSERT_FALSE(result);
+    for (const QString& pid : pids) {
+        bool alive = true;
+        for (int i = 0; i < 200 && alive; ++i) {
+            alive = Alive(pid.toInt());
+            if (alive)
+                std::this_thread::sleep_for(10ms);
+        }
+        EXPECT_FALSE(alive) << "process " << pid.toStdString() << " survived the cancel";
+    }
+
+    // A context cancelled beforehand starts nothing.
+    bool called = false;
+    EXPECT_FALSE(SubProcess::Exec(context, "/bin/echo", {"x"}, [&](const QString&) { called = true; }));
+    EXPECT_FALSE(called);
+}
+
+TEST(UtilsSubProcess, EndsWhenTheProgramEndsEvenIfAHelperKeepsTheOutputOpen)
+{
+    SubProcess::SetTiming({10ms, 200ms});
+    const auto start = std::chrono::steady_clock::now();
+    QStringList lines;
+    auto result = SubProcess::Exec(nullptr, "/bin/sh", {"-c", "sleep 30 & echo $!"},
+                                   [&](const QString& line) { lines << line; });
+    EXPECT_TRUE(result);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    // The helper outlives the program by design; end the one we started.
+    ASSERT_EQ(lines.size(), 1);
+    ::kill(lines.first().toInt(), SIGKILL);
+}

@@ -1,0 +1,270 @@
+#include "Utils/Zip.h"
+#include "Utils/Zipper.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+namespace {
+
+const char* k7zz = "/usr/bin/7zz";
+
+void WriteText(const QString& path, const QByteArray& text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+QByteArray ReadText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Relative paths of every file and link below `dir`, sorted.
+QStringList Listing(const QString& dir)
+{
+    QStringList names;
+    QDirIterator it(dir, QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names << QDir(dir).relativeFilePath(it.next());
+    names.sort();
+    return names;
+}
+
+struct Entry {
+    std::string name;
+    std::string data;
+    mode_t type = AE_IFREG;
+    std::string link = {}; // symlink target or hard-link name
+};
+
+// Builds an archive with exactly these entry names, however hostile.
+void MakeArchive(const QString& path, const std::vector<Entry>& entries, bool sevenZip = false)
+{
+    archive* out = archive_write_new();
+    if (sevenZip)
+        archive_write_set_format_7zip(out);
+    else
+        archive_write_set_format_zip(out);
+    ASSERT_EQ(archive_write_open_filename(out, QFile::encodeName(path).constData()), ARCHIVE_OK);
+    for (const Entry& e : entries) {
+        archive_entry* entry = archive_entry_new();
+        archive_entry_set_pathname(entry, e.name.c_str());
+        if (e.type == AE_IFREG && !e.link.empty()) {
+            archive_entry_set_filetype(entry, AE_IFREG);
+            archive_entry_set_hardlink(entry, e.link.c_str());
+            archive_entry_set_size(entry, 0);
+        } else {
+            archive_entry_set_filetype(entry, e.type);
+            if (e.type == AE_IFLNK)
+                archive_entry_set_symlink(entry, e.link.c_str());
+            archive_entry_set_size(entry, e.type == AE_IFREG ? static_cast<la_int64_t>(e.data.size()) : 0);
+        }
+        archive_entry_set_perm(entry, e.type == AE_IFDIR ? 0755 : 0644);
+        ASSERT_GE(archive_write_header(out, entry), ARCHIVE_WARN) << archive_error_string(out);
+        if (e.type == AE_IFREG && !e.data.empty())
+            archive_write_data(out, e.data.data(), e.data.size());
+        archive_entry_free(entry);
+    }
+    archive_write_close(out);
+    archive_write_free(out);
+}
+
+int Run7zz(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(k7zz, arguments);
+    if (!process.waitForFinished(60000))
+        return -1;
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+} // namespace
+
+TEST(UtilsZip, CompressMakesA7zThat7zzOpensAndUncompressRestores)
+{
+    ASSERT_TRUE(QFileInfo(k7zz).isExecutable());
+    QTemporaryDir dir;
+    WriteText(dir.filePath("scene/场景.max"), QByteArray(300000, 'm'));
+    WriteText(dir.filePath("scene/maps/tex.png"), "png");
+    QDir().mkpath(dir.filePath("scene/empty"));
+    const QString archive = dir.filePath("out/scene.7z");
+
+    std::vector<Sync::Speed> reports;
+    auto result = Zip::Compress(Sync::Context::New(), dir.filePath("scene/").toStdString(),
+                                archive.toStdString(), [&](const Sync::Speed::Type& s) { reports.push_back(*s); });
+    ASSERT_TRUE(result) << result.error();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().percent, 100);
+    EXPECT_EQ(reports.back().transferredSize, 300003);
+    QFile head(archive);
+    ASSERT_TRUE(head.open(QIODevice::ReadOnly));
+    EXPECT_EQ(head.read(6), QByteArray("7z\xBC\xAF\x27\x1C", 6));
+    head.close();
+
+    EXPECT_EQ(Run7zz({"t", archive}), 0);
+    ASSERT_EQ(Run7zz({"x", "-y", "-o" + dir.filePath("by7zz"), archive}), 0);
+    EXPECT_EQ(ReadText(dir.filePath("by7zz/scene/场景.max")).size(), 300000);
+    EXPECT_EQ(ReadText(dir.filePath("by7zz/scene/maps/tex.png")), "png");
+    EXPECT_TRUE(QFileInfo(dir.filePath("by7zz/scene/empty")).isDir());
+
+    ASSERT_TRUE(Zip::Uncompress(Sync::Context::New(), archive.toStdString(), dir.filePath("ours").toStdString(), nullptr));
+    EXPECT_EQ(Listing(dir.filePath("ours")), Listing(dir.filePath("by7zz")));
+
+    // A single file goes in under its own name, also when named through a link.
+    ASSERT_TRUE(QFile::link(dir.filePath("scene/maps/tex.png"), dir.filePath("tex.png")));
+    ASSERT_TRUE(Zip::Compress(nullptr, dir.filePath("tex.png").toStdString(),
+                              dir.filePath("one.7z").toStdString(), nullptr));
+    ASSERT_EQ(Run7zz({"x", "-y", "-o" + dir.filePath("one"), dir.filePath("one.7z")}), 0);
+    EXPECT_EQ(Listing(dir.filePath("one")), QStringList({"tex.png"}));
+}
+
+TEST(UtilsZip, UncompressListReadsZipAnd7zFrom7zzAndReplacesFiles)
+{
+    QTemporaryDir dir;
+    WriteText(dir.filePath("src/a/结果.exr"), "exr");
+    WriteText(dir.filePath("src/b.txt"), "new");
+    ASSERT_EQ(Run7zz({"a", "-tzip", dir.filePath("p.zip"), dir.filePath("src/a"), dir.filePath("src/b.txt")}), 0);
+    ASSERT_EQ(Run7zz({"a", "-t7z", dir.filePath("p.7z"), dir.filePath("src/b.txt")}), 0);
+    WriteText(dir.filePath("out1/b.txt"), "old and longer");
+
+    std::list<std::tuple<std::string, std::string>> list{
+        {dir.filePath("p.zip").toStdString(), dir.filePath("out1").toStdString()},
+        {dir.filePath("p.7z").toStdString(), dir.filePath("out2/deep").toStdString()}};
+    int last = -1;
+    auto result = Zip::Uncompress(Sync::Context::New(), list, [&](const Sync::Speed::Type& s) {
+        EXPECT_GE(s->percent, last);
+        last = s->percent;
+    });
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(last, 100);
+    EXPECT_EQ(ReadText(dir.filePath("out1/a/结果.exr")), "exr");
+    EXPECT_EQ(ReadText(dir.filePath("out1/b.txt")), "new");
+    EXPECT_EQ(ReadText(dir.filePath("out2/deep/b.txt")), "new");
+
+    // The first failing archive ends the call with its reason.
+    list.push_front({dir.filePath("missing.zip").toStdString(), dir.filePath("x").toStdString()});
+    result = Zip::Uncompress(nullptr, list, nullptr);
+    ASSERT_FALSE(result);
+    EXPECT_NE(result.error().find("missing.zip"), std::string::npos);
+    WriteText(dir.filePath("junk.zip"), "this is not an archive");
+    EXPECT_FALSE(Zip::Uncompress(nullptr, dir.filePath("junk.zip").toStdString(), dir.filePath("j").toStdString(), nullptr));
+}
+
+TEST(UtilsZip, HostileEntriesAreRefusedByNameAndNothingLandsOutside)
+{
+    struct Case {
+        const char* what;
+        std::vector<Entry> entries;
+        const char* refused;
+        bool sevenZip = false;
+    };
+    const std::vector<Case> cases = {
+        {"dot-dot", {{"ok.txt", "ok"}, {"../evil.txt", "x"}}, "../evil.txt"},
+        {"nested dot-dot", {{"a/../../evil.txt", "x"}}, "a/../../evil.txt"},
+        // The zip reader already reads Windows separators as "/".
+        {"backslash dot-dot", {{"a\\..\\..\\evil.txt", "x"}}, "a/../../evil.txt"},
+        {"absolute", {{"/tmp/evil-abs.txt", "x"}}, "/tmp/evil-abs.txt"},
+        {"drive letter", {{"C:/evil.txt", "x"}}, "C:/evil.txt"},
+        {"dot-dot in 7z", {{"../evil.txt", "x"}}, "../evil.txt", true},
+        {"absolute link", {{"link", "", AE_IFLNK, "/etc"}}, "link"},
+        {"climbing link", {{"sub/link", "", AE_IFLNK, "../../outside"}}, "sub/link"},
+        {"link to its own folder", {{"d/loop", "", AE_IFLNK, "."}}, "d/loop"},
+        {"link chain out", {{"a/b/s2", "", AE_IFLNK, "../../y"}, {"a/b/t", "", AE_IFLNK, "s2/../.."}}, "a/b/t"},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir base;
+        WriteText(base.filePath("outside/secret"), "secret");
+        const QString archive = base.filePath(c.sevenZip ? "h.7z" : "h.zip");
+        MakeArchive(archive, c.entries, c.sevenZip);
+        const QString target = base.filePath("target");
+        auto result = Zip::Uncompress(nullptr, archive.toStdString(), target.toStdString(), nullptr);
+        ASSERT_FALSE(result) << c.what;
+        EXPECT_NE(result.error().find(std::string("\"") + c.refused + "\""), std::string::npos)
+            << c.what << ": " << result.error();
+        EXPECT_EQ(Listing(base.path()).filter("evil").size(), 0) << c.what;
+        EXPECT_FALSE(QFile::exists("/tmp/evil-abs.txt"));
+        EXPECT_EQ(ReadText(base.filePath("outside/secret")), "secret") << c.what;
+
+        Zipper zipper(archive, target, "zip");
+        EXPECT_FALSE(zipper.uncompress()) << c.what;
+        EXPECT_TRUE(zipper.getErrorMessage().contains(QString("\"") + c.refused + "\"")) << c.what;
+    }
+}
+
+TEST(UtilsZip, LinksThatStayInsideAreKept)
+{
+    QTemporaryDir base;
+    const QString archive = base.filePath("ok.zip");
+    MakeArchive(archive, {{"lib/libx.so.1", "elf"}, {"lib/libx.so", "", AE_IFLNK, "libx.so.1"},
+                          {"bin/tool", "", AE_IFLNK, "../lib/libx.so"}});
+    auto result = Zip::Uncompress(nullptr, archive.toStdString(), base.filePath("t").toStdString(), nullptr);
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(ReadText(base.filePath("t/bin/tool")), "elf");
+}
+
+TEST(UtilsZip, ZipperReportsPercentsAndErrors)
+{
+    QTemporaryDir dir;
+    QByteArray noise(2 * 1024 * 1024, Qt::Uninitialized);
+    for (char& c : noise)
+        c = static_cast<char>(QRandomGenerator::global()->bounded(256));
+    WriteText(dir.filePath("src/noise.bin"), noise);
+    ASSERT_EQ(Run7zz({"a", "-tzip", "-mx=0", dir.filePath("n.zip"), dir.filePath("src/noise.bin")}), 0);
+
+    Zipper zipper(dir.filePath("n.zip"), dir.filePath("out"), "zip");
+    std::vector<int> percents;
+    zipper.setProgressCallback([&](int p) { percents.push_back(p); });
+    ASSERT_TRUE(zipper.uncompress()) << zipper.getErrorMessage().toStdString();
+    ASSERT_FALSE(percents.empty());
+    EXPECT_EQ(percents.back(), 100);
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_EQ(ReadText(dir.filePath("out/noise.bin")), noise);
+
+    Zipper missing(dir.filePath("none.zip"), dir.filePath("out"), "zip");
+    EXPECT_FALSE(missing.uncompress());
+    EXPECT_FALSE(missing.getErrorMessage().isEmpty());
+    Zipper badFormat(dir.filePath("n.zip"), dir.filePath("out"), "rar");
+    EXPECT_FALSE(badFormat.uncompress());
+}
+
+TEST(UtilsZip, CancelledCompressLeavesNoArchive)
+{
+    QTemporaryDir dir;
+    QByteArray noise(8 * 1024 * 1024, Qt::Uninitialized);
+    for (char& c : noise)
+        c = static_cast<char>(QRandomGenerator::global()->bounded(256));
+    WriteText(dir.filePath("big/a.bin"), noise);
+    WriteText(dir.filePath("big/b.bin"), noise);
+    auto context = Sync::Context::New();
+    int chunks = 0;
+    // Cancel from the progress of the running call.
+    auto result = Zip::Compress(context, dir.filePath("big").toStdString(), dir.filePath("big.7z").toStdString(),
+                                [&](const Sync::Speed::Type&) { context->Cancel(); });
+    (void)chunks;
+    if (result) {
+        // Fast machines may finish before the first report; cancel up front.
+        QFile::remove(dir.filePath("big.7z"));
+        result = Zip::Compress(context, dir.filePath("big").toStdString(), dir.filePath("big.7z").toStdString(), nullptr);
+    }
+    ASSERT_FALSE(result);
+    EXPECT_FALSE(QFile::exists(dir.filePath("big.7z")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 0) << "temporary archive left";
+
+    auto cancelled = Sync::Context::New();
+    cancelled->Cancel();
+    ASSERT_EQ(Run7zz({"a", "-tzip", dir.filePath("n.zip"), dir.filePath("big/a.bin")}), 0);
+    EXPECT_FALSE(Zip::Uncompress(cancelled, dir.filePath("n.zip").toStdString(), dir.filePath("o").toStdString(), nullptr));
+}

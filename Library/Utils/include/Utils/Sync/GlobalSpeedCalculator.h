@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Utils/UtilsExport.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+
+class QTimer;
+
+namespace Sync {
+
+// The process-wide upload and download rates. Add*Size may be called from any
+// thread; a timer on the GUI thread turns the sums into rate texts every
+// interval and emits them (connect with the automatic type). The texts read
+// "0.00Kbps" until bytes move.
+class UTILS_EXPORT GlobalSpeedCalculator : public QObject {
+    Q_OBJECT
+public:
+    struct Timing {
+        std::chrono::milliseconds reportInterval{1000};
+    };
+
+    static GlobalSpeedCalculator* Instance();
+
+    void AddUploadedSize(std::int64_t bytes);
+    void AddDownloadedSize(std::int64_t bytes);
+
+    // The last texts emitted ("0.00Kbps" before the first report).
+    QString UploadText() const;
+    QString DownloadText() const;
+
+    // Tests shorten the interval; takes effect at once.
+    void SetTiming(const Timing& timing);
+
+signals:
+    void SglUploadNetSpeed(const QString& text);
+    void SglDownloadNetSpeed(const QString& text);
+
+private:
+    GlobalSpeedCalculator();
+    void StartOnOwnThread();
+    void Report();
+
+    std::atomic<std::int64_t> uploaded_{0};
+    std::atomic<std::int64_t> downloaded_{0};
+    std::atomic<std::int64_t> intervalMs_{1000};
+    std::chrono::steady_clock::time_point lastReport_;
+    mutable std::mutex textMutex_;
+    QString uploadText_;
+    QString downloadText_;
+    QTimer* timer_ = nullptr;
+};
+
+} // namespace Sync

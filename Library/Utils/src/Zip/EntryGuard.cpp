@@ -1,0 +1,105 @@
+#include "Zip/EntryGuard.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Zip::Detail {
+
+namespace {
+
+bool HasDriveLetter(const QString& name)
+{
+    return name.size() >= 2 && name[1] == ':' && name[0].isLetter();
+}
+
+// The link text stored at `path`, or nothing when it is not a link.
+std::optional<QString> ReadLink(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return std::nullopt;
+    QByteArray buffer(4096, Qt::Uninitialized);
+    const ssize_t n = ::readlink(native.constData(), buffer.data(), buffer.size());
+    if (n < 0)
+        return std::nullopt;
+    buffer.resize(static_cast<int>(n));
+    return QFile::decodeName(buffer);
+}
+
+// Walks `parts` from `stack` (parts below root), following links found on
+// disk; false as soon as the walk leaves root.
+bool Resolve(const QString& root, QStringList& stack, const QStringList& parts, int& budget)
+{
+    for (const QString& part : parts) {
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..") {
+            if (stack.isEmpty())
+                return false;
+            stack.removeLast();
+            continue;
+        }
+        stack << part;
+        const auto link = ReadLink(root + "/" + stack.join('/'));
+        if (!link)
+            continue;
+        if (--budget <= 0)
+            return false; // a loop of links
+        const QString text = QString(*link).replace('\\', '/');
+        if (text.startsWith('/') || HasDriveLetter(text))
+            return false;
+        stack.removeLast();
+        if (!Resolve(root, stack, text.split('/'), budget))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::expected<QString, QString> SafeEntryName(const QString& name)
+{
+    QString text = name;
+    text.replace('\\', '/');
+    if (text.startsWith('/'))
+        return std::unexpected(QStringLiteral("绝对路径"));
+    if (HasDriveLetter(text))
+        return std::unexpected(QStringLiteral("带盘符的路径"));
+    QStringList kept;
+    for (const QString& part : text.split('/')) {
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..")
+            return std::unexpected(QStringLiteral("路径含有 .."));
+        kept << part;
+    }
+    if (kept.isEmpty())
+        return std::unexpected(QStringLiteral("空路径"));
+    return kept.join('/');
+}
+
+bool LinkStaysInside(const QString& root, const QString& linkPath, const QString& target)
+{
+    QString text = target;
+    text.replace('\\', '/');
+    if (text.isEmpty() || text.startsWith('/') || HasDriveLetter(text))
+        return false;
+    QStringList stack = linkPath.split('/');
+    stack.removeLast(); // the link's own folder
+    int budget = 40;
+    if (!Resolve(root, stack, text.split('/'), budget))
+        return false;
+    // A link to the folder itself or to one of its own parents makes a loop
+    // through which later paths could climb out.
+    const QString resolved = stack.join('/');
+    const QString linkDir = linkPath.section('/', 0, -2);
+    return !resolved.isEmpty() && !(linkDir == resolved || linkDir.startsWith(resolved + "/"));
+}
+
+} // namespace Zip::Detail

@@ -1,0 +1,109 @@
+#include "StyleController.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFont>
+#include <QFontDatabase>
+#include <QHash>
+#include <QPointer>
+#include <QResource>
+#include <QWidget>
+
+#include <glog/logging.h>
+
+#include <Utils/FileSystem.h>
+
+namespace StyleController {
+namespace {
+
+constexpr const char* kBaseSheet = ":/StyleSheet/AppBase.qss";
+constexpr const char* kFontPath = ":/Font/Alibaba_PuHuiTi_2.0_55_Regular_55_Regular.ttf";
+constexpr const char* kFontFamily = "Alibaba PuHuiTi 2.0 55 Regular";
+
+struct Entry {
+    QPointer<QWidget> widget; // turns null if the widget dies while registered
+    QString path;
+};
+
+QHash<QWidget*, Entry>& Registry()
+{
+    static QHash<QWidget*, Entry> registry;
+    return registry;
+}
+
+template <class Apply>
+void ApplySheet(const QString& path, Apply apply)
+{
+    auto bytes = FileSystem::ReadFile(path);
+    if (!bytes) {
+        LOG(ERROR) << "文件读取失败 " << bytes.error().toStdString();
+        return;
+    }
+    apply(QString::fromUtf8(ReplaceColourTokens(*bytes)));
+}
+
+} // namespace
+
+QByteArray ReplaceColourTokens(QByteArray sheet)
+{
+    static const std::pair<const char*, const char*> kTokens[] = {
+        {"${Background}", "#FFFFFF"},
+        {"${ShadowBackground}", "rgba(0,0,0,96)"},
+        {"${BlankArea}", "#EDF5F7"},
+        {"${Color}", "#496D65"},
+        {"${SubColor}", "#919191"},
+        {"${Hover}", "#F0F0F0"},
+        {"${Selected}", "#E0E0E0"},
+        {"${Separator}", "#EBEBEB"},
+    };
+    for (const auto& [token, colour] : kTokens)
+        sheet.replace(token, colour);
+    return sheet;
+}
+
+void ChangeStyleSheet()
+{
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        ApplySheet(kBaseSheet, [app](const QString& sheet) { app->setStyleSheet(sheet); });
+    for (const Entry& entry : std::as_const(Registry())) {
+        QWidget* widget = entry.widget.data();
+        if (!widget)
+            continue;
+        ApplySheet(entry.path, [widget](const QString& sheet) { widget->setStyleSheet(sheet); });
+    }
+}
+
+void Init()
+{
+    const QString rcc = QCoreApplication::applicationDirPath() + "/RCC.rcc";
+    if (!QResource::registerResource(rcc))
+        LOG(ERROR) << "注册资源文件失败 " << rcc.toStdString();
+
+    const int font = QFontDatabase::addApplicationFont(kFontPath);
+    if (font == -1) {
+        LOG(ERROR) << "注册字体失败 " << kFontPath;
+    } else {
+        // The sheets name the product's font family; here it is served by the
+        // installed font that RCC.rcc carries under the product's path.
+        const QStringList families = QFontDatabase::applicationFontFamilies(font);
+        if (!families.isEmpty() && families.first() != kFontFamily)
+            QFont::insertSubstitution(kFontFamily, families.first());
+    }
+    ChangeStyleSheet();
+}
+
+void Register(QWidget* widget, const QString& path)
+{
+    if (!widget)
+        return;
+    auto& registry = Registry();
+    const bool known = registry.contains(widget);
+    registry.insert(widget, Entry{widget, path});
+    if (!known) {
+        // Drop the entry when the widget goes, so a later widget at the same
+        // address never inherits a stale sheet.
+        QObject::connect(widget, &QObject::destroyed, [widget] { Registry().remove(widget); });
+    }
+}
+
+} // namespace StyleController

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include "ModuleLookExport.h"
+
+class QWidget;
+
+// The process-wide style registry: which widget wears which sheet. Sheets are
+// read anew from the resources at every application, with the shared colour
+// tokens replaced. GUI thread only.
+namespace StyleController {
+
+// Registers "RCC.rcc" and the application font, then applies every sheet.
+MODULELOOK_EXPORT void Init();
+// Applies the base sheet to the application and each registered sheet to its
+// widget.
+MODULELOOK_EXPORT void ChangeStyleSheet();
+// Records (or replaces) the sheet of `widget`; applied at the next
+// ChangeStyleSheet.
+MODULELOOK_EXPORT void Register(QWidget* widget, const QString& path);
+
+// The sheet text after token replacement (exposed for tests and tools).
+MODULELOOK_EXPORT QByteArray ReplaceColourTokens(QByteArray sheet);
+
+} // namespace StyleController
+
+// The embedded resource collection, registered when the library loads.
+MODULELOOK_EXPORT int qInitResources_Style();
+MODULELOOK_EXPORT int qCleanupResources_Style();
