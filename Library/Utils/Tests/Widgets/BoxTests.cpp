@@ -1,0 +1,102 @@
+// The message-box sink, the boxes under it and the picker facade.
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include "Utils/FilePicker.h"
+#include "Utils/MessageBox.h"
+#include "Utils/MessageBoxSink.h"
+
+using Kind = MessageBoxSink::Kind;
+
+TEST(MessageBoxSinkTest, RecordsEveryBoxInOrder)
+{
+    MessageBoxSink sink;
+    QWidget parent;
+    MessageBox::ShowError(&parent, "失败", "网络错误");
+    sink.AnswerQuestion(true);
+    EXPECT_TRUE(MessageBox::ShowQuestion(&parent, "操作确认", "确定删除?", "确定"));
+    sink.AnswerInput(QString("备注"));
+    EXPECT_EQ(MessageBox::GetInputData(&parent, "设置备注", "请输入备注", "确定"), QString("备注"));
+
+    const auto shown = sink.Shown();
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_EQ(shown[0].kind, Kind::Error);
+    EXPECT_EQ(shown[0].title, "失败");
+    EXPECT_EQ(shown[0].text, "网络错误");
+    EXPECT_EQ(shown[1].kind, Kind::Question);
+    EXPECT_EQ(shown[1].button, "确定");
+    EXPECT_EQ(shown[2].kind, Kind::Input);
+    EXPECT_EQ(shown[2].text, "请输入备注");
+    EXPECT_EQ(sink.Shown(Kind::Error).size(), 1);
+}
+
+TEST(MessageBoxSinkTest, WithoutPresetAnswersQuestionsAreDeclinedAndInputsCancelled)
+{
+    MessageBoxSink sink;
+    EXPECT_FALSE(MessageBox::ShowQuestion(nullptr, "t", "q", "确定"));
+    EXPECT_FALSE(MessageBox::GetInputData(nullptr, "t", "p", "确定").has_value());
+    EXPECT_TRUE(FilePicker::GetExistingDirectory(nullptr, "c", "/tmp").isEmpty());
+}
+
+TEST(MessageBoxSinkTest, AnswersAreTakenFirstInFirstOutAndEmptyInputIsAValue)
+{
+    MessageBoxSink sink;
+    sink.AnswerQuestion(true);
+    sink.AnswerQuestion(false);
+    sink.AnswerInput(QString());
+    sink.AnswerInput(std::nullopt);
+    EXPECT_TRUE(MessageBox::ShowQuestion(nullptr, "t", "1", "是"));
+    EXPECT_FALSE(MessageBox::ShowQuestion(nullptr, "t", "2", "是"));
+    const auto empty = MessageBox::GetInputData(nullptr, "t", "p", "确定");
+    ASSERT_TRUE(empty.has_value());
+    EXPECT_TRUE(empty->isEmpty());
+    EXPECT_FALSE(MessageBox::GetInputData(nullptr, "t", "p", "确定").has_value());
+}
+
+TEST(MessageBoxSinkTest, PickersAnswerFromTheSinkAndAreRecorded)
+{
+    MessageBoxSink sink;
+    sink.AnswerPicker({"/data/out"});
+    sink.AnswerPicker({"/a.max", "/b.max"});
+    sink.AnswerPicker({"/c.vrmap"});
+    sink.AnswerPicker({"/save.txt"});
+    EXPECT_EQ(FilePicker::GetExistingDirectory(nullptr, "选择保存路径", "/home"), "/data/out");
+    EXPECT_EQ(FilePicker::GetOpenFileNames(nullptr, "选择场景", "/home", "*.max"),
+              QStringList({"/a.max", "/b.max"}));
+    EXPECT_EQ(FilePicker::GetOpenFileName(nullptr, "光子", "/home", "*.vrmap"), "/c.vrmap");
+    EXPECT_EQ(FilePicker::GetSaveFileName(nullptr, "保存", "/home"), "/save.txt");
+
+    const auto shown = sink.Shown();
+    ASSERT_EQ(shown.size(), 4);
+    EXPECT_EQ(shown[0].kind, Kind::Folder);
+    EXPECT_EQ(shown[0].title, "选择保存路径");
+    EXPECT_EQ(shown[0].text, "/home");
+    EXPECT_EQ(shown[1].kind, Kind::OpenFiles);
+    EXPECT_EQ(shown[1].button, "*.max");
+    EXPECT_EQ(shown[2].kind, Kind::OpenFile);
+    EXPECT_EQ(shown[3].kind, Kind::SaveFile);
+}
+
+TEST(MessageBoxSinkTest, NestedSinkRestoresTheOuterOne)
+{
+    MessageBoxSink outer;
+    {
+        MessageBoxSink inner;
+        EXPECT_EQ(MessageBoxSink::Active(), &inner);
+        MessageBox::ShowError(nullptr, "inner", "x");
+        EXPECT_EQ(inner.Shown().size(), 1);
+    }
+    EXPECT_EQ(MessageBoxSink::Active(), &outer);
+    MessageBox::ShowError(nullptr, "outer", "y");
+    ASSERT_EQ(outer.Shown().size(), 1);
+    EXPECT_EQ(outer.Shown()[0].title, "outer");
+}
+
+TEST(MessageBoxSinkTest, NoSinkAfterTheLastOneIsGone)
+{
+    {
+        MessageBoxSink sink;
+    }
+    EXPECT_EQ(MessageBoxSink::Active(), nullptr);
+}

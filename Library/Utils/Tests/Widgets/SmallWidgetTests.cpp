@@ -1,0 +1,240 @@
+// The small widgets: what their callers rely on, and that style sheets reach
+// the class names, child names and properties they select.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include "Utils/Dialog.h"
+#include "Utils/FramelessWgt.h"
+#include "Utils/ImageViewer.h"
+#include "Utils/ListWidget.h"
+#include "Utils/OperateButton.h"
+#include "Utils/RotateAnimation.h"
+#include "Utils/RoundProgressBar.h"
+#include "Utils/ScrollMessageButton.h"
+#include "Utils/TipsButton.h"
+#include "Utils/ToolTip.h"
+#include "Utils/WgtStatus.h"
+#include "Utils/WgtTool.h"
+#include "Utils/WgtUserIcon.h"
+#include "Utils/WidgetTiming.h"
+#include "WaitFor.h"
+
+namespace {
+class TimingGuard
+{
+public:
+    TimingGuard() : saved(WidgetTiming::Instance()) {}
+    ~TimingGuard() { WidgetTiming::Instance() = saved; }
+
+private:
+    WidgetTiming saved;
+};
+}
+
+TEST(StyleSheetTest, SheetsReachTheKitsPropertiesByClassName)
+{
+    QWidget root;
+    root.setStyleSheet("WgtTool { qproperty-backgroundColor: #123456; }"
+                       "RoundProgressBar { qproperty-color: #009284; }");
+    auto* tool = new WgtTool(&root);
+    auto* ring = new RoundProgressBar(&root);
+    tool->ensurePolished();
+    ring->ensurePolished();
+    EXPECT_EQ(tool->BackgroundColor(), QColor("#123456"));
+    EXPECT_EQ(ring->Color(), QColor("#009284"));
+}
+
+TEST(OperateButtonTest, ClickSignalsOnlyWhileContentIsShown)
+{
+    OperateButton button;
+    button.SetData("克隆任务", ":/Image/Vendrel/OperateClone.png");
+    button.resize(55, 50);
+    QSignalSpy spy(&button, &OperateButton::SglClicked);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(spy.size(), 1);
+    EXPECT_EQ(button.Text(), "克隆任务");
+
+    button.HideContent();
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(spy.size(), 1);
+    EXPECT_FALSE(button.IsContentShown());
+    button.ShowContent();
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(spy.size(), 2);
+}
+
+TEST(WgtStatusTest, UpdateShowsTextInColourAndEmptyClears)
+{
+    WgtStatus status;
+    status.Update("渲染中", "#1FAF67");
+    EXPECT_EQ(status.Text(), "渲染中");
+    EXPECT_EQ(status.Color(), QColor("#1FAF67"));
+    status.Update("", "");
+    EXPECT_TRUE(status.Text().isEmpty());
+    EXPECT_FALSE(status.findChild<QLabel*>("labDot")->isVisibleTo(&status));
+}
+
+TEST(WgtUserIconTest, SignalsWhenTheMouseEntersAndPaintsAnyImage)
+{
+    WgtUserIcon icon;
+    icon.resize(40, 40);
+    QSignalSpy spy(&icon, &WgtUserIcon::SglEnter);
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(&icon, &enter);
+    EXPECT_EQ(spy.size(), 1);
+    EXPECT_FALSE(icon.grab().isNull());  // null image: placeholder
+    icon.image = QImage(10, 10, QImage::Format_RGB32);
+    icon.image.fill(Qt::red);
+    icon.update();
+    const QImage shot = icon.grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(20, 20)), QColor(Qt::red));
+}
+
+TEST(RotateAnimationTest, TurnsOnlyWhileVisible)
+{
+    TimingGuard guard;
+    WidgetTiming::Instance().rotateFrameMs = 1;
+    RotateAnimation animation;
+    animation.SetImage(":/missing.png");
+    animation.SetText("Vendrel");
+    EXPECT_FALSE(animation.IsTurning());
+    animation.show();
+    EXPECT_TRUE(animation.IsTurning());
+    const int start = animation.Angle();
+    ASSERT_TRUE(WaitFor([&] { return animation.Angle() != start; }));
+    animation.hide();
+    EXPECT_FALSE(animation.IsTurning());
+    EXPECT_EQ(animation.Text(), "Vendrel");
+}
+
+TEST(ScrollMessageButtonTest, TurnsToTheNextNoticeAndWrapsAround)
+{
+    TimingGuard guard;
+    WidgetTiming::Instance().scrollMessageMs = 5;
+    ScrollMessageButton button;
+    button.SetData({{"请确保余额充足", ""}, {"已结束任务将在30天后自动清除", ""}});
+    EXPECT_EQ(button.text(), "请确保余额充足");
+    ASSERT_TRUE(WaitFor([&] { return button.CurrentIndex() == 1; }));
+    EXPECT_EQ(button.text(), "已结束任务将在30天后自动清除");
+    ASSERT_TRUE(WaitFor([&] { return button.CurrentIndex() == 0; }));
+
+    button.SetData({});
+    EXPECT_EQ(button.CurrentIndex(), -1);
+    EXPECT_TRUE(button.text().isEmpty());
+    button.SlotNext();  // harmless when empty
+}
+
+TEST(RoundProgressBarTest, ProgressIsClamped)
+{
+    RoundProgressBar bar;
+    bar.resize(100, 100);
+    for (auto [in, out] : {std::pair{-5.0f, 0.0f}, {42.5f, 42.5f}, {150.0f, 100.0f}}) {
+        bar.SetProgress(in);
+        EXPECT_FLOAT_EQ(bar.Progress(), out);
+        EXPECT_FALSE(bar.grab().isNull());
+    }
+}
+
+TEST(ImageViewerTest, SetImageResetsZoom)
+{
+    ImageViewer viewer;
+    viewer.resize(200, 100);
+    QImage image(50, 50, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    viewer.SetImage(image);
+    QWheelEvent wheel(QPointF(100, 50), QPointF(100, 50), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&viewer, &wheel);
+    EXPECT_GT(viewer.Zoom(), 1.0);
+    viewer.SetImage(image);
+    EXPECT_DOUBLE_EQ(viewer.Zoom(), 1.0);
+    EXPECT_EQ(QColor(viewer.grab().toImage().pixel(100, 50)), QColor(Qt::blue));
+}
+
+TEST(ToolTipTest, ShowsTheTextAtTheAnchorAndHidesByItself)
+{
+    TimingGuard guard;
+    WidgetTiming::Instance().toolTipVisibleMs = 30;
+    QWidget anchor;
+    anchor.resize(40, 20);
+    anchor.show();
+    ToolTip::Show(&anchor, "已复制", WgtTool::Below);
+    ASSERT_NE(ToolTip::Current(), nullptr);
+    EXPECT_EQ(ToolTip::Current()->Text(), "已复制");
+    EXPECT_EQ(ToolTip::Current()->GetPos(), WgtTool::Below);
+    ToolTip::Show(&anchor, "复制成功", static_cast<WgtTool::Position>(2));
+    EXPECT_EQ(ToolTip::Current()->Text(), "复制成功");
+    ASSERT_TRUE(WaitFor([] { return ToolTip::Current() == nullptr; }));
+    ToolTip::Show(nullptr, "x", WgtTool::Below);  // no anchor: nothing
+    EXPECT_EQ(ToolTip::Current(), nullptr);
+}
+
+TEST(TipsButtonTest, ShowsItsTipWhileHovered)
+{
+    TipsButton button;
+    button.SetTip("双击表格可修改", WgtTool::Below);
+    button.show();
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(&button, &enter);
+    ASSERT_NE(ToolTip::Current(), nullptr);
+    EXPECT_EQ(ToolTip::Current()->Text(), "双击表格可修改");
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&button, &leave);
+    EXPECT_EQ(ToolTip::Current(), nullptr);
+}
+
+TEST(WgtToolTest, ClosingHidesSoThePopUpCanBeShownAgain)
+{
+    QWidget owner;
+    QPointer<WgtTool> tool = new WgtTool(&owner);
+    tool->SetPos(static_cast<WgtTool::Position>(3));
+    tool->show();
+    tool->close();
+    Spin(10);
+    ASSERT_FALSE(tool.isNull());
+    tool->show();
+    EXPECT_TRUE(tool->isVisible());
+}
+
+TEST(FramelessWgtTest, ActivateWindowBringsBackHiddenAndMinimisedWindows)
+{
+    FramelessWgt window;
+    window.resize(300, 200);
+    window.ActivateWindow();
+    EXPECT_TRUE(window.isVisible());
+    window.showMinimized();
+    window.ActivateWindow();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.isMinimized());
+    window.hide();
+    window.ActivateWindow();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
+}
+
+TEST(DialogTest, KeepsQDialogResultsAndAddsNoChildren)
+{
+    Dialog dialog(nullptr, false);
+    EXPECT_TRUE(dialog.findChildren<QWidget*>().isEmpty());
+    EXPECT_EQ(dialog.layout(), nullptr);
+    EXPECT_TRUE(dialog.windowFlags() & Qt::FramelessWindowHint);
+    QTimer::singleShot(0, &dialog, &QDialog::accept);
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    EXPECT_EQ(dialog.result(), 1);
+    QTimer::singleShot(0, &dialog, &QDialog::reject);
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+}
+
+TEST(ListWidgetTest, IsAPlainListWidget)
+{
+    ListWidget list;
+    list.addItem("a");
+    EXPECT_EQ(list.count(), 1);
+}

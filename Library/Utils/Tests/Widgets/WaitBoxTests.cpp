@@ -1,0 +1,166 @@
+// The wait boxes: the hand-off to the GUI thread, the box's lifetime, the
+// context guard and work that throws.
+#include <gtest/gtest.h>
+
+#include <QMetaObject>
+#include <QThread>
+#include <QWidget>
+
+#include <atomic>
+#include <stdexcept>
+
+#include "Utils/MessageBox.h"
+#include "Utils/MessageBoxSink.h"
+#include "WaitFor.h"
+
+namespace {
+int WaitBoxes(QWidget& parent)
+{
+    return parent.findChildren<MessageBox*>().size();
+}
+}
+
+TEST(WaitBoxTest, RunsWorkOffTheGuiThreadAndHandsTheResultBackOnIt)
+{
+    QWidget parent;
+    QThread* gui = QThread::currentThread();
+    std::atomic<QThread*> workThread{nullptr};
+    QThread* doneThread = nullptr;
+    int doneCalls = 0;
+    int received = 0;
+    bool boxUpDuringDone = false;
+
+    MessageBox::ShowWait<int>(
+        &parent,
+        [&] {
+            workThread = QThread::currentThread();
+            return 42;
+        },
+        [&](int* value) {
+            doneThread = QThread::currentThread();
+            received = *value;
+            boxUpDuringDone = WaitBoxes(parent) == 1;
+            ++doneCalls;
+        });
+    // Returns at once: done never runs inside the call.
+    EXPECT_EQ(doneCalls, 0);
+    EXPECT_EQ(WaitBoxes(parent), 1);
+
+    ASSERT_TRUE(WaitFor([&] { return doneCalls == 1 && WaitBoxes(parent) == 0; }));
+    EXPECT_NE(workThread.load(), gui);
+    EXPECT_EQ(doneThread, gui);
+    EXPECT_EQ(received, 42);
+    EXPECT_TRUE(boxUpDuringDone);
+    Spin(20);
+    EXPECT_EQ(doneCalls, 1);
+}
+
+TEST(WaitBoxTest, WorkThatThrowsGivesDoneADefaultValue)
+{
+    QWidget parent;
+    bool called = false;
+    std::string received = "unset";
+    MessageBox::ShowWait<std::string>(
+        &parent, []() -> std::string { throw std::runtime_error("boom"); },
+        [&](std::string* value) {
+            ASSERT_NE(value, nullptr);
+            received = *value;
+            called = true;
+        });
+    ASSERT_TRUE(WaitFor([&] { return called && WaitBoxes(parent) == 0; }));
+    EXPECT_EQ(received, "");
+}
+
+TEST(WaitBoxTest, DoneIsSkippedOnceTheContextIsGone)
+{
+    QWidget parent;
+    auto* context = new QObject;
+    std::atomic<bool> release{false};
+    std::atomic<bool> finished{false};
+    bool called = false;
+    MessageBox::ShowWait<int>(
+        &parent, context,
+        [&] {
+            while (!release)
+                QThread::msleep(1);
+            finished = true;
+            return 1;
+        },
+        [&](int*) { called = true; });
+    delete context;
+    release = true;
+    ASSERT_TRUE(WaitFor([&] { return finished && WaitBoxes(parent) == 0; }));
+    Spin(20);
+    EXPECT_FALSE(called);
+}
+
+TEST(WaitBoxTest, DoneRunsWhileTheContextLives)
+{
+    QWidget parent;
+    QObject context;
+    bool called = false;
+    MessageBox::ShowWait<int>(&parent, &context, [] { return 7; }, [&](int* v) { called = *v == 7; });
+    ASSERT_TRUE(WaitFor([&] { return called; }));
+}
+
+TEST(WaitBoxTest, LaterCallFinishingFirstIsDeliveredFirstEachWithItsOwnBox)
+{
+    QWidget parent;
+    std::atomic<bool> releaseFirst{false};
+    QStringList order;
+    MessageBox::ShowWait<int>(
+        &parent,
+        [&] {
+            while (!releaseFirst)
+                QThread::msleep(1);
+            return 1;
+        },
+        [&](int*) { order << "first"; });
+    MessageBox::ShowWait<int>(&parent, [] { return 2; }, [&](int*) {
+        order << "second";
+        releaseFirst = true;
+    });
+    EXPECT_EQ(WaitBoxes(parent), 2);
+    ASSERT_TRUE(WaitFor([&] { return order.size() == 2 && WaitBoxes(parent) == 0; }));
+    EXPECT_EQ(order, QStringList({"second", "first"}));
+}
+
+TEST(WaitBoxTest, BlockingFormKeepsTheEventLoopTurningForJobsThatPostBack)
+{
+    QWidget parent;
+    QObject guiObject;
+    QThread* gui = QThread::currentThread();
+    QThread* workThread = nullptr;
+    QThread* postedThread = nullptr;
+    MessageBox::ShowWait(&parent, [&] {
+        workThread = QThread::currentThread();
+        // Would dead-lock if the GUI thread merely waited.
+        QMetaObject::invokeMethod(&guiObject, [&] { postedThread = QThread::currentThread(); },
+                                  Qt::BlockingQueuedConnection);
+    });
+    EXPECT_NE(workThread, gui);
+    EXPECT_EQ(postedThread, gui);
+    Spin(10);
+    EXPECT_EQ(WaitBoxes(parent), 0);
+}
+
+TEST(WaitBoxTest, BlockingFormSurvivesWorkThatThrowsAndIsRecordedBySink)
+{
+    MessageBoxSink sink;
+    QWidget parent;
+    MessageBox::ShowWait(&parent, [] { throw std::runtime_error("boom"); });
+    MessageBox::ShowWait<int>(&parent, [] { return 1; }, [](int*) {});
+    EXPECT_EQ(sink.Shown(MessageBoxSink::Kind::Wait).size(), 2);
+    ASSERT_TRUE(WaitFor([&] { return WaitBoxes(parent) == 0; }));
+}
+
+TEST(WaitBoxTest, WaitBoxBlocksItsWindowAndShowsNoMessageParts)
+{
+    QWidget parent;
+    MessageBox box(&parent, true);
+    box.HideMessageBox();
+    EXPECT_EQ(box.windowModality(), Qt::WindowModal);
+    EXPECT_FALSE(box.findChild<QWidget*>("wgtTitle")->isVisibleTo(&box));
+    EXPECT_FALSE(box.findChild<QWidget*>("wgtBottom")->isVisibleTo(&box));
+    EXPECT_TRUE(box.findChild<QWidget*>("wgtWait")->isVisibleTo(&box));
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include "Utils/Dialog.h"
+#include "Utils/UtilsExport.h"
+
+class QLabel;
+class QToolButton;
+class QWebEngineView;
+
+// A dialog showing one web page under its title; exec() returns when closed.
+class UTILS_EXPORT Browser : public Dialog
+{
+    Q_OBJECT
+
+public:
+    Browser(QWidget* parent, const QString& url, const QString& title);
+    ~Browser() override;
+
+    QString Url() const;
+    QWebEngineView* View() const;
+
+private:
+    QString url;
+    QWidget* wgtBackground = nullptr;
+    QWidget* wgtTitle = nullptr;
+    QLabel* labTitle = nullptr;
+    QToolButton* btnJumpBrowser = nullptr;
+    QToolButton* btnClose = nullptr;
+    QWebEngineView* view = nullptr;
+};

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QString>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "Utils/Dialog.h"
+#include "Utils/UtilsExport.h"
+
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class QWidget;
+class RotateAnimation;
+
+// Message, question, input and wait boxes. While a MessageBoxSink is
+// installed (tests), error, question and input boxes show nothing and take
+// their answers from the sink.
+class UTILS_EXPORT MessageBox : public Dialog
+{
+    Q_OBJECT
+
+public:
+    // A modal box over `parent`, also used for notices.
+    static void ShowError(QWidget* parent, const QString& title, const QString& text);
+    // True when the user confirms with `button`.
+    static bool ShowQuestion(QWidget* parent, const QString& title, const QString& text, const QString& button);
+    // The entered text (may be empty), or nothing when the user cancelled.
+    static std::optional<QString> GetInputData(QWidget* parent, const QString& title, const QString& prompt,
+                                               const QString& button);
+    // Runs `work` off the GUI thread behind a wait box that blocks input to
+    // `parent`'s window; the event loop keeps turning, so jobs may post back
+    // to the GUI thread. Returns after `work` has returned.
+    static void ShowWait(QWidget* parent, const std::function<void()>& work);
+
+    // Shows a wait box over `parent`, runs `work` on the global pool and
+    // returns at once; `done` then gets a pointer to the result on the GUI
+    // thread and the box goes away after it. A `work` that throws is logged
+    // and `done` gets a default-constructed T.
+    template <typename T>
+    static void ShowWait(QWidget* parent, const std::function<T()>& work, const std::function<void(T*)>& done)
+    {
+        StartWait<T>(parent, nullptr, false, work, done);
+    }
+
+    // As above, but `done` is skipped once `context` has been destroyed.
+    template <typename T>
+    static void ShowWait(QWidget* parent, QObject* context, const std::function<T()>& work,
+                         const std::function<void(T*)>& done)
+    {
+        StartWait<T>(parent, context, true, work, done);
+    }
+
+    // `wait` true builds the bare wait box; false a message box.
+    MessageBox(QWidget* parent, bool wait);
+    ~MessageBox() override;
+
+    // Switches to the bare wait form: no title, text or buttons.
+    void HideMessageBox();
+
+private:
+    template <typename T>
+    static void StartWait(QWidget* parent, QObject* context, bool guarded, const std::function<T()>& work,
+                          const std::function<void(T*)>& done)
+    {
+        NoteWaitShown(parent);
+        auto* box = new MessageBox(parent, true);
+        box->HideMessageBox();
+        box->show();
+        QPointer<MessageBox> boxGuard(box);
+        QPointer<QObject> contextGuard(context);
+        auto* watcher = new QFutureWatcher<T>();
+        QObject::connect(watcher, &QFutureWatcher<T>::finished, watcher,
+                         [watcher, done, boxGuard, contextGuard, guarded]() {
+                             T result{};
+                             if (watcher->future().resultCount() > 0)
+                                 result = watcher->future().result();
+                             if (!guarded || !contextGuard.isNull())
+                                 done(&result);
+                             if (boxGuard)
+                                 boxGuard->deleteLater();
+                             watcher->deleteLater();
+                         },
+                         Qt::DirectConnection);
+        auto future = QtConcurrent::run(QThreadPool::globalInstance(), [work]() -> T {
+            try {
+                return work();
+            } catch (const std::exception& e) {
+                LogWorkFailure(e.what());
+            } catch (...) {
+                LogWorkFailure("unknown exception");
+            }
+            return T{};
+        });
+        watcher->setFuture(future);
+    }
+
+    static void LogWorkFailure(const char* what);
+    static void NoteWaitShown(QWidget* parent);
+
+    void BuildForm();
+    void SetTexts(const QString& title, const QString& text, const QString& okText, bool withCancel);
+    void ShowInput(const QString& prompt);
+    void CoverParent();
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    QWidget* wgtBackground = nullptr;
+    QWidget* wgtTitle = nullptr;
+    QLabel* labTitle = nullptr;
+    QToolButton* btnClose = nullptr;
+    QWidget* wgtContent = nullptr;
+    QLabel* labText = nullptr;
+    QLineEdit* leInput = nullptr;
+    QWidget* wgtBottom = nullptr;
+    QToolButton* btnOk = nullptr;
+    QToolButton* btnCancel = nullptr;
+    QWidget* wgtWait = nullptr;
+    RotateAnimation* wgtRotate = nullptr;
+    bool waitBox = false;
+};

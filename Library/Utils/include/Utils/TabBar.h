@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QList>
+#include <QVariant>
+#include <QWidget>
+
+#include "Utils/UtilsExport.h"
+
+class QButtonGroup;
+class QHBoxLayout;
+class QToolButton;
+
+// A row of checkable tabs. No tab is current until one is chosen.
+class UTILS_EXPORT TabBar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TabBar(QWidget* parent = nullptr);
+    ~TabBar() override;
+
+    // Appends a tab; `width` 0 lets the tab size itself.
+    void Add(const QString& text, const QString& icon, int width, const QVariant& data);
+    void SetSpacing(int spacing);
+    void SetItemText(int index, const QString& text);
+    void Clear();
+
+    int Count() const;
+    int CurrentIndex() const;
+    QVariant CurData() const;
+    QString ItemText(int index) const;
+
+signals:
+    void SglChanged(int index);
+    void SglDataChanged(const QVariant& data);
+
+public slots:
+    // Makes tab `index` current and signals when that changed; an index
+    // outside the tabs does nothing.
+    void SlotSetCurrent(int index);
+
+private:
+    QWidget* wgtBackground = nullptr;
+    QHBoxLayout* layout = nullptr;
+    QButtonGroup* group = nullptr;
+    QList<QToolButton*> buttons;
+    QList<QVariant> datas;
+    int current = -1;
+};

@@ -1,0 +1,100 @@
+#include "Utils/TmplTableHeader.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionButton>
+
+TmplTableHeader::TmplTableHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
+{
+    setObjectName("tmplTableHeader");
+    setSectionsClickable(true);
+    setHighlightSections(false);
+    setDefaultAlignment(Qt::AlignCenter);
+}
+
+TmplTableHeader::~TmplTableHeader() = default;
+
+void TmplTableHeader::SetData(const QList<std::shared_ptr<TmplTableHeaderItem>>& value)
+{
+    columns = value;
+    viewport()->update();
+}
+
+void TmplTableHeader::SetChecked(bool value)
+{
+    if (checked == value)
+        return;
+    checked = value;
+    viewport()->update();
+}
+
+bool TmplTableHeader::IsChecked() const
+{
+    return checked;
+}
+
+QRect TmplTableHeader::CheckBoxRectIn(const QRect& section) const
+{
+    constexpr int box = 16;
+    return QRect(section.left() + 8, section.center().y() - box / 2 + 1, box, box);
+}
+
+QRect TmplTableHeader::CheckBoxRect() const
+{
+    return CheckBoxRectIn(QRect(sectionViewportPosition(0), 0, sectionSize(0), height()));
+}
+
+void TmplTableHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+{
+    painter->save();
+    QStyleOptionHeader option;
+    initStyleOption(&option);
+    option.rect = rect;
+    option.section = logicalIndex;
+    option.text.clear();
+    style()->drawControl(QStyle::CE_HeaderSection, &option, painter, this);
+    painter->restore();
+
+    if (logicalIndex == 0) {
+        QStyleOptionButton box;
+        box.rect = CheckBoxRectIn(rect);
+        box.state = QStyle::State_Enabled | (checked ? QStyle::State_On : QStyle::State_Off);
+        style()->drawControl(QStyle::CE_CheckBox, &box, painter, this);
+        return;
+    }
+    const int index = logicalIndex - 1;
+    if (index < 0 || index >= columns.size() || !columns[index])
+        return;
+    const auto& column = *columns[index];
+    painter->save();
+    QFont font = painter->font();
+    if (column.fontSize > 0)
+        font.setPixelSize(column.fontSize);
+    painter->setFont(font);
+    painter->setPen(palette().color(QPalette::WindowText));
+    const Qt::Alignment align = Qt::Alignment(column.alignment) | Qt::AlignVCenter;
+    painter->drawText(rect.adjusted(4, 0, -4, 0), int(align), column.title);
+    painter->restore();
+}
+
+void TmplTableHeader::mousePressEvent(QMouseEvent* event)
+{
+    pressedOnBox = logicalIndexAt(event->pos()) == 0;
+    if (pressedOnBox)
+        return event->accept();
+    QHeaderView::mousePressEvent(event);
+}
+
+void TmplTableHeader::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (pressedOnBox && logicalIndexAt(event->pos()) == 0) {
+        pressedOnBox = false;
+        checked = !checked;
+        viewport()->update();
+        emit SglChecked(checked);
+        return event->accept();
+    }
+    pressedOnBox = false;
+    QHeaderView::mouseReleaseEvent(event);
+}

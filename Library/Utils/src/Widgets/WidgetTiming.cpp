@@ -1,0 +1,7 @@
+#include "Utils/WidgetTiming.h"
+
+WidgetTiming& WidgetTiming::Instance()
+{
+    static WidgetTiming timing;
+    return timing;
+}
