@@ -1,0 +1,3 @@
+"""The package's project path, set by each test."""
+
+HPROJECT_PATH = ""
