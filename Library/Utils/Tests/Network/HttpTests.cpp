@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <atomic>
+
+#include "HttpServer.h"
+#include "Utils/Http.h"
+
+using TestKit::HttpReply;
+using TestKit::HttpRequest;
+using TestKit::HttpServer;
+
+namespace {
+
+class HttpTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.Start());
+        ASSERT_TRUE(dir.isValid());
+        Http::Timing timing;
+        timing.stallTimeout = std::chrono::seconds(1);
+        timing.reportInterval = std::chrono::milliseconds(10);
+        Http::SetTiming(timing);
+    }
+    void TearDown() override { Http::SetTiming({}); }
+
+    QString Path(const QString& name) const { return dir.filePath(name); }
+
+    static QByteArray ReadAll(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    static HttpReply With(HttpReply::Mode mode, const QByteArray& body, qint64 declared = -1)
+    {
+        HttpReply reply = HttpReply::Text(200, body);
+        reply.mode = mode;
+        reply.declaredLength = declared;
+        reply.chunkSize = 3;
+        return reply;
+    }
+
+    HttpServer server;
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(HttpTest, ReadUrlReturnsBodyAndSendsHeaders)
+{
+    server.Route("GET", "/api/client/utilsZip", [](const HttpRequest& request) {
+        return HttpReply::Text(200, "ver=" + request.query.queryItemValue("ver").toUtf8());
+    });
+    const auto body = Http::ReadUrl(server.Url("/api/client/utilsZip?ver=6.0.2.4"), {{"X-Token", "abc"}}, 30);
+    ASSERT_TRUE(body) << body.error().toStdString();
+    EXPECT_EQ(*body, "ver=6.0.2.4");
+    EXPECT_EQ(server.Requests().value(0).headers.value("x-token"), "abc");
+}
+
+TEST_F(HttpTest, ReadUrlFollowsRedirectsWithinHttp)
+{
+    HttpReply moved = HttpReply::Text(302, "");
+    moved.headers.append(qMakePair(QByteArray("Location"), server.Url("/final").toUtf8()));
+    server.Route("GET", "/start", moved);
+    server.Route("GET", "/final", HttpReply::Text(200, "here"));
+    HttpReply toFtp = HttpReply::Text(302, "");
+    toFtp.headers.append(qMakePair(QByteArray("Location"), QByteArray("ftp://127.0.0.1/x")));
+    server.Route("GET", "/ftp", toFtp);
+
+    EXPECT_EQ(Http::ReadUrl(server.Url("/start")).value_or("<error>"), "here");
+    EXPECT_FALSE(Http::ReadUrl(server.Url("/ftp")));
+}
+
+// Every failure is an error text, and the text never repeats the query (it
+// may hold a token).
+TEST_F(HttpTest, ReadUrlFailuresAreErrors)
+{
+    server.Route("GET", "/missing", HttpReply::Text(404, "nope"));
+    server.Route("GET", "/broken", HttpReply::Text(500, "boom"));
+    server.Route("GET", "/short", With(HttpReply::Mode::ShortBody, "12345", 100));
+    HttpReply drop;
+    drop.mode = HttpReply::Mode::Drop;
+    server.Route("GET", "/drop", drop);
+
+    struct Case {
+        QString url;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {server.Url("/missing?token=SECRET1"), "404"},
+        {server.Url("/broken?token=SECRET1"), "500"},
+        {server.Url("/short?token=SECRET1"), ""},
+        {server.Url("/drop?token=SECRET1"), ""},
+        {"ftp://127.0.0.1/file", "ftp"},
+        {"file:///etc/passwd", "file"},
+        {"not a url", ""},
+    };
+    for (const Case& c : cases) {
+        const auto body = Http::ReadUrl(c.url, {}, 5);
+        ASSERT_FALSE(body) << c.url.toStdString();
+        EXPECT_FALSE(body.error().isEmpty());
+        EXPECT_TRUE(body.error().contains(c.expected)) << body.error().toStdString();
+        EXPECT_FALSE(body.error().contains("SECRET1")) << body.error().toStdString();
+    }
+}
+
+TEST_F(HttpTest, ReadUrlStallHitsTimeLimit)
+{
+    server.Route("GET", "/stall", With(HttpReply::Mode::Stall, "", 10));
+    QElapsedTimer clock;
+    clock.start();
+    const auto body = Http::ReadUrl(server.Url("/stall"), {}, 1);
+    EXPECT_FALSE(body);
+    EXPECT_LT(clock.elapsed(), 5000);
+}
+
+TEST_F(HttpTest, PostSendsJson)
+{
+    server.Route("POST", "/api/wechat/qrcode", [](const HttpRequest& request) {
+        return HttpReply::Text(200, request.headers.value("content-type") + "|" + request.body);
+    });
+    const QByteArray json = R"({"name":"中文"})";
+    const auto reply = Http::Post(server.Url("/api/wechat/qrcode"), json);
+    ASSERT_TRUE(reply) << reply.error().toStdString();
+    EXPECT_EQ(*reply, "application/json|" + json);
+
+    server.Route("POST", "/refused", HttpReply::Text(403, "no"));
+    const auto refused = Http::Post(server.Url("/refused"), json);
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().contains("403"));
+}
+
+TEST_F(HttpTest, DownloadWritesFileAndReportsProgress)
+{
+    const QByteArray content(300000, 'z');
+    server.Route("GET", "/pkg", HttpReply::Text(200, content));
+    server.Route("GET", "/chunked", With(HttpReply::Mode::Chunked, "abcdefgh"));
+
+    std::vector<Sync::Speed> reports;
+    const auto done = Http::Download(Sync::Context::New(), server.Url("/pkg"), Path("sub/dir/pkg"),
+                                     [&](const Sync::Speed::Type& s) { reports.push_back(*s); }, -1);
+    ASSERT_TRUE(done) << done.error().toStdString();
+    EXPECT_EQ(ReadAll(Path("sub/dir/pkg")), content);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().percent, 100);
+    EXPECT_EQ(reports.back().totalSize, content.size());
+    EXPECT_EQ(reports.back().transferredSize, content.size());
+    qint64 increments = 0;
+    for (const auto& s : reports)
+        increments += s.increment;
+    EXPECT_EQ(increments, content.size());
+
+    ASSERT_TRUE(Http::Download(Sync::Context::New(), server.Url("/chunked"), Path("c"), nullptr, -1));
+    EXPECT_EQ(ReadAll(Path("c")), "abcdefgh");
+}
+
+// A failed download leaves the file that was there, and no partial file.
+TEST_F(HttpTest, FailedDownloadKeepsExistingFile)
+{
+    server.Route("GET", "/missing", HttpReply::Text(404, "error page"));
+    server.Route("GET", "/short", With(HttpReply::Mode::ShortBody, "12345", 100));
+    server.Route("GET", "/stall", With(HttpReply::Mode::Stall, "12", 100));
+    for (const char* route : {"/missing", "/short", "/stall"}) {
+        QFile old(Path("pkg"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("previous");
+        old.close();
+        QElapsedTimer clock;
+        clock.start();
+        const auto done = Http::Download(Sync::Context::New(), server.Url(route), Path("pkg"), nullptr, -1);
+        EXPECT_FALSE(done) << route;
+        EXPECT_LT(clock.elapsed(), 6000) << route;
+        EXPECT_EQ(ReadAll(Path("pkg")), "previous") << route;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"pkg"}) << route;
+    }
+}
+
+TEST_F(HttpTest, CancelEndsDownloadMidway)
+{
+    HttpReply slow = With(HttpReply::Mode::Chunked, QByteArray(100000, 'x'));
+    slow.chunkSize = 1000;
+    slow.chunkDelayMs = 20; // about two seconds in all
+    server.Route("GET", "/slow", slow);
+    auto context = Sync::Context::New();
+    std::atomic<bool> cancelled{false};
+    QElapsedTimer clock;
+    clock.start();
+    const auto done = Http::Download(context, server.Url("/slow"), Path("slow"), [&](const Sync::Speed::Type&) {
+        if (!cancelled.exchange(true))
+            context->Cancel();
+    }, -1);
+    ASSERT_FALSE(done);
+    EXPECT_TRUE(done.error().contains("取消")) << done.error().toStdString();
+    EXPECT_LT(clock.elapsed(), 1500);
+    EXPECT_FALSE(QFile::exists(Path("slow")));
+}
+
+TEST_F(HttpTest, DownloadListStopsAtFirstFailure)
+{
+    server.Route("GET", "/a", HttpReply::Text(200, "AAA"));
+    server.Route("GET", "/b", HttpReply::Text(200, "BBBB"));
+    std::vector<Sync::Speed> reports;
+    auto progress = [&](const Sync::Speed::Type& s) { reports.push_back(*s); };
+
+    const std::list<Http::DownloadEntry> good{{-1, server.Url("/a"), Path("a")}, {-1, server.Url("/b"), Path("b")}};
+    ASSERT_TRUE(Http::Download(Sync::Context::New(), good, progress));
+    EXPECT_EQ(ReadAll(Path("a")), "AAA");
+    EXPECT_EQ(ReadAll(Path("b")), "BBBB");
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().progressText, "2/2");
+    EXPECT_EQ(reports.back().transferredSize, 7);
+
+    const std::list<Http::DownloadEntry> bad{
+        {-1, server.Url("/a"), Path("a2")}, {-1, server.Url("/none"), Path("n")}, {-1, server.Url("/b"), Path("b2")}};
+    const auto failed = Http::Download(Sync::Context::New(), bad, progress);
+    ASSERT_FALSE(failed);
+    EXPECT_TRUE(failed.error().contains("404")) << failed.error().toStdString();
+    EXPECT_TRUE(QFile::exists(Path("a2")));
+    EXPECT_FALSE(QFile::exists(Path("b2")));
+    EXPECT_EQ(server.RequestCount("/b"), 1);
+
+    EXPECT_TRUE(Http::Download(Sync::Context::New(), std::list<Http::DownloadEntry>{}, progress));
+}

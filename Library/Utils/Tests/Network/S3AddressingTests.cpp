@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <atomic>
+
+#include "HttpServer.h"
+#include "Utils/S3.h"
+
+using TestKit::HttpReply;
+using TestKit::HttpRequest;
+using TestKit::HttpServer;
+
+namespace {
+
+const QByteArray kEmptyList =
+    "<ListBucketResult><IsTruncated>false</IsTruncated></ListBucketResult>";
+
+} // namespace
+
+// Virtual-host addressing puts the bucket in the host name; an IP endpoint or
+// a bucket that is no valid host label falls back to path style.
+TEST(S3Addressing, BucketInHostOrPath)
+{
+    HttpServer server;
+    ASSERT_TRUE(server.Start());
+    server.Route("GET", "/", HttpReply::Text(200, kEmptyList));
+    server.Route("GET", "/bkt", HttpReply::Text(200, kEmptyList));
+    server.Route("GET", "/my.bucket", HttpReply::Text(200, kEmptyList));
+    const QString port = QString::number(server.Port());
+
+    struct Case {
+        std::string endpoint;
+        bool virtualHost;
+        std::string bucket;
+        QByteArray host;
+        QString path;
+    };
+    const Case cases[] = {
+        {"http://localhost:" + port.toStdString(), true, "bkt", "bkt.localhost:" + port.toUtf8(), "/"},
+        {"http://localhost:" + port.toStdString(), false, "bkt", "localhost:" + port.toUtf8(), "/bkt"},
+        {"http://127.0.0.1:" + port.toStdString(), true, "bkt", "127.0.0.1:" + port.toUtf8(), "/bkt"},
+        {"http://localhost:" + port.toStdString(), true, "my.bucket", "localhost:" + port.toUtf8(), "/my.bucket"},
+    };
+    int seen = 0;
+    for (const Case& c : cases) {
+        const auto auth = S3::Auth::New("AK", "SK", c.endpoint, "r1", c.virtualHost);
+        const auto listed = S3::ListObjects(auth, c.bucket, "a/b c", "/");
+        ASSERT_TRUE(listed) << c.endpoint << " " << c.bucket << ": " << listed.error();
+        const auto requests = server.Requests();
+        ASSERT_EQ(requests.size(), ++seen);
+        const HttpRequest& request = requests.last();
+        EXPECT_EQ(request.headers.value("host"), c.host);
+        EXPECT_EQ(request.path, c.path);
+        EXPECT_EQ(request.query.queryItemValue("prefix", QUrl::FullyDecoded), "a/b c");
+        EXPECT_TRUE(request.headers.value("authorization").startsWith("AWS4-HMAC-SHA256 Credential=AK/"));
+        EXPECT_TRUE(request.headers.value("authorization").contains("/r1/s3/aws4_request"));
+    }
+}
+
+// The query goes out in canonical form: keys sorted, strict escapes, and a
+// key without value written "key=".
+TEST(S3Addressing, QueryIsSentCanonical)
+{
+    HttpServer server;
+    ASSERT_TRUE(server.Start());
+    QByteArray rawQuery;
+    server.Route("GET", "/b", [&rawQuery](const HttpRequest& request) {
+        rawQuery = request.query.toString(QUrl::FullyEncoded).toUtf8();
+        return HttpReply::Text(200, kEmptyList);
+    });
+    const auto auth = S3::Auth::New("AK", "SK", "http://127.0.0.1:" + std::to_string(server.Port()), "r1", false);
+    ASSERT_TRUE(S3::ListObjects(auth, "b", "目录/x+y", "/"));
+    EXPECT_EQ(rawQuery, "delimiter=%2F&list-type=2&prefix=%E7%9B%AE%E5%BD%95%2Fx%2By");
+}
+
+// A 503 and a cut-off body are tried again; the file and the progress show
+// the object once, not the bytes of the failed attempts.
+TEST(S3Addressing, TransientFailuresAreRetried)
+{
+    HttpServer server;
+    ASSERT_TRUE(server.Start());
+    const QByteArray content(200000, 'q');
+    std::atomic<int> calls{0};
+    server.Route("GET", "/b/obj", [&](const HttpRequest&) {
+        const int n = ++calls;
+        if (n == 1)
+            return HttpReply::Text(503, "<Error><Code>SlowDown</Code></Error>");
+        HttpReply reply = HttpReply::Text(200, n == 2 ? content.left(50000) : content);
+        if (n == 2) {
+            reply.mode = HttpReply::Mode::ShortBody;
+            reply.declaredLength = content.size();
+        }
+        return reply;
+    });
+    S3::Timing timing;
+    timing.retryPause = std::chrono::milliseconds(10);
+    timing.reportInterval = std::chrono::milliseconds(0);
+    S3::Timing::Set(timing);
+    QTemporaryDir dir;
+    const auto auth = S3::Auth::New("AK", "SK", "http://127.0.0.1:" + std::to_string(server.Port()), "r1", false);
+    qint64 increments = 0;
+    Sync::Speed last;
+    const auto done = S3::Download(Sync::Context::New(), auth,
+                                   S3::DownloadObject::New("b", "obj", dir.filePath("obj").toStdString(), -1),
+                                   [&](const Sync::Speed::Type& s) {
+                                       increments += s->increment;
+                                       last = *s;
+                                   });
+    S3::Timing::Set({});
+    ASSERT_TRUE(done) << done.error();
+    EXPECT_EQ(calls.load(), 3);
+    QFile file(dir.filePath("obj"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), content);
+    EXPECT_EQ(increments, content.size());
+    EXPECT_EQ(last.transferredSize, content.size());
+    EXPECT_EQ(last.percent, 100);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Utils/UtilsExport.h"
+
+#include <chrono>
+#include <cstdint>
+
+namespace S3 {
+
+// Limits and pauses of object-store calls; tests shorten them.
+struct UTILS_EXPORT Timing {
+    std::chrono::seconds connectTimeout{15};
+    std::chrono::seconds requestTimeout{60};  // metadata calls
+    std::chrono::seconds stallTimeout{60};    // transfers moving no byte
+    std::chrono::milliseconds reportInterval{500};
+    std::chrono::milliseconds retryPause{1000};
+    int attempts = 3;                          // per request, for transient failures
+    std::int64_t multipartThreshold = 64ll << 20;
+    std::int64_t partSize = 16ll << 20;        // raised so a file needs at most 10,000 parts
+    int partWorkers = 4;                       // parallel parts of one file
+    int objectWorkers = 4;                     // parallel objects of one list
+
+    static Timing Get();
+    static void Set(const Timing& timing);
+};
+
+} // namespace S3

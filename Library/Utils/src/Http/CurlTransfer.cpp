@@ -1,0 +1,232 @@
+#include "Http/CurlTransfer.h"
+
+#include <QFile>
+#include <QIODevice>
+
+#include <algorithm>
+#include <mutex>
+
+namespace Net {
+namespace {
+
+// Error bodies are read for their message only.
+constexpr qint64 kMaxErrorBody = 256 * 1024;
+
+struct State {
+    const Transfer* transfer = nullptr;
+    CURL* easy = nullptr;
+    Result* result = nullptr;
+    QFile file;            // request body from a file
+    qint64 sent = 0;       // request body bytes handed to curl
+    bool sinkFailed = false;
+    bool lengthTold = false;
+
+    bool Cancelled() const { return transfer->context && transfer->context->IsCancelled(); }
+};
+
+size_t OnWrite(char* data, size_t size, size_t count, void* user)
+{
+    auto* state = static_cast<State*>(user);
+    const size_t bytes = size * count;
+    if (state->Cancelled())
+        return 0;
+    long status = 0;
+    curl_easy_getinfo(state->easy, CURLINFO_RESPONSE_CODE, &status);
+    const bool success = status >= 200 && status < 300;
+    if (success && !state->lengthTold) {
+        state->lengthTold = true;
+        curl_off_t length = -1;
+        curl_easy_getinfo(state->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        if (length > 0 && state->transfer->onLength)
+            state->transfer->onLength(qint64(length));
+    }
+    if (success && state->transfer->sink) {
+        if (state->transfer->sink->write(data, qint64(bytes)) != qint64(bytes)) {
+            state->sinkFailed = true;
+            return 0;
+        }
+    } else if (success || state->result->body.size() < kMaxErrorBody) {
+        state->result->body.append(data, int(bytes));
+    }
+    if (success && state->transfer->onBytes)
+        state->transfer->onBytes(qint64(bytes));
+    return bytes;
+}
+
+size_t OnRead(char* buffer, size_t size, size_t count, void* user)
+{
+    auto* state = static_cast<State*>(user);
+    if (state->Cancelled())
+        return CURL_READFUNC_ABORT;
+    const Transfer& t = *state->transfer;
+    const qint64 total = t.bodyFile.isEmpty() ? t.body.size() : t.bodyLength;
+    const qint64 wanted = std::min<qint64>(qint64(size * count), total - state->sent);
+    if (wanted <= 0)
+        return 0;
+    qint64 got = 0;
+    if (t.bodyFile.isEmpty()) {
+        memcpy(buffer, t.body.constData() + state->sent, size_t(wanted));
+        got = wanted;
+    } else {
+        got = state->file.read(buffer, wanted);
+        if (got <= 0)
+            return CURL_READFUNC_ABORT; // file shrank or cannot be read
+    }
+    state->sent += got;
+    if (t.onBytes)
+        t.onBytes(got);
+    return size_t(got);
+}
+
+int OnSeek(void* user, curl_off_t offset, int origin)
+{
+    auto* state = static_cast<State*>(user);
+    if (origin != SEEK_SET)
+        return CURL_SEEKFUNC_CANTSEEK;
+    const Transfer& t = *state->transfer;
+    if (!t.bodyFile.isEmpty() && !state->file.seek(t.bodyOffset + offset))
+        return CURL_SEEKFUNC_FAIL;
+    // Bytes sent again after a rewind are not counted twice.
+    if (t.onBytes && offset < state->sent)
+        t.onBytes(-(state->sent - offset));
+    state->sent = offset;
+    return CURL_SEEKFUNC_OK;
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user)
+{
+    auto* state = static_cast<State*>(user);
+    const QByteArray line = QByteArray(data, int(size * count)).trimmed();
+    if (line.startsWith("HTTP/")) {
+        state->result->headers.clear();
+        state->result->body.clear(); // a redirect's body is not the answer
+    } else if (const int colon = line.indexOf(':'); colon > 0) {
+        state->result->headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+    }
+    return size * count;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<State*>(user)->Cancelled() ? 1 : 0;
+}
+
+} // namespace
+
+void EnsureCurlInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+EasyHandle NewEasy()
+{
+    EnsureCurlInit();
+    return EasyHandle(curl_easy_init(), curl_easy_cleanup);
+}
+
+Result Perform(CURL* easy, const Transfer& transfer)
+{
+    Result result;
+    State state;
+    state.transfer = &transfer;
+    state.easy = easy;
+    state.result = &result;
+    if (transfer.context && transfer.context->IsCancelled()) {
+        result.cancelled = true;
+        result.code = CURLE_ABORTED_BY_CALLBACK;
+        return result;
+    }
+
+    const bool hasBody = !transfer.bodyFile.isEmpty() || !transfer.body.isEmpty() ||
+                         transfer.method == "PUT" || transfer.method == "POST";
+    const qint64 bodySize = transfer.bodyFile.isEmpty() ? transfer.body.size() : transfer.bodyLength;
+    if (!transfer.bodyFile.isEmpty()) {
+        state.file.setFileName(transfer.bodyFile);
+        if (!state.file.open(QIODevice::ReadOnly) || !state.file.seek(transfer.bodyOffset)) {
+            result.code = CURLE_READ_ERROR;
+            result.transportError = QString("无法读取文件 %1: %2").arg(transfer.bodyFile, state.file.errorString());
+            return result;
+        }
+    }
+
+    curl_easy_reset(easy);
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(easy, CURLOPT_URL, transfer.url.constData());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L); // object keys may hold "." and ".." segments
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, transfer.connectTimeoutSeconds);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT, transfer.timeoutSeconds);
+    if (transfer.stallSeconds > 0) {
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, transfer.stallSeconds);
+    }
+    if (transfer.followRedirects) {
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+    }
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnWrite);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &state);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &state);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &state);
+
+    if (transfer.method == "HEAD") {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else if (transfer.method == "PUT") {
+        curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, curl_off_t(bodySize));
+    } else if (transfer.method == "POST") {
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(bodySize));
+    } else if (transfer.method != "GET") {
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, transfer.method.constData());
+    }
+    if (hasBody) {
+        curl_easy_setopt(easy, CURLOPT_READFUNCTION, OnRead);
+        curl_easy_setopt(easy, CURLOPT_READDATA, &state);
+        curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, OnSeek);
+        curl_easy_setopt(easy, CURLOPT_SEEKDATA, &state);
+    }
+
+    curl_slist* headers = nullptr;
+    for (const QByteArray& header : transfer.headers)
+        headers = curl_slist_append(headers, header.constData());
+    headers = curl_slist_append(headers, "Expect:");
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+
+    result.code = curl_easy_perform(easy);
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &result.status);
+    curl_slist_free_all(headers);
+    // The handle keeps no pointer into this frame.
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
+
+    result.cancelled = state.Cancelled();
+    if (result.code != CURLE_OK) {
+        if (state.sinkFailed)
+            result.transportError = QString("写入文件失败: %1").arg(transfer.sink->errorString());
+        else
+            result.transportError = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(result.code));
+    }
+    return result;
+}
+
+QString DescribeFailure(const Result& result)
+{
+    if (result.cancelled)
+        return "已取消";
+    if (result.code == CURLE_OPERATION_TIMEDOUT)
+        return QString("请求超时: %1").arg(result.transportError);
+    if (result.code != CURLE_OK)
+        return QString("网络请求失败: %1").arg(result.transportError);
+    return QString("服务器返回错误 HTTP %1").arg(result.status);
+}
+
+} // namespace Net

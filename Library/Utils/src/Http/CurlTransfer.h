@@ -1,0 +1,69 @@
+#pragma once
+
+// One blocking libcurl transfer, shared by Http and S3.
+
+#include "Utils/Sync/Context.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <curl/curl.h>
+
+#include <functional>
+#include <memory>
+
+class QIODevice;
+
+namespace Net {
+
+void EnsureCurlInit();
+
+// An easy handle owned for the life of a worker (connections are reused).
+using EasyHandle = std::unique_ptr<CURL, void (*)(CURL*)>;
+EasyHandle NewEasy();
+
+struct Transfer {
+    QByteArray method = "GET";
+    QByteArray url;
+    QList<QByteArray> headers; // "Name: value"
+
+    // Request body: from memory, or a slice of a file read as it is sent.
+    QByteArray body;
+    QString bodyFile;
+    qint64 bodyOffset = 0;
+    qint64 bodyLength = 0;
+
+    // Reply body of a 2xx reply goes here; when null it is kept in memory.
+    QIODevice* sink = nullptr;
+
+    long timeoutSeconds = 0;        // whole call; 0: none
+    long connectTimeoutSeconds = 15;
+    long stallSeconds = 0;          // no byte moved for this long fails; 0: off
+    bool followRedirects = false;
+
+    Sync::Context::Type context;
+    // Bytes moved since the previous call (request body up, reply body down).
+    std::function<void(qint64)> onBytes;
+    // The announced length of a 2xx reply body, once, before its first byte.
+    std::function<void(qint64)> onLength;
+};
+
+struct Result {
+    CURLcode code = CURLE_OK;
+    long status = 0;
+    QByteArray body;                       // reply body unless a 2xx went to the sink
+    QMap<QByteArray, QByteArray> headers;  // last reply's headers, names in lower case
+    QString transportError;                // curl's text, when code != CURLE_OK
+    bool cancelled = false;
+
+    bool Ok() const { return code == CURLE_OK && status >= 200 && status < 300; }
+};
+
+Result Perform(CURL* easy, const Transfer& transfer);
+
+// A readable text for a failed result: transport error, cancel or status.
+QString DescribeFailure(const Result& result);
+
+} // namespace Net

@@ -1,0 +1,225 @@
+#include "S3/S3Request.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileDevice>
+#include <QHostAddress>
+#include <QRegularExpression>
+#include <QUrl>
+#include <QXmlStreamReader>
+
+#include <openssl/evp.h>
+
+#include <memory>
+#include <thread>
+
+namespace S3Detail {
+namespace {
+
+struct Target {
+    QByteArray url;
+    QByteArray host;         // Host header: host[:port]
+    QByteArray canonicalUri;
+    QByteArray canonicalQuery;
+};
+
+bool DnsCompatible(const std::string& bucket)
+{
+    static const QRegularExpression pattern("^[a-z0-9][a-z0-9-]{1,61}[a-z0-9]$");
+    return pattern.match(QString::fromStdString(bucket)).hasMatch();
+}
+
+Target Locate(const S3::Auth& auth, const Request& request)
+{
+    const QUrl endpoint(QString::fromStdString(auth.Endpoint()));
+    const QString host = endpoint.host();
+    const bool ipHost = !QHostAddress(host).isNull();
+    const bool virtualHost = auth.UseVirtualAddressing() && !request.bucket.empty() && !ipHost &&
+                             DnsCompatible(request.bucket);
+    QByteArray path = "/";
+    QByteArray authority = host.toUtf8();
+    if (virtualHost) {
+        authority = QByteArray::fromStdString(request.bucket) + "." + authority;
+        path += QByteArray::fromStdString(request.key);
+    } else if (!request.bucket.empty()) {
+        path += QByteArray::fromStdString(request.bucket);
+        if (!request.key.empty())
+            path += "/" + QByteArray::fromStdString(request.key);
+    }
+    if (endpoint.port() > 0)
+        authority += ":" + QByteArray::number(endpoint.port());
+    Target target;
+    target.host = authority;
+    target.canonicalUri = UriEncode(path, true);
+    target.canonicalQuery = CanonicalQuery(request.query);
+    target.url = endpoint.scheme().toUtf8() + "://" + authority + target.canonicalUri;
+    if (!target.canonicalQuery.isEmpty())
+        target.url += "?" + target.canonicalQuery;
+    return target;
+}
+
+bool Transient(const Net::Result& result)
+{
+    if (result.cancelled)
+        return false;
+    switch (result.code) {
+    case CURLE_OK:
+        return result.status == 500 || result.status == 502 || result.status == 503 || result.status == 504;
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_OPERATION_TIMEDOUT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+QByteArray XmlText(const QByteArray& xml, const QByteArray& name)
+{
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String(name))
+            return reader.readElementText().toUtf8();
+    }
+    return {};
+}
+
+QByteArray FileSliceSha256(const QString& path, qint64 offset, qint64 length, const Sync::Context::Type& context)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
+        return {};
+    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> digest(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    EVP_DigestInit_ex(digest.get(), EVP_sha256(), nullptr);
+    QByteArray block(256 * 1024, Qt::Uninitialized);
+    qint64 left = length;
+    while (left > 0) {
+        if (context && context->IsCancelled())
+            return {};
+        const qint64 got = file.read(block.data(), std::min<qint64>(block.size(), left));
+        if (got <= 0)
+            return {};
+        EVP_DigestUpdate(digest.get(), block.constData(), size_t(got));
+        left -= got;
+    }
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_DigestFinal_ex(digest.get(), out, &size);
+    return QByteArray(reinterpret_cast<const char*>(out), int(size)).toHex();
+}
+
+Net::Result Send(CURL* easy, const S3::Auth& auth, const Request& request)
+{
+    const S3::Timing timing = S3::Timing::Get();
+    const Target target = Locate(auth, request);
+
+    QByteArray payloadHash;
+    if (!request.bodyFile.isEmpty()) {
+        payloadHash = FileSliceSha256(request.bodyFile, request.bodyOffset, request.bodyLength, request.context);
+        if (payloadHash.isEmpty()) {
+            Net::Result failed;
+            failed.cancelled = request.context && request.context->IsCancelled();
+            failed.code = CURLE_READ_ERROR;
+            failed.transportError = QString("无法读取文件 %1").arg(request.bodyFile);
+            return failed;
+        }
+    } else {
+        payloadHash = Sha256Hex(request.body);
+    }
+
+    Net::Result result;
+    for (int attempt = 1;; ++attempt) {
+        const QByteArray amzDate = QDateTime::currentDateTimeUtc().toString("yyyyMMddTHHmmssZ").toLatin1();
+        SigningInput signing;
+        signing.method = request.method;
+        signing.canonicalUri = target.canonicalUri;
+        signing.canonicalQuery = target.canonicalQuery;
+        signing.headers = request.headers;
+        signing.headers.append({"host", target.host});
+        signing.headers.append({"x-amz-date", amzDate});
+        signing.headers.append({"x-amz-content-sha256", payloadHash});
+        signing.payloadHash = payloadHash;
+        signing.accessKey = QByteArray::fromStdString(auth.AccessKey());
+        signing.secretKey = QByteArray::fromStdString(auth.SecretKey());
+        signing.region = QByteArray::fromStdString(auth.Region());
+        signing.amzDate = amzDate;
+
+        Net::Transfer transfer;
+        transfer.method = request.method;
+        transfer.url = target.url;
+        for (const auto& [name, value] : signing.headers)
+            transfer.headers.append(name + ": " + value);
+        transfer.headers.append("Authorization: " + Authorization(signing));
+        transfer.body = request.body;
+        transfer.bodyFile = request.bodyFile;
+        transfer.bodyOffset = request.bodyOffset;
+        transfer.bodyLength = request.bodyLength;
+        transfer.sink = request.sink;
+        transfer.connectTimeoutSeconds = long(timing.connectTimeout.count());
+        if (request.metadataCall)
+            transfer.timeoutSeconds = long(timing.requestTimeout.count());
+        else
+            transfer.stallSeconds = long(timing.stallTimeout.count());
+        transfer.context = request.context;
+        // Bytes of a failed attempt are taken back before the next one.
+        qint64 moved = 0;
+        transfer.onBytes = [&](qint64 bytes) {
+            moved += bytes;
+            if (request.onBytes)
+                request.onBytes(bytes);
+        };
+        transfer.onLength = attempt == 1 ? request.onLength : nullptr;
+
+        result = Net::Perform(easy, transfer);
+        if (result.Ok() || !Transient(result) || attempt >= timing.attempts)
+            return result;
+        if (moved != 0 && request.onBytes)
+            request.onBytes(-moved);
+        if (request.sink && (!request.sink->seek(0) || !request.sink->resize(0)))
+            return result;
+        if (request.context && request.context->SleepUnlessCancelled(timing.retryPause)) {
+            result.cancelled = true;
+            return result;
+        }
+        if (!request.context)
+            std::this_thread::sleep_for(timing.retryPause);
+    }
+}
+
+std::string Describe(const S3::Auth& auth, const Net::Result& result, const QString& what)
+{
+    QString reason;
+    if (result.cancelled) {
+        reason = "已取消";
+    } else if (result.code != CURLE_OK) {
+        reason = Net::DescribeFailure(result);
+    } else {
+        const QString code = QString::fromUtf8(XmlText(result.body, "Code"));
+        const QString message = QString::fromUtf8(XmlText(result.body, "Message"));
+        reason = QString("HTTP %1").arg(result.status);
+        if (!code.isEmpty())
+            reason += " " + code;
+        else if (result.status == 404)
+            reason += " 对象不存在";
+        else if (result.status == 403)
+            reason += " 拒绝访问";
+        if (!message.isEmpty())
+            reason += ": " + message;
+    }
+    QString text = what + ": " + reason;
+    // Keys and signatures never leave in an error text.
+    for (const std::string& secret : {auth.SecretKey(), auth.AccessKey()}) {
+        if (!secret.empty())
+            text.replace(QString::fromStdString(secret), "***");
+    }
+    static const QRegularExpression signature("[0-9a-fA-F]{64}");
+    text.replace(signature, "***");
+    return text.toStdString();
+}
+
+} // namespace S3Detail

@@ -1,0 +1,52 @@
+#pragma once
+
+// One signed S3 request over libcurl, with retries of transient failures.
+
+#include "Http/CurlTransfer.h"
+#include "S3/SigV4.h"
+#include "Utils/S3/Auth.h"
+#include "Utils/S3/Timing.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <string>
+
+class QFileDevice;
+
+namespace S3Detail {
+
+struct Request {
+    QByteArray method = "GET";
+    std::string bucket;
+    std::string key;
+    Pairs query;       // raw values
+    Pairs headers;     // extra headers, all signed
+
+    QByteArray body;
+    QString bodyFile;
+    qint64 bodyOffset = 0;
+    qint64 bodyLength = 0;
+
+    QFileDevice* sink = nullptr; // emptied before a retry
+    bool metadataCall = true;    // false: a transfer (no total time limit, stall limit instead)
+    Sync::Context::Type context;
+    std::function<void(qint64)> onBytes;
+    std::function<void(qint64)> onLength;
+};
+
+Net::Result Send(CURL* easy, const S3::Auth& auth, const Request& request);
+
+// "what: reason" with the store's error code and message; never a key or a
+// signature.
+std::string Describe(const S3::Auth& auth, const Net::Result& result, const QString& what);
+
+// The text of the first element named `name` in an XML document.
+QByteArray XmlText(const QByteArray& xml, const QByteArray& name);
+
+// SHA-256 (hex) of a slice of a file, read in small blocks; empty on failure
+// or cancel.
+QByteArray FileSliceSha256(const QString& path, qint64 offset, qint64 length, const Sync::Context::Type& context);
+
+} // namespace S3Detail

@@ -1,0 +1,192 @@
+#include "Utils/S3.h"
+
+#include "Http/ProgressReporter.h"
+#include "S3/Parallel.h"
+#include "S3/S3Request.h"
+
+#include <QFileInfo>
+
+#include <vector>
+
+namespace S3 {
+namespace {
+
+QString Where(const UploadObject& object)
+{
+    return QString::fromStdString("上传 " + object.bucket + "/" + object.key + " 失败");
+}
+
+std::expected<void, std::string> Failed(const Auth& auth, const Net::Result& result, const UploadObject& object)
+{
+    return std::unexpected(S3Detail::Describe(auth, result, Where(object)));
+}
+
+// A hex MD5 as the Content-MD5 header wants it (Base64 of the bytes).
+QByteArray ContentMd5(const std::string& md5)
+{
+    const QByteArray hex = QByteArray::fromStdString(md5).trimmed();
+    if (hex.size() != 32 || QByteArray::fromHex(hex).toHex() != hex.toLower())
+        return {};
+    return QByteArray::fromHex(hex).toBase64();
+}
+
+std::expected<void, std::string> PutWhole(CURL* easy, const Auth& auth, const UploadObject& object, qint64 size,
+                                          const Sync::Context::Type& context, Net::ProgressReporter& reporter)
+{
+    S3Detail::Request request;
+    request.method = "PUT";
+    request.bucket = object.bucket;
+    request.key = object.key;
+    request.bodyFile = QString::fromStdString(object.localPath);
+    request.bodyLength = size;
+    request.metadataCall = false;
+    request.context = context;
+    request.onBytes = [&reporter](qint64 bytes) { reporter.Add(bytes); };
+    if (const QByteArray md5 = ContentMd5(object.md5); !md5.isEmpty())
+        request.headers.append({"Content-MD5", md5});
+    const Net::Result result = S3Detail::Send(easy, auth, request);
+    if (!result.Ok())
+        return Failed(auth, result, object);
+    return {};
+}
+
+void AbortMultipart(CURL* easy, const Auth& auth, const UploadObject& object, const QByteArray& uploadId)
+{
+    S3Detail::Request request;
+    request.method = "DELETE";
+    request.bucket = object.bucket;
+    request.key = object.key;
+    request.query = {{"uploadId", uploadId}};
+    S3Detail::Send(easy, auth, request); // best effort: the store expires it otherwise
+}
+
+std::expected<void, std::string> PutMultipart(CURL* easy, const Auth& auth, const UploadObject& object, qint64 size,
+                                              const Sync::Context::Type& context, Net::ProgressReporter& reporter)
+{
+    const Timing timing = Timing::Get();
+    S3Detail::Request start;
+    start.method = "POST";
+    start.bucket = object.bucket;
+    start.key = object.key;
+    start.query = {{"uploads", ""}};
+    start.context = context;
+    const Net::Result started = S3Detail::Send(easy, auth, start);
+    const QByteArray uploadId = S3Detail::XmlText(started.body, "UploadId");
+    if (!started.Ok())
+        return Failed(auth, started, object);
+    if (uploadId.isEmpty())
+        return std::unexpected(Where(object).toStdString() + ": 存储服务未返回分片上传编号");
+
+    // At most 10,000 parts, whatever the size.
+    const qint64 partSize = std::max<qint64>(timing.partSize, (size + 9999) / 10000);
+    const int parts = int((size + partSize - 1) / partSize);
+    std::vector<QByteArray> etags(static_cast<size_t>(parts), QByteArray());
+    auto partContext = Sync::Context::New(context);
+    const QString path = QString::fromStdString(object.localPath);
+
+    auto sent = S3Detail::RunParallel(parts, timing.partWorkers, partContext,
+        [&](int index, CURL* partEasy) -> std::expected<void, std::string> {
+            S3Detail::Request part;
+            part.method = "PUT";
+            part.bucket = object.bucket;
+            part.key = object.key;
+            part.query = {{"partNumber", QByteArray::number(index + 1)}, {"uploadId", uploadId}};
+            part.bodyFile = path;
+            part.bodyOffset = qint64(index) * partSize;
+            part.bodyLength = std::min(partSize, size - part.bodyOffset);
+            part.metadataCall = false;
+            part.context = partContext;
+            part.onBytes = [&reporter](qint64 bytes) { reporter.Add(bytes); };
+            const Net::Result result = S3Detail::Send(partEasy, auth, part);
+            if (!result.Ok())
+                return Failed(auth, result, object);
+            etags[size_t(index)] = result.headers.value("etag");
+            return {};
+        });
+    if (!sent || (context && context->IsCancelled())) {
+        AbortMultipart(easy, auth, object, uploadId);
+        if (context && context->IsCancelled())
+            return std::unexpected(Where(object).toStdString() + ": 已取消");
+        return std::unexpected(sent.error());
+    }
+
+    QByteArray xml = "<CompleteMultipartUpload>";
+    for (int i = 0; i < parts; ++i)
+        xml += "<Part><PartNumber>" + QByteArray::number(i + 1) + "</PartNumber><ETag>" + etags[size_t(i)] +
+               "</ETag></Part>";
+    xml += "</CompleteMultipartUpload>";
+    S3Detail::Request complete;
+    complete.method = "POST";
+    complete.bucket = object.bucket;
+    complete.key = object.key;
+    complete.query = {{"uploadId", uploadId}};
+    complete.body = xml;
+    complete.headers = {{"Content-Type", "application/xml"}};
+    complete.context = context;
+    Net::Result done = S3Detail::Send(easy, auth, complete);
+    // The store may answer 200 with an error document.
+    if (done.Ok() && !S3Detail::XmlText(done.body, "Code").isEmpty())
+        done.status = 500;
+    if (!done.Ok()) {
+        AbortMultipart(easy, auth, object, uploadId);
+        return Failed(auth, done, object);
+    }
+    return {};
+}
+
+std::expected<void, std::string> UploadOne(CURL* easy, const Auth& auth, const UploadObject& object, qint64 size,
+                                           const Sync::Context::Type& context, Net::ProgressReporter& reporter)
+{
+    if (size >= Timing::Get().multipartThreshold)
+        return PutMultipart(easy, auth, object, size, context, reporter);
+    return PutWhole(easy, auth, object, size, context, reporter);
+}
+
+} // namespace
+
+std::expected<void, std::string> Upload(const Sync::Context::Type& context, const Auth::Type& auth,
+                                        const UploadObject::Type& object, const Progress& progress)
+{
+    return Upload(context, auth, std::list<UploadObject::Type>{object}, progress);
+}
+
+std::expected<void, std::string> Upload(const Sync::Context::Type& context, const Auth::Type& auth,
+                                        const std::list<UploadObject::Type>& objects, const Progress& progress)
+{
+    if (!auth)
+        return std::unexpected(std::string("上传失败: 未设置存储凭证"));
+    const Timing timing = Timing::Get();
+    Net::ProgressReporter reporter(progress, timing.reportInterval);
+    reporter.SetFileCount(int(objects.size()));
+
+    // Sizes are taken from the files as they are now; a missing file fails
+    // the call before anything is sent.
+    std::vector<UploadObject::Type> list;
+    std::vector<qint64> sizes;
+    for (const auto& object : objects) {
+        if (!object)
+            continue;
+        const QFileInfo info(QString::fromStdString(object->localPath));
+        if (!info.isFile())
+            return std::unexpected(Where(*object).toStdString() + ": 文件不存在 " + object->localPath);
+        list.push_back(object);
+        sizes.push_back(info.size());
+        reporter.AddTotal(info.size());
+    }
+
+    auto callContext = Sync::Context::New(context);
+    auto outcome = S3Detail::RunParallel(int(list.size()), timing.objectWorkers, callContext,
+        [&](int index, CURL* easy) -> std::expected<void, std::string> {
+            auto done = UploadOne(easy, *auth, *list[size_t(index)], sizes[size_t(index)], callContext, reporter);
+            if (done)
+                reporter.FileDone();
+            return done;
+        });
+    if (outcome && context && context->IsCancelled())
+        outcome = std::unexpected(std::string("上传已取消"));
+    if (outcome)
+        reporter.Finish();
+    return outcome;
+}
+
+} // namespace S3

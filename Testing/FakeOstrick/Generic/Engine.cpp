@@ -1,0 +1,337 @@
+#include "FakeOstrick/Generic/Engine.h"
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+#include <grpcpp/create_channel.h>
+#include <grpcpp/generic/async_generic_service.h>
+#include <grpcpp/security/credentials.h>
+#include <grpcpp/security/server_credentials.h>
+#include <grpcpp/server.h>
+#include <grpcpp/server_builder.h>
+#include <grpcpp/support/byte_buffer.h>
+
+namespace FakeGrpc {
+
+namespace {
+
+struct Script {
+    std::deque<Reply> queued;
+    Engine::Handler handler;
+    std::optional<Reply> standing;
+    bool removed = false;
+};
+
+std::string ToBytes(const grpc::ByteBuffer& buffer)
+{
+    std::vector<grpc::Slice> slices;
+    std::string bytes;
+    if (!buffer.Dump(&slices).ok())
+        return bytes;
+    for (const grpc::Slice& slice : slices)
+        bytes.append(reinterpret_cast<const char*>(slice.begin()), slice.size());
+    return bytes;
+}
+
+} // namespace
+
+class Engine::Impl : public grpc::CallbackGenericService {
+public:
+    explicit Impl(ServiceShape shape) : shape(std::move(shape)) {}
+
+    grpc::ServerGenericBidiReactor* CreateReactor(grpc::GenericCallbackServerContext* context) override;
+
+    std::string MethodOf(const std::string& path) const
+    {
+        const std::string prefix = "/" + shape.service + "/";
+        if (path.rfind(prefix, 0) != 0)
+            return {};
+        const std::string name = path.substr(prefix.size());
+        for (const std::string& method : shape.methods)
+            if (method == name)
+                return name;
+        return {};
+    }
+
+    Reply Answer(CallRecord record)
+    {
+        std::unique_lock lock(mutex);
+        calls.push_back(record);
+        changed.notify_all();
+        if (record.method.empty())
+            return Reply::Error(grpc::StatusCode::UNIMPLEMENTED, "");
+        Script& script = scripts[record.method];
+        if (script.removed)
+            return Reply::Error(grpc::StatusCode::UNIMPLEMENTED, "");
+        if (!script.queued.empty()) {
+            Reply reply = std::move(script.queued.front());
+            script.queued.pop_front();
+            return reply;
+        }
+        if (script.handler) {
+            Engine::Handler handler = script.handler;
+            lock.unlock();
+            return handler(record);
+        }
+        if (script.standing)
+            return *script.standing;
+        switch (fallback) {
+        case Fallback::OkBasic:
+            return Reply::Raw(shape.acceptedReply(record.method));
+        case Fallback::Empty:
+            return Reply::Raw({});
+        case Fallback::Unimplemented:
+            break;
+        }
+        return Reply::Error(grpc::StatusCode::UNIMPLEMENTED, "");
+    }
+
+    bool Pause(std::chrono::milliseconds delay)
+    {
+        std::unique_lock lock(mutex);
+        return !changed.wait_for(lock, delay, [this] { return stopping; });
+    }
+
+    // Runs delayed work on a thread of its own; once stopping, at once.
+    void Later(std::function<void()> work)
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (!stopping) {
+                delayed.emplace_back(std::move(work));
+                return;
+            }
+        }
+        work();
+    }
+
+    void Stop()
+    {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        changed.notify_all();
+        // Delayed answers wake up and finish their calls, so shutdown is quick.
+        if (server)
+            server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(2));
+        std::vector<std::thread> threads;
+        {
+            std::lock_guard lock(mutex);
+            threads.swap(delayed);
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+
+    ServiceShape shape;
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    std::map<std::string, Script> scripts;
+    std::vector<CallRecord> calls;
+    Fallback fallback = Fallback::OkBasic;
+    bool stopping = false;
+    std::vector<std::thread> delayed;
+    std::unique_ptr<grpc::Server> server;
+    int port = 0;
+};
+
+namespace {
+
+class CallReactor final : public grpc::ServerGenericBidiReactor {
+public:
+    CallReactor(Engine::Impl* impl, grpc::GenericCallbackServerContext* context)
+        : impl_(impl), context_(context)
+    {
+        StartRead(&request_);
+    }
+
+    void OnReadDone(bool ok) override
+    {
+        if (!ok) {
+            Finish(grpc::Status(grpc::StatusCode::INTERNAL, "no request message"));
+            return;
+        }
+        CallRecord record;
+        record.path = context_->method();
+        record.method = impl_->MethodOf(record.path);
+        record.transport = "grpc";
+        record.request = ToBytes(request_);
+        record.peer = context_->peer();
+        for (const auto& [key, value] : context_->client_metadata())
+            record.metadata.emplace(std::string(key.data(), key.size()), std::string(value.data(), value.size()));
+        const auto now = std::chrono::system_clock::now();
+        const auto deadline = context_->deadline();
+        if (deadline < now + std::chrono::hours(24 * 365))
+            record.deadline = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+
+        Reply reply = impl_->Answer(std::move(record));
+        if (reply.delay.count() <= 0) {
+            Respond(reply);
+            return;
+        }
+        impl_->Later([this, reply] {
+            if (impl_->Pause(reply.delay))
+                Respond(reply);
+            else
+                Respond(Reply::Error(grpc::StatusCode::CANCELLED, "fake service stopped"));
+        });
+    }
+
+    void OnDone() override { delete this; }
+
+private:
+    void Respond(const Reply& reply)
+    {
+        if (!reply.status.ok()) {
+            Finish(reply.status);
+            return;
+        }
+        if (reply.withoutMessage) {
+            Finish(grpc::Status::OK);
+            return;
+        }
+        grpc::Slice slice(reply.body);
+        response_ = grpc::ByteBuffer(&slice, 1);
+        StartWriteAndFinish(&response_, grpc::WriteOptions(), grpc::Status::OK);
+    }
+
+    Engine::Impl* impl_;
+    grpc::GenericCallbackServerContext* context_;
+    grpc::ByteBuffer request_;
+    grpc::ByteBuffer response_;
+};
+
+} // namespace
+
+grpc::ServerGenericBidiReactor* Engine::Impl::CreateReactor(grpc::GenericCallbackServerContext* context)
+{
+    return new CallReactor(this, context);
+}
+
+Engine::Engine(ServiceShape shape) : impl_(std::make_unique<Impl>(std::move(shape)))
+{
+    grpc::ServerBuilder builder;
+    builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &impl_->port);
+    builder.RegisterCallbackGenericService(impl_.get());
+    impl_->server = builder.BuildAndStart();
+    if (!impl_->server || impl_->port == 0)
+        throw std::runtime_error("fake service could not listen on 127.0.0.1");
+}
+
+Engine::~Engine()
+{
+    impl_->Stop();
+}
+
+int Engine::Port() const
+{
+    return impl_->port;
+}
+
+std::string Engine::Address() const
+{
+    return "127.0.0.1:" + std::to_string(impl_->port);
+}
+
+std::shared_ptr<grpc::Channel> Engine::NewChannel() const
+{
+    return grpc::CreateChannel(Address(), grpc::InsecureChannelCredentials());
+}
+
+const std::vector<std::string>& Engine::Methods() const
+{
+    return impl_->shape.methods;
+}
+
+void Engine::Push(const std::string& method, Reply reply)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->scripts[method].queued.push_back(std::move(reply));
+}
+
+void Engine::Set(const std::string& method, Reply reply)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->scripts[method].standing = std::move(reply);
+}
+
+void Engine::SetHandler(const std::string& method, Handler handler)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->scripts[method].handler = std::move(handler);
+}
+
+void Engine::Remove(const std::string& method)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->scripts[method].removed = true;
+}
+
+void Engine::Clear(const std::string& method)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->scripts.erase(method);
+}
+
+void Engine::SetFallback(Fallback fallback)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->fallback = fallback;
+}
+
+std::vector<CallRecord> Engine::Calls() const
+{
+    std::lock_guard lock(impl_->mutex);
+    return impl_->calls;
+}
+
+std::vector<CallRecord> Engine::Calls(const std::string& method) const
+{
+    std::lock_guard lock(impl_->mutex);
+    std::vector<CallRecord> found;
+    for (const CallRecord& call : impl_->calls)
+        if (call.method == method)
+            found.push_back(call);
+    return found;
+}
+
+std::size_t Engine::CallCount(const std::string& method) const
+{
+    return Calls(method).size();
+}
+
+bool Engine::WaitForCalls(const std::string& method, std::size_t count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(impl_->mutex);
+    return impl_->changed.wait_for(lock, timeout, [&] {
+        std::size_t seen = 0;
+        for (const CallRecord& call : impl_->calls)
+            if (call.method == method)
+                ++seen;
+        return seen >= count;
+    });
+}
+
+void Engine::ClearCalls()
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->calls.clear();
+}
+
+Reply Engine::Answer(CallRecord record)
+{
+    return impl_->Answer(std::move(record));
+}
+
+bool Engine::Pause(std::chrono::milliseconds delay)
+{
+    return impl_->Pause(delay);
+}
+
+} // namespace FakeGrpc

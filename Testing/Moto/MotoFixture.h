@@ -1,0 +1,32 @@
+#pragma once
+
+// What a test needs to reach the moto S3 server started by the "moto" CTest
+// fixture (Testing/Moto/moto_fixture.py), read from $MOTO_STATE_FILE.
+
+#include <QString>
+
+#include <expected>
+
+namespace TestKit {
+
+struct MotoState {
+    QString endpoint;   // "http://127.0.0.1:<port>"
+    QString accessKey;
+    QString secretKey;
+    QString region;
+    qint64 pid = 0;
+};
+
+std::expected<MotoState, QString> ReadMotoState();
+
+// A bucket name that no other test process uses: lower case, valid for S3.
+QString UniqueBucketName(const QString& hint = QString());
+
+// Creates the bucket with the fixture's key (signed by libcurl's own signer,
+// so the fixture does not depend on the code under test).
+std::expected<void, QString> CreateBucket(const MotoState& state, const QString& bucket);
+
+// UniqueBucketName + CreateBucket.
+std::expected<QString, QString> NewBucket(const MotoState& state, const QString& hint = QString());
+
+} // namespace TestKit
