@@ -21,6 +21,23 @@ class BaseOutputNode(object):
         rend_frame_type = 1 if step == 1 else 3
         return {"rend_frame": rend_frame, "rend_frame_type": rend_frame_type}
 
+    def override_render_size(self, width_parm, height_parm, camera_parm, override_parm):
+        # The node's own resolution when it overrides the camera's, else the
+        # camera's (unknown without a camera).
+        width = self.render_node.evalParm(width_parm)
+        height = self.render_node.evalParm(height_parm)
+        camera = self.render_node.evalParm(camera_parm)
+        override = self.render_node.evalParm(override_parm)
+        if override:
+            return {"rend_width": width, "rend_height": height,
+                    "render_camera": camera, "override_camera_res": override}
+        cam = hou.node(camera)
+        if cam:
+            return {"rend_width": cam.evalParm("resx"), "rend_height": cam.evalParm("resy"),
+                    "render_camera": camera, "override_camera_res": override}
+        return {"rend_width": None, "rend_height": None,
+                "render_camera": camera, "override_camera_res": override}
+
     def reset_output(self, output_node, output_parm):
         # The result folder is the evaluated path cut before the first
         # variable-bearing component (after the first) of the raw path,
@@ -53,21 +70,7 @@ class RsOutputNode(BaseOutputNode):
         super(RsOutputNode, self).__init__(render_node_path)
 
     def get_render_size(self):
-        width = self.render_node.evalParm("RS_overrideRes1")
-        height = self.render_node.evalParm("RS_overrideRes2")
-        camera = self.render_node.evalParm("RS_renderCamera")
-        override = self.render_node.evalParm("RS_overrideCameraRes")
-        if override:
-            return {"rend_width": width, "rend_height": height,
-                    "render_camera": camera, "override_camera_res": override}
-        cam = hou.node(camera)
-        if cam:
-            cam_width = cam.evalParm("resx")
-            cam_height = cam.evalParm("resy")
-            return {"rend_width": cam_width, "rend_height": cam_height,
-                    "render_camera": camera, "override_camera_res": override}
-        return {"rend_width": None, "rend_height": None,
-                "render_camera": camera, "override_camera_res": override}
+        return self.override_render_size("RS_overrideRes1", "RS_overrideRes2", "RS_renderCamera", "RS_overrideCameraRes")
 
     def get_output_path(self):
         return self.reset_output(self.render_node, "RS_outputFileNamePrefix")
@@ -88,21 +91,7 @@ class VrOutputNode(BaseOutputNode):
         super(VrOutputNode, self).__init__(render_node_path)
 
     def get_render_size(self):
-        width = self.render_node.evalParm("res_overridex")
-        height = self.render_node.evalParm("res_overridey")
-        camera = self.render_node.evalParm("render_camera")
-        override = self.render_node.evalParm("override_camerares")
-        if override:
-            return {"rend_width": width, "rend_height": height,
-                    "render_camera": camera, "override_camera_res": override}
-        cam = hou.node(camera)
-        if cam:
-            cam_width = cam.evalParm("resx")
-            cam_height = cam.evalParm("resy")
-            return {"rend_width": cam_width, "rend_height": cam_height,
-                    "render_camera": camera, "override_camera_res": override}
-        return {"rend_width": None, "rend_height": None,
-                "render_camera": camera, "override_camera_res": override}
+        return self.override_render_size("res_overridex", "res_overridey", "render_camera", "override_camerares")
 
     def get_output_path(self):
         return self.reset_output(self.render_node, "SettingsOutput_img_file_path")
@@ -123,21 +112,7 @@ class OcOutputNode(BaseOutputNode):
         super(OcOutputNode, self).__init__(render_node_path)
 
     def get_render_size(self):
-        width = self.render_node.evalParm("HO_overrideRes1")
-        height = self.render_node.evalParm("HO_overrideRes2")
-        camera = self.render_node.evalParm("HO_renderCamera")
-        override = self.render_node.evalParm("HO_overrideCameraRes")
-        if override:
-            return {"rend_width": width, "rend_height": height,
-                    "render_camera": camera, "override_camera_res": override}
-        cam = hou.node(camera)
-        if cam:
-            cam_width = cam.evalParm("resx")
-            cam_height = cam.evalParm("resy")
-            return {"rend_width": cam_width, "rend_height": cam_height,
-                    "render_camera": camera, "override_camera_res": override}
-        return {"rend_width": None, "rend_height": None,
-                "render_camera": camera, "override_camera_res": override}
+        return self.override_render_size("HO_overrideRes1", "HO_overrideRes2", "HO_renderCamera", "HO_overrideCameraRes")
 
     def get_output_path(self):
         return self.reset_output(self.render_node, "HO_img_fileName")
@@ -158,21 +133,7 @@ class ArOutputNode(BaseOutputNode):
         super(ArOutputNode, self).__init__(render_node_path)
 
     def get_render_size(self):
-        width = self.render_node.evalParm("res_overridex")
-        height = self.render_node.evalParm("res_overridey")
-        camera = self.render_node.evalParm("camera")
-        override = self.render_node.evalParm("override_camerares")
-        if override:
-            return {"rend_width": width, "rend_height": height,
-                    "render_camera": camera, "override_camera_res": override}
-        cam = hou.node(camera)
-        if cam:
-            cam_width = cam.evalParm("resx")
-            cam_height = cam.evalParm("resy")
-            return {"rend_width": cam_width, "rend_height": cam_height,
-                    "render_camera": camera, "override_camera_res": override}
-        return {"rend_width": None, "rend_height": None,
-                "render_camera": camera, "override_camera_res": override}
+        return self.override_render_size("res_overridex", "res_overridey", "camera", "override_camerares")
 
     def get_output_path(self):
         return self.reset_output(self.render_node, "ar_picture")
@@ -192,21 +153,7 @@ class RendermanOutputNode(BaseOutputNode):
         super(RendermanOutputNode, self).__init__(render_node_path)
 
     def get_render_size(self):
-        width = self.render_node.evalParm("res_overridex")
-        height = self.render_node.evalParm("res_overridey")
-        camera = self.render_node.evalParm("camera")
-        override = self.render_node.evalParm("override_camerares")
-        if override:
-            return {"rend_width": width, "rend_height": height,
-                    "render_camera": camera, "override_camera_res": override}
-        cam = hou.node(camera)
-        if cam:
-            cam_width = cam.evalParm("resx")
-            cam_height = cam.evalParm("resy")
-            return {"rend_width": cam_width, "rend_height": cam_height,
-                    "render_camera": camera, "override_camera_res": override}
-        return {"rend_width": None, "rend_height": None,
-                "render_camera": camera, "override_camera_res": override}
+        return self.override_render_size("res_overridex", "res_overridey", "camera", "override_camerares")
 
     def get_output_path(self):
         return self.reset_output(self.render_node, "ri_display")
@@ -226,21 +173,7 @@ class MantralOutputNode(BaseOutputNode):
         super(MantralOutputNode, self).__init__(render_node_path)
 
     def get_render_size(self):
-        width = self.render_node.evalParm("res_overridex")
-        height = self.render_node.evalParm("res_overridey")
-        camera = self.render_node.evalParm("camera")
-        override = self.render_node.evalParm("override_camerares")
-        if override:
-            return {"rend_width": width, "rend_height": height,
-                    "render_camera": camera, "override_camera_res": override}
-        cam = hou.node(camera)
-        if cam:
-            cam_width = cam.evalParm("resx")
-            cam_height = cam.evalParm("resy")
-            return {"rend_width": cam_width, "rend_height": cam_height,
-                    "render_camera": camera, "override_camera_res": override}
-        return {"rend_width": None, "rend_height": None,
-                "render_camera": camera, "override_camera_res": override}
+        return self.override_render_size("res_overridex", "res_overridey", "camera", "override_camerares")
 
     def get_output_path(self):
         return self.reset_output(self.render_node, "vm_picture")
