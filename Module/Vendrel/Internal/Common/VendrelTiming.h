@@ -1,0 +1,25 @@
+#pragma once
+// Every deadline, wait and retry pause of the module in one place, so that
+// tests can shorten them. Read with Get() (a copy), changed with Set().
+#include <chrono>
+
+struct VendrelTiming {
+    // One wait for a change of the channel's state while connecting.
+    std::chrono::milliseconds connectWindow{3000};
+    // The whole wait for one endpoint to become ready.
+    std::chrono::milliseconds connectLimit{15000};
+    // Time limit of the fallback configuration fetch, in seconds.
+    int configFetchSeconds = 30;
+    std::chrono::milliseconds loginDeadline{5000};
+    // Deadline of every other call of the service.
+    std::chrono::milliseconds callDeadline{30000};
+    std::chrono::milliseconds syncDeadline{15000};
+    // The length of one of the service's "sleep seconds" between sync passes,
+    // and of the pause after a failed pass.
+    std::chrono::milliseconds syncSecond{1000};
+    // Failed sync calls in a row that are tolerated; one more goes offline.
+    int syncFailureLimit = 120;
+
+    static VendrelTiming Get();
+    static void Set(const VendrelTiming& timing);
+};

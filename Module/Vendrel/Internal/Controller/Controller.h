@@ -1,0 +1,79 @@
+#pragma once
+// The module's signal hub: notifications between the session, the services
+// and the pages travel as its signals. It also keeps the module-wide view
+// settings and the module widget that parents every message box.
+#include <QList>
+#include <QMetaType>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "Model/TaskRender.h"
+#include "bs_proto.pb.h"
+#include "pb.pb.h"
+
+Q_DECLARE_METATYPE(bs::SyncAssetResp_BasicAsset_UserInfo)
+Q_DECLARE_METATYPE(QList<std::shared_ptr<bs::SyncAssetResp_TaskAsset_TaskInfo>>)
+
+class Controller : public QObject
+{
+    Q_OBJECT
+
+public:
+    static Controller* Instance();
+    // "Vendrel": the module's settings group and key.
+    static QString ModuleKey();
+
+    int GetAppType() const;
+    void SetAppType(int appType);
+    int GetTaskOrderBy() const;
+    void SetTaskOrderBy(int order);
+    bool GetShowRealConsume() const;
+    void SetShowRealConsume(bool show);
+
+    // The module widget, parent of the module's message boxes (not owned).
+    void SetWidget(QWidget* widget);
+    QWidget* GetWidget() const;
+
+    void ShowError(const QString& title, const QString& text);
+    bool ShowQuestion(const QString& title, const QString& text, const QString& button);
+    void ShowWait(const std::function<void()>& job);
+
+    // The application type whose scene suffixes hold `suffix` (with its dot,
+    // case-sensitive), or -1.
+    static int AppTypeOfSuffix(const QString& suffix);
+    static QStringList AllSceneSuffixes();
+
+signals:
+    void SglLoginSucceed();
+    void SglLogout();
+    void SglOffline(QString reason);
+    void SglRenderEnvChanged();
+    void SglUserChanged(bs::SyncAssetResp_BasicAsset_UserInfo user);
+    void SglTaskOrderByChanged();
+    void SglUnderwayTaskChanged(QList<std::shared_ptr<bs::SyncAssetResp_TaskAsset_TaskInfo>> tasks);
+    void SglCompletedTaskChanged(QList<std::shared_ptr<bs::SyncAssetResp_TaskAsset_TaskInfo>> tasks);
+    void SglDeletedTaskChanged(QList<std::shared_ptr<bs::SyncAssetResp_TaskAsset_TaskInfo>> tasks);
+    void SglCloudAnalysisTaskChanged(QList<std::shared_ptr<bs::SyncAssetResp_TaskAsset_TaskInfo>> tasks);
+    void SglAnalysisTaskUpdated();
+    void SglUploadTaskUpdated();
+    void SglAppTypeChanged();
+    void SglUploadNewTask(pb::AppType appType, QString tmpDir, QString cloneTaskId = QString(""));
+    void SglShowRealConsumeChanged();
+    void SglUnderwayContextMenuRequest(Model::TaskRender::Type task);
+    void SglCompletedContextMenuRequest(Model::TaskRender::Type task);
+
+private:
+    Controller();
+
+    std::atomic<int> appType{-1};
+    std::atomic<int> taskOrderBy{0};
+    QPointer<QWidget> widget;
+    std::atomic<bool> showRealConsume{false};
+};

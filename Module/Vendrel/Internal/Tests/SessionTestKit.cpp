@@ -1,0 +1,134 @@
+#include "SessionTestKit.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QThread>
+
+#include <Utils/Settings.h>
+
+#include "Common/VendrelTiming.h"
+#include "Session/ServiceSettings.h"
+
+namespace VendrelTest {
+
+LogCapture::LogCapture()
+{
+    google::AddLogSink(this);
+}
+
+LogCapture::~LogCapture()
+{
+    google::RemoveLogSink(this);
+}
+
+void LogCapture::send(google::LogSeverity, const char*, const char*, int, const google::LogMessageTime&,
+                      const char* message, size_t message_len)
+{
+    std::lock_guard lock(mutex);
+    lines.emplace_back(message, message_len);
+}
+
+std::vector<std::string> LogCapture::Lines() const
+{
+    std::lock_guard lock(mutex);
+    return lines;
+}
+
+std::vector<std::string> LogCapture::LinesStartingWith(const std::string& prefix) const
+{
+    std::vector<std::string> found;
+    for (const auto& line : Lines()) {
+        if (line.rfind(prefix, 0) == 0)
+            found.push_back(line);
+    }
+    return found;
+}
+
+int ClosedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    const int port = server.serverPort();
+    server.close();
+    return port;
+}
+
+void SetServicePort(int port)
+{
+    Settings::Instance()->Set("Vendrel", ServiceSettings::kServiceHost, "127.0.0.1");
+    Settings::Instance()->Set("Vendrel", ServiceSettings::kServicePort, QString::number(port));
+}
+
+void SetConfigHost(const QString& hostUrl)
+{
+    Settings::Instance()->Set("Vendrel", ServiceSettings::kConfigHost, hostUrl);
+    Settings::Instance()->Set("Vendrel", ServiceSettings::kConfigBucket, "/");
+}
+
+void UseShortTiming()
+{
+    VendrelTiming timing;
+    timing.connectWindow = std::chrono::milliseconds(300);
+    timing.connectLimit = std::chrono::milliseconds(1500);
+    timing.configFetchSeconds = 5;
+    timing.loginDeadline = std::chrono::seconds(2);
+    timing.callDeadline = std::chrono::seconds(4);
+    timing.syncDeadline = std::chrono::seconds(3);
+    timing.syncSecond = std::chrono::milliseconds(20);
+    timing.syncFailureLimit = 3;
+    VendrelTiming::Set(timing);
+}
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeout.count())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+bs::LoginResp LoginReply(const std::string& token)
+{
+    bs::LoginResp reply;
+    reply.mutable_basic()->set_ok(true);
+    reply.set_token(token);
+    return reply;
+}
+
+bs::SyncAssetResp SyncReply(int sleepSeconds)
+{
+    bs::SyncAssetResp reply;
+    reply.mutable_basic()->set_ok(true);
+    reply.set_sleep_seconds(sleepSeconds);
+    return reply;
+}
+
+void SessionTest::SetUp()
+{
+    UseShortTiming();
+    SetServicePort(fake.Port());
+    session = Session::Instance();
+}
+
+void SessionTest::TearDown()
+{
+    session->StopSyncAsset();
+}
+
+bs::LoginResp SessionTest::Login(const std::string& token)
+{
+    fake.Push("Login", LoginReply(token));
+    bs::LoginReq request;
+    request.set_user("customer");
+    request.set_pass("secret");
+    return session->Login(request);
+}
+
+} // namespace VendrelTest

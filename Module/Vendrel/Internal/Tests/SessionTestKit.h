@@ -1,0 +1,65 @@
+#pragma once
+// Shared helpers of the session tests: the fake service with the module's
+// settings pointed at it, shortened timing, a login helper, captured log
+// lines and a port that nothing listens on.
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <glog/logging.h>
+
+#include "FakeVendrel/Server.h"
+#include "Session/Session.h"
+#include "bs_proto.pb.h"
+
+namespace VendrelTest {
+
+// Log lines of ERROR and WARNING, as glog formats their messages.
+class LogCapture : public google::LogSink {
+public:
+    LogCapture();
+    ~LogCapture() override;
+    void send(google::LogSeverity severity, const char* full_filename, const char* base_filename, int line,
+              const google::LogMessageTime& time, const char* message, size_t message_len) override;
+    std::vector<std::string> Lines() const;
+    // Lines that start with `prefix`.
+    std::vector<std::string> LinesStartingWith(const std::string& prefix) const;
+
+private:
+    mutable std::mutex mutex;
+    std::vector<std::string> lines;
+};
+
+// A loopback port with no listener.
+int ClosedPort();
+// Points the default endpoint at 127.0.0.1:port.
+void SetServicePort(int port);
+// Sets the fallback configuration host (with scheme) and an empty bucket.
+void SetConfigHost(const QString& hostUrl);
+// Timing short enough for tests.
+void UseShortTiming();
+// Waits, turning the event loop, until `done` holds.
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+bs::LoginResp LoginReply(const std::string& token);
+bs::SyncAssetResp SyncReply(int sleepSeconds);
+
+class SessionTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Logs in against the fake with a login reply carrying `token`.
+    bs::LoginResp Login(const std::string& token = "token-0123456789abcdef-rest");
+
+    FakeVendrel::Server fake;
+    Session* session = nullptr;
+};
+
+} // namespace VendrelTest
