@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+namespace TrayDock {
+
+// One tab of the main window and the module entry that makes its page.
+struct BrandTab {
+    QString text;
+    QString icon;
+    int width = 0;
+    QWidget* (*instance)(QWidget* parent) = nullptr;
+};
+
+// The tabs of a brand in order; none for an unknown brand word.
+QList<BrandTab> TabsOf(const QString& brand);
+
+} // namespace TrayDock

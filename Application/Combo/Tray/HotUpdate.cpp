@@ -1,0 +1,167 @@
+#include "HotUpdate.h"
+
+#include "Identity.h"
+#include "TraySettings.h"
+#include "TrayTiming.h"
+
+#include <TaskPool.h>
+#include <Utils/FileSystem.h>
+#include <Utils/Http.h>
+#include <Utils/Sync/Context.h>
+#include <Utils/Sync/Speed.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <glog/logging.h>
+
+#include <mutex>
+
+namespace HotUpdate {
+namespace {
+
+// Never destroyed: the schedule may still be inside a check while the
+// process's statics go away.
+struct State {
+    std::mutex mutex;
+    QString version = QString::fromLatin1(TrayDock::kClientVersion);
+    Sync::Context::Type stop = Sync::Context::New();
+};
+
+State& Shared()
+{
+    static auto* state = new State;
+    return *state;
+}
+
+QString CacheDir(const QString& appDir)
+{
+    return FileSystem::Join({appDir, QStringLiteral("_cache/HotUpdate")});
+}
+
+} // namespace
+
+// The package is code that gets installed: only http(s), and never plain
+// http when the web host itself is asked over https.
+std::expected<void, QString> CheckDownloadUrl(const QString& host, const QString& downloadUrl)
+{
+    const QString scheme = QUrl(downloadUrl).scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return std::unexpected(QStringLiteral("不支持的下载地址 ") + downloadUrl);
+    if (QUrl(host).scheme().toLower() == QLatin1String("https") && scheme != QLatin1String("https"))
+        return std::unexpected(QStringLiteral("下载地址必须使用https ") + downloadUrl);
+    return {};
+}
+
+QString PackagePath(const QString& appDir)
+{
+    return FileSystem::Join({CacheDir(appDir), QStringLiteral("pkg")});
+}
+
+QString ChecksumPath(const QString& appDir)
+{
+    return FileSystem::Join({CacheDir(appDir), QStringLiteral("dat")});
+}
+
+QString CurrentVersion()
+{
+    State& state = Shared();
+    std::lock_guard lock(state.mutex);
+    return state.version;
+}
+
+void ResetVersion()
+{
+    State& state = Shared();
+    std::lock_guard lock(state.mutex);
+    state.version = QString::fromLatin1(TrayDock::kClientVersion);
+}
+
+void CheckUpdate()
+{
+    CheckUpdate(QCoreApplication::applicationDirPath());
+}
+
+void CheckUpdate(const QString& appDir)
+{
+    LOG(INFO) << "CheckUpdate";
+    State& state = Shared();
+    std::lock_guard lock(state.mutex);
+
+    const QString host = TrayDock::TraySettings::HotUpdateHost();
+    const QString url = host + QStringLiteral("/api/client/utilsZip?ver=%1").arg(state.version);
+    const auto body = Http::ReadUrl(url, {}, 30);
+    if (!body) {
+        LOG(ERROR) << "CheckUpdate" << " " << body.error().toStdString();
+        return;
+    }
+    LOG(INFO) << "CheckUpdate" << " " << url.toStdString() << " => " << body->toStdString();
+
+    // Anything but a JSON object reads as an empty map, so as "no update".
+    const QVariantMap answer = QJsonDocument::fromJson(*body).toVariant().toMap();
+    if (!answer.value(QStringLiteral("update")).toBool())
+        return;
+    const QString downloadUrl = answer.value(QStringLiteral("downloadUrl")).toString();
+    const QString md5 = answer.value(QStringLiteral("md5")).toString();
+    const QString version = answer.value(QStringLiteral("version")).toString();
+
+    if (auto allowed = CheckDownloadUrl(host, downloadUrl); !allowed) {
+        LOG(ERROR) << "CheckUpdate" << " 下载失败 " << allowed.error().toStdString();
+        return;
+    }
+
+    const QString pkg = PackagePath(appDir);
+    QDir().mkpath(CacheDir(appDir));
+    const auto context = Sync::Context::New(state.stop);
+    const auto downloaded = Http::Download(
+        context, downloadUrl, pkg,
+        [](const Sync::Speed::Type& speed) {
+            if (speed)
+                LOG(INFO) << "下载热更新包进度 " << speed->percent << " " << speed->transferredSize << " "
+                          << speed->speedText;
+        },
+        -1);
+    if (!downloaded) {
+        LOG(ERROR) << "CheckUpdate" << " 下载失败 " << downloaded.error().toStdString();
+        return;
+    }
+
+    // Replaced whole: the launcher never sees half a checksum.
+    const QString dat = ChecksumPath(appDir);
+    QSaveFile file(dat);
+    if (!file.open(QIODevice::WriteOnly)) {
+        LOG(ERROR) << "CheckUpdate" << " 打开文件失败 " << dat.toStdString() << " " << file.errorString().toStdString();
+        return;
+    }
+    const QByteArray bytes = md5.toUtf8();
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        LOG(ERROR) << "CheckUpdate" << " 写入文件失败 " << dat.toStdString() << " " << file.errorString().toStdString();
+        return;
+    }
+    state.version = version;
+}
+
+void RunSchedule(TaskPool& pool, const std::function<void()>& check)
+{
+    for (;;) {
+        if (!pool.WaitFor(TrayDock::GetTiming().firstCheckDelay))
+            return;
+        if (check)
+            check();
+        else
+            CheckUpdate();
+        if (!pool.WaitFor(TrayDock::GetTiming().checkPeriod))
+            return;
+    }
+}
+
+void Stop()
+{
+    Shared().stop->Cancel();
+}
+
+} // namespace HotUpdate

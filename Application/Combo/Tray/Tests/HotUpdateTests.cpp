@@ -1,0 +1,194 @@
+// The hot-update check against the loopback HTTP server, and its schedule.
+#include "HotUpdate.h"
+#include "TraySettings.h"
+#include "TrayTiming.h"
+
+#include <HttpServer.h>
+#include <TaskPool.h>
+#include <Utils/Settings.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class HotUpdateTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.Start());
+        Settings::Instance()->Set(TrayDock::TraySettings::kGroup, TrayDock::TraySettings::kHotUpdateHostKey, server.Url());
+        HotUpdate::ResetVersion();
+        package = QByteArray(3 * 1024 * 1024 + 17, 'p');
+        server.Route("GET", "/pkg.zip", TestKit::HttpReply::Text(200, package));
+    }
+
+    void Answer(const QByteArray& json) { server.Route("GET", "/api/client/utilsZip", TestKit::HttpReply::Text(200, json)); }
+
+    QString PkgPath() const { return HotUpdate::PackagePath(dir.path()); }
+    QString DatPath() const { return HotUpdate::ChecksumPath(dir.path()); }
+
+    QStringList QueriedVersions() const
+    {
+        QStringList versions;
+        for (const auto& request : server.Requests())
+            if (request.path == "/api/client/utilsZip")
+                versions << request.query.queryItemValue("ver");
+        return versions;
+    }
+
+    TestKit::HttpServer server;
+    QTemporaryDir dir;
+    QByteArray package;
+};
+
+TEST_F(HotUpdateTest, StoresPackageAndChecksumAndAsksWithTheNewVersion)
+{
+    const QByteArray md5 = QCryptographicHash::hash(package, QCryptographicHash::Md5).toHex();
+    Answer(R"({"update":true,"downloadUrl":")" + server.Url("/pkg.zip").toUtf8() + R"(","md5":")" + md5 +
+           R"(","version":"6.0.2.5","other":1})");
+
+    HotUpdate::CheckUpdate(dir.path());
+
+    EXPECT_EQ(ReadAll(PkgPath()), package);
+    EXPECT_EQ(ReadAll(DatPath()), md5); // as received, no line end
+    EXPECT_EQ(HotUpdate::CurrentVersion(), "6.0.2.5");
+
+    Answer(R"({"update":false})");
+    HotUpdate::CheckUpdate(dir.path());
+    EXPECT_EQ(QueriedVersions(), (QStringList{"6.0.2.4", "6.0.2.5"}));
+}
+
+TEST_F(HotUpdateTest, UpperCaseChecksumIsStoredAsReceived)
+{
+    Answer(R"({"update":true,"downloadUrl":")" + server.Url("/pkg.zip").toUtf8() + R"(","md5":"ABCDEF","version":"7"})");
+    HotUpdate::CheckUpdate(dir.path());
+    EXPECT_EQ(ReadAll(DatPath()), "ABCDEF");
+}
+
+TEST_F(HotUpdateTest, MissingVersionMakesTheNextQueryEmpty)
+{
+    Answer(R"({"update":true,"downloadUrl":")" + server.Url("/pkg.zip").toUtf8() + R"(","md5":"x"})");
+    HotUpdate::CheckUpdate(dir.path());
+    HotUpdate::CheckUpdate(dir.path());
+    EXPECT_EQ(QueriedVersions(), (QStringList{"6.0.2.4", ""}));
+}
+
+TEST_F(HotUpdateTest, AnswersWithoutUpdateWriteNothing)
+{
+    const QByteArray answers[] = {
+        R"({"update":false,"downloadUrl":"x"})", R"({"downloadUrl":"x"})", "not json", R"([{"update":true}])", "",
+    };
+    for (const QByteArray& answer : answers) {
+        Answer(answer);
+        HotUpdate::CheckUpdate(dir.path());
+        EXPECT_FALSE(QFile::exists(PkgPath())) << answer.constData();
+        EXPECT_FALSE(QFile::exists(DatPath())) << answer.constData();
+        EXPECT_EQ(HotUpdate::CurrentVersion(), "6.0.2.4");
+    }
+    EXPECT_EQ(QueriedVersions().size(), 5);
+}
+
+TEST_F(HotUpdateTest, FailedQueryWritesNothing)
+{
+    server.Route("GET", "/api/client/utilsZip", TestKit::HttpReply::Text(500, "oops"));
+    HotUpdate::CheckUpdate(dir.path());
+    EXPECT_FALSE(QFile::exists(PkgPath()));
+    EXPECT_EQ(HotUpdate::CurrentVersion(), "6.0.2.4");
+}
+
+TEST_F(HotUpdateTest, FailedDownloadKeepsTheOldChecksumAndVersion)
+{
+    QDir().mkpath(QFileInfo(DatPath()).path());
+    QFile old(DatPath());
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+
+    Answer(R"({"update":true,"downloadUrl":")" + server.Url("/missing.zip").toUtf8() + R"(","md5":"new","version":"9"})");
+    HotUpdate::CheckUpdate(dir.path());
+    EXPECT_EQ(ReadAll(DatPath()), "old");
+    EXPECT_EQ(HotUpdate::CurrentVersion(), "6.0.2.4");
+}
+
+TEST_F(HotUpdateTest, RefusesDownloadAddressesThatAreNotHttp)
+{
+    QFile local(dir.filePath("local.zip"));
+    ASSERT_TRUE(local.open(QIODevice::WriteOnly));
+    local.write("zip");
+    local.close();
+    const QString urls[] = {QUrl::fromLocalFile(local.fileName()).toString(), "ftp://127.0.0.1/pkg.zip", "pkg.zip"};
+    for (const QString& url : urls) {
+        Answer(R"({"update":true,"downloadUrl":")" + url.toUtf8() + R"(","md5":"m","version":"9"})");
+        HotUpdate::CheckUpdate(dir.path());
+        EXPECT_FALSE(QFile::exists(PkgPath())) << url.toStdString();
+        EXPECT_FALSE(QFile::exists(DatPath())) << url.toStdString();
+    }
+}
+
+TEST(HotUpdateAddress, HttpsHostsOnlyDownloadOverHttps)
+{
+    struct Case {
+        const char* host;
+        const char* url;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"https://web.example", "https://cdn.example/pkg.zip", true},
+        {"https://web.example", "HTTPS://cdn.example/pkg.zip", true},
+        {"https://web.example", "http://cdn.example/pkg.zip", false},
+        {"http://127.0.0.1:8080", "http://127.0.0.1:8080/pkg.zip", true},
+        {"http://127.0.0.1:8080", "https://cdn.example/pkg.zip", true},
+        {"http://127.0.0.1:8080", "file:///etc/passwd", false},
+        {"http://127.0.0.1:8080", "", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HotUpdate::CheckDownloadUrl(c.host, c.url).has_value(), c.allowed) << c.host << " " << c.url;
+}
+
+TEST(HotUpdateSchedule, ChecksRepeatedlyAndEndsWithThePool)
+{
+    TrayDock::Timing timing;
+    timing.firstCheckDelay = std::chrono::milliseconds(5);
+    timing.checkPeriod = std::chrono::milliseconds(5);
+    TrayDock::SetTiming(timing);
+    std::atomic<int> checks{0};
+    {
+        TaskPool pool(2, false, 0);
+        pool.Push([&pool, &checks] { HotUpdate::RunSchedule(pool, [&checks] { ++checks; }); });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (checks < 3 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_GE(checks.load(), 3);
+}
+
+TEST(HotUpdateSchedule, LongWaitsDoNotHoldUpTheEnd)
+{
+    TrayDock::Timing timing; // 60 s and 2 h, as shipped
+    TrayDock::SetTiming(timing);
+    std::atomic<int> checks{0};
+    const auto start = std::chrono::steady_clock::now();
+    {
+        TaskPool pool(1, false, 0);
+        pool.Push([&pool, &checks] { HotUpdate::RunSchedule(pool, [&checks] { ++checks; }); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(checks.load(), 0);
+}
+
+} // namespace

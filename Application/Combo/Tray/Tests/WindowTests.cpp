@@ -1,0 +1,253 @@
+// The main window of this test binary's brand: tabs and pages, the stored
+// tab index, placement, title buttons, listener, tray, keys, and a screenshot.
+#include "Brand.h"
+#include "BrandTabs.h"
+#include "Identity.h"
+#include "TrayDock.h"
+#include "WgtMain.h"
+
+#include <Utils/Settings.h>
+#include <Utils/TabBar.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QHostAddress>
+#include <QLabel>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QTcpSocket>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+QString Brand() { return TrayDock::BrandWord(); }
+
+class WindowTest : public ::testing::Test {
+protected:
+    void Open()
+    {
+        window = std::make_unique<WgtMain>(TrayDock::DisplayName());
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        tabs = window->findChild<TabBar*>("tabBar");
+        pages = window->findChild<QStackedWidget*>("stackedWidget");
+        ASSERT_NE(tabs, nullptr);
+        ASSERT_NE(pages, nullptr);
+    }
+
+    static QString Stored() { return Settings::Instance()->Get(Brand(), "AppBar"); }
+    QToolButton* Button(const char* name) const { return window->findChild<QToolButton*>(name); }
+
+    std::unique_ptr<WgtMain> window;
+    TabBar* tabs = nullptr;
+    QStackedWidget* pages = nullptr;
+};
+
+// Each brand's binary names its suite after the brand, so CTest names stay unique.
+using WINDOW_TEST = WindowTest;
+
+TEST_F(WINDOW_TEST, TabsAndPagesOfTheBrand)
+{
+    Open();
+    const auto expected = TrayDock::TabsOf(Brand());
+    ASSERT_EQ(tabs->Count(), expected.size());
+    ASSERT_EQ(pages->count(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(tabs->ItemText(i), expected[i].text);
+        EXPECT_EQ(pages->widget(i), expected[i].instance(nullptr)) << i;
+        auto* button = tabs->findChild<QToolButton*>(QString("btnTab%1").arg(i));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->width(), expected[i].width);
+    }
+    EXPECT_EQ(pages->currentIndex(), 0);
+    EXPECT_EQ(tabs->height(), 40);
+    EXPECT_EQ(window->windowTitle(), TrayDock::DisplayName());
+    EXPECT_EQ(window->findChild<QLabel*>("lblVersion")->text(), "版本 6.0.2.4");
+    EXPECT_EQ(window->findChild<QLabel*>("lblUploadSpeed")->text(), "0.00Kbps");
+    EXPECT_EQ(window->findChild<QLabel*>("lblDownloadSpeed")->text(), "0.00Kbps");
+    EXPECT_FALSE(Button("btnSkin")->isVisible());
+    EXPECT_EQ(window->findChild<QSystemTrayIcon*>()->toolTip(), TrayDock::DisplayName());
+}
+
+TEST_F(WINDOW_TEST, SelectingATabStoresItsIndex)
+{
+    Open();
+    tabs->SlotSetCurrent(1);
+    EXPECT_EQ(pages->currentIndex(), 1);
+    EXPECT_EQ(Stored(), "1");
+    pages->setCurrentIndex(0);
+    EXPECT_EQ(tabs->CurrentIndex(), 0);
+    EXPECT_EQ(Stored(), "0");
+}
+
+TEST_F(WINDOW_TEST, StoredIndexIsRestored)
+{
+    Settings::Instance()->Set(Brand(), "AppBar", "1");
+    Open();
+    EXPECT_EQ(pages->currentIndex(), 1);
+    EXPECT_EQ(tabs->CurrentIndex(), 1);
+    EXPECT_EQ(Stored(), "1");
+}
+
+TEST_F(WINDOW_TEST, UnusableStoredIndexOpensTheFirstTab)
+{
+    for (const char* stored : {"7", "abc", "-1"}) {
+        Settings::Instance()->Set(Brand(), "AppBar", stored);
+        Open();
+        EXPECT_EQ(pages->currentIndex(), 0) << stored;
+        window.reset();
+    }
+}
+
+TEST_F(WINDOW_TEST, ChildrenFollowTheBackground)
+{
+    Open();
+    for (const QSize size : {QSize(1000, 700), QSize(1400, 900)}) {
+        window->resize(size);
+        QApplication::processEvents();
+        auto* background = window->findChild<QWidget*>("wgtBackground");
+        const QRect r = background->geometry();
+        EXPECT_EQ(Button("btnClose")->geometry(), QRect(r.x() + r.width() - 50, r.y(), 50, 50));
+        EXPECT_EQ(Button("btnMax")->geometry(), QRect(r.x() + r.width() - 100, r.y(), 50, 50));
+        EXPECT_EQ(Button("btnMin")->geometry(), QRect(r.x() + r.width() - 150, r.y(), 50, 50));
+        EXPECT_EQ(tabs->pos(), QPoint(r.x() + (r.width() - tabs->width()) / 2, r.y() + 5));
+        auto* speed = window->findChild<QWidget*>("wgtSpeed");
+        EXPECT_EQ(speed->pos(), QPoint(r.x() + r.width() - 200 - 30, r.y() + r.height() - 30));
+        EXPECT_EQ(window->findChild<QLabel*>("lblVersion")->pos(), QPoint(r.x() + 20, r.y() + r.height() - 36));
+    }
+}
+
+TEST_F(WINDOW_TEST, CloseHidesAndMaxToggles)
+{
+    Open();
+    Button("btnMax")->click();
+    EXPECT_TRUE(window->isMaximized());
+    Button("btnMax")->click();
+    EXPECT_FALSE(window->isMaximized());
+    Button("btnClose")->click();
+    EXPECT_FALSE(window->isVisible());
+    auto* tray = window->findChild<QSystemTrayIcon*>();
+    emit tray->activated(QSystemTrayIcon::Trigger);
+    EXPECT_FALSE(window->isVisible());
+    emit tray->activated(QSystemTrayIcon::DoubleClick);
+    EXPECT_TRUE(window->isVisible());
+}
+
+// Sends `bytes` to the published port and waits until the window closes the connection.
+bool Send(const QByteArray& bytes)
+{
+    const quint16 port = Settings::Instance()->Get("ROOT", TrayDock::ListenPortKey()).toUShort();
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000))
+        return false;
+    socket.write(bytes);
+    return QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 5000);
+}
+
+TEST_F(WINDOW_TEST, ListenerShowsTheWindowOnlyForTheExactMessage)
+{
+    Open();
+    window->hide();
+    for (const QByteArray& other : {QByteArray("showwindow"), QByteArray("ShowWindow\n"), QByteArray("Show")}) {
+        ASSERT_TRUE(Send(other)) << other.constData();
+        EXPECT_FALSE(window->isVisible()) << other.constData();
+    }
+    ASSERT_TRUE(Send("ShowWindow"));
+    EXPECT_TRUE(window->isVisible());
+}
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void Open(const QUrl& url) { urls << url; }
+};
+
+TEST_F(WINDOW_TEST, F2OpensTheApplicationFolderAndF12NeedsTheSetting)
+{
+    qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
+    Open();
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("file", &catcher, "Open");
+    QTest::keyClick(window.get(), Qt::Key_F2);
+    QDesktopServices::unsetUrlHandler("file");
+    ASSERT_EQ(catcher.urls.size(), 1);
+    EXPECT_EQ(catcher.urls[0], QUrl::fromLocalFile(QCoreApplication::applicationDirPath()));
+
+    const int before = QApplication::topLevelWidgets().size();
+    QTest::keyClick(window.get(), Qt::Key_F12);
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), before);
+}
+
+QList<QWidget*> DevToolsViews()
+{
+    QList<QWidget*> views;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->windowTitle() == "DevTools" && !widget->testAttribute(Qt::WA_WState_Hidden))
+            views << widget;
+    return views;
+}
+
+TEST_F(WINDOW_TEST, F12OpensOneDebuggingViewAtATime)
+{
+    qputenv("QTWEBENGINE_REMOTE_DEBUGGING", "9");
+    Open();
+    QTest::keyClick(window.get(), Qt::Key_F12);
+    ASSERT_EQ(DevToolsViews().size(), 1);
+    QPointer<QWidget> first = DevToolsViews().first();
+    first->showMinimized();
+    QTest::keyClick(window.get(), Qt::Key_F12);
+    ASSERT_EQ(DevToolsViews().size(), 1);
+    EXPECT_EQ(DevToolsViews().first(), first.data());
+    EXPECT_FALSE(first->isMinimized());
+
+    first->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 5000));
+    QTest::keyClick(window.get(), Qt::Key_F12);
+    ASSERT_EQ(DevToolsViews().size(), 1);
+    QPointer<QWidget> second = DevToolsViews().first();
+    second->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second.isNull(); }, 5000));
+}
+
+TEST_F(WINDOW_TEST, ExitFromTheTrayMenuKillsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Open();
+            for (QAction* action : window->findChildren<QAction*>())
+                if (action->text() == "退出")
+                    action->trigger();
+            std::exit(0); // not reached when the exit works
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+}
+
+TEST_F(WINDOW_TEST, Screenshot)
+{
+    Open();
+    QApplication::processEvents();
+    const QImage image = window->grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(1350, 800));
+    const QString dir = qEnvironmentVariable("DOCK_TEST_BINARY_DIR") + "/screenshots";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(image.save(dir + "/" + Brand() + ".png"));
+}
+
+} // namespace
+
+#include "WindowTests.moc"

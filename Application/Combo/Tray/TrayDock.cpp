@@ -1,0 +1,121 @@
+#include "TrayDock.h"
+
+#include "Brand.h"
+#include "HotUpdate.h"
+#include "Identity.h"
+#include "TraySettings.h"
+#include "TrayTiming.h"
+#include "WgtMain.h"
+
+#include <Platform/RegistryStore.h>
+#include <Platform/SingleInstance.h>
+#include <TaskPool.h>
+#include <Utils/FileSystem.h>
+#include <Utils/Logs.h>
+#include <Utils/S3.h>
+#include <Utils/Settings.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QHostAddress>
+#include <QNetworkProxyFactory>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <glog/logging.h>
+
+namespace TrayDock {
+
+QString DisplayName()
+{
+    return DisplayNameOf(BrandWord());
+}
+
+QString ListenPortKey()
+{
+    return BrandWord() + QStringLiteral("_RPC");
+}
+
+void ActivateRunningInstance()
+{
+    const Timing timing = GetTiming();
+    // Empty or not a number reads as 0; the low 16 bits are the port.
+    const quint16 port = static_cast<quint16>(Settings::Instance()->Get(QStringLiteral("ROOT"), ListenPortKey()).toInt(nullptr, 10));
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port, QIODevice::ReadWrite);
+    socket.waitForConnected(static_cast<int>(timing.activateConnectTimeout.count()));
+    socket.write("ShowWindow", 10);
+    socket.waitForDisconnected(static_cast<int>(timing.activateCloseTimeout.count()));
+}
+
+void EnableDevTools()
+{
+    if (TraySettings::DevToolsEnabled()) {
+        QTcpServer server;
+        server.listen(QHostAddress(QHostAddress::LocalHost), 0);
+        const quint16 port = server.serverPort();
+        LOG(INFO) << "DevTools Port " << port;
+        server.close();
+        qputenv("QTWEBENGINE_REMOTE_DEBUGGING", QByteArray::number(port));
+    } else {
+        // The browser opens the port by itself when the variable is inherited.
+        qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
+    }
+    QNetworkProxyFactory::setUseSystemConfiguration(false);
+}
+
+void WriteUninstallInfo()
+{
+    const QString appPath = QCoreApplication::applicationFilePath();
+    const QString appDir = QCoreApplication::applicationDirPath();
+    Platform::RegistryStore registry(QString::fromLatin1(kUninstallKey));
+    registry.beginGroup(BrandWord());
+    const std::pair<const char*, QString> values[] = {
+        {"DisplayIcon", QDir::toNativeSeparators(appPath)},
+        {"DisplayName", DisplayName()},
+        {"DisplayVersion", QString::fromLatin1(kClientVersion)},
+        {"Publisher", QString::fromLatin1(kPublisher)},
+        {"InstallLocation", QDir::toNativeSeparators(appDir)},
+        {"UninstallString", QDir::toNativeSeparators(FileSystem::Join({appDir, ExecutableName(QStringLiteral("uninstall"))}))},
+    };
+    for (const auto& [name, value] : values) {
+        if (auto written = registry.setValue(QString::fromLatin1(name), value); !written)
+            LOG(WARNING) << "写入卸载信息失败 " << name << " " << written.error().toStdString();
+    }
+    registry.endGroup();
+}
+
+int Run(int argc, char** argv)
+{
+    // The embedded browser needs a shared GL context before the application exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    const QString title = DisplayName();
+
+    // Held until the process ends; the kernel drops it when the process dies.
+    auto* instance = new Platform::SingleInstance(HostLockName(BrandWord()));
+    if (!instance->TryLock()) {
+        ActivateRunningInstance();
+        return 0;
+    }
+
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    S3::Init();
+    Logs::Init();
+    EnableDevTools();
+    WriteUninstallInfo();
+
+    auto* window = new WgtMain(title);
+    window->show();
+
+    TaskPool& pool = TaskPool::Global();
+    pool.Push([&pool] { HotUpdate::RunSchedule(pool); });
+
+    const int result = app.exec();
+    // An orderly end: a running download stops, the schedule ends with the pool.
+    HotUpdate::Stop();
+    google::FlushLogFiles(google::GLOG_INFO);
+    return result;
+}
+
+} // namespace TrayDock

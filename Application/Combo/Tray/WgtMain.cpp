@@ -1,0 +1,287 @@
+#include "WgtMain.h"
+#include "ui_WgtMain.h"
+
+#include "Brand.h"
+#include "BrandTabs.h"
+#include "Identity.h"
+#include "TrayDock.h"
+#include "TrayTiming.h"
+
+#include <Platform/Process.h>
+#include <StyleController.h>
+#include <Utils/Settings.h>
+#include <Utils/Sync/GlobalSpeedCalculator.h>
+#include <Utils/TabBar.h>
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QHostAddress>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QToolButton>
+#include <QUrl>
+#include <QWebEngineView>
+
+#include <glog/logging.h>
+
+#include <thread>
+
+namespace {
+
+// The one debugging view of the process; cleared when it is destroyed.
+QWebEngineView* devTools = nullptr;
+
+QLabel* SpeedIcon(const QString& image, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setFixedSize(10, 16);
+    label->setScaledContents(true);
+    label->setPixmap(QPixmap(image));
+    return label;
+}
+
+QLabel* SpeedText(const QString& name, QWidget* parent)
+{
+    auto* label = new QLabel(QStringLiteral("0.00Kbps"), parent);
+    label->setObjectName(name);
+    label->setScaledContents(true);
+    return label;
+}
+
+} // namespace
+
+WgtMain::WgtMain(const QString& title)
+    : FramelessWgt(nullptr),
+      ui(new Ui::WgtMain),
+      btnSkin(new QToolButton(this)),
+      btnMin(new QToolButton(this)),
+      btnMax(new QToolButton(this)),
+      btnClose(new QToolButton(this))
+{
+    ui->setupUi(this);
+    setWindowTitle(title);
+
+    auto* shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setOffset(0, 0);
+    shadow->setColor(Qt::lightGray);
+    shadow->setBlurRadius(6);
+    ui->wgtBackground->setGraphicsEffect(shadow);
+
+    tabBar = new TabBar(this);
+    tabBar->setObjectName(QStringLiteral("tabBar"));
+    resize(1350, 800);
+
+    const std::pair<QToolButton*, const char*> buttons[] = {
+        {btnSkin, "btnSkin"}, {btnMin, "btnMin"}, {btnMax, "btnMax"}, {btnClose, "btnClose"}};
+    for (const auto& [button, name] : buttons) {
+        button->raise();
+        button->setObjectName(QString::fromLatin1(name));
+    }
+
+    connect(btnSkin, &QToolButton::clicked, this, [] { StyleController::ChangeStyleSheet(); });
+    btnSkin->hide();
+    connect(btnMin, &QToolButton::clicked, this, &QWidget::showMinimized);
+    connect(btnMax, &QToolButton::clicked, this, &WgtMain::SlotMaxRestore);
+    connect(btnClose, &QToolButton::clicked, this, &QWidget::close);
+
+    ui->wgtBackground->installEventFilter(this);
+
+    lblVersion = new QLabel(QStringLiteral("版本 ") + QString::fromLatin1(TrayDock::kClientVersion), this);
+    lblVersion->setObjectName(QStringLiteral("lblVersion"));
+
+    InitSpeed();
+    InitTabs();
+    Listen();
+    StyleController::Init();
+    InitTray(title);
+}
+
+WgtMain::~WgtMain()
+{
+    // The pages belong to their modules, which destroy them at process exit.
+    while (ui->stackedWidget->count() > 0) {
+        QWidget* page = ui->stackedWidget->widget(0);
+        ui->stackedWidget->removeWidget(page);
+        page->setParent(nullptr);
+    }
+    delete ui;
+}
+
+void WgtMain::InitSpeed()
+{
+    wgtSpeed = new QWidget(this);
+    wgtSpeed->setObjectName(QStringLiteral("wgtSpeed"));
+    wgtSpeed->setFixedSize(200, 30);
+    auto* layout = new QHBoxLayout(wgtSpeed);
+    layout->setSpacing(6);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addStretch();
+    layout->addWidget(SpeedIcon(QStringLiteral(":/Image/UploadSpeed.png"), wgtSpeed));
+    QLabel* upload = SpeedText(QStringLiteral("lblUploadSpeed"), wgtSpeed);
+    layout->addWidget(upload);
+    layout->addWidget(SpeedIcon(QStringLiteral(":/Image/DownloadSpeed.png"), wgtSpeed));
+    QLabel* download = SpeedText(QStringLiteral("lblDownloadSpeed"), wgtSpeed);
+    layout->addWidget(download);
+
+    auto* speed = Sync::GlobalSpeedCalculator::Instance();
+    connect(speed, &Sync::GlobalSpeedCalculator::SglUploadNetSpeed, upload, &QLabel::setText);
+    connect(speed, &Sync::GlobalSpeedCalculator::SglDownloadNetSpeed, download, &QLabel::setText);
+}
+
+void WgtMain::InitTabs()
+{
+    tabBar->setFixedHeight(40);
+    tabBar->SetSpacing(10);
+    for (const TrayDock::BrandTab& tab : TrayDock::TabsOf(TrayDock::BrandWord())) {
+        tabBar->Add(tab.text, tab.icon, tab.width, QVariant());
+        ui->stackedWidget->addWidget(tab.instance(this));
+    }
+    // Wide enough for all its tabs; the placement keeps it centred.
+    tabBar->adjustSize();
+
+    connect(tabBar, &TabBar::SglChanged, this, &WgtMain::SlotTabChanged);
+    connect(ui->stackedWidget, &QStackedWidget::currentChanged, this, &WgtMain::SlotPageChanged);
+
+    const int stored = Settings::Instance()->Get(TrayDock::BrandWord(), QStringLiteral("AppBar")).toInt(nullptr, 10);
+    if (stored < ui->stackedWidget->count())
+        tabBar->SlotSetCurrent(stored);
+}
+
+void WgtMain::StoreIndex(int index)
+{
+    Settings::Instance()->Set(TrayDock::BrandWord(), QStringLiteral("AppBar"), QString::number(index));
+}
+
+void WgtMain::SlotTabChanged(int index)
+{
+    ui->stackedWidget->setCurrentIndex(index);
+    StoreIndex(index);
+}
+
+void WgtMain::SlotPageChanged(int index)
+{
+    tabBar->SlotSetCurrent(index);
+    StoreIndex(index);
+}
+
+void WgtMain::SlotMaxRestore()
+{
+    if (isMaximized())
+        showNormal();
+    else
+        showMaximized();
+}
+
+bool WgtMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->wgtBackground && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        const QRect r = ui->wgtBackground->geometry();
+        const int x = r.x(), y = r.y(), w = r.width(), h = r.height();
+        btnClose->setGeometry(x + w - 50, y, 50, 50);
+        btnMax->setGeometry(x + w - 100, y, 50, 50);
+        btnMin->setGeometry(x + w - 150, y, 50, 50);
+        btnSkin->setGeometry(x + w - 200, y, 50, 50);
+        tabBar->move(x + (w - tabBar->width()) / 2, y + 5);
+        wgtSpeed->move(x + w - wgtSpeed->width() - 30, y + h - 30);
+        lblVersion->move(x + 20, y + h - 36);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void WgtMain::Listen()
+{
+    // Lives as long as the process; nothing else refers to it.
+    auto* server = new QTcpServer();
+    if (!server->listen(QHostAddress(QHostAddress::LocalHost), 0)) {
+        LOG(ERROR) << "tcp服务监听失败: " << server->errorString().toStdString();
+        return;
+    }
+    LOG(INFO) << "tcp监听: " << server->serverPort();
+    Settings::Instance()->Set(QStringLiteral("ROOT"), TrayDock::ListenPortKey(), QString::number(server->serverPort()));
+    connect(server, &QTcpServer::newConnection, server, [this, server] { SlotNewConnection(server); },
+            Qt::DirectConnection);
+}
+
+void WgtMain::SlotNewConnection(QTcpServer* server)
+{
+    while (QTcpSocket* socket = server->nextPendingConnection())
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { SlotReadyRead(socket); }, Qt::DirectConnection);
+}
+
+void WgtMain::SlotReadyRead(QTcpSocket* socket)
+{
+    const QByteArray bytes = socket->readAll();
+    LOG(INFO) << "Listen: " << bytes.toStdString();
+    if (bytes == QByteArrayLiteral("ShowWindow"))
+        ActivateWindow();
+    socket->close();
+}
+
+void WgtMain::InitTray(const QString& title)
+{
+    trayIcon = new QSystemTrayIcon(QIcon(QStringLiteral(":/Image/%1/App.png").arg(TrayDock::BrandWord())), this);
+    trayIcon->setToolTip(title);
+
+    trayMenu = new QMenu(this);
+    trayMenu->addAction(QStringLiteral("打开主窗口"), this, [this] { ActivateWindow(); });
+    trayMenu->addSeparator();
+    trayMenu->addAction(QStringLiteral("退出"), this, [this] { SlotExit(); });
+
+    connect(trayIcon, &QSystemTrayIcon::activated, this, &WgtMain::SlotTrayActivated);
+    trayIcon->show();
+}
+
+void WgtMain::SlotTrayActivated(QSystemTrayIcon::ActivationReason reason)
+{
+    if (reason == QSystemTrayIcon::Context)
+        trayMenu->exec(QCursor::pos());
+    else if (reason == QSystemTrayIcon::DoubleClick)
+        ActivateWindow();
+}
+
+void WgtMain::SlotExit()
+{
+    trayIcon->hide();
+    LOG(INFO) << "User Execute Exit App";
+    std::this_thread::sleep_for(TrayDock::GetTiming().exitPause);
+    // Settings are written through at every change; the logs are not.
+    google::FlushLogFiles(google::GLOG_INFO);
+    Platform::Process::KillSelf();
+}
+
+void WgtMain::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F12) {
+        // Without the debugging setting there is no port and no view.
+        if (!qEnvironmentVariableIsSet("QTWEBENGINE_REMOTE_DEBUGGING"))
+            return;
+        if (devTools) {
+            devTools->showNormal();
+            devTools->activateWindow();
+            return;
+        }
+        devTools = new QWebEngineView();
+        devTools->load(QUrl(QStringLiteral("http://127.0.0.1:") + qEnvironmentVariable("QTWEBENGINE_REMOTE_DEBUGGING"),
+                            QUrl::TolerantMode));
+        devTools->setWindowTitle(QStringLiteral("DevTools"));
+        connect(devTools, &QObject::destroyed, this, &WgtMain::SlotDevToolsDestroyed);
+        devTools->setAttribute(Qt::WA_DeleteOnClose);
+        devTools->show();
+        return;
+    }
+    if (event->key() == Qt::Key_F2)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QCoreApplication::applicationDirPath()));
+    QWidget::keyPressEvent(event);
+}
+
+void WgtMain::SlotDevToolsDestroyed()
+{
+    devTools = nullptr;
+}

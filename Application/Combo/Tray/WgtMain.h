@@ -1,0 +1,59 @@
+#pragma once
+
+#include <Utils/FramelessWgt.h>
+
+#include <QSystemTrayIcon>
+
+namespace Ui {
+class WgtMain;
+}
+
+class QLabel;
+class QMenu;
+class QTcpServer;
+class QTcpSocket;
+class QToolButton;
+class TabBar;
+
+// The tray host's one window: a tab per product module of the brand, the
+// title buttons, the tray icon, the "ShowWindow" listener and the exit.
+class WgtMain : public FramelessWgt
+{
+    Q_OBJECT
+
+public:
+    // `title`: the display name, also the tray tooltip.
+    explicit WgtMain(const QString& title);
+    ~WgtMain() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void InitTabs();
+    void InitSpeed();
+    void InitTray(const QString& title);
+    void Listen();
+    void StoreIndex(int index);
+
+    void SlotMaxRestore();
+    void SlotTabChanged(int index);
+    void SlotPageChanged(int index);
+    void SlotNewConnection(QTcpServer* server);
+    void SlotReadyRead(QTcpSocket* socket);
+    void SlotTrayActivated(QSystemTrayIcon::ActivationReason reason);
+    void SlotExit();
+    void SlotDevToolsDestroyed();
+
+    Ui::WgtMain* ui = nullptr;
+    TabBar* tabBar = nullptr;
+    QToolButton* btnSkin = nullptr;
+    QToolButton* btnMin = nullptr;
+    QToolButton* btnMax = nullptr;
+    QToolButton* btnClose = nullptr;
+    QWidget* wgtSpeed = nullptr;
+    QLabel* lblVersion = nullptr;
+    QSystemTrayIcon* trayIcon = nullptr;
+    QMenu* trayMenu = nullptr;
+};

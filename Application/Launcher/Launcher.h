@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace Launcher {
+
+class UpdaterLog;
+
+// Installs a pending hot-update package of `appDir` while no host of
+// `brand` runs. Every outcome but "host running" is logged.
+void InstallHotUpdate(const QString& appDir, const QString& brand, UpdaterLog& log);
+// The same for this process's folder and log.
+void InstallHotUpdate(const QString& brand);
+
+// Starts the brand's host from `appDir` as the same user; a missing host is logged.
+void StartHost(const QString& appDir, const QString& brand, UpdaterLog& log);
+
+// The launcher's main; always 0.
+int Run(int argc, char** argv, const QString& brand);
+
+} // namespace Launcher

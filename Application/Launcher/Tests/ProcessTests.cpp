@@ -1,0 +1,104 @@
+// The real launcher, copied with a fake host into a temporary application folder.
+#include "ZipMaker.h"
+
+#include <Platform/SingleInstance.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class LauncherProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app = QFileInfo(dir.path()).canonicalFilePath();
+        ASSERT_TRUE(QFile::copy(qEnvironmentVariable("DOCK_APP_DIR") + "/VendrelClient", app + "/VendrelClient"));
+        // The fake host notes that it ran, with its working folder.
+        WriteHost("#!/bin/sh\npwd > \"$(dirname \"$0\")/host-started\"\n");
+    }
+
+    void WriteHost(const QByteArray& script)
+    {
+        QFile host(app + "/VendrelTrayDock");
+        ASSERT_TRUE(host.open(QIODevice::WriteOnly));
+        host.write(script);
+        host.close();
+        host.setPermissions(host.permissions() | QFile::ExeOwner | QFile::ExeUser);
+    }
+
+    int RunLauncher()
+    {
+        QProcess launcher;
+        launcher.start(app + "/VendrelClient", QStringList());
+        if (!launcher.waitForFinished(20000)) {
+            launcher.kill();
+            return -1;
+        }
+        return launcher.exitCode();
+    }
+
+    bool HostStarted() const
+    {
+        return QTest::qWaitFor([this] { return QFile::exists(app + "/host-started"); }, 5000);
+    }
+
+    QString LogText() const
+    {
+        const QStringList logs = QDir(app + "/logs").entryList({"updater.*.log"}, QDir::Files);
+        return logs.size() == 1 ? QString::fromUtf8(ReadAll(app + "/logs/" + logs[0])) : QString();
+    }
+
+    QTemporaryDir dir;
+    QString app;
+};
+
+TEST_F(LauncherProcessTest, InstallsThePackageThenStartsTheHost)
+{
+    QDir().mkpath(app + "/_cache/HotUpdate");
+    ASSERT_TRUE(TestZip::Write(app + "/_cache/HotUpdate/pkg",
+                               {{"VendrelTrayDock", "#!/bin/sh\ntouch \"$(dirname \"$0\")/host-started\"\n"},
+                                {"data/new.txt", "new"}}));
+    QFile dat(app + "/_cache/HotUpdate/dat");
+    ASSERT_TRUE(dat.open(QIODevice::WriteOnly));
+    dat.write(QCryptographicHash::hash(ReadAll(app + "/_cache/HotUpdate/pkg"), QCryptographicHash::Md5).toHex());
+    dat.close();
+
+    EXPECT_EQ(RunLauncher(), 0);
+    EXPECT_TRUE(HostStarted()); // the installed host, still executable
+    EXPECT_EQ(ReadAll(app + "/data/new.txt"), "new");
+    EXPECT_FALSE(QFile::exists(app + "/_cache/HotUpdate/pkg"));
+    EXPECT_TRUE(LogText().contains("更新完成"));
+}
+
+TEST_F(LauncherProcessTest, NothingPendingStartsTheHostInItsFolder)
+{
+    EXPECT_EQ(RunLauncher(), 0);
+    ASSERT_TRUE(HostStarted());
+    EXPECT_EQ(ReadAll(app + "/host-started").trimmed(), app.toUtf8());
+    EXPECT_TRUE(LogText().contains("没有热更新"));
+}
+
+TEST_F(LauncherProcessTest, SecondLauncherDoesNothing)
+{
+    Platform::SingleInstance first("Launcher.VendrelClient");
+    ASSERT_TRUE(first.TryLock());
+    EXPECT_EQ(RunLauncher(), 0);
+    QTest::qWait(300);
+    EXPECT_FALSE(QFile::exists(app + "/host-started"));
+    EXPECT_FALSE(QDir(app + "/logs").exists());
+}
+
+} // namespace
