@@ -19,6 +19,9 @@ struct VendrelTiming {
     std::chrono::milliseconds syncSecond{1000};
     // Failed sync calls in a row that are tolerated; one more goes offline.
     int syncFailureLimit = 120;
+    // A local RPC connection that brings no byte for this long, before its
+    // request is whole, is closed.
+    std::chrono::milliseconds rpcIdleTimeout{10000};
 
     static VendrelTiming Get();
     static void Set(const VendrelTiming& timing);
