@@ -14,6 +14,9 @@
 #include <functional>
 #include <memory>
 
+#include <Utils/MessageBox.h>
+
+#include "Controller/WaitFailure.h"
 #include "Model/TaskRender.h"
 #include "bs_proto.pb.h"
 #include "pb.pb.h"
@@ -44,6 +47,16 @@ public:
     void ShowError(const QString& title, const QString& text);
     bool ShowQuestion(const QString& title, const QString& text, const QString& button);
     void ShowWait(const std::function<void()>& job);
+
+    // Runs `work` on the global pool behind a wait box over the module widget
+    // and returns at once; `done` then gets a pointer to the result on the GUI
+    // thread, and the box goes away after it. A throwing `work` hands `done` a
+    // failure instead of a result.
+    template <class T>
+    void RunWithWait(const std::function<T()>& work, const std::function<void(T*)>& done);
+    // As above, for a `done` that reaches `context`: skipped once it is gone.
+    template <class T>
+    void RunWithWait(QObject* context, const std::function<T()>& work, const std::function<void(T*)>& done);
 
     // The application type whose scene suffixes hold `suffix` (with its dot,
     // case-sensitive), or -1.
@@ -77,3 +90,37 @@ private:
     QPointer<QWidget> widget;
     std::atomic<bool> showRealConsume{false};
 };
+
+template <class T>
+void Controller::RunWithWait(const std::function<T()>& work, const std::function<void(T*)>& done)
+{
+    // The controller lives as long as the process: `done` always runs.
+    RunWithWait<T>(this, work, done);
+}
+
+template <class T>
+void Controller::RunWithWait(QObject* context, const std::function<T()>& work, const std::function<void(T*)>& done)
+{
+    const std::function<T()> guardedWork = [work]() -> T {
+        try {
+            return work();
+        } catch (const std::exception& e) {
+            WaitFailure::Log("work", e.what());
+            return WaitFailure::Of<T>(QStringLiteral("操作失败: ") + QString::fromUtf8(e.what()));
+        } catch (...) {
+            WaitFailure::Log("work", "unknown");
+            return WaitFailure::Of<T>(QStringLiteral("操作失败"));
+        }
+    };
+    // A throwing `done` must not skip the release of the box.
+    const std::function<void(T*)> guardedDone = [done](T* result) {
+        try {
+            done(result);
+        } catch (const std::exception& e) {
+            WaitFailure::Log("done", e.what());
+        } catch (...) {
+            WaitFailure::Log("done", "unknown");
+        }
+    };
+    MessageBox::ShowWait<T>(widget.data(), context, guardedWork, guardedDone);
+}

@@ -10,7 +10,9 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <grpcpp/client_context.h>
@@ -96,6 +98,27 @@ public:
     QString GetRenderTypeDesc(int renderType) const;
     int GetUserId() const;
 
+    // Task operations of the pages, called on the GUI thread: an optional
+    // question first, the service call behind the wait box, then a failure
+    // box or an early sync pass. Ids are task ids as the service gives them.
+    // The choosers run on the GUI thread and may return nothing to stop.
+    using NodeCountChooser = std::function<std::optional<int>(int number, int maxNumber)>;
+    using NodeTypeChooser = std::function<std::optional<pb::NodeType>(const bs::FindRerenderTaskConfigResp* config)>;
+    void CancelTaskMaster(const QStringList& ids);
+    void CancelTaskSlave(const std::string& masterId, const QStringList& slaveIds);
+    void ConfirmTestFrame(const std::string& taskId);
+    void BatchConfirmTestFrame(const QStringList& ids);
+    void DeleteTask(const QStringList& ids);
+    void PauseTask(const QStringList& ids, bool pause);
+    void PauseSyncDownload(const QStringList& ids, bool pause);
+    void UpdateTaskRemark(const QStringList& ids);
+    void UpdateResultSaveDir(const std::string& taskId);
+    void AddTaskNodeNumber(const std::string& taskId, const NodeCountChooser& chooser);
+    void RerenderTask(const std::string& masterId, const QStringList& slaveIds, const NodeTypeChooser& chooser);
+    void CopyFailureFrame(const std::string& taskId);
+    void CopyResultUrl(const std::string& taskId, pb::OSSService ossService);
+    void Recharge();
+
     struct Data;
 
 private:
@@ -113,6 +136,8 @@ private:
     void RefreshRenderEnvs(const Resp& reply);
     void SyncAssetLoop(int firstWait);
     void StopLoop();
+    void SetTaskUseNodeNumber(const std::string& taskId, int number);
+    void RerenderTask(const bs::RerenderTaskReq& request);
 
     Data* data;
 };
