@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QThread>
 #include <QToolButton>
 
@@ -200,6 +201,8 @@ TEST_F(LoginTest, QrCodeExpiresAndSwitchingBackCancelsPolling)
     page.SlotUseQrCode();
     ASSERT_TRUE(WaitFor([&] { return page.findChild<QToolButton*>("btnRefreshQr")->isVisibleTo(&page); }));
     EXPECT_EQ(page.ErrorText(), "二维码已过期，请点击刷新");
+    // Polls run off the GUI thread: let one already started finish.
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(5000));
     int after = polls;
     Spin(40);
     EXPECT_EQ(polls.load(), after);
@@ -208,6 +211,8 @@ TEST_F(LoginTest, QrCodeExpiresAndSwitchingBackCancelsPolling)
     ASSERT_TRUE(WaitFor([&] { return polls > after; }));
     page.SlotUseAccount();
     Spin(20);
+    // Polls run off the GUI thread: let one already started finish.
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(5000));
     after = polls;
     Spin(40);
     EXPECT_EQ(polls.load(), after);
