@@ -3,7 +3,8 @@
 # Builds a GoogleTest executable with the shared test main (QApplication, glog,
 # private temp roots) and registers every test case as its own CTest test, so
 # each case runs in a fresh process with fresh roots. DISPLAY runs the binary
-# under xvfb-run for tests that need a real X display (WebEngine).
+# under an X server of its own (Testing/Display/xvfb-exec) for tests that need
+# a real display (WebEngine, the tray).
 include(GoogleTest)
 
 function(dock_add_gtest)
@@ -14,7 +15,7 @@ function(dock_add_gtest)
     RUNTIME_OUTPUT_DIRECTORY ${DOCK_TEST_DIR}
     BUILD_RPATH "${DOCK_APP_DIR};${CMAKE_BINARY_DIR}/lib")
   if(T_DISPLAY)
-    set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "xvfb-run;-a")
+    set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_SOURCE_DIR}/Testing/Display/xvfb-exec")
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
