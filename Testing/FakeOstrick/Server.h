@@ -11,7 +11,7 @@
 #include <QString>
 #include <google/protobuf/message_lite.h>
 
-#include "FakeOstrick/Generic/Engine.h"
+#include "FakeGrpc/Engine.h"
 
 namespace TestKit {
 class HttpServer;

@@ -9,7 +9,7 @@
 
 #include <google/protobuf/message_lite.h>
 
-#include "FakeOstrick/Generic/Engine.h"
+#include "FakeGrpc/Engine.h"
 
 namespace FakePalumo {
 

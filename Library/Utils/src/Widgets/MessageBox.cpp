@@ -13,6 +13,8 @@
 #include "Utils/MessageBoxSink.h"
 #include "Utils/RotateAnimation.h"
 
+#include "TitledFrame.h"
+
 MessageBox::MessageBox(QWidget* parent, bool wait) : Dialog(parent, false), waitBox(wait)
 {
     setObjectName("MessageBox");
@@ -30,35 +32,12 @@ MessageBox::~MessageBox() = default;
 
 void MessageBox::BuildForm()
 {
-    auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    wgtBackground = new QWidget(this);
-    wgtBackground->setObjectName("wgtBackground");
-    wgtBackground->setAttribute(Qt::WA_StyledBackground);
-    wgtBackground->setAutoFillBackground(true);
-    wgtBackground->setBackgroundRole(QPalette::Base);
-    outer->addWidget(wgtBackground);
-
-    auto* column = new QVBoxLayout(wgtBackground);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    wgtTitle = new QWidget(wgtBackground);
-    wgtTitle->setObjectName("wgtTitle");
-    wgtTitle->setAttribute(Qt::WA_StyledBackground);
-    wgtTitle->setFixedHeight(40);
-    auto* titleRow = new QHBoxLayout(wgtTitle);
-    titleRow->setContentsMargins(15, 0, 10, 0);
-    labTitle = new QLabel(wgtTitle);
-    labTitle->setObjectName("labTitle");
-    btnClose = new QToolButton(wgtTitle);
-    btnClose->setObjectName("btnClose");
-    btnClose->setFixedSize(20, 20);
-    btnClose->setText(QStringLiteral("×"));
-    titleRow->addWidget(labTitle);
-    titleRow->addStretch();
-    titleRow->addWidget(btnClose);
-    column->addWidget(wgtTitle);
+    const auto frame = TitledFrame::Build(this);
+    wgtBackground = frame.wgtBackground;
+    wgtTitle = frame.wgtTitle;
+    labTitle = frame.labTitle;
+    btnClose = TitledFrame::AddCloseButton(frame);
+    auto* column = frame.column;
 
     wgtContent = new QWidget(wgtBackground);
     wgtContent->setObjectName("wgtContent");

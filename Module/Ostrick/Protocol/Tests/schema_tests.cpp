@@ -7,7 +7,7 @@
 #include <google/protobuf/descriptor.pb.h>
 
 #include "Protocol/json_form.h"
-#include "golden_schema.h"
+#include "protocol_test_kit.h"
 
 namespace {
 
@@ -99,10 +99,8 @@ service pb.BS: Echo(pb.EchoRequest)->pb.EchoResponse; Login(pb.LoginRequest)->pb
 
 TEST(OstrickSchema, MatchesTheGoldenTable)
 {
-    const auto differences = GoldenSchema::Differences(protocol::descriptorPool(),
-                                                       {"enums.proto", "structs.proto", "bs.proto"}, kSchema);
-    for (const std::string& difference : differences)
-        ADD_FAILURE() << difference;
+    ProtocolTestKit::ExpectGoldenTable(protocol::descriptorPool(), {"enums.proto", "structs.proto", "bs.proto"},
+                                       kSchema);
 }
 
 TEST(OstrickSchema, FilesHaveTheirFrame)
@@ -123,13 +121,7 @@ TEST(OstrickSchema, FilesHaveTheirFrame)
         SCOPED_TRACE(frame.name);
         const auto* file = protocol::descriptorPool().FindFileByName(frame.name);
         ASSERT_NE(file, nullptr);
-        EXPECT_EQ(file->package(), "pb");
-        EXPECT_EQ(file->syntax(), google::protobuf::FileDescriptor::SYNTAX_PROTO3);
-        EXPECT_EQ(file->options().go_package(), "/pb");
-        std::vector<std::string> imports;
-        for (int i = 0; i < file->dependency_count(); ++i)
-            imports.push_back(file->dependency(i)->name());
-        EXPECT_EQ(imports, frame.imports);
+        ProtocolTestKit::ExpectFileFrame(*file, frame.imports);
         EXPECT_EQ(file->message_type_count(), frame.messages);
         EXPECT_EQ(file->enum_type_count(), frame.enums);
     }

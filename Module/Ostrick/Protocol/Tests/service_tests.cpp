@@ -10,15 +10,12 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
-#include <grpcpp/create_channel.h>
-#include <grpcpp/server.h>
-#include <grpcpp/server_builder.h>
-
 #include "FakeOstrick/Server.h"
 #include "HttpServer.h"
 #include "Protocol/json_form.h"
 #include "Protocol/method_table.h"
 #include "bs.grpc.pb.h"
+#include "protocol_test_kit.h"
 
 namespace {
 
@@ -27,11 +24,7 @@ using namespace std::chrono_literals;
 // UserID 7 and SessionToken "tok"; a request without them keeps the bytes as unknown fields.
 const std::string kHead("\x08\x07\x12\x03tok", 7);
 
-struct Outcome {
-    grpc::Status status;
-    std::string request;
-    std::string response;
-};
+using ProtocolTestKit::Outcome;
 
 using Caller = std::function<Outcome(pb::BS::StubInterface&, grpc::ClientContext*)>;
 
@@ -45,14 +38,7 @@ using Caller = std::function<Outcome(pb::BS::StubInterface&, grpc::ClientContext
 
 #define OSTRICK_CALLER(Name)                                                                                  \
     {#Name, [](pb::BS::StubInterface& stub, grpc::ClientContext* context) {                                   \
-         pb::Name##Request request;                                                                           \
-         request.ParseFromString(kHead);                                                                      \
-         pb::Name##Response response;                                                                         \
-         Outcome outcome;                                                                                     \
-         outcome.status = stub.Name(context, request, &response);                                             \
-         outcome.request = request.SerializeAsString();                                                       \
-         outcome.response = response.SerializeAsString();                                                     \
-         return outcome;                                                                                      \
+         return ProtocolTestKit::CallThrough(&pb::BS::StubInterface::Name, stub, context, kHead);             \
      }},
 
 const std::vector<std::pair<std::string, Caller>>& Callers()
@@ -109,23 +95,7 @@ TEST(OstrickService, EveryMethodReachesTheFakeUnderItsPath)
 
 TEST(OstrickService, UnchangedServiceBaseAnswersUnimplemented)
 {
-    pb::BS::Service base;
-    grpc::ServerBuilder builder;
-    int port = 0;
-    builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
-    builder.RegisterService(&base);
-    auto server = builder.BuildAndStart();
-    ASSERT_NE(port, 0);
-    auto stub = pb::BS::NewStub(grpc::CreateChannel("127.0.0.1:" + std::to_string(port),
-                                                    grpc::InsecureChannelCredentials()));
-    for (const auto& [name, caller] : Callers()) {
-        grpc::ClientContext context;
-        context.set_deadline(std::chrono::system_clock::now() + 5s);
-        const Outcome outcome = caller(*stub, &context);
-        EXPECT_EQ(outcome.status.error_code(), grpc::StatusCode::UNIMPLEMENTED) << name;
-        EXPECT_TRUE(outcome.status.error_message().empty()) << name;
-    }
-    server->Shutdown();
+    ProtocolTestKit::ExpectStockBaseUnimplemented<pb::BS>(Callers());
 }
 
 TEST(OstrickService, StubAsyncAccessors)

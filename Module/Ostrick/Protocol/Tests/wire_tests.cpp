@@ -5,41 +5,13 @@
 #include <string>
 
 #include "bs.pb.h"
+#include "protocol_test_kit.h"
 
 namespace {
 
-std::string Hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (unsigned char c : bytes) {
-        if (!text.empty())
-            text += ' ';
-        text += digits[c >> 4];
-        text += digits[c & 15];
-    }
-    return text;
-}
-
-std::string Bytes(const std::string& hex)
-{
-    std::string bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); ) {
-        if (hex[i] == ' ') {
-            ++i;
-            continue;
-        }
-        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-        i += 2;
-    }
-    return bytes;
-}
-
-struct Vector {
-    const char* name;
-    std::function<std::string()> encode;
-    const char* hex;
-};
+using ProtocolTestKit::Bytes;
+using ProtocolTestKit::Hex;
+using ProtocolTestKit::Vector;
 
 TEST(OstrickWire, VectorsMatch)
 {

@@ -8,7 +8,7 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/descriptor.pb.h>
 
-#include "golden_schema.h"
+#include "protocol_test_kit.h"
 
 namespace {
 
@@ -101,9 +101,7 @@ google::protobuf::DescriptorPool PalumoSchema::pool_;
 
 TEST_F(PalumoSchema, MatchesTheGoldenTable)
 {
-    const auto differences = GoldenSchema::Differences(pool_, {"enum.proto", "struct.proto", "bs.proto"}, kSchema);
-    for (const std::string& difference : differences)
-        ADD_FAILURE() << difference;
+    ProtocolTestKit::ExpectGoldenTable(pool_, {"enum.proto", "struct.proto", "bs.proto"}, kSchema);
 }
 
 TEST_F(PalumoSchema, FilesHaveTheirFrameAndOrder)
@@ -124,13 +122,7 @@ TEST_F(PalumoSchema, FilesHaveTheirFrameAndOrder)
         SCOPED_TRACE(frame.name);
         const auto* file = pool_.FindFileByName(frame.name);
         ASSERT_NE(file, nullptr);
-        EXPECT_EQ(file->package(), "pb");
-        EXPECT_EQ(file->syntax(), google::protobuf::FileDescriptor::SYNTAX_PROTO3);
-        EXPECT_EQ(file->options().go_package(), "/pb");
-        std::vector<std::string> imports;
-        for (int i = 0; i < file->dependency_count(); ++i)
-            imports.push_back(file->dependency(i)->name());
-        EXPECT_EQ(imports, frame.imports);
+        ProtocolTestKit::ExpectFileFrame(*file, frame.imports);
         ASSERT_EQ(file->message_type_count(), frame.messages);
         for (std::size_t i = 0; i < frame.firstMessages.size(); ++i)
             EXPECT_EQ(file->message_type(static_cast<int>(i))->name(), frame.firstMessages[i]);

@@ -3,22 +3,15 @@
 
 #include <functional>
 
-#include <grpcpp/create_channel.h>
-#include <grpcpp/server.h>
-#include <grpcpp/server_builder.h>
-
 #include "FakePalumo/Server.h"
 #include "bs.grpc.pb.h"
+#include "protocol_test_kit.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-struct Outcome {
-    grpc::Status status;
-    std::string request;
-    std::string response;
-};
+using ProtocolTestKit::Outcome;
 
 using Caller = std::function<Outcome(pb::bs::StubInterface&, grpc::ClientContext*)>;
 
@@ -28,16 +21,11 @@ using Caller = std::function<Outcome(pb::bs::StubInterface&, grpc::ClientContext
     X(CloudImageEnable) X(AddClientDownloadSize) X(UpdateUserRightsOss) X(ListApps)
 
 // userId 7 where the request has it (field 1 as a varint); elsewhere an unknown field.
+const std::string kHead("\x08\x07", 2);
+
 #define PALUMO_CALLER(Name)                                                                                   \
     {#Name, [](pb::bs::StubInterface& stub, grpc::ClientContext* context) {                                   \
-         pb::Name##Req request;                                                                               \
-         request.ParseFromString(std::string("\x08\x07", 2));                                                 \
-         pb::Name##Resp response;                                                                             \
-         Outcome outcome;                                                                                     \
-         outcome.status = stub.Name(context, request, &response);                                             \
-         outcome.request = request.SerializeAsString();                                                       \
-         outcome.response = response.SerializeAsString();                                                     \
-         return outcome;                                                                                      \
+         return ProtocolTestKit::CallThrough(&pb::bs::StubInterface::Name, stub, context, kHead);             \
      }},
 
 const std::vector<std::pair<std::string, Caller>>& Callers()
@@ -85,23 +73,7 @@ TEST(PalumoService, EveryMethodReachesTheFakeWithItsToken)
 
 TEST(PalumoService, UnchangedServiceBaseAnswersUnimplemented)
 {
-    pb::bs::Service base;
-    grpc::ServerBuilder builder;
-    int port = 0;
-    builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
-    builder.RegisterService(&base);
-    auto server = builder.BuildAndStart();
-    ASSERT_NE(port, 0);
-    auto stub = pb::bs::NewStub(grpc::CreateChannel("127.0.0.1:" + std::to_string(port),
-                                                    grpc::InsecureChannelCredentials()));
-    for (const auto& [name, caller] : Callers()) {
-        grpc::ClientContext context;
-        context.set_deadline(std::chrono::system_clock::now() + 5s);
-        const Outcome outcome = caller(*stub, &context);
-        EXPECT_EQ(outcome.status.error_code(), grpc::StatusCode::UNIMPLEMENTED) << name;
-        EXPECT_TRUE(outcome.status.error_message().empty()) << name;
-    }
-    server->Shutdown();
+    ProtocolTestKit::ExpectStockBaseUnimplemented<pb::bs>(Callers());
 }
 
 TEST(PalumoService, StubAsyncAccessors)

@@ -9,6 +9,7 @@
 #include <Utils/MachineId.h>
 
 #include "Controller/Controller.h"
+#include "Session/PerIdCall.h"
 #include "Session/Session.h"
 #include "Session/SessionData.h"
 
@@ -102,34 +103,10 @@ bs::DeleteRenderEnvResp Session::DeleteRenderEnv(int id)
 
 bs::CancelTaskMasterResp Session::CancelTaskMasterImpl(const QStringList& ids)
 {
-    bs::CancelTaskMasterResp result;
-    if (ids.isEmpty())
-        return result;
-    // Every id is sent. One refusal (or failed call) makes the whole a
-    // failure, with the last refusal text that says something.
-    bool anySucceeded = false;
-    bool anyFailed = false;
-    std::string lastText;
-    for (const QString& id : ids) {
-        bs::CancelTaskMasterReq request;
-        request.set_task_id(Utf8(id));
-        auto reply = Call(&bs::BS::Stub::CancelTaskMaster, std::move(request));
-        if (reply.basic().ok()) {
-            anySucceeded = true;
-        } else {
-            anyFailed = true;
-            if (!reply.basic().msg().empty())
-                lastText = reply.basic().msg();
-        }
-        result = std::move(reply);
-    }
-    if (anyFailed) {
-        result.mutable_basic()->set_ok(false);
-        result.mutable_basic()->set_msg(lastText.empty() ? std::string("取消任务失败") : lastText);
-    }
-    if (anySucceeded)
-        SyncAssetNow();
-    return result;
+    return PerIdCall::EachId(
+        this, &bs::BS::Stub::CancelTaskMaster, ids,
+        [](bs::CancelTaskMasterReq& request, const std::string& id) { request.set_task_id(id); },
+        std::string("取消任务失败"));
 }
 
 bs::DeleteTaskResp Session::DeleteTaskImpl(const QStringList& ids)

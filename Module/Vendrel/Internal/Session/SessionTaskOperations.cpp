@@ -8,6 +8,7 @@
 #include <Utils/Settings.h>
 
 #include "Controller/Controller.h"
+#include "Session/PerIdCall.h"
 #include "Session/RechargePage.h"
 #include "Session/Session.h"
 #include "Session/SessionData.h"
@@ -25,41 +26,6 @@ std::string Utf8(const QString& text)
 bool Confirm(const QString& question)
 {
     return Controller::Instance()->ShowQuestion(kConfirmTitle, question, kConfirmButton);
-}
-
-// One call per id into one reply. Every id is sent; the whole is a failure
-// when any id failed, with the last failure text that says something (or
-// `fallbackText`), and the sync loop is woken when any id succeeded.
-template <class Req, class Resp, class Fill>
-Resp EachId(Session* session, grpc::Status (bs::BS::Stub::*method)(grpc::ClientContext*, const Req&, Resp*),
-            const QStringList& ids, Fill fill, const std::string& fallbackText)
-{
-    Resp result;
-    if (ids.isEmpty())
-        return result;
-    bool anySucceeded = false;
-    bool anyFailed = false;
-    std::string lastText;
-    for (const QString& id : ids) {
-        Req request;
-        fill(request, Utf8(id));
-        Resp reply = session->Call(method, std::move(request));
-        if (reply.basic().ok()) {
-            anySucceeded = true;
-        } else {
-            anyFailed = true;
-            if (!reply.basic().msg().empty())
-                lastText = reply.basic().msg();
-        }
-        result = std::move(reply);
-    }
-    if (anyFailed) {
-        result.mutable_basic()->set_ok(false);
-        result.mutable_basic()->set_msg(lastText.empty() ? fallbackText : lastText);
-    }
-    if (anySucceeded)
-        session->SyncAssetNow();
-    return result;
 }
 
 // The common result step: the failure box, or an early sync pass when asked.
@@ -156,7 +122,7 @@ void Session::PauseTask(const QStringList& ids, bool pause)
     const QString title = QStringLiteral("暂停任务失败");
     Controller::Instance()->RunWithWait<bs::PauseTaskResp>(
         [this, ids, pause, title]() {
-            return EachId(
+            return PerIdCall::EachId(
                 this, &bs::BS::Stub::PauseTask, ids,
                 [pause](bs::PauseTaskReq& request, const std::string& id) {
                     request.set_task_id(id);
@@ -172,7 +138,7 @@ void Session::PauseSyncDownload(const QStringList& ids, bool pause)
     const QString title = (pause ? QStringLiteral("暂停") : QStringLiteral("继续")) + QStringLiteral("同步下载失败");
     Controller::Instance()->RunWithWait<bs::PauseSyncDownloadResp>(
         [this, ids, pause, title]() {
-            return EachId(
+            return PerIdCall::EachId(
                 this, &bs::BS::Stub::PauseSyncDownload, ids,
                 [pause](bs::PauseSyncDownloadReq& request, const std::string& id) {
                     request.set_task_id(id);
@@ -193,7 +159,7 @@ void Session::UpdateTaskRemark(const QStringList& ids)
     const QString title = QStringLiteral("设置备注失败");
     Controller::Instance()->RunWithWait<bs::UpdateTaskRemarkResp>(
         [this, ids, text, title]() {
-            return EachId(
+            return PerIdCall::EachId(
                 this, &bs::BS::Stub::UpdateTaskRemark, ids,
                 [text](bs::UpdateTaskRemarkReq& request, const std::string& id) {
                     request.set_task_id(id);

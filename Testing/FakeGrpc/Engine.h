@@ -12,8 +12,8 @@
 
 #include <grpcpp/channel.h>
 
-#include "FakeOstrick/Generic/CallRecord.h"
-#include "FakeOstrick/Generic/Reply.h"
+#include "FakeGrpc/CallRecord.h"
+#include "FakeGrpc/Reply.h"
 
 namespace FakeGrpc {
 

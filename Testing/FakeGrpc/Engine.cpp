@@ -1,4 +1,4 @@
-#include "FakeOstrick/Generic/Engine.h"
+#include "FakeGrpc/Engine.h"
 
 #include <condition_variable>
 #include <deque>

@@ -1,4 +1,4 @@
-#include "FakeOstrick/Generic/Reply.h"
+#include "FakeGrpc/Reply.h"
 
 namespace FakeGrpc {
 
