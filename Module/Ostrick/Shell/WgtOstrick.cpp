@@ -1,11 +1,6 @@
 #include "WgtOstrick.h"
 
-#include <QCoreApplication>
-#include <QLabel>
-#include <QPointer>
-#include <QVBoxLayout>
-
-#include <StyleController.h>
+#include <StandIn.h>
 
 WgtOstrick::WgtOstrick(QWidget* parent)
     : QStackedWidget(parent)
@@ -13,12 +8,7 @@ WgtOstrick::WgtOstrick(QWidget* parent)
     setObjectName(QStringLiteral("WgtOstrick"));
     // Page 0 stands for the login page, page 1 for the main page.
     auto* login = new QWidget(this);
-    auto* layout = new QVBoxLayout(login);
-    layout->setContentsMargins(0, 50, 0, 0);
-    auto* label = new QLabel(QStringLiteral("Ostrick"), login);
-    label->setObjectName(QStringLiteral("labAppName"));
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
+    StandIn::AddNameLabel(login, QStringLiteral("Ostrick"));
     addWidget(login);
     addWidget(new QWidget(this));
     setCurrentIndex(0);
@@ -26,14 +16,6 @@ WgtOstrick::WgtOstrick(QWidget* parent)
 
 WgtOstrick* WgtOstrick::Instance(QWidget* parent)
 {
-    // Kept until the application object goes away; a widget must not outlive it.
-    static QPointer<WgtOstrick> widget;
-    static bool created = false;
-    if (!created) {
-        created = true;
-        widget = new WgtOstrick(parent);
-        StyleController::Register(widget, QStringLiteral(":/StyleSheet/Ostrick.qss"));
-        qAddPostRoutine([] { delete widget.data(); });
-    }
-    return widget;
+    return StandIn::Instance<WgtOstrick>(parent, QStringLiteral(":/StyleSheet/Ostrick.qss"),
+                                      [](QWidget* p) { return new WgtOstrick(p); });
 }

@@ -1,11 +1,6 @@
 #include "WgtPalumo.h"
 
-#include <QCoreApplication>
-#include <QLabel>
-#include <QPointer>
-#include <QVBoxLayout>
-
-#include <StyleController.h>
+#include <StandIn.h>
 
 WgtPalumo::WgtPalumo(QWidget* parent)
     : QStackedWidget(parent)
@@ -13,12 +8,7 @@ WgtPalumo::WgtPalumo(QWidget* parent)
     setObjectName(QStringLiteral("WgtPalumo"));
     // Page 0 stands for the login page, page 1 for the main page.
     auto* login = new QWidget(this);
-    auto* layout = new QVBoxLayout(login);
-    layout->setContentsMargins(0, 50, 0, 0);
-    auto* label = new QLabel(QStringLiteral("Palumo"), login);
-    label->setObjectName(QStringLiteral("labAppName"));
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
+    StandIn::AddNameLabel(login, QStringLiteral("Palumo"));
     addWidget(login);
     addWidget(new QWidget(this));
     setCurrentIndex(0);
@@ -26,14 +16,6 @@ WgtPalumo::WgtPalumo(QWidget* parent)
 
 WgtPalumo* WgtPalumo::Instance(QWidget* parent)
 {
-    // Kept until the application object goes away; a widget must not outlive it.
-    static QPointer<WgtPalumo> widget;
-    static bool created = false;
-    if (!created) {
-        created = true;
-        widget = new WgtPalumo(parent);
-        StyleController::Register(widget, QStringLiteral(":/StyleSheet/Palumo.qss"));
-        qAddPostRoutine([] { delete widget.data(); });
-    }
-    return widget;
+    return StandIn::Instance<WgtPalumo>(parent, QStringLiteral(":/StyleSheet/Palumo.qss"),
+                                      [](QWidget* p) { return new WgtPalumo(p); });
 }
