@@ -78,16 +78,24 @@ QStringList RegistryStore::CurrentKey() const
     return key;
 }
 
-QVariant RegistryStore::value(const QString& name, const QVariant& defaultValue) const
+std::optional<QJsonObject> RegistryStore::ReadHive() const
 {
     lastError_.clear();
     if (!isValid())
-        return defaultValue;
-    const auto hive = RegistryHiveFile::Read(fileName());
+        return std::nullopt;
+    auto hive = RegistryHiveFile::Read(fileName());
     if (!hive) {
         lastError_ = hive.error();
-        return defaultValue;
+        return std::nullopt;
     }
+    return std::move(*hive);
+}
+
+QVariant RegistryStore::value(const QString& name, const QVariant& defaultValue) const
+{
+    const auto hive = ReadHive();
+    if (!hive)
+        return defaultValue;
     const Target target = Resolve(CurrentKey(), name);
     const auto entry = Keys::FindEntry(*hive, Keys::Join(target.keyParts));
     if (!entry)
@@ -160,14 +168,9 @@ std::expected<void, QString> RegistryStore::remove(const QString& name)
 
 QStringList RegistryStore::childKeys() const
 {
-    lastError_.clear();
-    if (!isValid())
+    const auto hive = ReadHive();
+    if (!hive)
         return {};
-    const auto hive = RegistryHiveFile::Read(fileName());
-    if (!hive) {
-        lastError_ = hive.error();
-        return {};
-    }
     const auto entry = Keys::FindEntry(*hive, Keys::Join(CurrentKey()));
     if (!entry)
         return {};
@@ -178,14 +181,9 @@ QStringList RegistryStore::childKeys() const
 
 QStringList RegistryStore::childGroups() const
 {
-    lastError_.clear();
-    if (!isValid())
+    const auto hive = ReadHive();
+    if (!hive)
         return {};
-    const auto hive = RegistryHiveFile::Read(fileName());
-    if (!hive) {
-        lastError_ = hive.error();
-        return {};
-    }
     const QStringList current = CurrentKey();
     const QString key = Keys::Join(current);
     QStringList groups;
@@ -224,14 +222,9 @@ QString RegistryStore::group() const
 
 bool RegistryStore::exists() const
 {
-    lastError_.clear();
-    if (!isValid())
+    const auto hive = ReadHive();
+    if (!hive)
         return false;
-    const auto hive = RegistryHiveFile::Read(fileName());
-    if (!hive) {
-        lastError_ = hive.error();
-        return false;
-    }
     const QString key = Keys::Join(CurrentKey());
     for (auto it = hive->begin(); it != hive->end(); ++it) {
         if (Keys::IsAtOrBelow(it.key(), key))

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 #include <expected>
+#include <optional>
 
 namespace Platform {
 
@@ -61,6 +63,9 @@ public:
 
 private:
     QStringList CurrentKey() const;
+    // The hive as it is now; none (with lastError_ set) for an invalid path
+    // or a corrupt file.
+    std::optional<QJsonObject> ReadHive() const;
 
     QString hive_;
     QStringList base_;
