@@ -1,4 +1,5 @@
 #include "Utils/MenuBar.h"
+#include "StyledBackground.h"
 
 #include <QIcon>
 #include <QLabel>
@@ -7,12 +8,7 @@
 
 MenuBar::MenuBar(QWidget* parent) : QWidget(parent)
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    wgtBackground = new QWidget(this);
-    wgtBackground->setObjectName("wgtBackground");
-    wgtBackground->setAttribute(Qt::WA_StyledBackground);
-    outer->addWidget(wgtBackground);
+    wgtBackground = AddStyledBackground(this);
 
     auto* column = new QVBoxLayout(wgtBackground);
     column->setContentsMargins(0, 20, 0, 0);

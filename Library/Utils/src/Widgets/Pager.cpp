@@ -1,4 +1,5 @@
 #include "Utils/Pager.h"
+#include "StyledBackground.h"
 
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -26,12 +27,7 @@ QToolButton* MakeButton(QWidget* parent, const char* name, const QString& text, 
 
 Pager::Pager(QWidget* parent) : QWidget(parent)
 {
-    auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    wgtBackground = new QWidget(this);
-    wgtBackground->setObjectName("wgtBackground");
-    wgtBackground->setAttribute(Qt::WA_StyledBackground);
-    outer->addWidget(wgtBackground);
+    wgtBackground = AddStyledBackground(this);
 
     auto* row = new QHBoxLayout(wgtBackground);
     row->setContentsMargins(10, 0, 10, 0);

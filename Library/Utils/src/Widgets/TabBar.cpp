@@ -1,4 +1,5 @@
 #include "Utils/TabBar.h"
+#include "StyledBackground.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -7,12 +8,7 @@
 
 TabBar::TabBar(QWidget* parent) : QWidget(parent)
 {
-    auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    wgtBackground = new QWidget(this);
-    wgtBackground->setObjectName("wgtBackground");
-    wgtBackground->setAttribute(Qt::WA_StyledBackground);
-    outer->addWidget(wgtBackground);
+    wgtBackground = AddStyledBackground(this);
     layout = new QHBoxLayout(wgtBackground);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -1,4 +1,5 @@
 #include "TitledFrame.h"
+#include "StyledBackground.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,14 +11,9 @@ namespace TitledFrame {
 Parts Build(QWidget* owner, const QString& title)
 {
     Parts parts;
-    auto* outer = new QVBoxLayout(owner);
-    outer->setContentsMargins(0, 0, 0, 0);
-    parts.wgtBackground = new QWidget(owner);
-    parts.wgtBackground->setObjectName("wgtBackground");
-    parts.wgtBackground->setAttribute(Qt::WA_StyledBackground);
+    parts.wgtBackground = AddStyledBackground(owner);
     parts.wgtBackground->setAutoFillBackground(true);
     parts.wgtBackground->setBackgroundRole(QPalette::Base);
-    outer->addWidget(parts.wgtBackground);
 
     parts.column = new QVBoxLayout(parts.wgtBackground);
     parts.column->setContentsMargins(0, 0, 0, 0);

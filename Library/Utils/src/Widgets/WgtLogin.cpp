@@ -1,4 +1,5 @@
 #include "Utils/WgtLogin.h"
+#include "StyledBackground.h"
 
 #include <glog/logging.h>
 
@@ -108,12 +109,7 @@ WgtLogin::~WgtLogin() = default;
 
 void WgtLogin::BuildForm()
 {
-    auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    wgtBackground = new QWidget(this);
-    wgtBackground->setObjectName("wgtBackground");
-    wgtBackground->setAttribute(Qt::WA_StyledBackground);
-    outer->addWidget(wgtBackground);
+    wgtBackground = AddStyledBackground(this);
 
     auto* centre = new QHBoxLayout(wgtBackground);
     centre->addStretch();
