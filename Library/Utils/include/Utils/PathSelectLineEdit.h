@@ -27,7 +27,7 @@ public slots:
     void SlotSelect();
 
 signals:
-    void SglPathSelected(const QString& path);
+    void SglChanged(const QString& path);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -41,7 +41,7 @@ void PathSelectLineEdit::SlotSelect()
     const QFileInfo info(chosen);
     Settings::Instance()->SetLastUsedPath(selectType == Folder ? info.absoluteFilePath() : info.absolutePath());
     setText(QDir::toNativeSeparators(chosen));
-    emit SglPathSelected(text());
+    emit SglChanged(text());
 }
 
 void PathSelectLineEdit::resizeEvent(QResizeEvent* event)
