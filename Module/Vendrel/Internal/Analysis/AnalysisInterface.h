@@ -4,9 +4,17 @@
 // folder that a DCC start-up script reports.
 #include <QString>
 
+#include <functional>
+#include <memory>
+
+#include "Model/TaskAnalysis.h"
+
 class AnalysisInterface
 {
 public:
+    // Called with the job's record whenever the job changed it.
+    using Update = std::function<void(std::shared_ptr<Model::TaskAnalysis>&)>;
+
     virtual ~AnalysisInterface() = default;
 
     // Runs the job to its end on the calling (worker) thread.
@@ -14,5 +22,12 @@ public:
     // Asks a queued or running job to stop.
     virtual void Cancel() = 0;
     virtual void SetResultDir(QString dir) = 0;
+    // The folder the job holds, which clearing the cache must spare; empty
+    // when it holds none.
     virtual QString GetResultDir() const = 0;
+
+    // Teardown: ends what a running Exec waits for (a DCC process) at once.
+    // Unlike Cancel it reaches nothing outside the process, so it may run
+    // while the module goes away.
+    virtual void Abandon() {}
 };

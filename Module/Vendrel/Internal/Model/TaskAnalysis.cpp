@@ -12,6 +12,8 @@
 
 #include <Utils/FileSystem.h>
 
+#include "Model/TaskFiles.h"
+
 namespace Model {
 
 namespace {
@@ -71,7 +73,7 @@ QString Summary(int errors, int warnings)
 // every other key.
 std::expected<void, QString> RecordChoice(const QString& dir, const RenderEnv& choice)
 {
-    const QString path = FileSystem::Join({dir, "taskInfo.json"});
+    const QString path = FileSystem::Join({dir, TaskFiles::kTaskInfo});
     auto json = FileSystem::ReadJsonFile(path);
     if (!json)
         return std::unexpected(json.error());
@@ -130,9 +132,9 @@ TaskAnalysis::Type TaskAnalysis::NewSync(std::shared_ptr<bs::SyncAssetResp_TaskA
     record->fileName = QString::fromUtf8(task->scene_name().c_str());
     record->createTime = task->create_time();
     record->taskInfo = task;
-    const QString saveDir = QString::fromUtf8(task->save_dir().c_str());
+    const QString saveDir = TaskFiles::SaveDirFolder(QString::fromUtf8(task->save_dir().c_str()));
     // The fetch job leaves "lock" once the result is unpacked.
-    if (!saveDir.isEmpty() && QFileInfo(FileSystem::Join({saveDir, "lock"})).isFile())
+    if (!saveDir.isEmpty() && QFileInfo(FileSystem::Join({saveDir, TaskFiles::kLock})).isFile())
         record->LoadTips(saveDir);
     return record;
 }
@@ -155,7 +157,7 @@ void TaskAnalysis::LoadTips(const QString& dir)
         message = text;
     };
 
-    const auto json = FileSystem::ReadJsonFile(FileSystem::Join({dir, "tips.json"}));
+    const auto json = FileSystem::ReadJsonFile(FileSystem::Join({dir, TaskFiles::kTips}));
     if (!json) {
         fail(json.error());
         return;

@@ -8,6 +8,8 @@
 
 #include <Utils/FileSystem.h>
 
+#include "Model/TaskFiles.h"
+
 namespace Model {
 
 namespace {
@@ -34,7 +36,7 @@ TaskUpload::Type TaskUpload::New(pb::AppType appType, const QString& tmpDir, con
     record->createTime = QDateTime::currentSecsSinceEpoch();
     record->taskId = QUuid::createUuid().toString().remove("{").remove("}");
 
-    const auto json = FileSystem::ReadJsonFile(FileSystem::Join({tmpDir, "taskInfo.json"}));
+    const auto json = FileSystem::ReadJsonFile(FileSystem::Join({tmpDir, TaskFiles::kTaskInfo}));
     if (!json) {
         LOG(ERROR) << "读取taskInfo.json失败 " << json.error().toStdString();
         return record;

@@ -1,0 +1,37 @@
+#pragma once
+// A scene analysed on the service: Exec writes a small task folder naming the
+// scene and its asset files and hands it to the task upload; the result comes
+// back later as a fetched cloud result.
+#include <QString>
+
+#include <memory>
+#include <mutex>
+
+#include <Utils/Sync/Context.h>
+
+#include "Analysis/AnalysisInterface.h"
+
+class CloudAnalysisImpl : public AnalysisInterface
+{
+public:
+    CloudAnalysisImpl(std::shared_ptr<Model::TaskAnalysis> task, Update update);
+
+    void Exec() override;
+    void Cancel() override;
+    // No script reports a folder for this job.
+    void SetResultDir(QString dir) override;
+    // The task folder once Exec has made it: clearing the cache must not
+    // delete it while its files upload.
+    QString GetResultDir() const override;
+    void Abandon() override;
+
+private:
+    // Makes the task folder, named after the current second, and keeps it.
+    QString MakeFolder();
+
+    Sync::Context::Type context;
+    std::shared_ptr<Model::TaskAnalysis> task;
+    Update update;
+    mutable std::mutex folderMutex;
+    QString folder;
+};
