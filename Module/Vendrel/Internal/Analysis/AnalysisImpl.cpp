@@ -7,9 +7,7 @@
 #include "Analysis/AnalysisCommand.h"
 
 AnalysisImpl::AnalysisImpl(std::shared_ptr<Model::TaskAnalysis> task, Update update)
-    : context(Sync::Context::New())
-    , task(std::move(task))
-    , update(std::move(update))
+    : CancellableAnalysis(std::move(task), std::move(update))
 {
 }
 
@@ -50,15 +48,6 @@ void AnalysisImpl::Exec()
     }
 }
 
-void AnalysisImpl::Cancel()
-{
-    {
-        auto lock = task->Lock();
-        task->cancelRequested = true;
-    }
-    context->Cancel();
-}
-
 void AnalysisImpl::SetResultDir(QString dir)
 {
     task->LoadTips(dir);
@@ -69,19 +58,4 @@ QString AnalysisImpl::GetResultDir() const
 {
     auto lock = task->Lock();
     return task->resultDir;
-}
-
-void AnalysisImpl::Abandon()
-{
-    context->Cancel();
-}
-
-void AnalysisImpl::UpdateStatus(int status, const QString& message)
-{
-    {
-        auto lock = task->Lock();
-        task->status = status;
-        task->message = message;
-    }
-    update(task);
 }

@@ -8,11 +8,9 @@
 
 #include <memory>
 
-#include <Utils/Sync/Context.h>
+#include "Analysis/CancellableAnalysis.h"
 
-#include "Analysis/AnalysisInterface.h"
-
-class AnalysisImpl : public AnalysisInterface
+class AnalysisImpl : public CancellableAnalysis
 {
 public:
     AnalysisImpl(std::shared_ptr<Model::TaskAnalysis> task, Update update);
@@ -20,18 +18,7 @@ public:
     // Worker thread; returns when the DCC process has ended. No time limit:
     // an analysis takes as long as the scene needs.
     void Exec() override;
-    // GUI thread: a queued job then starts nothing; a running one ends with
-    // its process group.
-    void Cancel() override;
     // GUI thread, while Exec waits: reads the reported folder into the task.
     void SetResultDir(QString dir) override;
     QString GetResultDir() const override;
-    void Abandon() override;
-
-private:
-    void UpdateStatus(int status, const QString& message);
-
-    Sync::Context::Type context;
-    std::shared_ptr<Model::TaskAnalysis> task;
-    Update update;
 };

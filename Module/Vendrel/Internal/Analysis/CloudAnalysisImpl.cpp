@@ -8,9 +8,7 @@
 #include <Platform/Paths.h>
 
 CloudAnalysisImpl::CloudAnalysisImpl(std::shared_ptr<Model::TaskAnalysis> task, Update update)
-    : context(Sync::Context::New())
-    , task(std::move(task))
-    , update(std::move(update))
+    : CancellableAnalysis(std::move(task), std::move(update))
 {
 }
 
@@ -21,26 +19,12 @@ void CloudAnalysisImpl::Exec()
     LOG(WARNING) << "CloudAnalysisImpl::Exec 云解析上传尚未接入 " << dir.toStdString();
 }
 
-void CloudAnalysisImpl::Cancel()
-{
-    {
-        auto lock = task->Lock();
-        task->cancelRequested = true;
-    }
-    context->Cancel();
-}
-
 void CloudAnalysisImpl::SetResultDir(QString) {}
 
 QString CloudAnalysisImpl::GetResultDir() const
 {
     std::lock_guard lock(folderMutex);
     return folder;
-}
-
-void CloudAnalysisImpl::Abandon()
-{
-    context->Cancel();
 }
 
 QString CloudAnalysisImpl::MakeFolder()

@@ -7,31 +7,24 @@
 #include <memory>
 #include <mutex>
 
-#include <Utils/Sync/Context.h>
+#include "Analysis/CancellableAnalysis.h"
 
-#include "Analysis/AnalysisInterface.h"
-
-class CloudAnalysisImpl : public AnalysisInterface
+class CloudAnalysisImpl : public CancellableAnalysis
 {
 public:
     CloudAnalysisImpl(std::shared_ptr<Model::TaskAnalysis> task, Update update);
 
     void Exec() override;
-    void Cancel() override;
     // No script reports a folder for this job.
     void SetResultDir(QString dir) override;
     // The task folder once Exec has made it: clearing the cache must not
     // delete it while its files upload.
     QString GetResultDir() const override;
-    void Abandon() override;
 
 private:
     // Makes the task folder, named after the current second, and keeps it.
     QString MakeFolder();
 
-    Sync::Context::Type context;
-    std::shared_ptr<Model::TaskAnalysis> task;
-    Update update;
     mutable std::mutex folderMutex;
     QString folder;
 };

@@ -21,38 +21,26 @@ struct PathCase {
     QString server;
 };
 
-TEST(TaskFilesTest, CloudServerPaths)
+TEST(TaskFilesTest, ServerPathsOfTheThreeWriters)
 {
-    const QList<PathCase> cases{
-        {"D:/a/b.png", "/D/a/b.png"},
-        {"D:/scenes/a.max", "/D/scenes/a.max"},
-        {"/home/artist/a.max", "/home/artist/a.max"},
-        {"/home/artist/v1:2.max", "/home/artist/v12.max"},
+    struct Case {
+        const char* writer;
+        QString (*form)(const QString&);
+        PathCase path;
+    };
+    const QList<Case> cases{
+        {"cloud", TaskFiles::CloudServerPath, {"D:/a/b.png", "/D/a/b.png"}},
+        {"cloud", TaskFiles::CloudServerPath, {"/home/artist/a.max", "/home/artist/a.max"}},
+        {"cloud", TaskFiles::CloudServerPath, {"/home/artist/v1:2.max", "/home/artist/v12.max"}},
+        {"other", TaskFiles::OtherFileServerPath, {"D:/tex/a.png", "/D/tex/a.png"}},
+        {"other", TaskFiles::OtherFileServerPath, {"D:/tex/a:b.png", "/D/tex/a:b.png"}},
+        {"other", TaskFiles::OtherFileServerPath, {"/home/artist/tex/a.png", "/home/artist/tex/a.png"}},
+        {"light map", TaskFiles::LightMapServerPath, {"D:/x/y.vrmap", "/D/x/y.vrmap"}},
+        {"light map", TaskFiles::LightMapServerPath, {"//nas/share/y.vrmap", "/unc/nas/share/y.vrmap"}},
+        {"light map", TaskFiles::LightMapServerPath, {"/home/artist/y.vrlmap", "/home/artist/y.vrlmap"}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(TaskFiles::CloudServerPath(c.local), c.server) << c.local.toStdString();
-}
-
-TEST(TaskFilesTest, OtherFileServerPaths)
-{
-    const QList<PathCase> cases{
-        {"D:/tex/a.png", "/D/tex/a.png"},
-        {"D:/tex/a:b.png", "/D/tex/a:b.png"},
-        {"/home/artist/tex/a.png", "/home/artist/tex/a.png"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(TaskFiles::OtherFileServerPath(c.local), c.server) << c.local.toStdString();
-}
-
-TEST(TaskFilesTest, LightMapServerPaths)
-{
-    const QList<PathCase> cases{
-        {"D:/x/y.vrmap", "/D/x/y.vrmap"},
-        {"//nas/share/y.vrmap", "/unc/nas/share/y.vrmap"},
-        {"/home/artist/y.vrlmap", "/home/artist/y.vrlmap"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(TaskFiles::LightMapServerPath(c.local), c.server) << c.local.toStdString();
+        EXPECT_EQ(c.form(c.path.local), c.path.server) << c.writer << " " << c.path.local.toStdString();
 }
 
 TEST(TaskFilesTest, SaveDirFolders)
