@@ -211,7 +211,7 @@ public:
         QObject anchor;
         anchor.moveToThread(&thread);
         bool ok = false;
-        QMetaObject::invokeMethod(&anchor, [this, &ok] {
+        QMetaObject::invokeMethod(&anchor, [this, &ok, wanted] {
             server = new QTcpServer;
             QObject::connect(server, &QTcpServer::newConnection, server, [this] {
                 while (QTcpSocket* socket = server->nextPendingConnection()) {
