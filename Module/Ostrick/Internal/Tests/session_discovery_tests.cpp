@@ -126,3 +126,26 @@ TEST_F(DiscoveryTest, StalledEndpointFileEndsWithinItsLimit)
 
 } // namespace
 } // namespace OstrickTest
+
+namespace OstrickTest {
+namespace {
+
+TEST(loopbackForProcess, PortClashFailsLoudly)
+{
+    const std::string address = loopbackForProcess(1).toStdString() + ":8080";
+    FakeOstrick::Server first(address);
+    try {
+        FakeOstrick::Server second(address);
+        ADD_FAILURE() << "a second server started on " << address;
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find(address), std::string::npos) << error.what();
+    }
+    TestKit::HttpServer http;
+    ASSERT_TRUE(http.Start(QHostAddress(loopbackForProcess(1)), 18080));
+    EXPECT_EQ(http.Url("/x"), QString("http://%1:18080/x").arg(loopbackForProcess(1)));
+    TestKit::HttpServer clash;
+    EXPECT_FALSE(clash.Start(QHostAddress(loopbackForProcess(1)), 18080));
+}
+
+} // namespace
+} // namespace OstrickTest

@@ -21,7 +21,7 @@ std::atomic<int> pauses{0};
 QString loopbackForProcess(int variant)
 {
     const int pid = static_cast<int>(::getpid());
-    return QString("127.%1.%2.%3").arg(1 + 100 * variant + pid / 65536).arg(pid / 256 % 256).arg(pid % 256);
+    return QString("127.%1.%2.%3").arg(1 + 80 * variant + pid / 65536).arg(pid / 256 % 256).arg(pid % 256);
 }
 
 void setSetting(const char* key, const QString& value)

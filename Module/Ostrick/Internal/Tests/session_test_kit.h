@@ -18,8 +18,9 @@
 
 namespace OstrickTest {
 
-// 127.(1+100*variant+pid/65536).(pid/256%256).(pid%256): an address of this
+// 127.(1+80*variant+pid/65536).(pid/256%256).(pid%256): an address of this
 // process alone among live processes (all of 127.0.0.0/8 is local).
+// Variants 0, 1 and 2 give three such addresses.
 QString loopbackForProcess(int variant = 0);
 void setSetting(const char* key, const QString& value);
 // Timing short enough for tests; the retry pauses are counted.
