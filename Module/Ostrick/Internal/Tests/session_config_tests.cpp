@@ -6,31 +6,12 @@
 namespace OstrickTest {
 namespace {
 
-FakeGrpc::Reply down()
-{
-    return FakeGrpc::Reply::Error(grpc::StatusCode::UNAVAILABLE, "down");
-}
-
-template <class M>
-M refusal(const std::string& msg)
-{
-    M reply;
-    reply.mutable_basic()->set_msg(msg);
-    return reply;
-}
-
 class ConfigOperationTest : public SessionTest {
 protected:
     void SetUp() override
     {
         SessionTest::SetUp();
         login();
-    }
-    template <class Req>
-    Req request(const std::string& method) const
-    {
-        const auto calls = fake->Calls(method);
-        return calls.empty() ? Req() : calls.back().template As<Req>();
     }
 };
 
@@ -39,7 +20,7 @@ TEST_F(ConfigOperationTest, ChangesSendTheirFields)
     QString error;
     const SessionRe::CreateConfig config{"配置一", 1, 33, {5, 6}, true};
     ASSERT_TRUE(session()->createRenderConfig(config, &error));
-    const auto create = request<pb::CreateRenderConfigRequest>("CreateRenderConfig");
+    const auto create = firstRequest<pb::CreateRenderConfigRequest>("CreateRenderConfig");
     EXPECT_EQ(create.name(), "配置一");
     EXPECT_EQ(create.softwaretype(), pb::C4D);
     EXPECT_EQ(create.softwareid(), 33);
@@ -48,7 +29,7 @@ TEST_F(ConfigOperationTest, ChangesSendTheirFields)
     EXPECT_FALSE(create.isdefault());
 
     ASSERT_TRUE(session()->modifyRenderConfig(9, config, &error));
-    const auto modify = request<pb::ModifyRenderConfigRequest>("ModifyRenderConfig");
+    const auto modify = firstRequest<pb::ModifyRenderConfigRequest>("ModifyRenderConfig");
     EXPECT_EQ(modify.id(), 9);
     EXPECT_EQ(modify.name(), "配置一");
     EXPECT_TRUE(modify.isdefault());
@@ -57,7 +38,7 @@ TEST_F(ConfigOperationTest, ChangesSendTheirFields)
     EXPECT_EQ(logs->LinesStartingWith("grpc 修改： 配置一 softId: 33").size(), 1u);
 
     ASSERT_TRUE(session()->deleteRenderConfig(4, &error));
-    EXPECT_EQ(request<pb::DeleteRenderConfigRequest>("DeleteRenderConfig").configid(), 4);
+    EXPECT_EQ(firstRequest<pb::DeleteRenderConfigRequest>("DeleteRenderConfig").configid(), 4);
     EXPECT_EQ(logs->LinesStartingWith("GRPC请求删除插件成功  configID: 4").size(), 1u);
 
     // A refusal of a change makes no HTTP attempt.
@@ -195,7 +176,7 @@ TEST_F(ConfigOperationTest, PluginListAndKinds)
     QList<SessionRe::RenderPlugin> plugins;
     QString error;
     ASSERT_TRUE(session()->findPlatformRenderPlugin(33, &plugins, &error));
-    EXPECT_EQ(request<pb::FindPlatformRenderPluginRequest>("FindPlatformRenderPlugin").softwareid(), 33);
+    EXPECT_EQ(firstRequest<pb::FindPlatformRenderPluginRequest>("FindPlatformRenderPlugin").softwareid(), 33);
     ASSERT_EQ(plugins.size(), 1);
     EXPECT_EQ(plugins[0].type, 1);
     ASSERT_EQ(plugins[0].versions.size(), 2);

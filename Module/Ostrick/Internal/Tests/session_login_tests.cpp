@@ -28,11 +28,6 @@ QString decrypt(const std::string& field)
     return QString::fromUtf8(aes.removePadding(aes.decode(QByteArray::fromBase64(QByteArray::fromStdString(field)), key)));
 }
 
-FakeGrpc::Reply down()
-{
-    return FakeGrpc::Reply::Error(grpc::StatusCode::UNAVAILABLE, "down");
-}
-
 using LoginTest = SessionTest;
 
 TEST_F(LoginTest, RequestCarriesTheFourFields)

@@ -10,37 +10,12 @@ namespace {
 
 const std::string kToken = "tok-0123456789abcdef/+=&";
 
-FakeGrpc::Reply down()
-{
-    return FakeGrpc::Reply::Error(grpc::StatusCode::UNAVAILABLE, "down");
-}
-
-template <class M>
-M refusal(const std::string& msg)
-{
-    M reply;
-    reply.mutable_basic()->set_msg(msg);
-    return reply;
-}
-
 class TaskOperationTest : public SessionTest {
 protected:
     void SetUp() override
     {
         SessionTest::SetUp();
         login(kToken, 7);
-    }
-    template <class Req>
-    Req request(const std::string& method) const
-    {
-        const auto calls = fake->Calls(method);
-        EXPECT_FALSE(calls.empty()) << method;
-        return calls.empty() ? Req() : calls.front().template As<Req>();
-    }
-    std::chrono::milliseconds deadline(const std::string& method) const
-    {
-        const auto calls = fake->Calls(method);
-        return calls.empty() || !calls.front().deadline ? std::chrono::milliseconds(0) : *calls.front().deadline;
     }
 };
 
@@ -174,7 +149,7 @@ TEST_F(TaskOperationTest, PoliciesOnRefusal)
     EXPECT_FALSE(session()->deleteTask({}, &error));
     EXPECT_EQ(error, "不能删除");
     EXPECT_EQ(fake->CallCount("DeleteTask"), 1u);
-    EXPECT_EQ(request<pb::DeleteTaskRequest>("DeleteTask").tasklist_size(), 0);
+    EXPECT_EQ(firstRequest<pb::DeleteTaskRequest>("DeleteTask").tasklist_size(), 0);
     // A failed preview leaves the caller's texts.
     fake->Set("FindTaskPreviewURL", down());
     QString renderUrl = "r0", progressUrl = "p0";
@@ -232,7 +207,7 @@ TEST_F(TaskOperationTest, UploadConfigurationRequestAndKeys)
     EXPECT_EQ(config.sourcePackageKey, "src/cloud-1.7z");
     EXPECT_TRUE(config.disableSsl);
     EXPECT_TRUE(config.s3ForcePathStyle);
-    const auto r = request<pb::FindTaskUploadConfigRequest>("FindTaskUploadConfig");
+    const auto r = firstRequest<pb::FindTaskUploadConfigRequest>("FindTaskUploadConfig");
     EXPECT_EQ(r.scenename(), "scene.max");
     EXPECT_EQ(r.apptype(), pb::Max);
     EXPECT_EQ(r.taskinfojson(), "{}");
@@ -257,7 +232,7 @@ TEST_F(TaskOperationTest, UploadApplicationTypes)
         SessionRe::TaskUploadParams params;
         params.appType = c.text;
         EXPECT_TRUE(session()->findTaskUploadConfig(params).ok);
-        EXPECT_EQ(request<pb::FindTaskUploadConfigRequest>("FindTaskUploadConfig").apptype(), c.type);
+        EXPECT_EQ(firstRequest<pb::FindTaskUploadConfigRequest>("FindTaskUploadConfig").apptype(), c.type);
     }
 }
 

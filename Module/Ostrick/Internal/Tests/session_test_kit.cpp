@@ -24,6 +24,11 @@ QString loopbackForProcess(int variant)
     return QString("127.%1.%2.%3").arg(1 + 80 * variant + pid / 65536).arg(pid / 256 % 256).arg(pid % 256);
 }
 
+FakeGrpc::Reply down()
+{
+    return FakeGrpc::Reply::Error(grpc::StatusCode::UNAVAILABLE, "down");
+}
+
 void setSetting(const char* key, const QString& value)
 {
     Settings::Instance()->Set(sessionSettings::kGroup, key, value);

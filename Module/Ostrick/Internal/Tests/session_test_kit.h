@@ -23,6 +23,16 @@ namespace OstrickTest {
 // Variants 0, 1 and 2 give three such addresses.
 QString loopbackForProcess(int variant = 0);
 void setSetting(const char* key, const QString& value);
+// A gRPC status failure (over HTTP: a 500).
+FakeGrpc::Reply down();
+// A reply of type M whose Basic refuses with `msg`.
+template <class M>
+M refusal(const std::string& msg)
+{
+    M reply;
+    reply.mutable_basic()->set_msg(msg);
+    return reply;
+}
 // Timing short enough for tests; the retry pauses are counted.
 void useShortTiming();
 int pauseCount();
@@ -38,6 +48,14 @@ protected:
     // Serves the endpoint file of bucket 1 or 2 with this body.
     void serveEndpointFile(int bucket, const QByteArray& body);
     QString endpointFileUrl(int bucket) const;
+    // The request of the method's first call (empty without a call).
+    template <class Req>
+    Req firstRequest(const std::string& method) const
+    {
+        const auto calls = fake->Calls(method);
+        EXPECT_FALSE(calls.empty()) << method;
+        return calls.empty() ? Req() : calls.front().template As<Req>();
+    }
 
     std::string address;     // "127.x.y.z"
     std::unique_ptr<FakeOstrick::Server> fake;

@@ -71,7 +71,6 @@ protected:
         SessionTest::SetUp();
         login();
     }
-    static FakeGrpc::Reply down() { return FakeGrpc::Reply::Error(grpc::StatusCode::UNAVAILABLE, "down"); }
 };
 
 TEST_F(HttpFrameTest, RequestIsJsonWithItsContentType)
