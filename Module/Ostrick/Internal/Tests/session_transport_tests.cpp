@@ -1,7 +1,12 @@
 // The four retry policies, and the HTTP-JSON call frame against the fake's
 // HTTP binding.
+#include <thread>
+
+#include <QElapsedTimer>
+
 #include "Common/ostrick_timing.h"
 #include "Session/sessionRe_transport.h"
+#include "Session/session_settings.h"
 #include "session_test_kit.h"
 
 namespace OstrickTest {
@@ -145,6 +150,61 @@ TEST(sessionReBeforeConnection, AttemptsFailAndSendNothing)
     QString error;
     EXPECT_FALSE(SessionRe::instance()->cancelTask("t-1", &error));
     EXPECT_EQ(error, sessionRe::formatNetworkError("取消任务", "未连接服务器"));
+}
+
+} // namespace
+} // namespace OstrickTest
+
+namespace OstrickTest {
+namespace {
+
+TEST_F(HttpFrameTest, HttpAttemptEndsAtItsLimit)
+{
+    OstrickTiming timing = OstrickTiming::Get();
+    timing.httpAttemptLimit = std::chrono::milliseconds(400);
+    OstrickTiming::Set(timing);
+    pb::FindRenderConfigListResponse late;
+    late.mutable_basic()->set_ok(true);
+    fake->Push("FindRenderConfigList", FakeGrpc::Reply::Of(late, std::chrono::milliseconds(5000)));
+    QElapsedTimer clock;
+    clock.start();
+    QList<SessionRe::RenderConfig> configs;
+    QString error;
+    // The HTTP attempt expires as a network error; the gRPC attempt follows.
+    EXPECT_TRUE(session()->findRenderConfigList(&configs, &error));
+    EXPECT_LT(clock.elapsed(), 3000);
+    const auto calls = fake->Calls("FindRenderConfigList");
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].transport, "http");
+    EXPECT_EQ(calls[1].transport, "grpc");
+    EXPECT_EQ(pauseCount(), 1);
+}
+
+TEST_F(HttpFrameTest, CallInFlightSurvivesANewLogin)
+{
+    pb::CancelTaskResponse accepted;
+    accepted.mutable_basic()->set_ok(true);
+    fake->Push("CancelTask", FakeGrpc::Reply::Of(accepted, std::chrono::milliseconds(500)));
+    bool ok = false;
+    QString error;
+    std::thread call([&] { ok = session()->cancelTask("t-1", &error); });
+    ASSERT_TRUE(fake->WaitForCalls("CancelTask", 1, std::chrono::seconds(5)));
+    // The new login's helper clears the call log.
+    const auto before = session()->connection().stub;
+    login("tok-another-0123456789", 7);
+    EXPECT_NE(session()->connection().stub, before);
+    call.join();
+    // Answered over gRPC on the old stub: no HTTP attempt followed.
+    EXPECT_TRUE(ok) << error.toStdString();
+    EXPECT_EQ(fake->CallCount("CancelTask"), 0u);
+}
+
+TEST_F(HttpFrameTest, TlsSettingAsksForASecureChannel)
+{
+    setSetting(sessionSettings::kServiceTls, "true");
+    // The fake speaks plaintext: a TLS channel never becomes ready.
+    EXPECT_FALSE(session()->connectServer());
+    EXPECT_EQ(logs->LinesStartingWith("连接BS超时").size(), 1u);
 }
 
 } // namespace
