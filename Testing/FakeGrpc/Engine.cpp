@@ -138,6 +138,7 @@ public:
     bool stopping = false;
     std::vector<std::thread> delayed;
     std::unique_ptr<grpc::Server> server;
+    std::string host;
     int port = 0;
 };
 
@@ -214,14 +215,18 @@ grpc::ServerGenericBidiReactor* Engine::Impl::CreateReactor(grpc::GenericCallbac
     return new CallReactor(this, context);
 }
 
-Engine::Engine(ServiceShape shape) : impl_(std::make_unique<Impl>(std::move(shape)))
+Engine::Engine(ServiceShape shape, const std::string& address) : impl_(std::make_unique<Impl>(std::move(shape)))
 {
+    impl_->host = address.substr(0, address.rfind(':'));
     grpc::ServerBuilder builder;
-    builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &impl_->port);
+    // With port reuse on, a second server on a taken port starts silently
+    // and the two share the calls; off, the clash fails here.
+    builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
+    builder.AddListeningPort(address, grpc::InsecureServerCredentials(), &impl_->port);
     builder.RegisterCallbackGenericService(impl_.get());
     impl_->server = builder.BuildAndStart();
     if (!impl_->server || impl_->port == 0)
-        throw std::runtime_error("fake service could not listen on 127.0.0.1");
+        throw std::runtime_error("fake service could not listen on " + address);
 }
 
 Engine::~Engine()
@@ -236,7 +241,7 @@ int Engine::Port() const
 
 std::string Engine::Address() const
 {
-    return "127.0.0.1:" + std::to_string(impl_->port);
+    return impl_->host + ":" + std::to_string(impl_->port);
 }
 
 std::shared_ptr<grpc::Channel> Engine::NewChannel() const

@@ -1,7 +1,7 @@
 #pragma once
 // The machinery of a fake gRPC service for tests, free of any protocol: an
-// in-process server on 127.0.0.1 with a free port that takes every call as raw
-// bytes. Every method answers from its script: queued replies first (each used
+// in-process server on 127.0.0.1 with a free port (or on a given loopback
+// address and port) that takes every call as raw bytes. Every method answers from its script: queued replies first (each used
 // once), then a handler, then a standing reply, then the fallback. Every call
 // is logged with its path, metadata and request.
 #include <chrono>
@@ -35,13 +35,15 @@ public:
     };
     using Handler = std::function<Reply(const CallRecord&)>;
 
-    explicit Engine(ServiceShape shape);
+    // Listens on `address` ("host:port"; port 0 picks a free one). The port
+    // is never shared with another server: a taken port throws, naming it.
+    explicit Engine(ServiceShape shape, const std::string& address = "127.0.0.1:0");
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
     int Port() const;
-    std::string Address() const; // "127.0.0.1:<port>"
+    std::string Address() const; // "<host>:<port>", e.g. "127.0.0.1:<port>"
     std::shared_ptr<grpc::Channel> NewChannel() const;
     const std::vector<std::string>& Methods() const;
 

@@ -49,7 +49,7 @@ TestKit::HttpReply ToHttp(const protocol::Method& method, const Reply& reply)
 
 } // namespace
 
-Server::Server() : Engine(Shape()) {}
+Server::Server(const std::string& address) : Engine(Shape(), address) {}
 
 const std::vector<std::string>& Server::MethodNames()
 {

@@ -24,7 +24,8 @@ using CallRecord = FakeGrpc::CallRecord;
 
 class Server : public FakeGrpc::Engine {
 public:
-    Server();
+    // Listens on `address` ("host:port"; port 0 picks a free one).
+    explicit Server(const std::string& address = "127.0.0.1:0");
 
     // The 24 method names of BS in service order.
     static const std::vector<std::string>& MethodNames();

@@ -191,6 +191,7 @@ public:
     ServerState state;
     QThread thread;
     QTcpServer* server = nullptr; // owned by the server thread
+    QHostAddress address = QHostAddress(QHostAddress::LocalHost);
     quint16 port = 0;
 
     ~HttpServerCore()
@@ -202,14 +203,15 @@ public:
         }
     }
 
-    bool Start()
+    bool Start(const QHostAddress& host, quint16 wanted)
     {
+        address = host;
         thread.setObjectName("TestKitHttpServer");
         thread.start();
         QObject anchor;
         anchor.moveToThread(&thread);
         bool ok = false;
-        QMetaObject::invokeMethod(&anchor, [this, &ok] {
+        QMetaObject::invokeMethod(&anchor, [this, &ok, wanted] {
             server = new QTcpServer;
             QObject::connect(server, &QTcpServer::newConnection, server, [this] {
                 while (QTcpSocket* socket = server->nextPendingConnection()) {
@@ -217,7 +219,7 @@ public:
                     new Connection(socket, state);
                 }
             });
-            ok = server->listen(QHostAddress::LocalHost, 0);
+            ok = server->listen(address, wanted);
             port = server->serverPort();
         }, Qt::BlockingQueuedConnection);
         QMetaObject::invokeMethod(&anchor, [&anchor] { anchor.moveToThread(nullptr); }, Qt::BlockingQueuedConnection);
@@ -231,7 +233,12 @@ HttpServer::~HttpServer() = default;
 
 bool HttpServer::Start()
 {
-    return core->Start();
+    return core->Start(QHostAddress(QHostAddress::LocalHost), 0);
+}
+
+bool HttpServer::Start(const QHostAddress& address, quint16 port)
+{
+    return core->Start(address, port);
 }
 
 quint16 HttpServer::Port() const
@@ -241,7 +248,7 @@ quint16 HttpServer::Port() const
 
 QString HttpServer::Url(const QString& path) const
 {
-    return QString("http://127.0.0.1:%1%2").arg(core->port).arg(path);
+    return QString("http://%1:%2%3").arg(core->address.toString()).arg(core->port).arg(path);
 }
 
 void HttpServer::Route(const QByteArray& method, const QString& path, const HttpReply& reply)

@@ -1,10 +1,11 @@
 #pragma once
 
 // A loopback HTTP/1.1 server for tests. It listens on 127.0.0.1 with a free
-// port and runs on a thread of its own, so a test may block its own thread on
+// port (or on a given loopback address and port) and runs on a thread of its own, so a test may block its own thread on
 // a client call (or run an event loop) while the server answers.
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QMap>
 #include <QPair>
@@ -58,8 +59,11 @@ public:
 
     // Starts listening; false when no port could be bound.
     bool Start();
+    // Starts listening on that address and port (0: a free one); false when
+    // they cannot be bound, for instance when another server holds them.
+    bool Start(const QHostAddress& address, quint16 port);
     quint16 Port() const;
-    // "http://127.0.0.1:<port>" followed by path.
+    // "http://<address>:<port>" followed by path.
     QString Url(const QString& path = QString()) const;
 
     // Routes match method and exact path; the last route added wins. An

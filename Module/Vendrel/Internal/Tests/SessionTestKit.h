@@ -16,26 +16,13 @@
 #include <glog/logging.h>
 
 #include "FakeVendrel/Server.h"
+#include "Main/LogCapture.h"
 #include "Session/Session.h"
 #include "bs_proto.pb.h"
 
 namespace VendrelTest {
 
-// Log lines of ERROR and WARNING, as glog formats their messages.
-class LogCapture : public google::LogSink {
-public:
-    LogCapture();
-    ~LogCapture() override;
-    void send(google::LogSeverity severity, const char* full_filename, const char* base_filename, int line,
-              const google::LogMessageTime& time, const char* message, size_t message_len) override;
-    std::vector<std::string> Lines() const;
-    // Lines that start with `prefix`.
-    std::vector<std::string> LinesStartingWith(const std::string& prefix) const;
-
-private:
-    mutable std::mutex mutex;
-    std::vector<std::string> lines;
-};
+using LogCapture = TestKit::LogCapture;
 
 // A loopback port with no listener.
 int ClosedPort();

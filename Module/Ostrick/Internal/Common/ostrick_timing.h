@@ -1,0 +1,32 @@
+#pragma once
+// Every deadline, window, pause and limit of the module in one place, so that
+// tests can shorten them. Read with Get() (a copy), changed with Set().
+#include <chrono>
+#include <functional>
+
+struct OstrickTiming {
+    // One wait for a change of a candidate channel's state.
+    std::chrono::milliseconds connectWindow{5000};
+    // A candidate's whole wait for READY, however often its state changes.
+    std::chrono::milliseconds connectLimit{20000};
+    // Each fetch of an endpoint file.
+    std::chrono::milliseconds endpointFetchLimit{10000};
+    // Each HTTP-JSON attempt; expiry reports as a network error of the reply.
+    std::chrono::milliseconds httpAttemptLimit{35000};
+    // gRPC deadlines: login, upload and clone calls, and every other call.
+    std::chrono::milliseconds shortCallDeadline{5000};
+    std::chrono::milliseconds callDeadline{30000};
+    // The pause between retries of the alternating policies.
+    std::chrono::milliseconds retryPause{2000};
+    // Attempts of the alternating policies.
+    int loginAttempts = 10;
+    int syncAttempts = 30;
+    int uploadConfigAttempts = 20;
+    int uploadNotifyAttempts = 30;
+    int platformListAttempts = 20;
+    // Runs before every retry pause (tests count the pauses with it).
+    std::function<void()> onPause;
+
+    static OstrickTiming Get();
+    static void Set(const OstrickTiming& timing);
+};

@@ -1,0 +1,18 @@
+#pragma once
+// Small blocking helpers on Qt's network access for short fetches.
+#include <chrono>
+
+#include <QByteArray>
+#include <QString>
+
+namespace sysutil {
+
+// GET of the URL into `body`, waiting in a local event loop of the calling
+// thread. False with `error` on a network error, or when the body's length
+// differs from the announced Content-Length (the body is written all the
+// same). `limit` bounds the whole exchange (zero: no bound); when it runs out
+// the reply reports a network error.
+bool httpGet(const QString& url, QByteArray* body, QString* error,
+             std::chrono::milliseconds limit = std::chrono::milliseconds::zero());
+
+} // namespace sysutil

@@ -1,0 +1,85 @@
+#include "Session/session_settings.h"
+
+#include <Utils/Settings.h>
+
+namespace sessionSettings {
+
+namespace {
+
+// The maker's hosts are deployment settings; these defaults only name them.
+const char kDefaultServiceHost[] = "bs.ostrick.example.com";
+const char kDefaultEndpointFileUrl1[] = "https://oss-a.ostrick.example.com/osk/addr.json";
+const char kDefaultEndpointFileUrl2[] = "https://oss-b.ostrick.example.com/osk/addr.json";
+const char kDefaultWebSite[] = "http://www.ostrick.example.com";
+const char kDefaultVrToolSite[] = "http://vr.ostrick.example.com";
+const char kDefaultModelToolSite[] = "http://model.ostrick.example.com";
+const char kDefaultRoamToolSite[] = "http://roam.ostrick.example.com";
+// Must equal the key with which the service deciphers the login fields.
+const char kDefaultLoginFieldKey[] = "QpLm7TzW4nHd2Vks";
+
+QString value(const char* key, const char* fallback)
+{
+    const QString text = Settings::Instance()->Get(kGroup, key).trimmed();
+    return text.isEmpty() ? QString::fromUtf8(fallback) : text;
+}
+
+QString siteBase(const char* key, const char* fallback)
+{
+    QString site = value(key, fallback);
+    if (!site.contains("://"))
+        site.prepend("http://");
+    while (site.endsWith('/'))
+        site.chop(1);
+    return site;
+}
+
+} // namespace
+
+QString serviceHost()
+{
+    return value(kServiceHost, kDefaultServiceHost);
+}
+
+bool useTls()
+{
+    return value(kServiceTls, "false").compare("true", Qt::CaseInsensitive) == 0;
+}
+
+QString endpointFileUrl1()
+{
+    return value(kEndpointFileUrl1, kDefaultEndpointFileUrl1);
+}
+
+QString endpointFileUrl2()
+{
+    return value(kEndpointFileUrl2, kDefaultEndpointFileUrl2);
+}
+
+QString webSite()
+{
+    return siteBase(kWebSite, kDefaultWebSite);
+}
+
+QString vrToolSite()
+{
+    return siteBase(kVrToolSite, kDefaultVrToolSite);
+}
+
+QString modelToolSite()
+{
+    return siteBase(kModelToolSite, kDefaultModelToolSite);
+}
+
+QString roamToolSite()
+{
+    return siteBase(kRoamToolSite, kDefaultRoamToolSite);
+}
+
+QByteArray loginFieldKey()
+{
+    // Not trimmed: a key is taken byte for byte.
+    const QString key = Settings::Instance()->Get(kGroup, kLoginFieldKey);
+    return (key.isEmpty() ? QString::fromUtf8(kDefaultLoginFieldKey) : key).toUtf8();
+}
+
+} // namespace sessionSettings

@@ -1,0 +1,105 @@
+#include "session_test_kit.h"
+
+#include <unistd.h>
+
+#include <QHostAddress>
+
+#include <Utils/Settings.h>
+
+#include "Common/ostrick_timing.h"
+#include "Session/session_settings.h"
+#include "bs.pb.h"
+
+namespace OstrickTest {
+
+namespace {
+
+std::atomic<int> pauses{0};
+
+} // namespace
+
+QString loopbackForProcess(int variant)
+{
+    const int pid = static_cast<int>(::getpid());
+    return QString("127.%1.%2.%3").arg(1 + 80 * variant + pid / 65536).arg(pid / 256 % 256).arg(pid % 256);
+}
+
+FakeGrpc::Reply down()
+{
+    return FakeGrpc::Reply::Error(grpc::StatusCode::UNAVAILABLE, "down");
+}
+
+void setSetting(const char* key, const QString& value)
+{
+    Settings::Instance()->Set(sessionSettings::kGroup, key, value);
+}
+
+void useShortTiming()
+{
+    OstrickTiming timing;
+    timing.connectWindow = std::chrono::milliseconds(300);
+    timing.connectLimit = std::chrono::milliseconds(1500);
+    timing.endpointFetchLimit = std::chrono::milliseconds(1000);
+    timing.httpAttemptLimit = std::chrono::milliseconds(3000);
+    timing.shortCallDeadline = std::chrono::milliseconds(1500);
+    timing.callDeadline = std::chrono::milliseconds(3000);
+    timing.retryPause = std::chrono::milliseconds(1);
+    timing.onPause = [] { ++pauses; };
+    OstrickTiming::Set(timing);
+}
+
+int pauseCount()
+{
+    return pauses.load();
+}
+
+void SessionTest::SetUp()
+{
+    FLAGS_minloglevel = google::INFO;
+    logs = std::make_unique<TestKit::LogCapture>();
+    useShortTiming();
+    address = loopbackForProcess().toStdString();
+    fake = std::make_unique<FakeOstrick::Server>(address + ":8080");
+    http = std::make_unique<TestKit::HttpServer>();
+    ASSERT_TRUE(http->Start(QHostAddress(QString::fromStdString(address)), 18080))
+        << "the HTTP binding cannot listen on " << address << ":18080";
+    fake->BindHttp(*http);
+    buckets = std::make_unique<TestKit::HttpServer>();
+    ASSERT_TRUE(buckets->Start());
+    setSetting(sessionSettings::kServiceHost, QString::fromStdString(address));
+    setSetting(sessionSettings::kEndpointFileUrl1, endpointFileUrl(1));
+    setSetting(sessionSettings::kEndpointFileUrl2, endpointFileUrl(2));
+}
+
+void SessionTest::TearDown()
+{
+    // The binding calls into the fake: the HTTP server goes first.
+    http.reset();
+    buckets.reset();
+    fake.reset();
+    logs.reset();
+}
+
+QString SessionTest::endpointFileUrl(int bucket) const
+{
+    return buckets->Url(QString("/bucket%1/osk/addr.json").arg(bucket));
+}
+
+void SessionTest::serveEndpointFile(int bucket, const QByteArray& body)
+{
+    buckets->Route("GET", QString("/bucket%1/osk/addr.json").arg(bucket), TestKit::HttpReply::Text(200, body));
+}
+
+void SessionTest::login(const std::string& token, quint32 userId)
+{
+    pb::LoginResponse reply;
+    reply.mutable_basic()->set_ok(true);
+    reply.set_sessiontoken(token);
+    reply.set_userid(userId);
+    fake->Push("Login", reply);
+    QString error;
+    ASSERT_TRUE(session()->login("user@example.com", "secret", &error)) << error.toStdString();
+    fake->ClearCalls();
+}
+
+} // namespace OstrickTest
