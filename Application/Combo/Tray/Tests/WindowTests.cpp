@@ -105,6 +105,9 @@ TEST_F(WINDOW_TEST, UnusableStoredIndexOpensTheFirstTab)
         Settings::Instance()->Set(Brand(), "AppBar", stored);
         Open();
         EXPECT_EQ(pages->currentIndex(), 0) << stored;
+        // The bar agrees with the page: tab 0 is current and checked.
+        EXPECT_EQ(tabs->CurrentIndex(), 0) << stored;
+        EXPECT_TRUE(tabs->findChild<QToolButton*>("btnTab0")->isChecked()) << stored;
         window.reset();
     }
 }

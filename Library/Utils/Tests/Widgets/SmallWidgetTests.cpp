@@ -169,8 +169,9 @@ TEST(ToolTipTest, ShowsTheTextAtTheAnchorAndHidesByItself)
     ASSERT_NE(ToolTip::Current(), nullptr);
     EXPECT_EQ(ToolTip::Current()->Text(), "已复制");
     EXPECT_EQ(ToolTip::Current()->GetPos(), WgtTool::Below);
-    ToolTip::Show(&anchor, "复制成功", static_cast<WgtTool::Position>(2));
+    ToolTip::Show(&anchor, "复制成功", 2);
     EXPECT_EQ(ToolTip::Current()->Text(), "复制成功");
+    EXPECT_EQ(ToolTip::Current()->GetPos(), WgtTool::Below);
     ASSERT_TRUE(WaitFor([] { return ToolTip::Current() == nullptr; }));
     ToolTip::Show(nullptr, "x", WgtTool::Below);  // no anchor: nothing
     EXPECT_EQ(ToolTip::Current(), nullptr);
@@ -194,13 +195,40 @@ TEST(WgtToolTest, ClosingHidesSoThePopUpCanBeShownAgain)
 {
     QWidget owner;
     QPointer<WgtTool> tool = new WgtTool(&owner);
-    tool->SetPos(static_cast<WgtTool::Position>(3));
+    tool->SetPos(3);
+    EXPECT_EQ(tool->GetPos(), WgtTool::DropDown);
+    EXPECT_FALSE(tool->DeleteOnClose());
     tool->show();
     tool->close();
     Spin(10);
     ASSERT_FALSE(tool.isNull());
     tool->show();
     EXPECT_TRUE(tool->isVisible());
+}
+
+TEST(WgtToolTest, APerClickPopUpIsDeletedOnClose)
+{
+    QWidget owner;
+    QPointer<WgtTool> tool = new WgtTool(&owner);
+    tool->SetDeleteOnClose(true);
+    EXPECT_TRUE(tool->DeleteOnClose());
+    tool->show();
+    tool->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(tool.isNull());
+    EXPECT_TRUE(owner.findChildren<WgtTool*>().isEmpty());
+}
+
+TEST(WgtToolTest, PlainPositionValuesMapToTheEnum)
+{
+    const std::pair<int, WgtTool::Position> cases[] = {
+        {0, WgtTool::NoArrow}, {1, WgtTool::Above}, {2, WgtTool::Below},
+        {3, WgtTool::DropDown}, {4, WgtTool::NoArrow}, {-1, WgtTool::NoArrow}};
+    for (const auto& [value, position] : cases)
+        EXPECT_EQ(WgtTool::ToPosition(value), position) << value;
+    TipsButton button;
+    button.SetTip("x", 2);
+    EXPECT_EQ(button.TipPos(), WgtTool::Below);
 }
 
 TEST(FramelessWgtTest, ActivateWindowBringsBackHiddenAndMinimisedWindows)

@@ -47,6 +47,11 @@ void ToolTip::Show(QWidget* anchor, const QString& text, WgtTool::Position posit
     tip->hideTimer->start(WidgetTiming::Instance().toolTipVisibleMs);
 }
 
+void ToolTip::Show(QWidget* anchor, const QString& text, int position)
+{
+    Show(anchor, text, WgtTool::ToPosition(position));
+}
+
 void ToolTip::Hide()
 {
     if (auto& tip = Shared())
