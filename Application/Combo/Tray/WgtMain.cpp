@@ -250,7 +250,7 @@ void WgtMain::SlotExit()
 {
     trayIcon->hide();
     LOG(INFO) << "User Execute Exit App";
-    std::this_thread::sleep_for(TrayDock::GetTiming().exitPause);
+    std::this_thread::sleep_for(TrayDock::Timing::Get().exitPause);
     // Settings are written through at every change; the logs are not.
     google::FlushLogFiles(google::GLOG_INFO);
     Platform::Process::KillSelf();

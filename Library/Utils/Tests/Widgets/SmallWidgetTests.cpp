@@ -30,8 +30,16 @@ namespace {
 class TimingGuard
 {
 public:
-    TimingGuard() : saved(WidgetTiming::Instance()) {}
-    ~TimingGuard() { WidgetTiming::Instance() = saved; }
+    TimingGuard() : saved(WidgetTiming::Get()) {}
+    ~TimingGuard() { WidgetTiming::Set(saved); }
+    // Changes the process-wide timings through `change`.
+    template <typename F>
+    void Change(F change)
+    {
+        WidgetTiming timing = WidgetTiming::Get();
+        change(timing);
+        WidgetTiming::Set(timing);
+    }
 
 private:
     WidgetTiming saved;
@@ -100,7 +108,7 @@ TEST(WgtUserIconTest, SignalsWhenTheMouseEntersAndPaintsAnyImage)
 TEST(RotateAnimationTest, TurnsOnlyWhileVisible)
 {
     TimingGuard guard;
-    WidgetTiming::Instance().rotateFrameMs = 1;
+    guard.Change([](WidgetTiming& t) { t.rotateFrameMs = 1; });
     RotateAnimation animation;
     animation.SetImage(":/missing.png");
     animation.SetText("Vendrel");
@@ -117,7 +125,7 @@ TEST(RotateAnimationTest, TurnsOnlyWhileVisible)
 TEST(ScrollMessageButtonTest, TurnsToTheNextNoticeAndWrapsAround)
 {
     TimingGuard guard;
-    WidgetTiming::Instance().scrollMessageMs = 5;
+    guard.Change([](WidgetTiming& t) { t.scrollMessageMs = 5; });
     ScrollMessageButton button;
     button.SetData({{"请确保余额充足", ""}, {"已结束任务将在30天后自动清除", ""}});
     EXPECT_EQ(button.text(), "请确保余额充足");
@@ -161,7 +169,7 @@ TEST(ImageViewerTest, SetImageResetsZoom)
 TEST(ToolTipTest, ShowsTheTextAtTheAnchorAndHidesByItself)
 {
     TimingGuard guard;
-    WidgetTiming::Instance().toolTipVisibleMs = 30;
+    guard.Change([](WidgetTiming& t) { t.toolTipVisibleMs = 30; });
     QWidget anchor;
     anchor.resize(40, 20);
     anchor.show();
