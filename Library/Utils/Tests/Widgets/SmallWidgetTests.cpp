@@ -139,14 +139,33 @@ TEST(ScrollMessageButtonTest, TurnsToTheNextNoticeAndWrapsAround)
     button.SlotNext();  // harmless when empty
 }
 
-TEST(RoundProgressBarTest, ProgressIsClamped)
+TEST(RoundProgressBarTest, TheArcGrowsClockwiseFromTheTopAsFarAsTheClampedProgress)
 {
     RoundProgressBar bar;
     bar.resize(100, 100);
-    for (auto [in, out] : {std::pair{-5.0f, 0.0f}, {42.5f, 42.5f}, {150.0f, 100.0f}}) {
-        bar.SetProgress(in);
-        EXPECT_FLOAT_EQ(bar.Progress(), out);
-        EXPECT_FALSE(bar.grab().isNull());
+    bar.SetColor(QColor("#009284"));
+    // Points on the middle of the ring (radius 45): a quarter, half and three
+    // quarters of the way round, clockwise from the top.
+    const QPoint right(95, 50), bottom(50, 95), left(5, 50);
+    struct Case {
+        float in;
+        float out;
+        bool right, bottom, left;  // covered by the arc
+    };
+    const Case cases[] = {
+        {-5.0f, 0.0f, false, false, false},
+        {42.5f, 42.5f, true, false, false},
+        {60.0f, 60.0f, true, true, false},
+        {150.0f, 100.0f, true, true, true},
+    };
+    for (const Case& c : cases) {
+        bar.SetProgress(c.in);
+        EXPECT_FLOAT_EQ(bar.Progress(), c.out);
+        const QImage shot = bar.grab().toImage();
+        const auto covered = [&](QPoint p) { return QColor(shot.pixel(p)) == bar.Color(); };
+        EXPECT_EQ(covered(right), c.right) << c.in;
+        EXPECT_EQ(covered(bottom), c.bottom) << c.in;
+        EXPECT_EQ(covered(left), c.left) << c.in;
     }
 }
 

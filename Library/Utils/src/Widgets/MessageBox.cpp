@@ -213,7 +213,7 @@ void MessageBox::LogWorkFailure(const char* what)
 QString MessageBox::WorkFailure(const char* what)
 {
     LogWorkFailure(what);
-    return QStringLiteral("后台任务出错: ") + QString::fromUtf8(what);
+    return QStringLiteral("操作失败: ") + QString::fromUtf8(what);
 }
 
 void MessageBox::reject()
