@@ -11,15 +11,15 @@
 
 namespace {
 
-// Runs this test binary again with only the reporting test, and returns
-// what that process reports as its TMPDIR and HOME.
+// Runs this test binary again, its test in reporting mode, and returns what
+// that process reports as its TMPDIR and HOME.
 QStringList RootsOfAnotherProcess()
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DOCK_REPORT_ROOTS", "1");
     child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=TestRootsTest.ReportsItsRoots"});
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=TestRootsTest.EachProcessHasItsOwn"});
     if (!child.waitForFinished(60000) || child.exitCode() != 0)
         return {};
     for (const QString& line : QString::fromUtf8(child.readAllStandardOutput()).split('\n'))
@@ -57,15 +57,13 @@ TEST(TestRootsTest, ChildrenInheritThem)
               qEnvironmentVariable("TMPDIR") + " " + qEnvironmentVariable("HOME"));
 }
 
-TEST(TestRootsTest, ReportsItsRoots)
-{
-    if (qEnvironmentVariableIsEmpty("DOCK_REPORT_ROOTS"))
-        GTEST_SKIP() << "run by TestRootsTest.EachProcessHasItsOwn";
-    printf("ROOTS %s %s\n", qPrintable(qEnvironmentVariable("TMPDIR")), qPrintable(qEnvironmentVariable("HOME")));
-}
-
 TEST(TestRootsTest, EachProcessHasItsOwn)
 {
+    if (!qEnvironmentVariableIsEmpty("DOCK_REPORT_ROOTS")) {
+        // The child's part: tell the parent where its roots are.
+        printf("ROOTS %s %s\n", qPrintable(qEnvironmentVariable("TMPDIR")), qPrintable(qEnvironmentVariable("HOME")));
+        return;
+    }
     const QStringList first = RootsOfAnotherProcess();
     const QStringList second = RootsOfAnotherProcess();
     ASSERT_EQ(first.size(), 2);
