@@ -36,13 +36,15 @@ function(dock_add_cython_module)
 endfunction()
 
 # dock_add_pytest(NAME <ctest name> DIR <tests folder> [ENV VAR=value ...])
-# Runs pytest with the compiled modules first on the import path. pytest's
+# Runs pytest with the compiled modules first on the import path, with private
+# roots (TMPDIR and HOME included) made by Testing/Main/run-isolated. pytest's
 # "no tests collected" (exit 5) fails the test, since it means a broken setup.
 function(dock_add_pytest)
   cmake_parse_arguments(T "" "NAME;DIR" "ENV" ${ARGN})
   get_filename_component(abs_dir ${T_DIR} ABSOLUTE)
   add_test(NAME ${T_NAME}
-    COMMAND ${DOCK_PYTHON} -m pytest -q -p no:cacheprovider ${abs_dir})
+    COMMAND ${CMAKE_SOURCE_DIR}/Testing/Main/run-isolated
+      ${DOCK_PYTHON} -m pytest -q -p no:cacheprovider ${abs_dir})
   set_tests_properties(${T_NAME} PROPERTIES
     TIMEOUT 600
     ENVIRONMENT "PYTHONPATH=${DOCK_PYTHON_OUT};PYTHONDONTWRITEBYTECODE=1;DOCK_TEST_BINARY_DIR=${CMAKE_BINARY_DIR};DOCK_SOURCE_DIR=${CMAKE_SOURCE_DIR};${T_ENV}")

@@ -4,10 +4,11 @@
 
 namespace TestKit {
 
-// Points the registry store, the data root, Settings, the data-protection key
-// and the XDG folders at a private temporary folder, so a test never touches a
-// user's files and tests can run side by side. Called by the test main before
-// anything else; the folder is removed when the process ends.
+// Points the registry store, the data root, Settings, the data-protection key,
+// the XDG folders, TMPDIR and HOME at a private temporary folder, so a test
+// never touches a user's files and tests can run side by side; child
+// processes inherit them. Called by the test main before anything else; the
+// folder is removed when the process ends.
 void PrepareTestRoots();
 
 // Tells tests where the build, the application folder, the sources and the

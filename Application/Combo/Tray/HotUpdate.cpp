@@ -148,13 +148,13 @@ void CheckUpdate(const QString& appDir)
 void RunSchedule(TaskPool& pool, const std::function<void()>& check)
 {
     for (;;) {
-        if (!pool.WaitFor(TrayDock::GetTiming().firstCheckDelay))
+        if (!pool.WaitFor(TrayDock::Timing::Get().firstCheckDelay))
             return;
         if (check)
             check();
         else
             CheckUpdate();
-        if (!pool.WaitFor(TrayDock::GetTiming().checkPeriod))
+        if (!pool.WaitFor(TrayDock::Timing::Get().checkPeriod))
             return;
     }
 }

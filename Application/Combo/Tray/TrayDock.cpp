@@ -38,7 +38,7 @@ QString ListenPortKey()
 
 void ActivateRunningInstance()
 {
-    const Timing timing = GetTiming();
+    const Timing timing = Timing::Get();
     // Empty or not a number reads as 0; the low 16 bits are the port.
     const quint16 port = static_cast<quint16>(Settings::Instance()->Get(QStringLiteral("ROOT"), ListenPortKey()).toInt(nullptr, 10));
     QTcpSocket socket;

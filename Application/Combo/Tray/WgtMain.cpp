@@ -150,8 +150,13 @@ void WgtMain::InitTabs()
     connect(ui->stackedWidget, &QStackedWidget::currentChanged, this, &WgtMain::SlotPageChanged);
 
     const int stored = Settings::Instance()->Get(TrayDock::BrandWord(), QStringLiteral("AppBar")).toInt(nullptr, 10);
-    if (stored < ui->stackedWidget->count())
+    if (stored < ui->stackedWidget->count()) {
         tabBar->SlotSetCurrent(stored);
+        // Tab 0 is current from the first Add and does not signal again, yet
+        // the start stores the restored index all the same.
+        if (stored == 0 && tabBar->CurrentIndex() == 0)
+            StoreIndex(0);
+    }
 }
 
 void WgtMain::StoreIndex(int index)
@@ -250,7 +255,7 @@ void WgtMain::SlotExit()
 {
     trayIcon->hide();
     LOG(INFO) << "User Execute Exit App";
-    std::this_thread::sleep_for(TrayDock::GetTiming().exitPause);
+    std::this_thread::sleep_for(TrayDock::Timing::Get().exitPause);
     // Settings are written through at every change; the logs are not.
     google::FlushLogFiles(google::GLOG_INFO);
     Platform::Process::KillSelf();

@@ -37,4 +37,27 @@ TEST(Paths, FromWindowsMapsFixedFoldersUnderTheDataRoot)
         EXPECT_EQ(Paths::FromWindows(c.windows), c.expected) << c.windows;
 }
 
+TEST(Paths, FromWindowsNeverLeavesTheDataRoot)
+{
+    const QString data = Paths::DataRoot();
+    const struct {
+        const char* windows;
+        QString expected;  // empty: refused
+    } cases[] = {
+        {"C:/ProgramData/../../x", ""},
+        {"D:/../../../x", ""},
+        {"D:\\..\\x", ""},
+        {"C:/ProgramData/Vendrel/../../../etc/passwd", ""},
+        {"C:/ProgramData/../x", data + "/drives/C/x"},
+        {"C:/ProgramData/./Vendrel/../Ostrick/a", data + "/ProgramData/Ostrick/a"},
+        {"E:/a/b/../../c", data + "/drives/E/c"},
+    };
+    for (const auto& c : cases) {
+        const QString mapped = Paths::FromWindows(c.windows);
+        EXPECT_EQ(mapped, c.expected) << c.windows;
+        if (!mapped.isEmpty())
+            EXPECT_TRUE(mapped.startsWith(data + "/")) << c.windows;
+    }
+}
+
 } // namespace

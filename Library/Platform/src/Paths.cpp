@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QStringList>
 
 namespace Platform::Paths {
 namespace {
@@ -45,8 +46,23 @@ QString FromWindows(const QString& windowsPath)
     const auto match = drive.match(windowsPath);
     if (!match.hasMatch())
         return windowsPath;
-    QString rest = match.captured(2);
-    rest.replace('\\', '/');
+    QString given = match.captured(2);
+    given.replace('\\', '/');
+    // Resolve "." and ".." within the drive; a ".." above the drive's root
+    // would leave the data root, so such a path is refused.
+    QStringList kept;
+    for (const QString& part : given.split('/', Qt::SkipEmptyParts)) {
+        if (part == ".")
+            continue;
+        if (part == "..") {
+            if (kept.isEmpty())
+                return QString();
+            kept.removeLast();
+            continue;
+        }
+        kept << part;
+    }
+    const QString rest = kept.join('/');
     const QString letter = match.captured(1).toUpper();
     if (letter == "C" && (rest.compare("ProgramData", Qt::CaseInsensitive) == 0
                           || rest.startsWith("ProgramData/", Qt::CaseInsensitive)))

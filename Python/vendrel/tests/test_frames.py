@@ -42,7 +42,9 @@ def test_a_step_of_zero_raises():
 def test_a_huge_frame_list_is_counted_without_listing_its_frames():
     started = time.monotonic()
     assert MayaScene.get_frames_type("1-1000000000000,5,999999999999-1000000000005") == (2, 1000000000005)
-    assert time.monotonic() - started < 1.0
+    # Listing 10^12 frames would take hours; counting takes microseconds. The
+    # bound leaves room for a busy two-core machine and still tells the two apart.
+    assert time.monotonic() - started < 30.0
 
 
 def test_the_argument_is_positional_only():

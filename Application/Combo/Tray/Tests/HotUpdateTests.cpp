@@ -164,7 +164,7 @@ TEST(HotUpdateSchedule, ChecksRepeatedlyAndEndsWithThePool)
     TrayDock::Timing timing;
     timing.firstCheckDelay = std::chrono::milliseconds(5);
     timing.checkPeriod = std::chrono::milliseconds(5);
-    TrayDock::SetTiming(timing);
+    TrayDock::Timing::Set(timing);
     std::atomic<int> checks{0};
     {
         TaskPool pool(2, false, 0);
@@ -179,7 +179,7 @@ TEST(HotUpdateSchedule, ChecksRepeatedlyAndEndsWithThePool)
 TEST(HotUpdateSchedule, LongWaitsDoNotHoldUpTheEnd)
 {
     TrayDock::Timing timing; // 60 s and 2 h, as shipped
-    TrayDock::SetTiming(timing);
+    TrayDock::Timing::Set(timing);
     std::atomic<int> checks{0};
     const auto start = std::chrono::steady_clock::now();
     {

@@ -69,7 +69,7 @@ protected:
         TrayDock::Timing timing;
         timing.activateConnectTimeout = std::chrono::milliseconds(300);
         timing.activateCloseTimeout = std::chrono::milliseconds(300);
-        TrayDock::SetTiming(timing);
+        TrayDock::Timing::Set(timing);
     }
 
     static void PublishPort(const QString& port)

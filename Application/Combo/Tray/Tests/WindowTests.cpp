@@ -105,6 +105,9 @@ TEST_F(WINDOW_TEST, UnusableStoredIndexOpensTheFirstTab)
         Settings::Instance()->Set(Brand(), "AppBar", stored);
         Open();
         EXPECT_EQ(pages->currentIndex(), 0) << stored;
+        // The bar agrees with the page: tab 0 is current and checked.
+        EXPECT_EQ(tabs->CurrentIndex(), 0) << stored;
+        EXPECT_TRUE(tabs->findChild<QToolButton*>("btnTab0")->isChecked()) << stored;
         window.reset();
     }
 }
@@ -246,6 +249,17 @@ TEST_F(WINDOW_TEST, Screenshot)
     const QString dir = qEnvironmentVariable("DOCK_TEST_BINARY_DIR") + "/screenshots";
     QDir().mkpath(dir);
     EXPECT_TRUE(image.save(dir + "/" + Brand() + ".png"));
+
+    // The base sheet dressed the window: the title buttons carry the icons
+    // only the sheet gives, and the current tab wears the sheet's gradient
+    // (a saturated colour, where Qt's own look is grey).
+    EXPECT_FALSE(Button("btnClose")->icon().isNull());
+    EXPECT_FALSE(Button("btnMin")->icon().isNull());
+    auto* current = tabs->findChild<QToolButton*>("btnTab0");
+    ASSERT_TRUE(current->isChecked());
+    const QPoint top = current->mapTo(window.get(), QPoint(current->width() / 2, 8));
+    const QColor tab(image.pixel(top));
+    EXPECT_GT(tab.hsvSaturation(), 100) << tab.name().toStdString();
 }
 
 } // namespace

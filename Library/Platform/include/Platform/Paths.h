@@ -19,7 +19,9 @@ QString KeyFile();
 
 // Maps a fixed Windows path to its folder under the data root:
 // "C:/ProgramData/X/y" -> <DataRoot>/ProgramData/X/y, any other "D:/a/b" or
-// "D:\a\b" -> <DataRoot>/drives/D/a/b. Paths without a drive come back as given.
+// "D:\a\b" -> <DataRoot>/drives/D/a/b. ".." is resolved within the drive; a
+// path that climbs above its drive's root comes back empty (no path). Paths
+// without a drive come back as given.
 QString FromWindows(const QString& windowsPath);
 
 } // namespace Platform::Paths

@@ -45,6 +45,27 @@ TEST(UtilsCipher, AesECBDecryptReadsWhatTheServicesSend)
         auto bytes = Cipher::AesECBDecrypt(sent, QByteArray::fromStdString(key));
         ASSERT_TRUE(bytes);
         EXPECT_EQ(*bytes, plain);
+        // The mixed forms give the type of the data.
+        const std::expected<std::string, QString> mixedText =
+            Cipher::AesECBDecrypt(sent.toStdString(), QByteArray::fromStdString(key));
+        ASSERT_TRUE(mixedText);
+        EXPECT_EQ(*mixedText, plain.toStdString());
+        const std::expected<QByteArray, QString> mixedBytes = Cipher::AesECBDecrypt(sent, key);
+        ASSERT_TRUE(mixedBytes);
+        EXPECT_EQ(*mixedBytes, plain);
+    }
+}
+
+TEST(UtilsCipher, AKeyOtherThanSixteenBytesIsAnErrorInEveryForm)
+{
+    QAESEncryption aes(QAESEncryption::AES_128, QAESEncryption::ECB);
+    const QByteArray sent = aes.encode("AKIDEXAMPLE", "0123456789abcdef").toBase64();
+    // A login token shorter than 16 characters gives a short key.
+    for (const std::string key : {"short-token", "0123456789abcde", ""}) {
+        EXPECT_FALSE(Cipher::AesECBDecrypt(sent.toStdString(), key)) << key;
+        EXPECT_FALSE(Cipher::AesECBDecrypt(sent.toStdString(), QByteArray::fromStdString(key))) << key;
+        EXPECT_FALSE(Cipher::AesECBDecrypt(sent, key)) << key;
+        EXPECT_FALSE(Cipher::AesECBDecrypt(sent, QByteArray::fromStdString(key))) << key;
     }
 }
 
@@ -84,20 +105,31 @@ TEST(UtilsCipher, BadInputIsAnErrorNeverGarbage)
         EXPECT_TRUE(aes.removePadding(bad).isEmpty()) << bad.toHex().toStdString();
 }
 
-TEST(UtilsCipher, RandomInputNeverCrashes)
+TEST(UtilsCipher, RandomInputIsAnErrorOrDecodesFaithfully)
 {
-    QAESEncryption aes(QAESEncryption::AES_128, QAESEncryption::ECB);
-    auto* random = QRandomGenerator::global();
+    QAESEncryption aes(QAESEncryption::AES_128, QAESEncryption::ECB, QAESEncryption::PKCS7);
+    QRandomGenerator random(20240611);  // fixed, so a failure repeats
+    int decoded = 0;
     for (int i = 0; i < 2000; ++i) {
-        QByteArray data(static_cast<int>(random->bounded(70)), Qt::Uninitialized);
+        QByteArray data(static_cast<int>(random.bounded(70)), Qt::Uninitialized);
         for (char& c : data)
-            c = static_cast<char>(random->bounded(256));
-        QByteArray key(static_cast<int>(random->bounded(2) ? 16 : random->bounded(20)), 'k');
-        (void)Cipher::AesECBDecrypt(data, key);
-        (void)Cipher::AesECBDecrypt(data.toBase64(), key);
-        (void)aes.decode(data, key);
-        (void)aes.removePadding(data);
-        (void)aes.encode(data, key);
+            c = static_cast<char>(random.bounded(256));
+        // Every fourth round the data is a real cipher text, so the success
+        // path is exercised too (with the right key half of the time).
+        if (i % 4 == 0)
+            data = aes.encode(data, QByteArray(16, 'k'));
+        const QByteArray key(static_cast<int>(random.bounded(2) ? 16 : random.bounded(20)), 'k');
+        for (const QByteArray& text : {data, data.toBase64()}) {
+            const auto plain = Cipher::AesECBDecrypt(text, key);
+            if (!plain) {
+                EXPECT_FALSE(plain.error().isEmpty());
+                continue;
+            }
+            ++decoded;
+            ASSERT_EQ(key.size(), 16) << "round " << i;
+            // What came out enciphers back to exactly the bytes that went in.
+            EXPECT_EQ(aes.encode(*plain, key), QByteArray::fromBase64(text)) << "round " << i;
+        }
     }
-    SUCCEED();
+    EXPECT_GT(decoded, 0);  // the property above was put to the test
 }

@@ -44,6 +44,13 @@ TEST(UtilsFileSystem, JoinUsesSingleSeparators)
     for (const Case& c : cases)
         EXPECT_EQ(FileSystem::Join(c.parts), c.joined) << c.parts.join("|").toStdString();
     EXPECT_EQ(FileSystem::Join(std::vector<std::string>{"save", "pkg.zip"}), "save/pkg.zip");
+    // Braced lists as callers write them: literals only, a QString first, a
+    // std::string first.
+    const QString folder = "/tmp/task";
+    const std::string saveDir = "save";
+    EXPECT_EQ(FileSystem::Join({"a", "b"}), QString("a/b"));
+    EXPECT_EQ(FileSystem::Join({folder, "taskInfo.json"}), QString("/tmp/task/taskInfo.json"));
+    EXPECT_EQ(FileSystem::Join({saveDir, "pkg.zip"}), std::string("save/pkg.zip"));
 }
 
 TEST(UtilsFileSystem, ReadFileReadsFilesAndResourcesAndExplainsFailures)

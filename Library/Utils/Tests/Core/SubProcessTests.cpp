@@ -24,6 +24,14 @@ bool Alive(pid_t pid)
     return close > 0 && text.size() > close + 2 && text[close + 2] != 'Z';
 }
 
+void ShortTiming()
+{
+    SubProcess::Timing timing = SubProcess::Timing::Get();
+    timing.poll = 10ms;
+    timing.killGrace = 200ms;
+    SubProcess::Timing::Set(timing);
+}
+
 } // namespace
 
 TEST(UtilsSubProcess, StreamsOutputLinesAndReportsTheExit)
@@ -52,7 +60,7 @@ TEST(UtilsSubProcess, StreamsOutputLinesAndReportsTheExit)
 
 TEST(UtilsSubProcess, CancelEndsTheWholeProcessTreeAndTheCall)
 {
-    SubProcess::SetTiming({10ms, 200ms});
+    ShortTiming();
     auto context = Sync::Context::New();
     std::mutex mutex;
     QStringList pids;
@@ -101,7 +109,7 @@ TEST(UtilsSubProcess, CancelEndsTheWholeProcessTreeAndTheCall)
 
 TEST(UtilsSubProcess, EndsWhenTheProgramEndsEvenIfAHelperKeepsTheOutputOpen)
 {
-    SubProcess::SetTiming({10ms, 200ms});
+    ShortTiming();
     const auto start = std::chrono::steady_clock::now();
     QStringList lines;
     auto result = SubProcess::Exec(nullptr, "/bin/sh", {"-c", "sleep 30 & echo $!"},

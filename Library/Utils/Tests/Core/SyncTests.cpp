@@ -164,7 +164,9 @@ TEST(UtilsSyncGlobalSpeedCalculator, StartsAtZeroAndEmitsRatesOnTheGuiThread)
     EXPECT_EQ(global, Sync::GlobalSpeedCalculator::Instance());
     EXPECT_EQ(global->UploadText(), "0.00Kbps");
     EXPECT_EQ(global->DownloadText(), "0.00Kbps");
-    global->SetTiming({50ms});
+    auto timing = Sync::GlobalSpeedCalculator::Timing::Get();
+    timing.reportInterval = 50ms;
+    Sync::GlobalSpeedCalculator::Timing::Set(timing);
 
     QStringList downloads;
     QObject receiver;

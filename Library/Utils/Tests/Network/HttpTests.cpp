@@ -25,9 +25,9 @@ protected:
         Http::Timing timing;
         timing.stallTimeout = std::chrono::seconds(1);
         timing.reportInterval = std::chrono::milliseconds(10);
-        Http::SetTiming(timing);
+        Http::Timing::Set(timing);
     }
-    void TearDown() override { Http::SetTiming({}); }
+    void TearDown() override { Http::Timing::Set({}); }
 
     QString Path(const QString& name) const { return dir.filePath(name); }
 

@@ -31,6 +31,20 @@ TEST(MessageBoxSinkTest, RecordsEveryBoxInOrder)
     EXPECT_EQ(sink.Shown(Kind::Error).size(), 1);
 }
 
+TEST(MessageBoxSinkTest, InformationAndWarningsAreToldFromErrors)
+{
+    MessageBoxSink sink;
+    sink.Record({Kind::Info, "提示", "上传完成", {}});
+    sink.Record({Kind::Warning, "警告", "磁盘空间不足", {}});
+    MessageBox::ShowError(nullptr, "错误", "失败");
+    ASSERT_EQ(sink.Shown(Kind::Info).size(), 1);
+    EXPECT_EQ(sink.Shown(Kind::Info)[0].text, "上传完成");
+    ASSERT_EQ(sink.Shown(Kind::Warning).size(), 1);
+    EXPECT_EQ(sink.Shown(Kind::Warning)[0].title, "警告");
+    ASSERT_EQ(sink.Shown(Kind::Error).size(), 1);
+    EXPECT_EQ(sink.Shown(Kind::Error)[0].text, "失败");
+}
+
 TEST(MessageBoxSinkTest, WithoutPresetAnswersQuestionsAreDeclinedAndInputsCancelled)
 {
     MessageBoxSink sink;

@@ -11,6 +11,7 @@
 #include <QWebEngineView>
 
 #include "Utils/Browser.h"
+#include "SheetSelectors.h"
 #include "WaitFor.h"
 
 TEST(BrowserTest, ShowsThePageModallyAndReturnsWhenClosed)
@@ -36,4 +37,13 @@ TEST(BrowserTest, ShowsThePageModallyAndReturnsWhenClosed)
     EXPECT_EQ(browser.exec(), QDialog::Rejected);
     EXPECT_TRUE(loaded);
     EXPECT_EQ(browser.View()->title(), "充值页");
+}
+
+TEST(BrowserTest, EveryChildTheSheetsSelectExists)
+{
+    Browser browser(nullptr, "about:blank", "充值");
+    const auto selected = NamesSelectedUnder({"Browser"});
+    ASSERT_TRUE(selected.contains("Browser"));
+    for (const QString& name : selected["Browser"])
+        EXPECT_NE(browser.findChild<QObject*>(name), nullptr) << "the sheets select #" << name.toStdString();
 }

@@ -37,11 +37,13 @@ class LoginTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        saved = WidgetTiming::Instance();
-        WidgetTiming::Instance().qrPollMs = 5;
-        WidgetTiming::Instance().qrTimeoutMs = 300;
+        saved = WidgetTiming::Get();
+        WidgetTiming timing = saved;
+        timing.qrPollMs = 5;
+        timing.qrTimeoutMs = 300;
+        WidgetTiming::Set(timing);
     }
-    void TearDown() override { WidgetTiming::Instance() = saved; }
+    void TearDown() override { WidgetTiming::Set(saved); }
     WidgetTiming saved;
 };
 }

@@ -27,11 +27,27 @@ void AddThree(TabBar& bar)
 }
 }
 
+TEST(TabBarTest, FirstTabIsCurrentWithoutASignal)
+{
+    TabBar bar;
+    EXPECT_EQ(bar.CurrentIndex(), -1);
+    QSignalSpy changed(&bar, &TabBar::SglChanged);
+    QSignalSpy data(&bar, &TabBar::SglDataChanged);
+    AddThree(bar);
+    EXPECT_EQ(bar.CurrentIndex(), 0);
+    EXPECT_EQ(bar.CurData().toInt(), -1);
+    auto* first = bar.findChild<QToolButton*>("btnTab0");
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isChecked());
+    bar.SlotSetCurrent(0);  // already current: nothing to tell
+    EXPECT_EQ(changed.size(), 0);
+    EXPECT_EQ(data.size(), 0);
+}
+
 TEST(TabBarTest, SetCurrentSignalsOnlyOnChange)
 {
     TabBar bar;
     AddThree(bar);
-    EXPECT_EQ(bar.CurrentIndex(), -1);
     QSignalSpy changed(&bar, &TabBar::SglChanged);
     QSignalSpy data(&bar, &TabBar::SglDataChanged);
 
@@ -82,8 +98,13 @@ TEST(TabBarTest, ClickSelectsAndClearStartsOver)
     bar.Clear();
     EXPECT_EQ(bar.Count(), 0);
     EXPECT_EQ(bar.CurrentIndex(), -1);
-    bar.Add("A", "", 100, QVariant());
+    bar.Add("A", "", 100, "a");
+    bar.Add("B", "", 100, "b");
+    EXPECT_EQ(bar.CurrentIndex(), 0);
+    EXPECT_EQ(bar.CurData().toString(), "a");
     bar.SlotSetCurrent(0);
+    EXPECT_EQ(changed.size(), 1);
+    bar.SlotSetCurrent(1);
     EXPECT_EQ(changed.size(), 2);
 }
 

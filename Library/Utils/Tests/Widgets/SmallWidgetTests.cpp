@@ -30,8 +30,16 @@ namespace {
 class TimingGuard
 {
 public:
-    TimingGuard() : saved(WidgetTiming::Instance()) {}
-    ~TimingGuard() { WidgetTiming::Instance() = saved; }
+    TimingGuard() : saved(WidgetTiming::Get()) {}
+    ~TimingGuard() { WidgetTiming::Set(saved); }
+    // Changes the process-wide timings through `change`.
+    template <typename F>
+    void Change(F change)
+    {
+        WidgetTiming timing = WidgetTiming::Get();
+        change(timing);
+        WidgetTiming::Set(timing);
+    }
 
 private:
     WidgetTiming saved;
@@ -100,7 +108,7 @@ TEST(WgtUserIconTest, SignalsWhenTheMouseEntersAndPaintsAnyImage)
 TEST(RotateAnimationTest, TurnsOnlyWhileVisible)
 {
     TimingGuard guard;
-    WidgetTiming::Instance().rotateFrameMs = 1;
+    guard.Change([](WidgetTiming& t) { t.rotateFrameMs = 1; });
     RotateAnimation animation;
     animation.SetImage(":/missing.png");
     animation.SetText("Vendrel");
@@ -117,7 +125,7 @@ TEST(RotateAnimationTest, TurnsOnlyWhileVisible)
 TEST(ScrollMessageButtonTest, TurnsToTheNextNoticeAndWrapsAround)
 {
     TimingGuard guard;
-    WidgetTiming::Instance().scrollMessageMs = 5;
+    guard.Change([](WidgetTiming& t) { t.scrollMessageMs = 5; });
     ScrollMessageButton button;
     button.SetData({{"请确保余额充足", ""}, {"已结束任务将在30天后自动清除", ""}});
     EXPECT_EQ(button.text(), "请确保余额充足");
@@ -131,14 +139,33 @@ TEST(ScrollMessageButtonTest, TurnsToTheNextNoticeAndWrapsAround)
     button.SlotNext();  // harmless when empty
 }
 
-TEST(RoundProgressBarTest, ProgressIsClamped)
+TEST(RoundProgressBarTest, TheArcGrowsClockwiseFromTheTopAsFarAsTheClampedProgress)
 {
     RoundProgressBar bar;
     bar.resize(100, 100);
-    for (auto [in, out] : {std::pair{-5.0f, 0.0f}, {42.5f, 42.5f}, {150.0f, 100.0f}}) {
-        bar.SetProgress(in);
-        EXPECT_FLOAT_EQ(bar.Progress(), out);
-        EXPECT_FALSE(bar.grab().isNull());
+    bar.SetColor(QColor("#009284"));
+    // Points on the middle of the ring (radius 45): a quarter, half and three
+    // quarters of the way round, clockwise from the top.
+    const QPoint right(95, 50), bottom(50, 95), left(5, 50);
+    struct Case {
+        float in;
+        float out;
+        bool right, bottom, left;  // covered by the arc
+    };
+    const Case cases[] = {
+        {-5.0f, 0.0f, false, false, false},
+        {42.5f, 42.5f, true, false, false},
+        {60.0f, 60.0f, true, true, false},
+        {150.0f, 100.0f, true, true, true},
+    };
+    for (const Case& c : cases) {
+        bar.SetProgress(c.in);
+        EXPECT_FLOAT_EQ(bar.Progress(), c.out);
+        const QImage shot = bar.grab().toImage();
+        const auto covered = [&](QPoint p) { return QColor(shot.pixel(p)) == bar.Color(); };
+        EXPECT_EQ(covered(right), c.right) << c.in;
+        EXPECT_EQ(covered(bottom), c.bottom) << c.in;
+        EXPECT_EQ(covered(left), c.left) << c.in;
     }
 }
 
@@ -161,7 +188,7 @@ TEST(ImageViewerTest, SetImageResetsZoom)
 TEST(ToolTipTest, ShowsTheTextAtTheAnchorAndHidesByItself)
 {
     TimingGuard guard;
-    WidgetTiming::Instance().toolTipVisibleMs = 30;
+    guard.Change([](WidgetTiming& t) { t.toolTipVisibleMs = 30; });
     QWidget anchor;
     anchor.resize(40, 20);
     anchor.show();
@@ -169,8 +196,9 @@ TEST(ToolTipTest, ShowsTheTextAtTheAnchorAndHidesByItself)
     ASSERT_NE(ToolTip::Current(), nullptr);
     EXPECT_EQ(ToolTip::Current()->Text(), "已复制");
     EXPECT_EQ(ToolTip::Current()->GetPos(), WgtTool::Below);
-    ToolTip::Show(&anchor, "复制成功", static_cast<WgtTool::Position>(2));
+    ToolTip::Show(&anchor, "复制成功", 2);
     EXPECT_EQ(ToolTip::Current()->Text(), "复制成功");
+    EXPECT_EQ(ToolTip::Current()->GetPos(), WgtTool::Below);
     ASSERT_TRUE(WaitFor([] { return ToolTip::Current() == nullptr; }));
     ToolTip::Show(nullptr, "x", WgtTool::Below);  // no anchor: nothing
     EXPECT_EQ(ToolTip::Current(), nullptr);
@@ -194,13 +222,40 @@ TEST(WgtToolTest, ClosingHidesSoThePopUpCanBeShownAgain)
 {
     QWidget owner;
     QPointer<WgtTool> tool = new WgtTool(&owner);
-    tool->SetPos(static_cast<WgtTool::Position>(3));
+    tool->SetPos(3);
+    EXPECT_EQ(tool->GetPos(), WgtTool::DropDown);
+    EXPECT_FALSE(tool->DeleteOnClose());
     tool->show();
     tool->close();
     Spin(10);
     ASSERT_FALSE(tool.isNull());
     tool->show();
     EXPECT_TRUE(tool->isVisible());
+}
+
+TEST(WgtToolTest, APerClickPopUpIsDeletedOnClose)
+{
+    QWidget owner;
+    QPointer<WgtTool> tool = new WgtTool(&owner);
+    tool->SetDeleteOnClose(true);
+    EXPECT_TRUE(tool->DeleteOnClose());
+    tool->show();
+    tool->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(tool.isNull());
+    EXPECT_TRUE(owner.findChildren<WgtTool*>().isEmpty());
+}
+
+TEST(WgtToolTest, PlainPositionValuesMapToTheEnum)
+{
+    const std::pair<int, WgtTool::Position> cases[] = {
+        {0, WgtTool::NoArrow}, {1, WgtTool::Above}, {2, WgtTool::Below},
+        {3, WgtTool::DropDown}, {4, WgtTool::NoArrow}, {-1, WgtTool::NoArrow}};
+    for (const auto& [value, position] : cases)
+        EXPECT_EQ(WgtTool::ToPosition(value), position) << value;
+    TipsButton button;
+    button.SetTip("x", 2);
+    EXPECT_EQ(button.TipPos(), WgtTool::Below);
 }
 
 TEST(FramelessWgtTest, ActivateWindowBringsBackHiddenAndMinimisedWindows)

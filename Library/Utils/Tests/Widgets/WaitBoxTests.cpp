@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QMetaObject>
+#include <QTest>
 #include <QThread>
 #include <QWidget>
 
 #include <atomic>
+#include <expected>
+#include <optional>
 #include <stdexcept>
 
 #include "Utils/MessageBox.h"
@@ -69,6 +72,67 @@ TEST(WaitBoxTest, WorkThatThrowsGivesDoneADefaultValue)
         });
     ASSERT_TRUE(WaitFor([&] { return called && WaitBoxes(parent) == 0; }));
     EXPECT_EQ(received, "");
+}
+
+TEST(WaitBoxTest, WorkThatThrowsGivesAnExpectedItsErrorNeverASuccess)
+{
+    QWidget parent;
+    std::optional<std::expected<int, QString>> number;
+    std::optional<std::expected<void, QString>> plain;
+    MessageBox::ShowWait<std::expected<int, QString>>(
+        &parent, []() -> std::expected<int, QString> { throw std::runtime_error("disk gone"); },
+        [&](std::expected<int, QString>* value) { number = *value; });
+    MessageBox::ShowWait<std::expected<void, QString>>(
+        &parent, []() -> std::expected<void, QString> { throw 7; },
+        [&](std::expected<void, QString>* value) { plain = *value; });
+    ASSERT_TRUE(WaitFor([&] { return number && plain && WaitBoxes(parent) == 0; }));
+    ASSERT_FALSE(number->has_value());
+    EXPECT_TRUE(number->error().contains("disk gone")) << number->error().toStdString();
+    ASSERT_FALSE(plain->has_value());
+    EXPECT_FALSE(plain->error().isEmpty());
+}
+
+TEST(WaitBoxTest, EscapeAndCloseRequestsLeaveTheWaitBoxUp)
+{
+    QWidget parent;
+    parent.resize(300, 200);
+    parent.show();
+    std::atomic<bool> release{false};
+    bool done = false;
+    MessageBox::ShowWait<int>(
+        &parent,
+        [&] {
+            while (!release)
+                QThread::msleep(1);
+            return 1;
+        },
+        [&](int*) { done = true; });
+    ASSERT_EQ(WaitBoxes(parent), 1);
+    MessageBox* box = parent.findChild<MessageBox*>();
+    ASSERT_TRUE(box->isVisible());
+
+    QTest::keyClick(box, Qt::Key_Escape);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_FALSE(box->close());
+    EXPECT_TRUE(box->isVisible());
+    box->reject();
+    EXPECT_TRUE(box->isVisible());
+    Spin(10);
+    EXPECT_EQ(WaitBoxes(parent), 1);
+    EXPECT_FALSE(done);
+
+    release = true;
+    ASSERT_TRUE(WaitFor([&] { return done && WaitBoxes(parent) == 0; }));
+}
+
+TEST(WaitBoxTest, AMessageBoxStillClosesOnEscape)
+{
+    QWidget parent;
+    MessageBox box(&parent, false);
+    box.show();
+    QTest::keyClick(&box, Qt::Key_Escape);
+    EXPECT_FALSE(box.isVisible());
+    EXPECT_EQ(box.result(), QDialog::Rejected);
 }
 
 TEST(WaitBoxTest, DoneIsSkippedOnceTheContextIsGone)

@@ -20,5 +20,11 @@ UTILS_EXPORT std::expected<std::string, QString> AesECBDecrypt(const std::string
                                                                const std::string& key);
 UTILS_EXPORT std::expected<QByteArray, QString> AesECBDecrypt(const QByteArray& data,
                                                               const QByteArray& key);
+// Mixed forms: the result has the type of `data`. The key rule is the same:
+// a key that is not 16 bytes is an error, never filled up or cut.
+UTILS_EXPORT std::expected<std::string, QString> AesECBDecrypt(const std::string& data,
+                                                               const QByteArray& key);
+UTILS_EXPORT std::expected<QByteArray, QString> AesECBDecrypt(const QByteArray& data,
+                                                              const std::string& key);
 
 } // namespace Cipher

@@ -12,6 +12,7 @@
 
 #include <expected>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ namespace FileSystem {
 // ends with one; a leading "/" of the first part is kept; empty parts skipped.
 UTILS_EXPORT QString Join(const QStringList& parts);
 UTILS_EXPORT std::string Join(const std::vector<std::string>& parts);
+// Braced lists of QStrings or literals ({dir, "a.json"}, {"a", "b"}) pick
+// this one; a braced list with a std::string in it takes the std::string form.
+UTILS_EXPORT QString Join(std::initializer_list<QString> parts);
 
 // The whole file; ":/" paths read Qt resources.
 UTILS_EXPORT std::expected<QByteArray, QString> ReadFile(const QString& path);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Utils/Timing.h"
 #include "Utils/UtilsExport.h"
 #include "Utils/Sync/Context.h"
 #include "Utils/Sync/Speed.h"
@@ -25,14 +26,13 @@ using Progress = std::function<void(const Sync::Speed::Type&)>;
 // (size or -1, URL, local path)
 using DownloadEntry = std::tuple<qint64, QString, QString>;
 
-struct Timing {
+struct UTILS_EXPORT Timing : Utils::Timing<Timing> {
     std::chrono::seconds connectTimeout{15};
     // A download that moves no byte for this long fails.
     std::chrono::seconds stallTimeout{60};
     std::chrono::milliseconds reportInterval{500};
+    UTILS_TIMING_STORE(Timing);
 };
-UTILS_EXPORT void SetTiming(const Timing& timing);
-UTILS_EXPORT Timing GetTiming();
 
 // GET; the body of a 2xx reply. timeoutSeconds bounds the whole call.
 UTILS_EXPORT std::expected<QByteArray, QString> ReadUrl(const QString& url, const Headers& headers = {},

@@ -7,9 +7,11 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 #include "Utils/Dialog.h"
 #include "Utils/UtilsExport.h"
@@ -42,8 +44,10 @@ public:
 
     // Shows a wait box over `parent`, runs `work` on the global pool and
     // returns at once; `done` then gets a pointer to the result on the GUI
-    // thread and the box goes away after it. A `work` that throws is logged
-    // and `done` gets a default-constructed T.
+    // thread and the box goes away after it. A `work` that throws is logged;
+    // `done` then gets an unexpected value with the error text when T is a
+    // std::expected (so the failure never reads as success), otherwise a
+    // default-constructed T.
     template <typename T>
     static void ShowWait(QWidget* parent, const std::function<T()>& work, const std::function<void(T*)>& done)
     {
@@ -58,14 +62,41 @@ public:
         StartWait<T>(parent, context, true, work, done);
     }
 
-    // `wait` true builds the bare wait box; false a message box.
+    // `wait` true builds the bare wait box; false a message box. The wait box
+    // blocks input to its window until it is deleted: Escape and close
+    // requests do nothing while it is up.
     MessageBox(QWidget* parent, bool wait);
     ~MessageBox() override;
 
     // Switches to the bare wait form: no title, text or buttons.
     void HideMessageBox();
 
+public slots:
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    template <typename T>
+    struct IsExpected : std::false_type {};
+    template <typename V, typename E>
+    struct IsExpected<std::expected<V, E>> : std::true_type {};
+
+    // The result handed to `done` when `work` threw.
+    template <typename T>
+    static T FailedResult(const QString& error)
+    {
+        if constexpr (IsExpected<T>::value) {
+            if constexpr (std::is_constructible_v<typename T::error_type, QString>)
+                return T(std::unexpect, error);
+            else
+                return T(std::unexpect);
+        } else {
+            return T{};
+        }
+    }
+
     template <typename T>
     static void StartWait(QWidget* parent, QObject* context, bool guarded, const std::function<T()>& work,
                           const std::function<void(T*)>& done)
@@ -93,16 +124,17 @@ private:
             try {
                 return work();
             } catch (const std::exception& e) {
-                LogWorkFailure(e.what());
+                return FailedResult<T>(WorkFailure(e.what()));
             } catch (...) {
-                LogWorkFailure("unknown exception");
+                return FailedResult<T>(WorkFailure("unknown exception"));
             }
-            return T{};
         });
         watcher->setFuture(future);
     }
 
     static void LogWorkFailure(const char* what);
+    // Logs the failure and returns the text that callers show.
+    static QString WorkFailure(const char* what);
     static void NoteWaitShown(QWidget* parent);
 
     void BuildForm();

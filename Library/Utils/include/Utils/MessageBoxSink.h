@@ -15,7 +15,9 @@
 class UTILS_EXPORT MessageBoxSink
 {
 public:
-    enum class Kind { Error, Question, Input, Wait, Folder, OpenFile, OpenFiles, SaveFile };
+    // Info and Warning are for modules with notice boxes of their own, which
+    // record to the sink so tests can tell them from errors.
+    enum class Kind { Error, Question, Input, Wait, Folder, OpenFile, OpenFiles, SaveFile, Info, Warning };
 
     struct Box
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Utils/Timing.h"
 #include "Utils/UtilsExport.h"
 #include "Utils/Sync/Context.h"
 
@@ -14,13 +15,13 @@ namespace SubProcess {
 
 using OutputHandler = std::function<void(const QString& text)>;
 
-struct Timing {
+struct UTILS_EXPORT Timing : Utils::Timing<Timing> {
     // How often the wait looks at the child between output.
     std::chrono::milliseconds poll{50};
     // After a cancel: time between the polite stop and the forced one.
     std::chrono::milliseconds killGrace{500};
+    UTILS_TIMING_STORE(Timing);
 };
-UTILS_EXPORT void SetTiming(const Timing& timing);
 
 // Starts `program` (looked up in PATH when it has no "/") in a process group
 // of its own and blocks until it has ended, handing each line of its

@@ -10,7 +10,8 @@ class QButtonGroup;
 class QHBoxLayout;
 class QToolButton;
 
-// A row of checkable tabs. No tab is current until one is chosen.
+// A row of checkable tabs. The first tab added (also after Clear()) becomes
+// current without a signal; -1 only while the bar has no tab.
 class UTILS_EXPORT TabBar : public QWidget
 {
     Q_OBJECT

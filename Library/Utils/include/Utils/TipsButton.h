@@ -15,6 +15,9 @@ public:
     ~TipsButton() override;
 
     void SetTip(const QString& text, WgtTool::Position position);
+    // The same with a plain position value (WgtTool::ToPosition).
+    void SetTip(const QString& text, int position);
+    WgtTool::Position TipPos() const;
     QString Tip() const;
 
 protected:

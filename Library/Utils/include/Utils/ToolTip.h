@@ -15,6 +15,8 @@ class UTILS_EXPORT ToolTip : public WgtTool
 
 public:
     static void Show(QWidget* anchor, const QString& text, WgtTool::Position position);
+    // The same with a plain position value (WgtTool::ToPosition).
+    static void Show(QWidget* anchor, const QString& text, int position);
     static void Hide();
     // The tip currently up, or null (tests read its text).
     static ToolTip* Current();

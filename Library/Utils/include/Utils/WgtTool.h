@@ -6,7 +6,8 @@
 #include "Utils/UtilsExport.h"
 
 // A floating pop-up card with a small arrow pointing at what it belongs to.
-// Closing only hides it, so an owner may show the same pop-up again.
+// By default closing only hides it, so an owner may show the same pop-up
+// again; a pop-up made anew per click asks to be deleted on close instead.
 class UTILS_EXPORT WgtTool : public QWidget
 {
     Q_OBJECT
@@ -26,7 +27,15 @@ public:
     ~WgtTool() override;
 
     void SetPos(Position position);
+    // The same with a plain value (0 to 3); any other value means NoArrow.
+    void SetPos(int position);
     Position GetPos() const;
+    // A plain position value as a Position; values out of range are NoArrow.
+    static Position ToPosition(int value);
+
+    // True: a close deletes the pop-up (Qt::WA_DeleteOnClose). Default false.
+    void SetDeleteOnClose(bool on);
+    bool DeleteOnClose() const;
 
     QColor BackgroundColor() const;
     void SetBackgroundColor(const QColor& color);

@@ -32,12 +32,22 @@ std::expected<QByteArray, QString> AesECBDecrypt(const QByteArray& data, const Q
     return *unpadded;
 }
 
-std::expected<std::string, QString> AesECBDecrypt(const std::string& data, const std::string& key)
+std::expected<std::string, QString> AesECBDecrypt(const std::string& data, const QByteArray& key)
 {
-    auto plain = AesECBDecrypt(QByteArray::fromStdString(data), QByteArray::fromStdString(key));
+    auto plain = AesECBDecrypt(QByteArray::fromStdString(data), key);
     if (!plain)
         return std::unexpected(plain.error());
     return plain->toStdString();
+}
+
+std::expected<std::string, QString> AesECBDecrypt(const std::string& data, const std::string& key)
+{
+    return AesECBDecrypt(data, QByteArray::fromStdString(key));
+}
+
+std::expected<QByteArray, QString> AesECBDecrypt(const QByteArray& data, const std::string& key)
+{
+    return AesECBDecrypt(data, QByteArray::fromStdString(key));
 }
 
 } // namespace Cipher

@@ -133,6 +133,11 @@ QString Join(const QStringList& parts)
     return kept.join('/');
 }
 
+QString Join(std::initializer_list<QString> parts)
+{
+    return Join(QStringList(parts));
+}
+
 std::string Join(const std::vector<std::string>& parts)
 {
     QStringList list;

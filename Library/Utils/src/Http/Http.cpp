@@ -8,13 +8,8 @@
 #include <QSaveFile>
 #include <QUrl>
 
-#include <mutex>
-
 namespace Http {
 namespace {
-
-std::mutex timingMutex;
-Timing timing;
 
 // Only http and https, with a host. The text never carries the query, which
 // may hold tokens.
@@ -39,7 +34,7 @@ std::expected<QByteArray, QString> Fetch(Net::Transfer transfer, const QString& 
     auto checked = CheckedUrl(url);
     if (!checked)
         return std::unexpected(checked.error());
-    const Timing now = GetTiming();
+    const Timing now = Timing::Get();
     transfer.url = *checked;
     transfer.timeoutSeconds = std::max(0, timeoutSeconds);
     transfer.connectTimeoutSeconds = long(now.connectTimeout.count());
@@ -67,7 +62,7 @@ std::expected<void, QString> DownloadOne(CURL* easy, const Sync::Context::Type& 
     if (!file.open(QIODevice::WriteOnly))
         return std::unexpected(QString("打开文件失败 %1: %2").arg(path, file.errorString()));
 
-    const Timing now = GetTiming();
+    const Timing now = Timing::Get();
     Net::Transfer transfer;
     transfer.url = *checked;
     transfer.sink = &file;
@@ -90,17 +85,7 @@ std::expected<void, QString> DownloadOne(CURL* easy, const Sync::Context::Type& 
 
 } // namespace
 
-void SetTiming(const Timing& value)
-{
-    std::lock_guard lock(timingMutex);
-    timing = value;
-}
-
-Timing GetTiming()
-{
-    std::lock_guard lock(timingMutex);
-    return timing;
-}
+UTILS_TIMING_DEFINE(Timing)
 
 std::expected<QByteArray, QString> ReadUrl(const QString& url, const Headers& headers, int timeoutSeconds)
 {
@@ -128,7 +113,7 @@ std::expected<void, QString> Download(const Sync::Context::Type& context, const 
 std::expected<void, QString> Download(const Sync::Context::Type& context, const std::list<DownloadEntry>& entries,
                                       const Progress& progress)
 {
-    Net::ProgressReporter reporter(progress, GetTiming().reportInterval);
+    Net::ProgressReporter reporter(progress, Timing::Get().reportInterval);
     reporter.SetFileCount(int(entries.size()));
     for (const auto& [size, url, path] : entries)
         reporter.AddTotal(size);

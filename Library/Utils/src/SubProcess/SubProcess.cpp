@@ -23,15 +23,6 @@ namespace SubProcess {
 
 namespace {
 
-std::mutex timingMutex;
-Timing timing;
-
-Timing CurrentTiming()
-{
-    std::lock_guard lock(timingMutex);
-    return timing;
-}
-
 QString ErrnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 // Closes both ends on scope exit.
@@ -113,11 +104,7 @@ void KillGroup(pid_t group, int signal)
 
 } // namespace
 
-void SetTiming(const Timing& value)
-{
-    std::lock_guard lock(timingMutex);
-    timing = value;
-}
+UTILS_TIMING_DEFINE(Timing)
 
 std::expected<void, QString> Exec(const Sync::Context::Type& context, const QString& program,
                                   const QStringList& arguments, const OutputHandler& handler)
@@ -127,7 +114,7 @@ std::expected<void, QString> Exec(const Sync::Context::Type& context, const QStr
     if (program.isEmpty())
         return std::unexpected(QStringLiteral("程序路径为空"));
 
-    const Timing t = CurrentTiming();
+    const Timing t = Timing::Get();
     Pipe output;
     Pipe wake; // written by a cancel to wake the wait at once
     if (!output.Open() || !wake.Open())

@@ -42,16 +42,14 @@ void GlobalSpeedCalculator::StartOnOwnThread()
     lastReport_ = std::chrono::steady_clock::now();
     timer_ = new QTimer(this);
     connect(timer_, &QTimer::timeout, this, &GlobalSpeedCalculator::Report);
-    timer_->start(static_cast<int>(intervalMs_.load()));
+    timer_->start(IntervalMs());
 }
 
-void GlobalSpeedCalculator::SetTiming(const Timing& timing)
+UTILS_TIMING_DEFINE(GlobalSpeedCalculator::Timing)
+
+int GlobalSpeedCalculator::IntervalMs()
 {
-    intervalMs_ = std::max<std::int64_t>(1, timing.reportInterval.count());
-    QMetaObject::invokeMethod(this, [this] {
-        if (timer_)
-            timer_->start(static_cast<int>(intervalMs_.load()));
-    }, Qt::AutoConnection);
+    return static_cast<int>(std::clamp<std::int64_t>(Timing::Get().reportInterval.count(), 1, 3600 * 1000));
 }
 
 void GlobalSpeedCalculator::AddUploadedSize(std::int64_t bytes)
@@ -90,6 +88,9 @@ void GlobalSpeedCalculator::Report()
     }
     emit SglUploadNetSpeed(up);
     emit SglDownloadNetSpeed(down);
+    // A changed interval applies from here on.
+    if (timer_ && timer_->interval() != IntervalMs())
+        timer_->setInterval(IntervalMs());
 }
 
 } // namespace Sync

@@ -2,6 +2,7 @@
 
 #include <glog/logging.h>
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QEventLoop>
 #include <QHBoxLayout>
@@ -207,6 +208,30 @@ void MessageBox::ShowWait(QWidget* parent, const std::function<void()>& work)
 void MessageBox::LogWorkFailure(const char* what)
 {
     LOG(ERROR) << "后台任务抛出异常: " << what;
+}
+
+QString MessageBox::WorkFailure(const char* what)
+{
+    LogWorkFailure(what);
+    return QStringLiteral("操作失败: ") + QString::fromUtf8(what);
+}
+
+void MessageBox::reject()
+{
+    // The wait box goes when its work has ended (its owner deletes it), not
+    // on Escape: the module must stay blocked while the work runs.
+    if (waitBox)
+        return;
+    Dialog::reject();
+}
+
+void MessageBox::closeEvent(QCloseEvent* event)
+{
+    if (waitBox) {
+        event->ignore();
+        return;
+    }
+    Dialog::closeEvent(event);
 }
 
 void MessageBox::NoteWaitShown(QWidget*)

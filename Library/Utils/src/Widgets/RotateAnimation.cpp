@@ -45,7 +45,7 @@ bool RotateAnimation::IsTurning() const
 
 void RotateAnimation::showEvent(QShowEvent* event)
 {
-    timer->start(WidgetTiming::Instance().rotateFrameMs);
+    timer->start(WidgetTiming::Get().rotateFrameMs);
     QWidget::showEvent(event);
 }
 

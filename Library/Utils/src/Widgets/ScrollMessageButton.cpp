@@ -32,7 +32,7 @@ void ScrollMessageButton::SetData(const QList<std::tuple<QString, QString>>& lis
     current = messages.isEmpty() ? -1 : 0;
     ShowCurrent();
     if (messages.size() > 1)
-        timer->start(WidgetTiming::Instance().scrollMessageMs);
+        timer->start(WidgetTiming::Get().scrollMessageMs);
     else
         timer->stop();
 }

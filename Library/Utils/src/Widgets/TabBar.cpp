@@ -40,6 +40,12 @@ void TabBar::Add(const QString& text, const QString& icon, int width, const QVar
     layout->insertWidget(layout->count() - 1, button);
     buttons.append(button);
     datas.append(data);
+    // The first tab becomes current quietly, so a fresh bar always has a
+    // current tab and SlotSetCurrent(0) on it changes nothing.
+    if (current < 0) {
+        current = 0;
+        button->setChecked(true);
+    }
 }
 
 void TabBar::SetSpacing(int spacing)

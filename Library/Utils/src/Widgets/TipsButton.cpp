@@ -16,6 +16,16 @@ void TipsButton::SetTip(const QString& text, WgtTool::Position value)
     position = value;
 }
 
+void TipsButton::SetTip(const QString& text, int value)
+{
+    SetTip(text, WgtTool::ToPosition(value));
+}
+
+WgtTool::Position TipsButton::TipPos() const
+{
+    return position;
+}
+
 QString TipsButton::Tip() const
 {
     return tip;

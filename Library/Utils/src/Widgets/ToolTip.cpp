@@ -44,7 +44,12 @@ void ToolTip::Show(QWidget* anchor, const QString& text, WgtTool::Position posit
     tip->MoveTo(QRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size()));
     tip->show();
     tip->raise();
-    tip->hideTimer->start(WidgetTiming::Instance().toolTipVisibleMs);
+    tip->hideTimer->start(WidgetTiming::Get().toolTipVisibleMs);
+}
+
+void ToolTip::Show(QWidget* anchor, const QString& text, int position)
+{
+    Show(anchor, text, WgtTool::ToPosition(position));
 }
 
 void ToolTip::Hide()

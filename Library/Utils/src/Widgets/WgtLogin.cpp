@@ -433,8 +433,8 @@ void WgtLogin::RequestQrCode()
             eventKey = r.first;
             labQrCode->setPixmap(QPixmap::fromImage(image).scaled(labQrCode->size(), Qt::KeepAspectRatio));
             labQrTip->setText(QStringLiteral("请使用微信扫一扫登录"));
-            qrDeadline->start(WidgetTiming::Instance().qrTimeoutMs);
-            pollTimer->start(WidgetTiming::Instance().qrPollMs);
+            qrDeadline->start(WidgetTiming::Get().qrTimeoutMs);
+            pollTimer->start(WidgetTiming::Get().qrPollMs);
         });
 }
 
@@ -462,7 +462,7 @@ void WgtLogin::PollScanResult()
             // Not scanned yet, or a passing failure: keep asking until the code expires.
             if (!r.ok && !r.error.isEmpty())
                 labQrTip->setText(r.error);
-            pollTimer->start(WidgetTiming::Instance().qrPollMs);
+            pollTimer->start(WidgetTiming::Get().qrPollMs);
         });
 }
 

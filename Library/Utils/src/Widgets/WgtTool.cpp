@@ -20,6 +20,26 @@ void WgtTool::SetPos(Position value)
     update();
 }
 
+void WgtTool::SetPos(int value)
+{
+    SetPos(ToPosition(value));
+}
+
+WgtTool::Position WgtTool::ToPosition(int value)
+{
+    return value >= NoArrow && value <= DropDown ? static_cast<Position>(value) : NoArrow;
+}
+
+void WgtTool::SetDeleteOnClose(bool on)
+{
+    setAttribute(Qt::WA_DeleteOnClose, on);
+}
+
+bool WgtTool::DeleteOnClose() const
+{
+    return testAttribute(Qt::WA_DeleteOnClose);
+}
+
 WgtTool::Position WgtTool::GetPos() const
 {
     return position;

@@ -1,7 +1,3 @@
 #include "Utils/WidgetTiming.h"
 
-WidgetTiming& WidgetTiming::Instance()
-{
-    static WidgetTiming timing;
-    return timing;
-}
+UTILS_TIMING_DEFINE(WidgetTiming)

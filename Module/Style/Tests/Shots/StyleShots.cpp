@@ -1,17 +1,23 @@
-// Screenshot tool (not installed, not a test): dresses the widget gallery in
-// each brand's sheet, as the module root widgets are dressed, and saves one
-// picture per brand plus one of Qt's own file dialog under the base sheet.
-//
-// Usage: StyleShots <folder>
+// Dresses the widget gallery in each brand's sheet, as the module root
+// widgets are dressed, saves one picture per brand (plus Qt's own file dialog
+// under the base sheet) under build/screenshots/, and checks that the brand
+// sheet reached the widgets: a gallery in Qt's default look fails.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
-#include <QHBoxLayout>
+#include <QRegularExpression>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 #include "Gallery/Gallery.h"
 #include "StyleController.h"
+#include "Utils/MessageBox.h"
 
 // Stand-ins carrying the module root class names the brand sheets select.
 class WgtVendrel : public QWidget {
@@ -37,51 +43,94 @@ void Settle()
         QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-template <class Root>
-QWidget* BrandPage(const QString& brand)
+// Resources and font once per process, then every registered sheet anew.
+void ApplySheets()
 {
-    auto* root = new Root;
+    static const bool initialised = [] {
+        StyleController::Init();
+        return true;
+    }();
+    (void)initialised;
+    StyleController::ChangeStyleSheet();
+}
+
+QString ShotsFolder()
+{
+    const QString folder = qEnvironmentVariable("DOCK_TEST_BINARY_DIR") + "/screenshots/style";
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// The background that the brand's sheet gives a dialog's confirm button.
+QColor SheetButtonColour(const QString& brand)
+{
+    QFile file(QString(":/StyleSheet/%1.qss").arg(brand));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString sheet = QString::fromUtf8(StyleController::ReplaceColourTokens(file.readAll()));
+    const QRegularExpression rule(QString("Wgt%1 Dialog #btnOk \\{[^}]*background:\\s*(#[0-9A-Fa-f]{6})").arg(brand));
+    return QColor(rule.match(sheet).captured(1));
+}
+
+template <class Root>
+std::unique_ptr<QWidget> BrandPage(const QString& brand)
+{
+    auto root = std::make_unique<Root>();
     root->setAttribute(Qt::WA_StyledBackground);
-    auto* layout = new QVBoxLayout(root);
+    auto* layout = new QVBoxLayout(root.get());
     layout->addWidget(Gallery::BuildMainPage(), 1);
     layout->addWidget(Gallery::BuildBoxesPage());
     root->resize(1200, 1000);
-    StyleController::Register(root, QString(":/StyleSheet/%1.qss").arg(brand));
+    StyleController::Register(root.get(), QString(":/StyleSheet/%1.qss").arg(brand));
     return root;
 }
 
-} // namespace
+struct Brand {
+    const char* name;
+    std::unique_ptr<QWidget> (*build)(const QString&);
+};
 
-int main(int argc, char** argv)
+class StyleShots : public ::testing::TestWithParam<Brand> {};
+
+TEST_P(StyleShots, BrandSheetDressesTheGallery)
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
-    QDir().mkpath(folder);
+    const QString brand = GetParam().name;
+    std::unique_ptr<QWidget> page = GetParam().build(brand);
+    ApplySheets();
+    page->show();
+    Settle();
+    const QImage image = page->grab().toImage();
+    ASSERT_TRUE(image.save(QDir(ShotsFolder()).filePath(brand + ".png")));
 
-    const std::pair<QString, QWidget*> pages[] = {
-        {"Vendrel", BrandPage<WgtVendrel>("Vendrel")},
-        {"Ostrick", BrandPage<WgtOstrick>("Ostrick")},
-        {"Palumo", BrandPage<WgtPalumo>("Palumo")},
-        {"Zentiq", BrandPage<WgtZentiq>("Zentiq")},
-    };
-    StyleController::Init();
+    const QColor expected = SheetButtonColour(brand);
+    ASSERT_TRUE(expected.isValid()) << "no confirm-button rule in the " << brand.toStdString() << " sheet";
+    auto* message = page->findChild<MessageBox*>();
+    ASSERT_NE(message, nullptr);
+    auto* ok = message->findChild<QToolButton*>("btnOk");
+    ASSERT_NE(ok, nullptr);
+    // Top middle of the button: inside its rounded background, above its text.
+    const QPoint at = ok->mapTo(page.get(), QPoint(ok->width() / 2, 2));
+    EXPECT_EQ(QColor(image.pixel(at)).name(), expected.name()) << brand.toStdString();
+}
 
-    bool ok = true;
-    for (const auto& [brand, page] : pages) {
-        page->show();
-        Settle();
-        ok = page->grab().save(QDir(folder).filePath(brand + ".png")) && ok;
-        page->hide();
-    }
+INSTANTIATE_TEST_SUITE_P(Brands, StyleShots,
+                         ::testing::Values(Brand{"Vendrel", &BrandPage<WgtVendrel>},
+                                           Brand{"Ostrick", &BrandPage<WgtOstrick>},
+                                           Brand{"Palumo", &BrandPage<WgtPalumo>},
+                                           Brand{"Zentiq", &BrandPage<WgtZentiq>}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
+TEST(StyleShotsFileDialog, SavesQtsOwnDialogUnderTheBaseSheet)
+{
+    ApplySheets();
     QFileDialog dialog(nullptr, "选择文件", QDir::homePath());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.resize(800, 500);
     dialog.show();
     Settle();
-    ok = dialog.grab().save(QDir(folder).filePath("FileDialog.png")) && ok;
-    return ok ? 0 : 1;
+    EXPECT_TRUE(dialog.grab().save(QDir(ShotsFolder()).filePath("FileDialog.png")));
 }
+
+} // namespace
 
 #include "StyleShots.moc"

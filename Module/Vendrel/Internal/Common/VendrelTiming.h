@@ -1,9 +1,12 @@
 #pragma once
 // Every deadline, wait and retry pause of the module in one place, so that
-// tests can shorten them. Read with Get() (a copy), changed with Set().
+// tests can shorten them. Read with Get() (a copy), changed with Set()
+// (Utils/Timing.h).
+#include <Utils/Timing.h>
+
 #include <chrono>
 
-struct VendrelTiming {
+struct VendrelTiming : Utils::Timing<VendrelTiming> {
     // One wait for a change of the channel's state while connecting.
     std::chrono::milliseconds connectWindow{3000};
     // The whole wait for one endpoint to become ready.
@@ -23,6 +26,5 @@ struct VendrelTiming {
     // request is whole, is closed.
     std::chrono::milliseconds rpcIdleTimeout{10000};
 
-    static VendrelTiming Get();
-    static void Set(const VendrelTiming& timing);
+    UTILS_TIMING_STORE(VendrelTiming);
 };

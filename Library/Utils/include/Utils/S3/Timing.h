@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Utils/Timing.h"
 #include "Utils/UtilsExport.h"
 
 #include <chrono>
@@ -8,7 +9,7 @@
 namespace S3 {
 
 // Limits and pauses of object-store calls; tests shorten them.
-struct UTILS_EXPORT Timing {
+struct UTILS_EXPORT Timing : Utils::Timing<Timing> {
     std::chrono::seconds connectTimeout{15};
     std::chrono::seconds requestTimeout{60};  // metadata calls
     std::chrono::seconds stallTimeout{60};    // transfers moving no byte
@@ -20,8 +21,7 @@ struct UTILS_EXPORT Timing {
     int partWorkers = 4;                       // parallel parts of one file
     int objectWorkers = 4;                     // parallel objects of one list
 
-    static Timing Get();
-    static void Set(const Timing& timing);
+    UTILS_TIMING_STORE(Timing);
 };
 
 } // namespace S3

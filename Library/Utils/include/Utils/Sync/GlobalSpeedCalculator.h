@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Utils/Timing.h"
 #include "Utils/UtilsExport.h"
 
 #include <QObject>
@@ -21,8 +22,10 @@ namespace Sync {
 class UTILS_EXPORT GlobalSpeedCalculator : public QObject {
     Q_OBJECT
 public:
-    struct Timing {
+    struct UTILS_EXPORT Timing : Utils::Timing<Timing> {
+        // Read at every report: a change applies from the next report on.
         std::chrono::milliseconds reportInterval{1000};
+        UTILS_TIMING_STORE(Timing);
     };
 
     static GlobalSpeedCalculator* Instance();
@@ -34,9 +37,6 @@ public:
     QString UploadText() const;
     QString DownloadText() const;
 
-    // Tests shorten the interval; takes effect at once.
-    void SetTiming(const Timing& timing);
-
 signals:
     void SglUploadNetSpeed(const QString& text);
     void SglDownloadNetSpeed(const QString& text);
@@ -45,10 +45,10 @@ private:
     GlobalSpeedCalculator();
     void StartOnOwnThread();
     void Report();
+    static int IntervalMs();
 
     std::atomic<std::int64_t> uploaded_{0};
     std::atomic<std::int64_t> downloaded_{0};
-    std::atomic<std::int64_t> intervalMs_{1000};
     std::chrono::steady_clock::time_point lastReport_;
     mutable std::mutex textMutex_;
     QString uploadText_;
