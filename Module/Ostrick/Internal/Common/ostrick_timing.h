@@ -4,7 +4,9 @@
 #include <chrono>
 #include <functional>
 
-struct OstrickTiming {
+#include "Utils/Timing.h"
+
+struct OstrickTiming : Utils::Timing<OstrickTiming> {
     // One wait for a change of a candidate channel's state.
     std::chrono::milliseconds connectWindow{5000};
     // A candidate's whole wait for READY, however often its state changes.
@@ -27,6 +29,5 @@ struct OstrickTiming {
     // Runs before every retry pause (tests count the pauses with it).
     std::function<void()> onPause;
 
-    static OstrickTiming Get();
-    static void Set(const OstrickTiming& timing);
+    UTILS_TIMING_STORE(OstrickTiming);
 };

@@ -21,7 +21,10 @@ void AnalysisTest::SetUp()
     appFolder = work.path() + "/app";
     ASSERT_TRUE(QDir().mkpath(appFolder));
     SetAppFolder(appFolder);
-    SubProcess::SetTiming({std::chrono::milliseconds(10), std::chrono::milliseconds(100)});
+    SubProcess::Timing timing;
+    timing.poll = std::chrono::milliseconds(10);
+    timing.killGrace = std::chrono::milliseconds(100);
+    SubProcess::Timing::Set(timing);
     qputenv("FAKE_DCC_LOG", QFile::encodeName(work.path() + "/dcc.log"));
     qunsetenv("FAKE_DCC_MODE");
     qunsetenv("FAKE_DCC_TIPS");
@@ -31,7 +34,7 @@ void AnalysisTest::SetUp()
 void AnalysisTest::TearDown()
 {
     Analyzer::Destroy();
-    SubProcess::SetTiming({});
+    SubProcess::Timing::Set({});
     SetAppFolder(QString());
     RpcTest::TearDown();
 }
