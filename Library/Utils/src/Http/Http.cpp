@@ -2,6 +2,7 @@
 
 #include "Http/CurlTransfer.h"
 #include "Http/ProgressReporter.h"
+#include "Utils/Limits.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -44,6 +45,7 @@ std::expected<QByteArray, QString> Fetch(Net::Transfer transfer, const QString& 
     transfer.timeoutSeconds = std::max(0, timeoutSeconds);
     transfer.connectTimeoutSeconds = long(now.connectTimeout.count());
     transfer.followRedirects = true;
+    transfer.maxMemoryBody = Limits::HttpBodyBytes();
     auto easy = Net::NewEasy();
     const Net::Result result = Net::Perform(easy.get(), transfer);
     if (!result.Ok())
@@ -100,6 +102,12 @@ Timing GetTiming()
 {
     std::lock_guard lock(timingMutex);
     return timing;
+}
+
+bool RedirectAllowed(const QUrl& from, const QUrl& to)
+{
+    return !(from.scheme().compare("https", Qt::CaseInsensitive) == 0 &&
+             to.scheme().compare("http", Qt::CaseInsensitive) == 0);
 }
 
 std::expected<QByteArray, QString> ReadUrl(const QString& url, const Headers& headers, int timeoutSeconds)
