@@ -254,11 +254,8 @@ bs::SyncDownloadResp Session::SyncDownload(int limit, const QStringList& masterI
     const std::string token = TokenSnapshot();
     auto reply = Call(&bs::BS::Stub::SyncDownload, std::move(request));
     if (reply.basic().ok()) {
-        for (auto& pkg : *reply.mutable_pkg_list()) {
+        for (auto& pkg : *reply.mutable_pkg_list())
             DecipherEntry(pkg.mutable_oss_entry(), token, reply.mutable_basic());
-            if (!reply.basic().ok())
-                break;
-        }
     }
     return reply;
 }

@@ -260,6 +260,11 @@ struct DecipherFailure {
     std::function<pb::OSSEntry(const std::string& key)> entry;
 };
 
+void PrintTo(const DecipherFailure& param, std::ostream* out)
+{
+    *out << param.name;
+}
+
 class SessionDecipherFailure : public SessionCalls, public ::testing::WithParamInterface<DecipherFailure> {};
 
 TEST_P(SessionDecipherFailure, IsAFailureInEveryWrapper)
@@ -289,6 +294,7 @@ TEST_P(SessionDecipherFailure, IsAFailureInEveryWrapper)
     const auto syncReply = session->SyncDownload(2, {});
     ASSERT_EQ(syncReply.pkg_list_size(), 2);
     replies.push_back({syncReply.basic(), syncReply.pkg_list(1).oss_entry()});
+    EXPECT_TRUE(syncReply.pkg_list(0).oss_entry().ak().empty() || syncReply.pkg_list(0).oss_entry().ak() == "AKID-plain");
     for (const auto& [basic, entry] : replies) {
         EXPECT_FALSE(basic.ok());
         EXPECT_FALSE(basic.internal_server_error());
