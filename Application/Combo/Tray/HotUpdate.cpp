@@ -93,7 +93,9 @@ void CheckUpdate(const QString& appDir)
     std::lock_guard lock(state.mutex);
 
     const QString host = TrayDock::TraySettings::HotUpdateHost();
-    const QString url = host + QStringLiteral("/api/client/utilsZip?ver=%1").arg(state.version);
+    // The version came from the previous reply: encoded, it stays one value.
+    const QString url = host + QStringLiteral("/api/client/utilsZip?ver=%1")
+                                   .arg(QString::fromLatin1(QUrl::toPercentEncoding(state.version)));
     const auto body = Http::ReadUrl(url, {}, 30);
     if (!body) {
         LOG(ERROR) << "CheckUpdate" << " " << body.error().toStdString();

@@ -229,3 +229,25 @@ TEST_F(InstallTest, MissingHostIsLoggedAtStart)
 }
 
 } // namespace
+
+// A failure in the last step, the renames: the file "d" cannot take its
+// place because by then "d" is a folder holding "d/e". The replaced host
+// comes back from its backup and the folders made for the package go.
+TEST_F(InstallTest, RenameFailureRestoresTheOldFiles)
+{
+    ASSERT_TRUE(WriteFile(app + "/VendrelTrayDock", "old host"));
+    ASSERT_TRUE(QFile::setPermissions(app + "/VendrelTrayDock", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                   QFileDevice::ExeOwner));
+    log->Write("start");
+    Offer({{"VendrelTrayDock", "new host"}, {"new/first", "n"}, {"d", "file"}, {"d/e", "x"}});
+    QMap<QString, QByteArray> before = Tree();
+    before.remove(log->FilePath());
+
+    Install();
+    EXPECT_EQ(Lines().last(), "解压缩失败");
+    QMap<QString, QByteArray> after = Tree();
+    after.remove(log->FilePath());
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(QFile::permissions(app + "/VendrelTrayDock") & 0x7000,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}

@@ -72,6 +72,23 @@ TEST_F(HotUpdateTest, StoresPackageAndChecksumAndAsksWithTheNewVersion)
     EXPECT_EQ(QueriedVersions(), (QStringList{"6.0.2.4", "6.0.2.5"}));
 }
 
+// A version text from the reply travels as one query value, however odd.
+TEST_F(HotUpdateTest, TheVersionIsOneQueryValue)
+{
+    const QString odd = QString::fromUtf8("7.0 beta&ver=1#x/测试");
+    Answer(R"({"update":true,"downloadUrl":")" + server.Url("/pkg.zip").toUtf8() + R"(","md5":"x","version":")" +
+           odd.toUtf8() + R"("})");
+    HotUpdate::CheckUpdate(dir.path());
+    Answer(R"({"update":false})");
+    HotUpdate::CheckUpdate(dir.path());
+    const auto requests = server.Requests();
+    ASSERT_FALSE(requests.isEmpty());
+    const auto& last = requests.last();
+    EXPECT_EQ(last.path, "/api/client/utilsZip");
+    EXPECT_EQ(last.query.queryItems(QUrl::FullyDecoded),
+              (QList<QPair<QString, QString>>{{QStringLiteral("ver"), odd}}));
+}
+
 TEST_F(HotUpdateTest, UpperCaseChecksumIsStoredAsReceived)
 {
     Answer(R"({"update":true,"downloadUrl":")" + server.Url("/pkg.zip").toUtf8() + R"(","md5":"ABCDEF","version":"7"})");

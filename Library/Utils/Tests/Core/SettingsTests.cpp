@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <thread>
+#include <sys/stat.h>
 #include <vector>
 
 TEST(UtilsSettings, KeepsTextsAcrossInstancesAndGivesEmptyWhenAbsent)
@@ -81,4 +82,23 @@ TEST(UtilsSettings, BrokenFileIsSetAsideAndTheStoreGoesOn)
     EXPECT_TRUE(settings.Set("A", "b", "c"));
     EXPECT_EQ(settings.Get("A", "b"), "c");
     EXPECT_TRUE(QFile::exists(path + ".broken"));
+}
+
+// Owner-only from the first write on, also over a file left readable by
+// others and under a permissive umask.
+TEST(UtilsSettings, FileIsOwnerOnlyAlsoWhenRewritten)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.json");
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const mode_t oldMask = ::umask(0);
+    Settings store(path);
+    ASSERT_TRUE(store.Set("Log", "secret", "sealed"));
+    EXPECT_EQ(QFile::permissions(path) & 0x7777, ownerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ReadOther | QFileDevice::ReadGroup));
+    ASSERT_TRUE(store.Set("Log", "secret", "sealed again"));
+    store.SetLastUsedPath("/tmp");
+    ::umask(oldMask);
+    EXPECT_EQ(QFile::permissions(path) & 0x7777, ownerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    EXPECT_EQ(store.Get("Log", "secret"), "sealed again");
 }

@@ -1,17 +1,21 @@
 #include "Utils/Zip.h"
 #include "Utils/Zipper.h"
+#include "Utils/Settings.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <archive.h>
 #include <archive_entry.h>
+
+#include <clocale>
 
 namespace {
 
@@ -267,4 +271,124 @@ TEST(UtilsZip, CancelledCompressLeavesNoArchive)
     cancelled->Cancel();
     ASSERT_EQ(Run7zz({"a", "-tzip", dir.filePath("n.zip"), dir.filePath("big/a.bin")}), 0);
     EXPECT_FALSE(Zip::Uncompress(cancelled, dir.filePath("n.zip").toStdString(), dir.filePath("o").toStdString(), nullptr));
+}
+
+namespace {
+
+// Every path below `dir` with its bytes ("dir" for folders).
+QMap<QString, QByteArray> Tree(const QString& dir)
+{
+    QMap<QString, QByteArray> tree;
+    QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        tree[QDir(dir).relativeFilePath(path)] = QFileInfo(path).isDir() ? QByteArray("dir") : ReadText(path);
+    }
+    return tree;
+}
+
+// A stored zip whose later entry is damaged: one byte of its data flipped
+// (the checksum no longer matches) or the archive cut inside its data.
+QString DamagedZip(const QTemporaryDir& dir, bool truncate)
+{
+    const QString path = dir.filePath(truncate ? "cut.zip" : "crc.zip");
+    WriteText(dir.filePath("src/keep.txt"), "new keep");
+    WriteText(dir.filePath("src/sub/payload.bin"), QByteArray(200000, 'a'));
+    EXPECT_EQ(Run7zz({"a", "-tzip", "-mx=0", path, dir.filePath("src/keep.txt"), dir.filePath("src/sub")}), 0);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const int at = bytes.indexOf(QByteArray(1000, 'a'));
+    EXPECT_GE(at, 0);
+    if (truncate) {
+        bytes.truncate(at + 5000);
+    } else {
+        bytes[at + 500] = 'b';
+    }
+    file.resize(0);
+    file.seek(0);
+    file.write(bytes);
+    return path;
+}
+
+} // namespace
+
+// A damaged entry fails the whole call, and nothing of the archive stays:
+// not the entries before it, not the files it would have replaced.
+TEST(UtilsZip, DamagedEntryLeavesTheTargetAsItWas)
+{
+    for (const bool truncate : {false, true}) {
+        QTemporaryDir dir;
+        const QString archive = DamagedZip(dir, truncate);
+        const QString target = dir.filePath("target");
+        WriteText(target + "/keep.txt", "old keep");
+        WriteText(target + "/other.txt", "other");
+        const auto before = Tree(target);
+
+        auto result = Zip::Uncompress(nullptr, archive.toStdString(), target.toStdString(), nullptr);
+        ASSERT_FALSE(result) << truncate;
+        EXPECT_NE(result.error().find("payload.bin"), std::string::npos) << result.error();
+        EXPECT_EQ(Tree(target), before) << truncate;
+
+        Zipper zipper(archive, target, "zip");
+        EXPECT_FALSE(zipper.uncompress()) << truncate;
+        EXPECT_EQ(Tree(target), before) << truncate;
+    }
+}
+
+// Names are UTF-8 whatever the locale: in the "C" locale too a Chinese
+// name unpacks under its own name, from zip and from 7z.
+TEST(UtilsZip, NonAsciiNamesUnpackInTheCLocale)
+{
+    QTemporaryDir dir;
+    WriteText(dir.filePath("src/结果/帧0001.png"), "png");
+    ASSERT_EQ(Run7zz({"a", "-tzip", dir.filePath("n.zip"), dir.filePath("src/结果")}), 0);
+    ASSERT_EQ(Run7zz({"a", "-t7z", dir.filePath("n.7z"), dir.filePath("src/结果")}), 0);
+
+    const std::string previous = setlocale(LC_ALL, nullptr);
+    ASSERT_NE(setlocale(LC_ALL, "C"), nullptr);
+    auto fromZip = Zip::Uncompress(nullptr, dir.filePath("n.zip").toStdString(), dir.filePath("z").toStdString(), nullptr);
+    auto from7z = Zip::Uncompress(nullptr, dir.filePath("n.7z").toStdString(), dir.filePath("s").toStdString(), nullptr);
+    setlocale(LC_ALL, previous.c_str());
+
+    ASSERT_TRUE(fromZip) << fromZip.error();
+    ASSERT_TRUE(from7z) << from7z.error();
+    for (const char* out : {"z", "s"})
+        EXPECT_EQ(Tree(dir.filePath(out)), (QMap<QString, QByteArray>{{"结果", "dir"}, {"结果/帧0001.png", "png"}}))
+            << out;
+}
+
+// The limits of the settings turn a bomb into a clear error before the
+// target changes; the defaults let ordinary archives through.
+TEST(UtilsZip, OverLimitArchiveIsRefused)
+{
+    struct Case {
+        const char* key;
+        const char* value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"ArchiveMaxBytes", "100000", "大小超过上限"},
+        {"ArchiveMaxEntries", "2", "条目数超过上限"},
+    };
+    QTemporaryDir dir;
+    WriteText(dir.filePath("src/a.txt"), "a");
+    WriteText(dir.filePath("src/b.txt"), "b");
+    WriteText(dir.filePath("src/zeros.bin"), QByteArray(1 << 20, '\0'));
+    ASSERT_EQ(Run7zz({"a", "-tzip", dir.filePath("bomb.zip"), dir.filePath("src/*")}), 0);
+    const QString target = dir.filePath("target");
+    WriteText(target + "/a.txt", "old");
+    const auto before = Tree(target);
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Settings::Instance()->Set("Limits", c.key, c.value));
+        auto result = Zip::Uncompress(nullptr, dir.filePath("bomb.zip").toStdString(), target.toStdString(), nullptr);
+        ASSERT_TRUE(Settings::Instance()->Set("Limits", c.key, ""));
+        ASSERT_FALSE(result) << c.key;
+        EXPECT_NE(QString::fromStdString(result.error()).indexOf(QString::fromUtf8(c.text)), -1) << result.error();
+        EXPECT_EQ(Tree(target), before) << c.key;
+    }
+    auto result = Zip::Uncompress(nullptr, dir.filePath("bomb.zip").toStdString(), target.toStdString(), nullptr);
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(ReadText(target + "/zeros.bin").size(), 1 << 20);
 }

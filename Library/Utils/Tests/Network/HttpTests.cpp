@@ -9,6 +9,7 @@
 
 #include "HttpServer.h"
 #include "Utils/Http.h"
+#include "Utils/Settings.h"
 
 using TestKit::HttpReply;
 using TestKit::HttpRequest;
@@ -226,4 +227,38 @@ TEST_F(HttpTest, DownloadListStopsAtFirstFailure)
     EXPECT_EQ(server.RequestCount("/b"), 1);
 
     EXPECT_TRUE(Http::Download(Sync::Context::New(), std::list<Http::DownloadEntry>{}, progress));
+}
+
+// No hop goes from https down to http; every other hop between the two may.
+TEST(HttpRedirect, NeverFromHttpsDownToHttp)
+{
+    struct Case {
+        const char* from;
+        const char* to;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"https://a.example/x", "http://a.example/y", false},
+        {"HTTPS://a.example/x", "Http://b.example/y", false},
+        {"https://a.example/x", "https://b.example/y", true},
+        {"http://a.example/x", "https://a.example/y", true},
+        {"http://a.example/x", "http://b.example/y", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Http::RedirectAllowed(QUrl(c.from), QUrl(c.to)), c.allowed) << c.from << " -> " << c.to;
+}
+
+// A body read into memory stops at the "Limits"/"HttpBodyMaxBytes" setting
+// with a clear error; the same body within the limit comes whole.
+TEST_F(HttpTest, BodyOverTheSettingsCapFails)
+{
+    server.Route("GET", "/big", With(HttpReply::Mode::Normal, QByteArray(300000, 'b')));
+    ASSERT_TRUE(Settings::Instance()->Set("Limits", "HttpBodyMaxBytes", "100000"));
+    const auto capped = Http::ReadUrl(server.Url("/big"));
+    ASSERT_TRUE(Settings::Instance()->Set("Limits", "HttpBodyMaxBytes", ""));
+    ASSERT_FALSE(capped);
+    EXPECT_TRUE(capped.error().contains("100000")) << capped.error().toStdString();
+    const auto whole = Http::ReadUrl(server.Url("/big"));
+    ASSERT_TRUE(whole) << whole.error().toStdString();
+    EXPECT_EQ(whole->size(), 300000);
 }

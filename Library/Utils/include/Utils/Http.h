@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QString>
+#include <QUrl>
 
 #include <chrono>
 #include <cstdint>
@@ -17,8 +18,8 @@
 #include <tuple>
 
 // Blocking HTTP(S) calls for worker threads (no event loop needed). Only
-// http and https URLs are accepted, also on redirects. Every failure comes
-// back as a readable error text.
+// http and https URLs are accepted, also on redirects, and no redirect goes
+// from https down to http. Every failure comes back as a readable error text.
 namespace Http {
 
 using Headers = QMap<QString, QString>;
@@ -34,7 +35,12 @@ struct UTILS_EXPORT Timing : Utils::Timing<Timing> {
     UTILS_TIMING_STORE(Timing);
 };
 
-// GET; the body of a 2xx reply. timeoutSeconds bounds the whole call.
+// Whether a redirect from `from` to `to` (already resolved) is followed: not
+// from https down to http, whatever came before.
+UTILS_EXPORT bool RedirectAllowed(const QUrl& from, const QUrl& to);
+
+// GET; the body of a 2xx reply. timeoutSeconds bounds the whole call. A
+// body larger than the "Limits"/"HttpBodyMaxBytes" setting fails the call.
 UTILS_EXPORT std::expected<QByteArray, QString> ReadUrl(const QString& url, const Headers& headers = {},
                                                         int timeoutSeconds = 30);
 

@@ -26,6 +26,8 @@ UTILS_EXPORT std::expected<void, std::string> Compress(const Sync::Context::Type
 // Unpacks a zip or 7z archive into `folder` (created when missing),
 // replacing existing files. Entries with absolute paths, drive letters, ".."
 // or links leaving the folder are refused: the call fails naming the entry.
+// All or nothing: a refused or damaged entry, a limit of Utils/Limits.h or a
+// cancel leaves the folder as it was.
 UTILS_EXPORT std::expected<void, std::string> Uncompress(const Sync::Context::Type& context,
                                                          const std::string& archive,
                                                          const std::string& folder,

@@ -7,7 +7,8 @@
 #include <functional>
 
 // Unpacks one archive into a folder, reporting whole percentages. The same
-// extraction rules as Zip::Uncompress (unsafe entries are refused).
+// extraction rules as Zip::Uncompress (unsafe entries are refused, all or
+// nothing).
 class UTILS_EXPORT Zipper {
 public:
     // format: "zip" or "7z".

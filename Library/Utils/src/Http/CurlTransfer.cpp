@@ -1,7 +1,10 @@
 #include "Http/CurlTransfer.h"
 
+#include "Utils/Http.h"
+
 #include <QFile>
 #include <QIODevice>
+#include <QUrl>
 
 #include <algorithm>
 #include <mutex>
@@ -20,6 +23,8 @@ struct State {
     qint64 sent = 0;       // request body bytes handed to curl
     bool sinkFailed = false;
     bool lengthTold = false;
+    bool bodyTooLarge = false;
+    QByteArray downgrade; // a redirect from https to http, refused
 
     bool Cancelled() const { return transfer->context && transfer->context->IsCancelled(); }
 };
@@ -45,6 +50,10 @@ size_t OnWrite(char* data, size_t size, size_t count, void* user)
             state->sinkFailed = true;
             return 0;
         }
+    } else if (success && state->transfer->maxMemoryBody > 0 &&
+               state->result->body.size() + qint64(bytes) > state->transfer->maxMemoryBody) {
+        state->bodyTooLarge = true;
+        return 0;
     } else if (success || state->result->body.size() < kMaxErrorBody) {
         state->result->body.append(data, int(bytes));
     }
@@ -102,6 +111,20 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user)
         state->result->body.clear(); // a redirect's body is not the answer
     } else if (const int colon = line.indexOf(':'); colon > 0) {
         state->result->headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+    } else if (line.isEmpty() && state->transfer->followRedirects) {
+        // The end of a reply's headers, before curl follows its Location:
+        // a hop from https down to http would send the request in the clear.
+        const QByteArray location = state->result->headers.value("location");
+        const char* current = nullptr;
+        curl_easy_getinfo(state->easy, CURLINFO_EFFECTIVE_URL, &current);
+        if (!location.isEmpty() && current) {
+            const QUrl from = QUrl::fromEncoded(current);
+            const QUrl to = from.resolved(QUrl::fromEncoded(location));
+            if (!Http::RedirectAllowed(from, to)) {
+                state->downgrade = to.toEncoded(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
+                return 0;
+            }
+        }
     }
     return size * count;
 }
@@ -212,6 +235,10 @@ Result Perform(CURL* easy, const Transfer& transfer)
     if (result.code != CURLE_OK) {
         if (state.sinkFailed)
             result.transportError = QString("写入文件失败: %1").arg(transfer.sink->errorString());
+        else if (!state.downgrade.isEmpty())
+            result.transportError = QString("拒绝从https重定向到http: %1").arg(QString::fromUtf8(state.downgrade));
+        else if (state.bodyTooLarge)
+            result.transportError = QString("回复内容超过上限 %1 字节").arg(transfer.maxMemoryBody);
         else
             result.transportError = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(result.code));
     }

@@ -42,6 +42,8 @@ struct Transfer {
     long connectTimeoutSeconds = 15;
     long stallSeconds = 0;          // no byte moved for this long fails; 0: off
     bool followRedirects = false;
+    // A reply body kept in memory may not grow past this; 0: no cap.
+    qint64 maxMemoryBody = 0;
 
     Sync::Context::Type context;
     // Bytes moved since the previous call (request body up, reply body down).

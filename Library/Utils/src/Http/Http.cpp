@@ -2,6 +2,7 @@
 
 #include "Http/CurlTransfer.h"
 #include "Http/ProgressReporter.h"
+#include "Utils/Limits.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -39,6 +40,7 @@ std::expected<QByteArray, QString> Fetch(Net::Transfer transfer, const QString& 
     transfer.timeoutSeconds = std::max(0, timeoutSeconds);
     transfer.connectTimeoutSeconds = long(now.connectTimeout.count());
     transfer.followRedirects = true;
+    transfer.maxMemoryBody = Limits::HttpBodyBytes();
     auto easy = Net::NewEasy();
     const Net::Result result = Net::Perform(easy.get(), transfer);
     if (!result.Ok())
@@ -86,6 +88,12 @@ std::expected<void, QString> DownloadOne(CURL* easy, const Sync::Context::Type& 
 } // namespace
 
 UTILS_TIMING_DEFINE(Timing)
+
+bool RedirectAllowed(const QUrl& from, const QUrl& to)
+{
+    return !(from.scheme().compare("https", Qt::CaseInsensitive) == 0 &&
+             to.scheme().compare("http", Qt::CaseInsensitive) == 0);
+}
 
 std::expected<QByteArray, QString> ReadUrl(const QString& url, const Headers& headers, int timeoutSeconds)
 {

@@ -16,6 +16,7 @@ namespace {
 
 const QString kGroups = QStringLiteral("groups");
 const QString kLastUsedPath = QStringLiteral("lastUsedPath");
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 // The file's content; an empty object when missing. An unreadable or broken
 // file is set aside (not lost) so the next write starts clean.
@@ -37,7 +38,8 @@ QJsonObject Load(const QString& path, bool setAsideBroken)
     if (setAsideBroken) {
         const QString aside = path + ".broken";
         QFile::remove(aside);
-        QFile::rename(path, aside);
+        if (QFile::rename(path, aside))
+            QFile::setPermissions(aside, kOwnerOnly);
     }
     return {};
 }
@@ -47,6 +49,14 @@ bool Save(const QString& path, const QJsonObject& root)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         LOG(ERROR) << "写入设置文件失败 " << path.toStdString() << " " << file.errorString().toStdString();
+        return false;
+    }
+    // Owner only, whatever the umask or an older file's mode: the file holds
+    // sealed secrets and the user's choices. QSaveFile would otherwise keep
+    // the old file's mode.
+    if (!file.setPermissions(kOwnerOnly)) {
+        LOG(ERROR) << "设置文件权限失败 " << path.toStdString() << " " << file.errorString().toStdString();
+        file.cancelWriting();
         return false;
     }
     file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));

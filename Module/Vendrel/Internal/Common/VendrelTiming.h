@@ -22,9 +22,11 @@ struct VendrelTiming : Utils::Timing<VendrelTiming> {
     std::chrono::milliseconds syncSecond{1000};
     // Failed sync calls in a row that are tolerated; one more goes offline.
     int syncFailureLimit = 120;
-    // A local RPC connection that brings no byte for this long, before its
-    // request is whole, is closed.
-    std::chrono::milliseconds rpcIdleTimeout{10000};
+    // A local RPC connection whose request is not whole this long after it
+    // was opened is closed.
+    std::chrono::milliseconds rpcRequestDeadline{10000};
+    // Local RPC connections open at once; later ones are closed at once.
+    int rpcMaxConnections = 32;
 
     UTILS_TIMING_STORE(VendrelTiming);
 };

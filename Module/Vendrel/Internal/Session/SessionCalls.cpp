@@ -2,6 +2,7 @@
 #include <QMetaObject>
 
 #include <cstring>
+#include <expected>
 
 #include <glog/logging.h>
 
@@ -26,7 +27,7 @@ std::string UpToZero(const std::string& bytes)
     return std::string(bytes.c_str(), std::strlen(bytes.c_str()));
 }
 
-std::string Decipher(const std::string& cipherText, const std::string& key)
+std::expected<std::string, QString> Decipher(const std::string& cipherText, const std::string& key)
 {
     const std::string sealed = UpToZero(cipherText);
     if (sealed.empty())
@@ -35,18 +36,30 @@ std::string Decipher(const std::string& cipherText, const std::string& key)
     if (!plain) {
         // Only the failure's reason; never the values themselves.
         LOG(WARNING) << "Session::Decipher error:" << plain.error().toStdString();
-        return std::string();
+        return std::unexpected(plain.error());
     }
     return *plain;
 }
 
 // Replaces the enciphered access keys by their plain text. The key is made
-// from the token anew for every entry and kept nowhere.
-void DecipherEntry(pb::OSSEntry* entry, const std::string& token)
+// from the token anew for every entry and kept nowhere. A key that does not
+// decipher makes the reply a refusal: empty keys would only fail later at the
+// storage, and a retry cannot mend them (`internal_server_error` stays false).
+void DecipherEntry(pb::OSSEntry* entry, const std::string& token, pb::BasicResp* basic)
 {
     const std::string key = QString::fromUtf8(token.data(), static_cast<int>(token.size())).left(16).toUtf8().toStdString();
-    entry->set_ak(Decipher(entry->ak(), key));
-    entry->set_sk(Decipher(entry->sk(), key));
+    auto ak = Decipher(entry->ak(), key);
+    auto sk = ak ? Decipher(entry->sk(), key) : std::expected<std::string, QString>();
+    if (!ak || !sk) {
+        entry->clear_ak();
+        entry->clear_sk();
+        basic->set_ok(false);
+        basic->set_internal_server_error(false);
+        basic->set_msg(Utf8(QString::fromUtf8("解密存储凭据失败：") + (ak ? sk.error() : ak.error())));
+        return;
+    }
+    entry->set_ak(*ak);
+    entry->set_sk(*sk);
 }
 
 } // namespace
@@ -168,7 +181,7 @@ bs::FindTaskSlaveResultResp Session::FindTaskSlaveResult(const QStringList& ids,
     const std::string token = TokenSnapshot();
     auto reply = Call(&bs::BS::Stub::FindTaskSlaveResult, std::move(request));
     if (reply.basic().ok())
-        DecipherEntry(reply.mutable_oss_entry(), token);
+        DecipherEntry(reply.mutable_oss_entry(), token, reply.mutable_basic());
     return reply;
 }
 
@@ -194,7 +207,7 @@ bs::FindTaskUploadConfigResp Session::FindTaskUploadConfig(const QString& taskId
         return reply;
     }
     if (reply.basic().ok())
-        DecipherEntry(reply.mutable_oss_entry(), token);
+        DecipherEntry(reply.mutable_oss_entry(), token, reply.mutable_basic());
     return reply;
 }
 
@@ -242,7 +255,7 @@ bs::SyncDownloadResp Session::SyncDownload(int limit, const QStringList& masterI
     auto reply = Call(&bs::BS::Stub::SyncDownload, std::move(request));
     if (reply.basic().ok()) {
         for (auto& pkg : *reply.mutable_pkg_list())
-            DecipherEntry(pkg.mutable_oss_entry(), token);
+            DecipherEntry(pkg.mutable_oss_entry(), token, reply.mutable_basic());
     }
     return reply;
 }

@@ -10,6 +10,7 @@
 #include "Analysis/Analyzer.h"
 #include "Controller/Controller.h"
 #include "Session/Session.h"
+#include "TcpServer/ScratchFolder.h"
 
 namespace LocalRpc {
 
@@ -104,21 +105,36 @@ void ReadUserState(QJsonObject& reply)
     reply.insert("user_id", userId);
 }
 
-void SubmitTaskFolder(const QVariantMap& request)
+std::expected<void, QString> SubmitTaskFolder(const QVariantMap& request)
 {
-    const QString folder = DecodeBase64Member(request, "temp_dir");
-    const int projectId = ProjectIdOf(folder);
+    const auto folder = CheckScratchFolder(DecodeBase64Member(request, "temp_dir"));
+    if (!folder)
+        return std::unexpected(folder.error());
+    const int projectId = ProjectIdOf(*folder);
     const int appType = projectId < 0 ? 0 : AppTypeOfProject(projectId);
-    emit Controller::Instance()->SglUploadNewTask(static_cast<pb::AppType>(appType), folder, "");
+    emit Controller::Instance()->SglUploadNewTask(static_cast<pb::AppType>(appType), *folder, "");
+    return {};
 }
 
-void DeliverAnalysisResult(const QVariantMap& request)
+std::expected<void, QString> DeliverAnalysisResult(const QVariantMap& request)
 {
-    QString folder = DecodeBase64Member(request, "temp_dir");
-    folder.replace('\\', '/');
-    if (folder.endsWith('/'))
-        folder.chop(1);
-    Analyzer::Instance()->DeliverResult(request.value("token").toString(), folder);
+    const auto folder = CheckScratchFolder(DecodeBase64Member(request, "temp_dir"));
+    if (!folder)
+        return std::unexpected(folder.error());
+    Analyzer::Instance()->DeliverResult(request.value("token").toString(), *folder);
+    return {};
+}
+
+QJsonObject Redacted(const QJsonObject& object)
+{
+    QJsonObject copy = object;
+    for (auto it = copy.begin(); it != copy.end(); ++it) {
+        if (it.key() == QLatin1String("token"))
+            it.value() = QStringLiteral("***");
+        else if (it.value().isObject())
+            it.value() = Redacted(it.value().toObject());
+    }
+    return copy;
 }
 
 void ReadAnalysisToken(QJsonObject& reply)

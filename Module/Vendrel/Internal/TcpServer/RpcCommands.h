@@ -5,16 +5,19 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <expected>
+
 #include "bs_proto.pb.h"
 
 namespace LocalRpc {
 
 // 1: the signed-in user.
 void ReadUserState(QJsonObject& reply);
-// 2: submits the task folder "temp_dir" for upload.
-void SubmitTaskFolder(const QVariantMap& request);
-// 3: hands the result folder "temp_dir" to the analysis job under "token".
-void DeliverAnalysisResult(const QVariantMap& request);
+// 2: submits the task folder "temp_dir" for upload; 3: hands the result
+// folder "temp_dir" to the analysis job under "token". Both only take a
+// scratch folder (CheckScratchFolder) and otherwise fail with why.
+std::expected<void, QString> SubmitTaskFolder(const QVariantMap& request);
+std::expected<void, QString> DeliverAnalysisResult(const QVariantMap& request);
 // 5: the current analysis token.
 void ReadAnalysisToken(QJsonObject& reply);
 
@@ -33,5 +36,9 @@ void FinishRenderConfig(const RenderConfigQuery& query, const bs::FindUsableNode
 // The UTF-8 text of a Base64 member (characters outside the alphabet are
 // skipped; an absent member gives an empty text).
 QString DecodeBase64Member(const QVariantMap& request, const QString& name);
+
+// The object with every "token" member, at any depth, replaced for the logs
+// (they are uploaded).
+QJsonObject Redacted(const QJsonObject& object);
 
 } // namespace LocalRpc

@@ -8,12 +8,12 @@
 #include <QJsonParseError>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
 #include <QtConcurrent>
 
 #include <glog/logging.h>
 
 #include <Platform/RegistryStore.h>
+#include <Utils/RequestReader.h>
 
 #include "Common/VendrelTiming.h"
 #include "Controller/Controller.h"
@@ -23,8 +23,36 @@
 
 namespace {
 
-// Set on a socket once its request is whole: later bytes are ignored.
-constexpr char kServedProperty[] = "vendrelRpcServed";
+RequestReader::Bounds RpcBounds()
+{
+    const VendrelTiming timing = VendrelTiming::Get();
+    RequestReader::Bounds bounds;
+    bounds.deadline = timing.rpcRequestDeadline;
+    bounds.maxConnections = timing.rpcMaxConnections;
+    bounds.maxBytes = LocalRpc::kHeadSize + LocalRpc::kMaxBodySize;
+    return bounds;
+}
+
+RequestReader::Scan ScanRpc(const QByteArray& buffer, QByteArray& body)
+{
+    auto scan = LocalRpc::ScanRequest(buffer);
+    switch (scan.state) {
+    case LocalRpc::FrameScan::State::NeedMore:
+        return RequestReader::Scan::NeedMore;
+    case LocalRpc::FrameScan::State::Refused:
+        LOG(WARNING) << "TcpServer refused_length:" << buffer.left(LocalRpc::kHeadSize).toStdString();
+        return RequestReader::Scan::Refused;
+    case LocalRpc::FrameScan::State::Complete:
+        break;
+    }
+    body = std::move(scan.body);
+    return RequestReader::Scan::Complete;
+}
+
+QByteArray Compact(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
 
 } // namespace
 
@@ -37,7 +65,8 @@ TcpServer* TcpServer::Instance()
 TcpServer::TcpServer()
     : server(new QTcpServer(this))
 {
-    connect(server, &QTcpServer::newConnection, this, &TcpServer::SlotNewConnection);
+    new RequestReader(server, QStringLiteral("TcpServer"), RpcBounds, ScanRpc,
+                      [this](const QByteArray& body, QTcpSocket* socket) { Serve(body, QPointer<QTcpSocket>(socket)); });
     connect(Controller::Instance(), &Controller::SglLoginSucceed, this, &TcpServer::SlotWritePort2Reg);
 }
 
@@ -70,78 +99,32 @@ void TcpServer::SlotWritePort2Reg()
     user.endGroup();
 }
 
-void TcpServer::SlotNewConnection()
-{
-    while (QTcpSocket* socket = server->nextPendingConnection()) {
-        auto buffer = std::make_shared<QByteArray>();
-        // Closes a connection whose request does not become whole in time;
-        // stopped while its command is served.
-        auto* idle = new QTimer(socket);
-        idle->setObjectName("idle");
-        idle->setSingleShot(true);
-        idle->setInterval(static_cast<int>(VendrelTiming::Get().rpcIdleTimeout.count()));
-        connect(idle, &QTimer::timeout, socket, [socket] { socket->abort(); });
-        connect(
-            socket, &QTcpSocket::readyRead, this,
-            [this, socket, buffer, idle] {
-                if (socket->property(kServedProperty).toBool()) {
-                    socket->readAll();
-                    return;
-                }
-                idle->start();
-                ReadRequest(*buffer, socket);
-            },
-            Qt::DirectConnection);
-        connect(
-            socket, &QTcpSocket::aboutToClose, this, [buffer] { *buffer = QByteArray(); }, Qt::DirectConnection);
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        idle->start();
-    }
-}
-
-void TcpServer::ReadRequest(QByteArray& buffer, QTcpSocket* socket)
-{
-    buffer.append(socket->readAll());
-    const auto scan = LocalRpc::ScanRequest(buffer);
-    switch (scan.state) {
-    case LocalRpc::FrameScan::State::NeedMore:
-        return;
-    case LocalRpc::FrameScan::State::Refused:
-        LOG(WARNING) << "TcpServer::ReadRequest refused_length:" << buffer.left(LocalRpc::kHeadSize).toStdString();
-        socket->abort();
-        return;
-    case LocalRpc::FrameScan::State::Complete:
-        break;
-    }
-    socket->setProperty(kServedProperty, true);
-    if (auto* idle = socket->findChild<QTimer*>("idle", Qt::FindDirectChildrenOnly))
-        idle->stop();
-    Serve(scan.body, QPointer<QTcpSocket>(socket));
-}
-
 void TcpServer::Serve(const QByteArray& body, QPointer<QTcpSocket> socket)
 {
-    LOG(INFO) << "插件请求: " << body.toStdString();
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError) {
-        LOG(ERROR) << "解析插件请求失败 " << error.error << " " << error.errorString().toStdString();
-        const QJsonObject reply{{"ok", false}, {"error", error.errorString()}};
-        Reply(socket, 0, QJsonDocument(reply).toJson(QJsonDocument::Compact));
+        // Not JSON, so nothing in it can be told apart from a token: the size only.
+        LOG(ERROR) << "解析插件请求失败 " << error.error << " " << error.errorString().toStdString()
+                   << " size:" << body.size();
+        Reply(socket, 0, Compact(QJsonObject{{"ok", false}, {"error", error.errorString()}}));
         return;
     }
     const QVariantMap request = document.object().toVariantMap();
-    QJsonObject reply{{"ok", true}};
     const int command = request.value("cmd").toInt();
+    LOG(INFO) << "插件请求 cmd:" << command << " size:" << body.size() << " "
+              << Compact(LocalRpc::Redacted(document.object())).toStdString();
+    QJsonObject reply{{"ok", true}};
+    std::expected<void, QString> done;
     switch (command) {
     case 1:
         LocalRpc::ReadUserState(reply);
         break;
     case 2:
-        LocalRpc::SubmitTaskFolder(request);
+        done = LocalRpc::SubmitTaskFolder(request);
         break;
     case 3:
-        LocalRpc::DeliverAnalysisResult(request);
+        done = LocalRpc::DeliverAnalysisResult(request);
         break;
     case 4:
         ServeRenderConfig(request, reply, socket);
@@ -150,21 +133,25 @@ void TcpServer::Serve(const QByteArray& body, QPointer<QTcpSocket> socket)
         LocalRpc::ReadAnalysisToken(reply);
         break;
     default:
-        LOG(WARNING) << "Unknow cmd";
+        LOG(WARNING) << "Unknow cmd " << command;
         reply = QJsonObject{{"ok", false}, {"error", "Unknow cmd"}};
         break;
+    }
+    if (!done) {
+        LOG(WARNING) << "插件请求被拒绝 cmd:" << command << " " << done.error().toStdString();
+        reply = QJsonObject{{"ok", false}, {"error", done.error()}};
     }
     // A receiver of command 2 may have turned the event loop while the peer
     // went away.
     if (socket)
-        Reply(socket, command, QJsonDocument(reply).toJson(QJsonDocument::Compact));
+        Reply(socket, command, Compact(reply));
 }
 
 void TcpServer::ServeRenderConfig(const QVariantMap& request, QJsonObject reply, QPointer<QTcpSocket> socket)
 {
     const auto query = LocalRpc::StartRenderConfig(request, reply);
     if (!query.loggedIn) {
-        Reply(socket, 4, QJsonDocument(reply).toJson(QJsonDocument::Compact));
+        Reply(socket, 4, Compact(reply));
         return;
     }
     auto* watcher = new QFutureWatcher<bs::FindUsableNodeTypeListResp>(this);
@@ -175,7 +162,7 @@ void TcpServer::ServeRenderConfig(const QVariantMap& request, QJsonObject reply,
             return;
         }
         LocalRpc::FinishRenderConfig(query, watcher->result(), reply);
-        Reply(socket, 4, QJsonDocument(reply).toJson(QJsonDocument::Compact));
+        Reply(socket, 4, Compact(reply));
     });
     const auto appType = static_cast<pb::AppType>(query.appType);
     watcher->setFuture(QtConcurrent::run([appType] { return Session::Instance()->FindUsableNodeTypeList(appType); }));
@@ -185,7 +172,9 @@ void TcpServer::Reply(QTcpSocket* socket, int command, const QByteArray& json)
 {
     if (!socket)
         return;
-    LOG(INFO) << "响应插件:" << json.toStdString();
+    const QJsonObject object = QJsonDocument::fromJson(json).object();
+    LOG(INFO) << "响应插件 cmd:" << command << " size:" << json.size() << " "
+              << Compact(LocalRpc::Redacted(object)).toStdString();
     socket->write(LocalRpc::FrameReply(command, json));
     socket->close();
 }

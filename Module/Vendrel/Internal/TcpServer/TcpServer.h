@@ -1,7 +1,8 @@
 #pragma once
 // The module's local RPC server for the scripts inside the DCC applications:
 // listens on 127.0.0.1 on a port the system picks, publishes that port in
-// the registry value RPC_PARAM and answers one request per connection.
+// the registry value RPC_PARAM and answers one request per connection, read
+// within the bounds of RequestReader (VendrelTiming's deadline and cap).
 #include <QByteArray>
 #include <QJsonObject>
 #include <QObject>
@@ -24,13 +25,11 @@ public:
     int Port() const;
 
 private slots:
-    void SlotNewConnection();
     void SlotWritePort2Reg();
 
 private:
     TcpServer();
 
-    void ReadRequest(QByteArray& buffer, QTcpSocket* socket);
     void Serve(const QByteArray& body, QPointer<QTcpSocket> socket);
     // Command 4: the service call runs off the GUI thread; the reply goes to
     // the socket only if it is still there.

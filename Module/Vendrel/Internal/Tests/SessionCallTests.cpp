@@ -4,6 +4,8 @@
 
 #include <QSignalSpy>
 
+#include <functional>
+
 #include <openssl/evp.h>
 
 #include <Utils/MachineId.h>
@@ -250,19 +252,80 @@ TEST_F(SessionCalls, ReplyWithoutEntryGetsAnEmptyOne)
     EXPECT_TRUE(reply.oss_entry().endpoint().empty());
 }
 
-TEST_F(SessionCalls, ShortTokenIsTheWholeKey)
+// Credentials that do not decipher make the reply a refusal the upload does
+// not retry, with a text the user can read and no half-deciphered keys.
+struct DecipherFailure {
+    const char* name;
+    std::string token;
+    std::function<pb::OSSEntry(const std::string& key)> entry;
+};
+
+void PrintTo(const DecipherFailure& param, std::ostream* out)
 {
-    ASSERT_TRUE(Login("short").basic().ok());
+    *out << param.name;
+}
+
+class SessionDecipherFailure : public SessionCalls, public ::testing::WithParamInterface<DecipherFailure> {};
+
+TEST_P(SessionDecipherFailure, IsAFailureInEveryWrapper)
+{
+    const auto& param = GetParam();
+    ASSERT_TRUE(Login(param.token).basic().ok());
+    const std::string key = param.token.substr(0, 16);
+    bs::FindTaskUploadConfigResp upload;
+    upload.mutable_basic()->set_ok(true);
+    *upload.mutable_oss_entry() = param.entry(key);
+    fake.Push("FindTaskUploadConfig", upload);
     bs::FindTaskSlaveResultResp slave;
     slave.mutable_basic()->set_ok(true);
-    // A key must be 16 bytes: under a shorter one the text does not decipher.
-    *slave.mutable_oss_entry() = SealedEntry(std::string("short") + std::string(11, '\0'));
+    *slave.mutable_oss_entry() = param.entry(key);
     fake.Push("FindTaskSlaveResult", slave);
-    const auto reply = session->FindTaskSlaveResult({"t"}, static_cast<pb::OSSService>(0));
-    EXPECT_TRUE(reply.basic().ok());
-    EXPECT_TRUE(reply.oss_entry().ak().empty());
-    EXPECT_EQ(reply.oss_entry().region(), "cn-east");
+    bs::SyncDownloadResp download;
+    download.mutable_basic()->set_ok(true);
+    *download.add_pkg_list()->mutable_oss_entry() = SealedEntry(key.size() == 16 ? key : std::string(16, 'k'));
+    *download.add_pkg_list()->mutable_oss_entry() = param.entry(key);
+    fake.Push("SyncDownload", download);
+
+    std::vector<std::pair<pb::BasicResp, pb::OSSEntry>> replies;
+    const auto uploadReply = session->FindTaskUploadConfig("t", "{}", "");
+    replies.push_back({uploadReply.basic(), uploadReply.oss_entry()});
+    const auto slaveReply = session->FindTaskSlaveResult({"t"}, static_cast<pb::OSSService>(0));
+    replies.push_back({slaveReply.basic(), slaveReply.oss_entry()});
+    const auto syncReply = session->SyncDownload(2, {});
+    ASSERT_EQ(syncReply.pkg_list_size(), 2);
+    replies.push_back({syncReply.basic(), syncReply.pkg_list(1).oss_entry()});
+    EXPECT_TRUE(syncReply.pkg_list(0).oss_entry().ak().empty() || syncReply.pkg_list(0).oss_entry().ak() == "AKID-plain");
+    for (const auto& [basic, entry] : replies) {
+        EXPECT_FALSE(basic.ok());
+        EXPECT_FALSE(basic.internal_server_error());
+        EXPECT_EQ(QString::fromStdString(basic.msg()).left(9), QString::fromUtf8("解密存储凭据失败："));
+        EXPECT_TRUE(entry.ak().empty());
+        EXPECT_TRUE(entry.sk().empty());
+        EXPECT_EQ(entry.region(), "cn-east");
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SessionDecipherFailure,
+    ::testing::Values(
+        DecipherFailure{"BadBase64", kToken,
+                        [](const std::string& key) {
+                            auto entry = SealedEntry(key);
+                            entry.set_sk("not*base64!");
+                            return entry;
+                        }},
+        DecipherFailure{"BadPadding", kToken,
+                        [](const std::string& key) {
+                            auto entry = SealedEntry(key);
+                            entry.set_ak(Encipher("AKID-plain", "another-key-16by"));
+                            return entry;
+                        }},
+        // A key must be 16 bytes: under a shorter token nothing deciphers.
+        DecipherFailure{"ShortToken", "short",
+                        [](const std::string&) {
+                            return SealedEntry(std::string("short") + std::string(11, '\0'));
+                        }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 bs::CancelTaskMasterResp CancelReply(bool ok, const std::string& msg)
 {

@@ -14,17 +14,6 @@ namespace {
 
 using namespace VendrelTest;
 
-class RecordingJob : public AnalysisInterface {
-public:
-    void Exec() override {}
-    void Cancel() override { cancelled = true; }
-    void SetResultDir(QString dir) override { dirs.append(dir); }
-    QString GetResultDir() const override { return dirs.isEmpty() ? QString() : dirs.last(); }
-
-    QStringList dirs;
-    bool cancelled = false;
-};
-
 TEST_F(RpcTest, CommandOneReportsTheSignedInUser)
 {
     SignIn(42);
@@ -42,25 +31,6 @@ TEST_F(RpcTest, CommandFiveHandsOutTheCurrentToken)
                                   {"data", QJsonObject{{"token", "{0f8e-token}"}}}}));
 }
 
-// The submissions of SglUploadNewTask, recorded as they arrive.
-struct UploadSpy {
-    struct Upload {
-        int appType;
-        QString folder;
-        QString cloneId;
-    };
-    UploadSpy()
-    {
-        connection = QObject::connect(Controller::Instance(), &Controller::SglUploadNewTask,
-                                      [this](pb::AppType appType, QString folder, QString cloneId) {
-                                          uploads.append({appType, folder, cloneId});
-                                      });
-    }
-    ~UploadSpy() { QObject::disconnect(connection); }
-    QMetaObject::Connection connection;
-    QList<Upload> uploads;
-};
-
 TEST_F(RpcTest, CommandTwoSubmitsTheFolderWithTheProjectsApplicationType)
 {
     SignIn(7);
@@ -72,9 +42,8 @@ TEST_F(RpcTest, CommandTwoSubmitsTheFolderWithTheProjectsApplicationType)
     fake.Push("FindRenderConfig", config);
     session->FindRenderConfig();
 
-    QTemporaryDir root;
-    const QString folder = root.path() + "/任务 一";
-    ASSERT_TRUE(QDir().mkpath(folder));
+    QTemporaryDir root(QDir::tempPath() + "/vendrel_任务 一_XXXXXX");
+    const QString folder = root.path();
     QFile file(folder + "/taskInfo.json");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(R"({"SceneInfo":{"ProjectId":31,"CgFileName":"a.mb"}})");
@@ -92,45 +61,40 @@ TEST_F(RpcTest, CommandTwoSubmitsTheFolderWithTheProjectsApplicationType)
 TEST_F(RpcTest, CommandTwoWithoutTaskInfoStillSubmitsWithTypeZero)
 {
     LogCapture log;
-    QTemporaryDir root;
-    // Windows separators pass through unchanged.
-    const QString folder = root.path() + "\\missing\\";
+    QTemporaryDir root(QDir::tempPath() + "/vendrel_XXXXXX");
+    // Windows separators read as "/"; the folder goes on cleaned.
+    const QString sent = root.path() + "\\";
     UploadSpy upload;
-    const auto reply = Ask(port, {{"cmd", 2}, {"temp_dir", Base64(folder)}});
+    const auto reply = Ask(port, {{"cmd", 2}, {"temp_dir", Base64(sent)}});
     EXPECT_EQ(reply, (QJsonObject{{"ok", true}}));
     ASSERT_EQ(upload.uploads.size(), 1);
     EXPECT_EQ(upload.uploads[0].appType, 0);
-    EXPECT_EQ(upload.uploads[0].folder, folder);
+    EXPECT_EQ(upload.uploads[0].folder, root.path());
     EXPECT_EQ(upload.uploads[0].cloneId, QString(""));
     EXPECT_EQ(log.LinesStartingWith("读取taskInfo.json失败 ").size(), 1u);
 }
 
-TEST_F(RpcTest, CommandThreeDeliversTheNormalisedFolderToTheJob)
+TEST_F(RpcTest, CommandThreeDeliversTheCleanedFolderToTheJob)
 {
     auto job = std::make_shared<RecordingJob>();
     Analyzer::Instance()->Insert("{key-1}", job);
-    const struct {
-        QString sent;
-        QString delivered;
-    } cases[] = {
-        {"C:\\Users\\me\\vendrel_1\\", "C:/Users/me/vendrel_1"},
-        {"C:\\Users\\me\\vendrel_2\\\\", "C:/Users/me/vendrel_2/"},
-        {"/tmp/分析/vendrel_3", "/tmp/分析/vendrel_3"},
-    };
-    for (const auto& item : cases) {
-        const auto reply = Ask(port, {{"cmd", 3}, {"temp_dir", Base64(item.sent)}, {"token", "{key-1}"}});
+    QTemporaryDir root(QDir::tempPath() + "/vendrel_分析_XXXXXX");
+    const QString folder = root.path();
+    const QString sent[] = {folder, folder + "/", folder + "\\\\", folder + "/./"};
+    for (const QString& item : sent) {
+        const auto reply = Ask(port, {{"cmd", 3}, {"temp_dir", Base64(item)}, {"token", "{key-1}"}});
         EXPECT_EQ(reply, (QJsonObject{{"ok", true}}));
         ASSERT_FALSE(job->dirs.isEmpty());
-        EXPECT_EQ(job->dirs.last(), item.delivered);
+        EXPECT_EQ(job->dirs.last(), folder);
     }
-    EXPECT_EQ(job->dirs.size(), 3);
+    EXPECT_EQ(job->dirs.size(), 4);
 
     // Unknown tokens reach nobody, and neither does a removed job's key.
-    EXPECT_EQ(Ask(port, {{"cmd", 3}, {"temp_dir", Base64("/x")}, {"token", "{other}"}}), (QJsonObject{{"ok", true}}));
+    EXPECT_EQ(Ask(port, {{"cmd", 3}, {"temp_dir", Base64(folder)}, {"token", "{other}"}}), (QJsonObject{{"ok", true}}));
     Analyzer::Instance()->Remove("{key-1}");
     EXPECT_TRUE(job->cancelled);
-    EXPECT_EQ(Ask(port, {{"cmd", 3}, {"temp_dir", Base64("/y")}, {"token", "{key-1}"}}), (QJsonObject{{"ok", true}}));
-    EXPECT_EQ(job->dirs.size(), 3);
+    EXPECT_EQ(Ask(port, {{"cmd", 3}, {"temp_dir", Base64(folder)}, {"token", "{key-1}"}}), (QJsonObject{{"ok", true}}));
+    EXPECT_EQ(job->dirs.size(), 4);
 }
 
 } // namespace

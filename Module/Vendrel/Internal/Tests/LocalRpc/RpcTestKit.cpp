@@ -162,7 +162,8 @@ void RpcTest::SetUp()
 {
     SessionTest::SetUp();
     auto timing = VendrelTiming::Get();
-    timing.rpcIdleTimeout = std::chrono::milliseconds(300);
+    timing.rpcRequestDeadline = std::chrono::milliseconds(300);
+    timing.rpcMaxConnections = 4;
     VendrelTiming::Set(timing);
     TcpServer::Instance()->Listen();
     port = TcpServer::Instance()->Port();

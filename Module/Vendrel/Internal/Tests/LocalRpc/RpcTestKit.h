@@ -7,9 +7,42 @@
 
 #include <chrono>
 
+#include "Analysis/Analyzer.h"
+#include "Controller/Controller.h"
 #include "SessionTestKit.h"
 
 namespace VendrelTest {
+
+// An analysis job that records the result folders handed to it.
+class RecordingJob : public AnalysisInterface {
+public:
+    void Exec() override {}
+    void Cancel() override { cancelled = true; }
+    void SetResultDir(QString dir) override { dirs.append(dir); }
+    QString GetResultDir() const override { return dirs.isEmpty() ? QString() : dirs.last(); }
+
+    QStringList dirs;
+    bool cancelled = false;
+};
+
+// The submissions of SglUploadNewTask, recorded as they arrive.
+struct UploadSpy {
+    struct Upload {
+        int appType;
+        QString folder;
+        QString cloneId;
+    };
+    UploadSpy()
+    {
+        connection = QObject::connect(Controller::Instance(), &Controller::SglUploadNewTask,
+                                      [this](pb::AppType appType, QString folder, QString cloneId) {
+                                          uploads.append({appType, folder, cloneId});
+                                      });
+    }
+    ~UploadSpy() { QObject::disconnect(connection); }
+    QMetaObject::Connection connection;
+    QList<Upload> uploads;
+};
 
 struct RpcExchange {
     QByteArray reply;

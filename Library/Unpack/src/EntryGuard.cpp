@@ -1,14 +1,8 @@
-#include "Zip/EntryGuard.h"
+#include "EntryGuard.h"
 
-#include <QFile>
 #include <QStringList>
 
-#include <optional>
-
-#include <sys/stat.h>
-#include <unistd.h>
-
-namespace Zip::Detail {
+namespace Unpack::Detail {
 
 namespace {
 
@@ -17,24 +11,9 @@ bool HasDriveLetter(const QString& name)
     return name.size() >= 2 && name[1] == ':' && name[0].isLetter();
 }
 
-// The link text stored at `path`, or nothing when it is not a link.
-std::optional<QString> ReadLink(const QString& path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    struct stat st {};
-    if (::lstat(native.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return std::nullopt;
-    QByteArray buffer(4096, Qt::Uninitialized);
-    const ssize_t n = ::readlink(native.constData(), buffer.data(), buffer.size());
-    if (n < 0)
-        return std::nullopt;
-    buffer.resize(static_cast<int>(n));
-    return QFile::decodeName(buffer);
-}
-
-// Walks `parts` from `stack` (parts below root), following links found on
-// disk; false as soon as the walk leaves root.
-bool Resolve(const QString& root, QStringList& stack, const QStringList& parts, int& budget)
+// Walks `parts` from `stack` (parts below root), following the links found;
+// false as soon as the walk leaves root.
+bool Resolve(QStringList& stack, const QStringList& parts, const LinkReader& links, int& budget)
 {
     for (const QString& part : parts) {
         if (part.isEmpty() || part == ".")
@@ -46,7 +25,7 @@ bool Resolve(const QString& root, QStringList& stack, const QStringList& parts, 
             continue;
         }
         stack << part;
-        const auto link = ReadLink(root + "/" + stack.join('/'));
+        const auto link = links(stack.join('/'));
         if (!link)
             continue;
         if (--budget <= 0)
@@ -55,7 +34,7 @@ bool Resolve(const QString& root, QStringList& stack, const QStringList& parts, 
         if (text.startsWith('/') || HasDriveLetter(text))
             return false;
         stack.removeLast();
-        if (!Resolve(root, stack, text.split('/'), budget))
+        if (!Resolve(stack, text.split('/'), links, budget))
             return false;
     }
     return true;
@@ -84,7 +63,7 @@ std::expected<QString, QString> SafeEntryName(const QString& name)
     return kept.join('/');
 }
 
-bool LinkStaysInside(const QString& root, const QString& linkPath, const QString& target)
+bool LinkStaysInside(const QString& linkPath, const QString& target, const LinkReader& links)
 {
     QString text = target;
     text.replace('\\', '/');
@@ -93,7 +72,7 @@ bool LinkStaysInside(const QString& root, const QString& linkPath, const QString
     QStringList stack = linkPath.split('/');
     stack.removeLast(); // the link's own folder
     int budget = 40;
-    if (!Resolve(root, stack, text.split('/'), budget))
+    if (!Resolve(stack, text.split('/'), links, budget))
         return false;
     // A link to the folder itself or to one of its own parents makes a loop
     // through which later paths could climb out.
@@ -102,4 +81,11 @@ bool LinkStaysInside(const QString& root, const QString& linkPath, const QString
     return !resolved.isEmpty() && !(linkDir == resolved || linkDir.startsWith(resolved + "/"));
 }
 
-} // namespace Zip::Detail
+bool FolderStaysInside(const QString& relative, const LinkReader& links)
+{
+    QStringList stack;
+    int budget = 40;
+    return Resolve(stack, relative.split('/'), links, budget);
+}
+
+} // namespace Unpack::Detail
