@@ -34,7 +34,10 @@ QString FromUrl(const QString& url)
 {
     const QString path = url.split(QLatin1Char('?'), Qt::KeepEmptyParts).first();
     const QString segment = path.split(QLatin1Char('/'), Qt::KeepEmptyParts).last();
-    QString name = WithoutControls(QString::fromUtf8(QByteArray::fromPercentEncoding(segment.toUtf8(), '%')));
+    // With the size given, a decoded NUL stays in the text (to be dropped)
+    // instead of ending it there.
+    const QByteArray bytes = QByteArray::fromPercentEncoding(segment.toUtf8(), '%');
+    QString name = WithoutControls(QString::fromUtf8(bytes.constData(), bytes.size()));
     const int cut = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
     if (cut >= 0)
         name = name.mid(cut + 1);
