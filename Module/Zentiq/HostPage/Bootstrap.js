@@ -5,6 +5,7 @@
     if (window.TrayDock)
         return;
     var bridge = null;
+    var connecting = false;
     var waiting = [];
 
     function send(call) {
@@ -15,8 +16,11 @@
     }
 
     function connect() {
-        if (bridge || typeof qt === "undefined" || !qt.webChannelTransport)
+        // One channel per page: a second one would take over the transport
+        // and the first one's answers.
+        if (connecting || typeof qt === "undefined" || !qt.webChannelTransport)
             return;
+        connecting = true;
         new QWebChannel(qt.webChannelTransport, function (channel) {
             bridge = channel.objects.bridge;
             waiting.splice(0).forEach(send);

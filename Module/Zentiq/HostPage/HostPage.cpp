@@ -17,6 +17,13 @@
 #include "HostPageSettings.h"
 #include "PageBridge.h"
 
+// A static library's resources join the application only when asked for,
+// and the macro must be used outside any namespace.
+static void InitHostPageResources()
+{
+    Q_INIT_RESOURCE(HostPage);
+}
+
 namespace {
 
 QList<QPointer<WgtHostPage>>& Pages()
@@ -57,6 +64,7 @@ QString ReadResource(const QString& path)
 
 QWebEngineScript BridgeScript()
 {
+    InitHostPageResources();
     QWebEngineScript script;
     script.setName(QStringLiteral("TrayDockBridge"));
     script.setSourceCode(ReadResource(QStringLiteral(":/qtwebchannel/qwebchannel.js")) + QLatin1Char('\n')

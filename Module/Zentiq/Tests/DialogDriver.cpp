@@ -11,15 +11,15 @@
 
 namespace ZentiqTest {
 
-DialogRun RunDialog(const std::function<void()>& start, const std::function<void(WgtDownloader&)>& act)
+DialogRun RunDialog(const std::function<void()>& start, const std::function<void(QDialog&)>& act)
 {
     DialogRun run;
     QTimer poll;
     poll.setInterval(5);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         for (QWidget* window : QApplication::topLevelWidgets()) {
-            auto* dialog = qobject_cast<WgtDownloader*>(window);
-            if (!dialog || !dialog->isVisible())
+            auto* dialog = qobject_cast<QDialog*>(window);
+            if (!dialog || dialog->objectName() != QLatin1String("WgtDownloader") || !dialog->isVisible())
                 continue;
             poll.stop();
             run.opened = true;
@@ -34,7 +34,7 @@ DialogRun RunDialog(const std::function<void()>& start, const std::function<void
     return run;
 }
 
-bool WaitForTitle(WgtDownloader& d, const QString& title, int ms)
+bool WaitForTitle(QDialog& d, const QString& title, int ms)
 {
     return QTest::qWaitFor([&] { return Title(d) == title; }, ms);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
-// Drives the modal download dialog from inside its own loop.
+// Drives the modal download dialog from inside its own loop. By object
+// names only, so tests of the module library from outside can use it too.
+#include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
 #include <QStackedWidget>
@@ -9,7 +11,6 @@
 
 #include <functional>
 
-#include "WgtDownloader.h"
 
 namespace ZentiqTest {
 
@@ -21,15 +22,15 @@ struct DialogRun {
 // Runs `start` (which opens the dialog and returns once it is closed); as
 // soon as the dialog is shown, `act` runs on it within its modal loop and
 // must see to it being closed.
-DialogRun RunDialog(const std::function<void()>& start, const std::function<void(WgtDownloader&)>& act);
+DialogRun RunDialog(const std::function<void()>& start, const std::function<void(QDialog&)>& act);
 
 // The dialog's form, by object name.
-inline QString Title(WgtDownloader& d) { return d.findChild<QLabel*>("labTitle")->text(); }
-inline QToolButton* Button(WgtDownloader& d, const char* name) { return d.findChild<QToolButton*>(name); }
-inline int Page(WgtDownloader& d) { return d.findChild<QStackedWidget*>("stackedWidget")->currentIndex(); }
+inline QString Title(QDialog& d) { return d.findChild<QLabel*>("labTitle")->text(); }
+inline QToolButton* Button(QDialog& d, const char* name) { return d.findChild<QToolButton*>(name); }
+inline int Page(QDialog& d) { return d.findChild<QStackedWidget*>("stackedWidget")->currentIndex(); }
 
 // Waits for the title to read `title` (the batch reports through the loop).
-bool WaitForTitle(WgtDownloader& d, const QString& title, int ms = 20000);
+bool WaitForTitle(QDialog& d, const QString& title, int ms = 20000);
 
 // Saves a picture of `widget` under the build's screenshots folder.
 void Screenshot(QWidget& widget, const QString& name);

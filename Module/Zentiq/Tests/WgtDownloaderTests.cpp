@@ -87,7 +87,7 @@ TEST_F(WgtDownloaderTest, BatchLandsWholeAndOpensTheFolder)
             WgtDownloader::AskSaveFolder(
                 {server.Url("/f/a.txt?x=1"), server.Url("/f/%E4%B8%AD.bin"), server.Url("/f/a.txt")});
         },
-        [&](WgtDownloader& d) {
+        [&](QDialog& d) {
             ASSERT_TRUE(WaitForTitle(d, "下载成功 (100%)"));
             EXPECT_EQ(Page(d), 0);
             EXPECT_TRUE(Button(d, "btnOk")->isVisible());
@@ -151,7 +151,7 @@ TEST_F(WgtDownloaderTest, MissingFileShowsTheErrorAndCancelThenClosesAtOnce)
 {
     AnswerFolder();
     const DialogRun run = RunDialog([&] { WgtDownloader::AskSaveFolder({server.Url("/f/none.txt")}); },
-                                    [&](WgtDownloader& d) {
+                                    [&](QDialog& d) {
                                         ASSERT_TRUE(WaitForTitle(d, "下载失败"));
                                         EXPECT_EQ(Page(d), 1);
                                         EXPECT_TRUE(d.findChild<QLabel*>("labMsg")->text().contains("HTTP 404"));
@@ -174,7 +174,7 @@ TEST_F(WgtDownloaderTest, CancellingAStalledDownloadWaitsThenClosesRejected)
     server.Route("GET", "/f/slow.bin", stall);
     AnswerFolder();
     const DialogRun run = RunDialog([&] { WgtDownloader::AskSaveFolder({server.Url("/f/slow.bin")}); },
-                                    [&](WgtDownloader& d) {
+                                    [&](QDialog& d) {
                                         ASSERT_TRUE(QTest::qWaitFor([&] { return server.RequestCount("/f/slow.bin") > 0; }));
                                         Button(d, "btnClose")->click();
                                     });
@@ -192,7 +192,7 @@ TEST_F(WgtDownloaderTest, DialogClosedAnotherWayStopsItsBatch)
     server.Route("GET", "/f/slow.bin", stall);
     AnswerFolder();
     const DialogRun run = RunDialog([&] { WgtDownloader::AskSaveFolder({server.Url("/f/slow.bin")}); },
-                                    [&](WgtDownloader& d) {
+                                    [&](QDialog& d) {
                                         ASSERT_TRUE(QTest::qWaitFor([&] { return server.RequestCount("/f/slow.bin") > 0; }));
                                         QTest::keyClick(&d, Qt::Key_Escape);
                                     });
@@ -206,7 +206,7 @@ TEST_F(WgtDownloaderTest, CancelledFolderQuestionShowsNothingAndKeepsTheLastPath
     Settings::Instance()->SetLastUsedPath(folder.path() + "/before");
     sink.AnswerPicker({});
     const DialogRun run = RunDialog([&] { WgtDownloader::AskSaveFolder({server.Url("/f/a.txt")}); },
-                                    [](WgtDownloader& d) { d.reject(); });
+                                    [](QDialog& d) { d.reject(); });
     EXPECT_FALSE(run.opened);
     const auto asked = sink.Shown(MessageBoxSink::Kind::Folder);
     ASSERT_FALSE(asked.isEmpty());

@@ -13,6 +13,7 @@
 
 #include "DialogDriver.h"
 #include "Internal/ModuleParent.h"
+#include "WgtDownloader.h"
 #include "WgtZentiq.h"
 
 using namespace ZentiqTest;
@@ -79,7 +80,7 @@ TEST(WgtZentiq, StringAndNumberGiveTwoUrls)
     WgtZentiq* widget = WgtZentiq::Instance(nullptr);
 
     const DialogRun run = RunDialog([&] { Invoke(widget, "download", {server.Url("/f/a.txt"), 42}); },
-                                    [&](WgtDownloader& d) {
+                                    [&](QDialog& d) {
                                         ASSERT_TRUE(WaitForTitle(d, "下载失败"));
                                         // The number came through as the second URL.
                                         EXPECT_TRUE(d.findChild<QLabel*>("labMsg")->text().contains("42"));
@@ -100,7 +101,7 @@ TEST(WgtZentiq, EmptyListStillAsksForAFolder)
     WgtZentiq* widget = WgtZentiq::Instance(nullptr);
 
     const DialogRun run = RunDialog([&] { Invoke(widget, "download", {}); },
-                                    [&](WgtDownloader& d) {
+                                    [&](QDialog& d) {
                                         ASSERT_TRUE(WaitForTitle(d, "下载成功 (100%)"));
                                         Button(d, "btnClose")->click();
                                     });
