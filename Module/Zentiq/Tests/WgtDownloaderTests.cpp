@@ -166,36 +166,37 @@ TEST_F(WgtDownloaderTest, MissingFileShowsTheErrorAndCancelThenClosesAtOnce)
     EXPECT_EQ(Settings::Instance()->GetLastUsedPath(), folder.path());
 }
 
-TEST_F(WgtDownloaderTest, CancellingAStalledDownloadWaitsThenClosesRejected)
+// A batch whose download never moves; `close` ends the dialog once the
+// request has arrived.
+DialogRun RunStalled(TestKit::HttpServer& server, const std::function<void(QDialog&)>& close)
 {
     TestKit::HttpReply stall;
     stall.mode = TestKit::HttpReply::Mode::Stall;
     stall.declaredLength = 1000;
     server.Route("GET", "/f/slow.bin", stall);
+    return RunDialog([&] { WgtDownloader::AskSaveFolder({server.Url("/f/slow.bin")}); },
+                     [&](QDialog& d) {
+                         ASSERT_TRUE(QTest::qWaitFor([&] { return server.RequestCount("/f/slow.bin") > 0; }));
+                         close(d);
+                     });
+}
+
+TEST_F(WgtDownloaderTest, CancellingAStalledDownloadWaitsThenClosesRejected)
+{
     AnswerFolder();
-    const DialogRun run = RunDialog([&] { WgtDownloader::AskSaveFolder({server.Url("/f/slow.bin")}); },
-                                    [&](QDialog& d) {
-                                        ASSERT_TRUE(QTest::qWaitFor([&] { return server.RequestCount("/f/slow.bin") > 0; }));
-                                        Button(d, "btnClose")->click();
-                                    });
+    const DialogRun run = RunStalled(server, [](QDialog& d) { Button(d, "btnClose")->click(); });
     ASSERT_TRUE(run.opened);
     EXPECT_EQ(run.result, QDialog::Rejected);
     EXPECT_FALSE(sink.Shown(MessageBoxSink::Kind::Wait).isEmpty());
     EXPECT_FALSE(QFile::exists(Saved("slow.bin")));
 }
 
+// Escape closes the dialog without the wait box; destroying it still stops
+// the batch and waits for its end.
 TEST_F(WgtDownloaderTest, DialogClosedAnotherWayStopsItsBatch)
 {
-    TestKit::HttpReply stall;
-    stall.mode = TestKit::HttpReply::Mode::Stall;
-    stall.declaredLength = 1000;
-    server.Route("GET", "/f/slow.bin", stall);
     AnswerFolder();
-    const DialogRun run = RunDialog([&] { WgtDownloader::AskSaveFolder({server.Url("/f/slow.bin")}); },
-                                    [&](QDialog& d) {
-                                        ASSERT_TRUE(QTest::qWaitFor([&] { return server.RequestCount("/f/slow.bin") > 0; }));
-                                        QTest::keyClick(&d, Qt::Key_Escape);
-                                    });
+    const DialogRun run = RunStalled(server, [](QDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); });
     ASSERT_TRUE(run.opened);
     EXPECT_EQ(run.result, QDialog::Rejected);
     EXPECT_FALSE(QFile::exists(Saved("slow.bin")));
