@@ -251,11 +251,10 @@ TEST_F(WINDOW_TEST, Screenshot)
     EXPECT_TRUE(image.save(dir + "/" + Brand() + ".png"));
 }
 
+#ifdef WINDOW_BRAND_Zentiq
 // The Zentiq tab lays the service's page (a setting) into the module's frame.
 TEST_F(WINDOW_TEST, ZentiqTabShowsTheServicePage)
 {
-    if (Brand() != "Zentiq")
-        GTEST_SKIP() << "only the Zentiq build has the page";
     QTemporaryDir dir;
     const QString page = QDir(dir.path()).filePath("page.html");
     QFile file(page);
@@ -287,6 +286,7 @@ TEST_F(WINDOW_TEST, ZentiqTabShowsTheServicePage)
     QDir().mkpath(shots);
     EXPECT_TRUE(image.save(shots + "/ZentiqTab.png"));
 }
+#endif
 
 } // namespace
 
