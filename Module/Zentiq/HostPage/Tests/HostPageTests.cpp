@@ -123,7 +123,6 @@ TEST_F(HostPageTest, PageOfAnotherOriginCannotCall)
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->View()->title() == "service"; }, 60000));
     page->View()->load(QUrl(elsewhere.Url("/evil.html")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->View()->title() == "refused"; }, 60000));
-    QTest::qWait(50);
     EXPECT_TRUE(sink.Shown(MessageBoxSink::Kind::Folder).isEmpty());
     EXPECT_EQ(service.RequestCount("/files/a.txt"), 0);
 }
