@@ -4,6 +4,7 @@
 #include <WgtPalumo.h>
 #include <WgtVendrel.h>
 #include <WgtZentiq.h>
+#include <HostPage.h>
 
 namespace TrayDock {
 namespace {
@@ -11,7 +12,13 @@ namespace {
 QWidget* VendrelPage(QWidget* parent) { return WgtVendrel::Instance(parent); }
 QWidget* PalumoPage(QWidget* parent) { return WgtPalumo::Instance(parent); }
 QWidget* OstrickPage(QWidget* parent) { return WgtOstrick::Instance(parent); }
-QWidget* ZentiqPage(QWidget* parent) { return WgtZentiq::Instance(parent); }
+// The module shows an empty frame; the service's web page goes into it.
+QWidget* ZentiqPage(QWidget* parent)
+{
+    WgtZentiq* page = WgtZentiq::Instance(parent);
+    WgtHostPage::Attach(page);
+    return page;
+}
 
 BrandTab Vendrel() { return {QStringLiteral("Vendrel"), QStringLiteral(":/Image/Vendrel/App.png"), 94, &VendrelPage}; }
 BrandTab Palumo() { return {QStringLiteral("Palumo"), QStringLiteral(":/Image/Palumo/App.png"), 90, &PalumoPage}; }

@@ -13,14 +13,17 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QHostAddress>
 #include <QLabel>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
+#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -261,6 +264,43 @@ TEST_F(WINDOW_TEST, Screenshot)
     const QColor tab(image.pixel(top));
     EXPECT_GT(tab.hsvSaturation(), 100) << tab.name().toStdString();
 }
+
+#ifdef WINDOW_BRAND_Zentiq
+// The Zentiq tab lays the service's page (a setting) into the module's frame.
+TEST_F(WINDOW_TEST, ZentiqTabShowsTheServicePage)
+{
+    QTemporaryDir dir;
+    const QString page = QDir(dir.path()).filePath("page.html");
+    QFile file(page);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<html><body style='background:#0E67E6;color:white'><h1>Zentiq</h1></body></html>");
+    file.close();
+    Settings::Instance()->Set("Zentiq", "PageUrl", QUrl::fromLocalFile(page).toString());
+
+    Open();
+    auto* view = window->findChild<QWebEngineView*>("webView");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->url() == QUrl::fromLocalFile(page); }, 20000));
+    EXPECT_EQ(pages->currentIndex(), 0);
+    // The page's own colour in the middle of the view once it has painted
+    // (grabbing the whole window is slow: not too often).
+    QImage image;
+    const auto painted = [&] {
+        image = window->grab().toImage();
+        const QPoint middle = view->mapTo(window.get(), view->rect().center());
+        return image.pixelColor(middle) == QColor("#0E67E6");
+    };
+    bool shown = false;
+    for (int i = 0; i < 100 && !shown; ++i) {
+        QTest::qWait(200);
+        shown = painted();
+    }
+    ASSERT_TRUE(shown);
+    const QString shots = qEnvironmentVariable("DOCK_TEST_BINARY_DIR") + "/screenshots";
+    QDir().mkpath(shots);
+    EXPECT_TRUE(image.save(shots + "/ZentiqTab.png"));
+}
+#endif
 
 } // namespace
 

@@ -1,0 +1,115 @@
+#include "HostPage.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QList>
+#include <QPointer>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineView>
+
+#include <glog/logging.h>
+
+#include "HostPageSettings.h"
+#include "PageBridge.h"
+
+// A static library's resources join the application only when asked for,
+// and the macro must be used outside any namespace.
+static void InitHostPageResources()
+{
+    Q_INIT_RESOURCE(HostPage);
+}
+
+namespace {
+
+QList<QPointer<WgtHostPage>>& Pages()
+{
+    static QList<QPointer<WgtHostPage>> pages;
+    return pages;
+}
+
+// The pages must go before the web engine's own clean-up, which runs among
+// the application's post routines; a routine added after the engine started
+// runs ahead of it.
+void DeletePages()
+{
+    for (const QPointer<WgtHostPage>& page : Pages())
+        delete page.data();
+    Pages().clear();
+}
+
+void Track(WgtHostPage* page)
+{
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        qAddPostRoutine(DeletePages);
+    }
+    Pages() << page;
+}
+
+QString ReadResource(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        LOG(ERROR) << "读取资源失败: " << path.toStdString();
+        return QString();
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+QWebEngineScript BridgeScript()
+{
+    InitHostPageResources();
+    QWebEngineScript script;
+    script.setName(QStringLiteral("TrayDockBridge"));
+    script.setSourceCode(ReadResource(QStringLiteral(":/qtwebchannel/qwebchannel.js")) + QLatin1Char('\n')
+                         + ReadResource(QStringLiteral(":/ZentiqHostPage/Bootstrap.js")));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    return script;
+}
+
+} // namespace
+
+WgtHostPage* WgtHostPage::Attach(QWidget* moduleWidget)
+{
+    if (auto* laid = moduleWidget->findChild<WgtHostPage*>())
+        return laid;
+    auto* frame = moduleWidget->findChild<QWidget*>(QStringLiteral("wgtBackground"), Qt::FindDirectChildrenOnly);
+    if (!frame || !frame->layout()) {
+        LOG(ERROR) << "模块页面没有可放网页的背景";
+        return nullptr;
+    }
+    auto* page = new WgtHostPage(moduleWidget, HostPageSettings::PageUrl(), frame);
+    frame->layout()->addWidget(page);
+    return page;
+}
+
+WgtHostPage::WgtHostPage(QObject* target, const QUrl& url, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("wgtHostPage"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    view = new QWebEngineView(this);
+    view->setObjectName(QStringLiteral("webView"));
+    auto* page = new QWebEnginePage(QWebEngineProfile::defaultProfile(), view);
+    view->setPage(page);
+    layout->addWidget(view);
+
+    auto* channel = new QWebChannel(page);
+    channel->registerObject(QStringLiteral("bridge"), new PageBridge(target, page, url, channel));
+    page->setWebChannel(channel);
+    page->scripts().insert(BridgeScript());
+
+    Track(this);
+    view->load(url);
+}

@@ -1,0 +1,147 @@
+// The service's page in the module's frame calls TrayDock.invokeMethod; the
+// bridge hands "download" to the module only for the configured origin.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEngineView>
+
+#include <DialogDriver.h>
+#include <HostPage.h>
+#include <HostPageSettings.h>
+#include <HttpServer.h>
+#include <PageBridge.h>
+#include <Utils/MessageBoxSink.h>
+#include <Utils/Settings.h>
+#include <WgtZentiq.h>
+
+using namespace ZentiqTest;
+
+namespace {
+
+// A page that asks for the given files once loaded and shows in its title
+// whether the host took the call.
+QByteArray CallingPage(const QStringList& urls)
+{
+    QStringList quoted;
+    for (const QString& url : urls)
+        quoted << "\"" + url + "\"";
+    return QString("<html><head><title>loading</title></head><body style=\"background:#0E67E6;color:white\">"
+                   "<h1>Zentiq</h1><script>"
+                   "window.addEventListener('load', function () {"
+                   "  TrayDock.invokeMethod('download', %1, function (taken) {"
+                   "    document.title = taken ? 'taken' : 'refused'; });"
+                   "});</script></body></html>")
+        .arg(quoted.join(", "))
+        .toUtf8();
+}
+
+// The page's own colour shows once the web view has painted it.
+bool PagePainted(QWidget& page)
+{
+    return QTest::qWaitFor([&] { return page.grab().toImage().pixelColor(page.width() / 2, page.height() / 2) == QColor("#0E67E6"); },
+                           20000);
+}
+
+TestKit::HttpReply Html(const QByteArray& body)
+{
+    TestKit::HttpReply reply = TestKit::HttpReply::Text(200, body);
+    reply.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+    return reply;
+}
+
+class HostPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(service.Start());
+        ASSERT_TRUE(folder.isValid());
+        service.Route("GET", "/files/a.txt", TestKit::HttpReply::Text(200, "A"));
+        service.Route("GET", "/files/b.txt", TestKit::HttpReply::Text(200, "BB"));
+        Settings::Instance()->Set(HostPageSettings::kGroup, HostPageSettings::kPageUrlKey, service.Url("/page.html"));
+    }
+
+    WgtHostPage* ShowModule()
+    {
+        WgtZentiq* module = WgtZentiq::Instance(nullptr);
+        WgtHostPage* page = WgtHostPage::Attach(module);
+        module->show();
+        return page;
+    }
+
+    QString Saved(const QString& name) const
+    {
+        QFile file(QDir(folder.path()).filePath(name));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString("<missing>");
+    }
+
+    MessageBoxSink sink;
+    TestKit::HttpServer service;
+    QTemporaryDir folder;
+};
+
+TEST_F(HostPageTest, PageOfTheServiceSavesItsFiles)
+{
+    service.Route("GET", "/page.html", Html(CallingPage({service.Url("/files/a.txt"), service.Url("/files/b.txt")})));
+    sink.AnswerPicker({folder.path()});
+
+    WgtHostPage* page = nullptr;
+    const DialogRun run = RunDialog(
+        [&] {
+            page = ShowModule();
+            ASSERT_NE(page, nullptr);
+            // The page's call arrives queued, and runs the dialog in there.
+            QTest::qWaitFor([&] { return !sink.Shown(MessageBoxSink::Kind::Folder).isEmpty(); }, 60000);
+        },
+        [&](QDialog& d) {
+            ASSERT_TRUE(WaitForTitle(d, "下载成功 (100%)"));
+            Screenshot(d, "ZentiqHostPageDownloader");
+            Button(d, "btnClose")->click();
+        });
+    ASSERT_TRUE(run.opened);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->View()->title() == "taken"; }, 10000));
+    EXPECT_TRUE(PagePainted(*page));
+    Screenshot(*WgtZentiq::Instance(nullptr), "ZentiqHostPage");
+    EXPECT_EQ(Saved("a.txt"), "A");
+    EXPECT_EQ(Saved("b.txt"), "BB");
+    // Attaching again finds the page laid before.
+    EXPECT_EQ(WgtHostPage::Attach(WgtZentiq::Instance(nullptr)), page);
+}
+
+TEST_F(HostPageTest, PageOfAnotherOriginCannotCall)
+{
+    service.Route("GET", "/page.html", Html("<html><head><title>service</title></head><body>ok</body></html>"));
+    TestKit::HttpServer elsewhere;
+    ASSERT_TRUE(elsewhere.Start());
+    elsewhere.Route("GET", "/evil.html", Html(CallingPage({service.Url("/files/a.txt")})));
+    sink.AnswerPicker({folder.path()});
+
+    WgtHostPage* page = ShowModule();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->View()->title() == "service"; }, 60000));
+    page->View()->load(QUrl(elsewhere.Url("/evil.html")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->View()->title() == "refused"; }, 60000));
+    EXPECT_TRUE(sink.Shown(MessageBoxSink::Kind::Folder).isEmpty());
+    EXPECT_EQ(service.RequestCount("/files/a.txt"), 0);
+}
+
+TEST(HostPageOrigin, SchemeHostAndPortMustAllMatch)
+{
+    const QUrl page("https://zentiq.example.com/app/index.html");
+    const std::pair<const char*, bool> cases[] = {
+        {"https://zentiq.example.com/other?x=1", true},
+        {"https://ZENTIQ.example.com:443/", true},
+        {"http://zentiq.example.com/app/index.html", false},
+        {"https://zentiq.example.com:8443/app/index.html", false},
+        {"https://evil.example.com/app/index.html", false},
+        {"https://zentiq.example.com.evil.net/", false},
+        {"file:///app/index.html", false},
+        {"", false},
+    };
+    for (const auto& [url, same] : cases)
+        EXPECT_EQ(PageBridge::SameOrigin(QUrl(url), page), same) << url;
+}
+
+} // namespace

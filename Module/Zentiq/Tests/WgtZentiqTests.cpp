@@ -1,0 +1,113 @@
+// The module widget: one instance, the dialogs' parent, and the page-call
+// slot invoked by name as the browser component does.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QMetaMethod>
+#include <QTemporaryDir>
+
+#include <HttpServer.h>
+#include <Utils/MessageBoxSink.h>
+
+#include "DialogDriver.h"
+#include "Internal/ModuleParent.h"
+#include "WgtDownloader.h"
+#include "WgtZentiq.h"
+
+using namespace ZentiqTest;
+
+namespace {
+
+void Invoke(WgtZentiq* widget, const QString& method, const QList<QVariant>& arguments)
+{
+    ASSERT_TRUE(QMetaObject::invokeMethod(widget, "SlotInvokeMethod", Qt::DirectConnection, Q_ARG(int, 7),
+                                          Q_ARG(qint64, 9), Q_ARG(QString, method),
+                                          Q_ARG(QList<QVariant>, arguments)));
+}
+
+TEST(WgtZentiq, FirstInstanceStaysAndParentsTheDialogs)
+{
+    EXPECT_EQ(Zentiq::ModuleParent(), nullptr);
+    QWidget first;
+    QWidget second;
+    WgtZentiq* widget = WgtZentiq::Instance(&first);
+    EXPECT_EQ(WgtZentiq::Instance(&second), widget);
+    EXPECT_EQ(widget->parentWidget(), &first);
+    EXPECT_EQ(Zentiq::ModuleParent(), widget);
+
+    EXPECT_EQ(widget->objectName(), "WgtZentiq");
+    EXPECT_EQ(widget->size(), QSize(905, 493));
+    auto* background = widget->findChild<QWidget*>("wgtBackground");
+    ASSERT_NE(background, nullptr);
+    auto* inner = qobject_cast<QHBoxLayout*>(background->layout());
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->objectName(), "horizontalLayout_2");
+    EXPECT_EQ(inner->count(), 0);
+
+    WgtDownloader dialog(QDir::tempPath(), {});
+    EXPECT_EQ(dialog.parentWidget(), widget);
+}
+
+TEST(WgtZentiq, SlotIsFoundByNameWithItsParameterNames)
+{
+    const QMetaObject& meta = WgtZentiq::staticMetaObject;
+    const QMetaMethod slot = meta.method(meta.methodOffset());
+    EXPECT_EQ(slot.name(), "SlotInvokeMethod");
+    EXPECT_EQ(slot.methodType(), QMetaMethod::Slot);
+    EXPECT_EQ(slot.access(), QMetaMethod::Private);
+    EXPECT_EQ(slot.parameterNames(), (QList<QByteArray>{"browserId", "frameId", "method", "arguments"}));
+}
+
+TEST(WgtZentiq, OnlyDownloadIsServed)
+{
+    MessageBoxSink sink;
+    WgtZentiq* widget = WgtZentiq::Instance(nullptr);
+    for (const QString& method : {"Download", "download ", " download", "DOWNLOAD", "open", ""})
+        Invoke(widget, method, {"http://127.0.0.1:1/x"});
+    EXPECT_TRUE(sink.Shown(MessageBoxSink::Kind::Folder).isEmpty());
+}
+
+TEST(WgtZentiq, StringAndNumberGiveTwoUrls)
+{
+    MessageBoxSink sink;
+    TestKit::HttpServer server;
+    ASSERT_TRUE(server.Start());
+    server.Route("GET", "/f/a.txt", TestKit::HttpReply::Text(200, "A"));
+    QTemporaryDir folder;
+    sink.AnswerPicker({folder.path()});
+    WgtZentiq* widget = WgtZentiq::Instance(nullptr);
+
+    const DialogRun run = RunDialog([&] { Invoke(widget, "download", {server.Url("/f/a.txt"), 42}); },
+                                    [&](QDialog& d) {
+                                        ASSERT_TRUE(WaitForTitle(d, "下载失败"));
+                                        // The number came through as the second URL.
+                                        EXPECT_TRUE(d.findChild<QLabel*>("labMsg")->text().contains("42"));
+                                        Button(d, "btnClose")->click();
+                                    });
+    ASSERT_TRUE(run.opened);
+    EXPECT_EQ(run.result, QDialog::Rejected);
+    QFile saved(QDir(folder.path()).filePath("a.txt"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), "A");
+}
+
+TEST(WgtZentiq, EmptyListStillAsksForAFolder)
+{
+    MessageBoxSink sink;
+    QTemporaryDir folder;
+    sink.AnswerPicker({folder.path()});
+    WgtZentiq* widget = WgtZentiq::Instance(nullptr);
+
+    const DialogRun run = RunDialog([&] { Invoke(widget, "download", {}); },
+                                    [&](QDialog& d) {
+                                        ASSERT_TRUE(WaitForTitle(d, "下载成功 (100%)"));
+                                        Button(d, "btnClose")->click();
+                                    });
+    EXPECT_FALSE(sink.Shown(MessageBoxSink::Kind::Folder).isEmpty());
+    ASSERT_TRUE(run.opened);
+    EXPECT_EQ(run.result, QDialog::Rejected);
+}
+
+} // namespace
