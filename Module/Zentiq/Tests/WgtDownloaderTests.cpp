@@ -53,10 +53,10 @@ protected:
     {
         ASSERT_TRUE(server.Start());
         ASSERT_TRUE(folder.isValid());
-        Http::Timing timing = Http::GetTiming();
+        Http::Timing timing = Http::Timing::Get();
         timing.connectTimeout = std::chrono::seconds(5);
         timing.reportInterval = std::chrono::milliseconds(5);
-        Http::SetTiming(timing);
+        Http::Timing::Set(timing);
         WgtZentiq::Instance(nullptr);
         StyleController::Init();
     }
@@ -76,7 +76,9 @@ TEST_F(WgtDownloaderTest, BatchLandsWholeAndOpensTheFolder)
     server.Route("GET", QString::fromUtf8("/f/中.bin"), TestKit::HttpReply::Text(200, "zh"));
     QStringList speeds;
     auto* calculator = Sync::GlobalSpeedCalculator::Instance();
-    calculator->SetTiming({std::chrono::milliseconds(20)});
+    Sync::GlobalSpeedCalculator::Timing speedTiming;
+    speedTiming.reportInterval = std::chrono::milliseconds(20);
+    Sync::GlobalSpeedCalculator::Timing::Set(speedTiming);
     QObject::connect(calculator, &Sync::GlobalSpeedCalculator::SglDownloadNetSpeed,
                      [&](const QString& text) { speeds << text; });
     UrlCatcher catcher;
