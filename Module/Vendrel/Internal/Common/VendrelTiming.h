@@ -22,6 +22,12 @@ struct VendrelTiming {
     // A local RPC connection that brings no byte for this long, before its
     // request is whole, is closed.
     std::chrono::milliseconds rpcIdleTimeout{10000};
+    // The render preview: its first refresh after opening, and the pause
+    // between the end of one refresh and the next.
+    std::chrono::milliseconds previewFirstRefresh{1000};
+    std::chrono::milliseconds previewRefresh{10000};
+    // How long a notice takes to slide in.
+    std::chrono::milliseconds notifySlide{1000};
 
     static VendrelTiming Get();
     static void Set(const VendrelTiming& timing);
