@@ -155,7 +155,8 @@ void WgtVendrelMain::SubmitToAnalysis(const QStringList& files)
 void WgtVendrelMain::ShowCustomer()
 {
     auto* popup = new WgtVendrelCustomer(this);
+    // Placed once shown, when its layout has given it its final width.
+    popup->show();
     const QPoint at = ui->btnCustomer->mapToGlobal(QPoint(0, 0));
     popup->move(at.x() + ui->btnCustomer->width() / 2 - popup->width() / 2, at.y() + ui->btnCustomer->height());
-    popup->show();
 }

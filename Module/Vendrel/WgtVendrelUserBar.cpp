@@ -88,6 +88,7 @@ void WgtVendrelUserBar::ShowDetail()
     const QPoint at = ui->wgtUserIcon->mapToGlobal(QPoint(0, 0));
     const int w = ui->wgtUserIcon->width();
     const int h = ui->wgtUserIcon->height();
-    detail->move(at.x() + w / 2 - detail->width() / 2, at.y() + h);
+    // Placed once shown, when its layout has given it its final width.
     detail->show();
+    detail->move(at.x() + w / 2 - detail->width() / 2, at.y() + h);
 }

@@ -12,7 +12,7 @@ TEST(NetworkReset, ConfiguredCommandIsSplitWithoutAShell)
         QStringList arguments;
     } cases[] = {
         {"/usr/bin/nmcli networking off", "/usr/bin/nmcli", {"networking", "off"}},
-        {"\"/opt/my tools/reset\" 'a b' c;d $HOME", "/opt/my tools/reset", {"a b", "c;d", "$HOME"}},
+        {"\"/opt/my tools/reset\" \"a b\" c;d $HOME`x`", "/opt/my tools/reset", {"a b", "c;d", "$HOME`x`"}},
         {"reset", "reset", {}},
     };
     for (const auto& c : cases) {

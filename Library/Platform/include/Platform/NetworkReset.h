@@ -7,8 +7,9 @@
 
 // The command that resets the machine's network stack. Windows has a fixed
 // one ("cmd /c chcp 65001 & netsh winsock reset"); other systems have none of
-// their own, so the command is configured (a program and its arguments, split
-// as a shell would split words, with no shell run and nothing expanded).
+// their own, so the command is configured: a program and its arguments,
+// separated by blanks, double quotes grouping words; no shell runs it and
+// nothing is expanded.
 namespace Platform::NetworkReset {
 
 struct Command {
