@@ -31,6 +31,8 @@ WgtVendrel* WgtVendrel::Instance(QWidget* parent)
 
 void WgtVendrel::Teardown()
 {
+    // The result download's worker thread stops here too, once it is part
+    // of the module, before the widget goes.
     delete instance.data();
 }
 

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDesktopWidget>
-#include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
 #include <QPropertyAnimation>
 
@@ -13,6 +12,7 @@
 
 #include "Common/VendrelTiming.h"
 #include "Controller/Controller.h"
+#include "Shadow.h"
 
 namespace {
 
@@ -43,11 +43,7 @@ WgtVendrelNotify::WgtVendrelNotify(const QString& title, const QString& text)
     ui->setupUi(this);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_TranslucentBackground);
-    auto* shadow = new QGraphicsDropShadowEffect(ui->wgtBackground);
-    shadow->setOffset(0, 0);
-    shadow->setColor(Qt::lightGray);
-    shadow->setBlurRadius(6);
-    ui->wgtBackground->setGraphicsEffect(shadow);
+    Shadow::Add(ui->wgtBackground, QPointF(0, 0), 6);
 
     connect(ui->btnOk, &QToolButton::clicked, this, &QDialog::accept);
     connect(ui->btnClose, &QToolButton::clicked, this, &QDialog::reject);

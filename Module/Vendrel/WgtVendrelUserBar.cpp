@@ -3,7 +3,6 @@
 #include "ui_WgtVendrelUserBar.h"
 
 #include <QFutureWatcher>
-#include <QGraphicsDropShadowEffect>
 #include <QImage>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -13,6 +12,7 @@
 
 #include "Controller/Controller.h"
 #include "Session/Session.h"
+#include "Shadow.h"
 #include "WgtVendrelUserDetail.h"
 
 WgtVendrelUserBar::WgtVendrelUserBar(QWidget* parent)
@@ -20,11 +20,7 @@ WgtVendrelUserBar::WgtVendrelUserBar(QWidget* parent)
     , ui(new Ui::WgtVendrelUserBar)
 {
     ui->setupUi(this);
-    auto* shadow = new QGraphicsDropShadowEffect(ui->btnRecharge);
-    shadow->setOffset(2, 5);
-    shadow->setColor(Qt::lightGray);
-    shadow->setBlurRadius(10);
-    ui->btnRecharge->setGraphicsEffect(shadow);
+    Shadow::AddRecharge(ui->btnRecharge);
     detail = new WgtVendrelUserDetail(this);
 
     connect(ui->wgtUserIcon, &WgtUserIcon::SglEnter, this, &WgtVendrelUserBar::ShowDetail);

@@ -4,11 +4,11 @@
 
 #include <QDesktopServices>
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QUrl>
 
 #include "Controller/Controller.h"
 #include "Session/Session.h"
+#include "Shadow.h"
 #include "Session/WebSite.h"
 
 WgtVendrelUserDetail::WgtVendrelUserDetail(QWidget* parent)
@@ -16,11 +16,7 @@ WgtVendrelUserDetail::WgtVendrelUserDetail(QWidget* parent)
     , ui(new Ui::WgtVendrelUserDetail)
 {
     ui->setupUi(this);
-    auto* shadow = new QGraphicsDropShadowEffect(ui->btnRecharge);
-    shadow->setOffset(2, 5);
-    shadow->setColor(Qt::lightGray);
-    shadow->setBlurRadius(10);
-    ui->btnRecharge->setGraphicsEffect(shadow);
+    Shadow::AddRecharge(ui->btnRecharge);
     SetPos(WgtTool::DropDown);
 
     connect(ui->btnLogout, &QToolButton::clicked, Controller::Instance(), &Controller::SglLogout);

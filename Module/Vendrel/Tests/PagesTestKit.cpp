@@ -1,5 +1,6 @@
 #include "PagesTestKit.h"
 
+#include <QBuffer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QLineEdit>
@@ -55,6 +56,17 @@ bool WaitDeleted(const QPointer<QObject>& object)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return object.isNull();
     });
+}
+
+QByteArray Png(const QColor& colour)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 void SaveScreenshot(QWidget* widget, const QString& name)

@@ -2,6 +2,7 @@
 // Shared helpers of the page tests: the module widget over the fake service
 // with message boxes caught, a recorder of opened web links, the render
 // configuration the fake gives, and screenshots.
+#include <QColor>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -39,6 +40,8 @@ bs::FindRenderConfigResp RenderConfig();
 // Waits until `object` is gone, running the deferred deletions that a
 // nested wait does not run.
 bool WaitDeleted(const QPointer<QObject>& object);
+// A small PNG of one colour.
+QByteArray Png(const QColor& colour);
 // Saves `widget` as build/screenshots/<name>.png.
 void SaveScreenshot(QWidget* widget, const QString& name);
 class ModuleTest : public VendrelTest::SessionTest

@@ -130,6 +130,7 @@ TEST_F(WgtVendrelMainTest, SettingsMenuHidesTheTabBar)
     const QStringList names = {"wgtUnderway", "wgtCompleted", "wgtDeleted", "wgtAnalysis", "wgtRenderEnv"};
     for (int i = 0; i < names.size(); ++i)
         EXPECT_EQ(Pages()->widget(i)->objectName(), names[i]);
+    Module()->setCurrentIndex(1);
     PagesTest::SaveScreenshot(Module(), "VendrelSettings");
 }
 

@@ -1,5 +1,4 @@
 // The render preview: loading page, images off the GUI thread, refreshes.
-#include <QBuffer>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -13,17 +12,6 @@
 #include "WgtVendrelPreview.h"
 
 namespace {
-
-QByteArray Png(const QColor& colour)
-{
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 class WgtVendrelPreviewTest : public PagesTest::ModuleTest
 {
@@ -56,7 +44,7 @@ TEST_F(WgtVendrelPreviewTest, NoAddressesKeepTheLoadingPageWithoutRequests)
 
 TEST_F(WgtVendrelPreviewTest, ProgressImageAloneShowsTheImagePage)
 {
-    http.Route("GET", "/progress.png", TestKit::HttpReply::Text(200, Png(Qt::green)));
+    http.Route("GET", "/progress.png", TestKit::HttpReply::Text(200, PagesTest::Png(Qt::green)));
     WgtVendrelPreview dialog("", http.Url("/progress.png"));
     dialog.resize(1052, 761);
     dialog.show();
@@ -70,7 +58,7 @@ TEST_F(WgtVendrelPreviewTest, EachRefreshReadsBothAgain)
 {
     std::atomic<int> served{0};
     http.Route("GET", "/picture.png", [&](const TestKit::HttpRequest&) {
-        return TestKit::HttpReply::Text(200, Png(served++ == 0 ? Qt::red : Qt::blue));
+        return TestKit::HttpReply::Text(200, PagesTest::Png(served++ == 0 ? Qt::red : Qt::blue));
     });
     http.Route("GET", "/progress.png", TestKit::HttpReply::Text(404, "gone"));
     Module();
@@ -87,7 +75,7 @@ TEST_F(WgtVendrelPreviewTest, EachRefreshReadsBothAgain)
 
 TEST_F(WgtVendrelPreviewTest, LoadingPageScreenshotAndLateReadsAreDropped)
 {
-    TestKit::HttpReply slow = TestKit::HttpReply::Text(200, Png(Qt::red));
+    TestKit::HttpReply slow = TestKit::HttpReply::Text(200, PagesTest::Png(Qt::red));
     slow.delayMs = 300;
     http.Route("GET", "/slow.png", slow);
     Module();

@@ -1,5 +1,4 @@
 // The user bar (labels, avatar downloads) and the user details pop-up.
-#include <QBuffer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -19,17 +18,6 @@
 
 namespace {
 
-QByteArray Png(const QColor& colour)
-{
-    QImage image(4, 4, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 bs::SyncAssetResp_BasicAsset_UserInfo User(const std::string& icon, float balance = 12.5f, bool showBalance = true)
 {
     bs::SyncAssetResp_BasicAsset_UserInfo user;
@@ -48,9 +36,9 @@ protected:
     {
         ModuleTest::SetUp();
         ASSERT_TRUE(http.Start());
-        http.Route("GET", "/red.png", TestKit::HttpReply::Text(200, Png(Qt::red)));
-        http.Route("GET", "/blue.png", TestKit::HttpReply::Text(200, Png(Qt::blue)));
-        TestKit::HttpReply slow = TestKit::HttpReply::Text(200, Png(Qt::green));
+        http.Route("GET", "/red.png", TestKit::HttpReply::Text(200, PagesTest::Png(Qt::red)));
+        http.Route("GET", "/blue.png", TestKit::HttpReply::Text(200, PagesTest::Png(Qt::blue)));
+        TestKit::HttpReply slow = TestKit::HttpReply::Text(200, PagesTest::Png(Qt::green));
         slow.delayMs = 400;
         http.Route("GET", "/slow.png", slow);
     }

@@ -2,9 +2,7 @@
 
 #include <QUrl>
 
-#include <Utils/Settings.h>
-
-#include "Controller/Controller.h"
+#include "Session/ServiceSettings.h"
 
 namespace WebSite {
 
@@ -14,11 +12,7 @@ namespace {
 const char kDefaultWebHost[] = "www.vendrel.example.com";
 const char kDefaultSpeedTestPage[] = "https://speedtest.example.com/";
 
-QString Value(const char* key, const char* fallback)
-{
-    const QString text = Settings::Instance()->Get(Controller::ModuleKey(), key).trimmed();
-    return text.isEmpty() ? QString::fromUtf8(fallback) : text;
-}
+using ServiceSettings::Value;
 
 } // namespace
 
