@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "MotoFixture.h"
+#include "Platform/DataProtection.h"
 #include "Utils/Logs.h"
 #include "Utils/MachineId.h"
 #include "Utils/S3.h"
@@ -38,8 +39,15 @@ TEST(LogsUpload, SendsLogFilesUnderPrefix)
     settings->Set("LogUpload", "Bucket", *bucket);
     settings->Set("LogUpload", "Prefix", "client-logs");
     settings->Set("LogUpload", "AccessKey", moto->accessKey);
+    // A key in clear text is refused before anything is sent.
     settings->Set("LogUpload", "SecretKey", moto->secretKey);
+    const auto refused = Logs::Upload();
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().rfind("上传日志失败: 日志存储密钥未加密保存", 0), 0u) << refused.error();
 
+    const auto sealed = Platform::DataProtection::Protect(moto->secretKey.toUtf8());
+    ASSERT_TRUE(sealed) << sealed.error().toStdString();
+    settings->Set("LogUpload", "SecretKey", QString::fromLatin1(sealed->toBase64()));
     const auto uploaded = Logs::Upload();
     ASSERT_TRUE(uploaded) << uploaded.error();
 

@@ -4,6 +4,8 @@
 #include "Utils/S3.h"
 #include "Utils/Settings.h"
 
+#include "Platform/DataProtection.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -19,6 +21,20 @@ QString Value(const char* key)
     return Settings::Instance()->Get(kGroup, key).trimmed();
 }
 
+// The secret key is kept sealed with the user's data-protection key (Base64
+// of the sealed form, as dock-seal prints it); a key in clear text is refused.
+std::expected<std::string, std::string> SecretKey()
+{
+    const QByteArray stored = Value("SecretKey").toLatin1();
+    const auto decoded = QByteArray::fromBase64Encoding(stored, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::unexpected(std::string("上传日志失败: 日志存储密钥未加密保存"));
+    const auto opened = Platform::DataProtection::Unprotect(decoded.decoded);
+    if (!opened)
+        return std::unexpected("上传日志失败: 日志存储密钥未加密保存或无法解密: " + opened.error().toStdString());
+    return opened->toStdString();
+}
+
 } // namespace
 
 std::expected<void, std::string> Upload()
@@ -26,9 +42,11 @@ std::expected<void, std::string> Upload()
     const QString endpoint = Value("Endpoint");
     const QString bucket = Value("Bucket");
     const QString accessKey = Value("AccessKey");
-    const QString secretKey = Value("SecretKey");
-    if (endpoint.isEmpty() || bucket.isEmpty() || accessKey.isEmpty() || secretKey.isEmpty())
+    if (endpoint.isEmpty() || bucket.isEmpty() || accessKey.isEmpty() || Value("SecretKey").isEmpty())
         return std::unexpected(std::string("上传日志失败: 未配置日志存储位置"));
+    const auto secretKey = SecretKey();
+    if (!secretKey)
+        return std::unexpected(secretKey.error());
     QString prefix = Value("Prefix");
     if (!prefix.isEmpty() && !prefix.endsWith('/'))
         prefix += '/';
@@ -39,7 +57,7 @@ std::expected<void, std::string> Upload()
     if (files.isEmpty())
         return std::unexpected(std::string("上传日志失败: 没有日志文件"));
 
-    const auto auth = S3::Auth::New(accessKey.toStdString(), secretKey.toStdString(), endpoint.toStdString(),
+    const auto auth = S3::Auth::New(accessKey.toStdString(), *secretKey, endpoint.toStdString(),
                                     Value("Region").toStdString(), Value("VirtualAddressing") == "true");
     const QString batch = prefix + Utils::GetClientGuid() + "/" +
                           QDateTime::currentDateTime().toString("yyyyMMdd-hhmmss") + "/";

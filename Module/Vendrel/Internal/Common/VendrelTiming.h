@@ -27,6 +27,12 @@ struct VendrelTiming : Utils::Timing<VendrelTiming> {
     std::chrono::milliseconds rpcRequestDeadline{10000};
     // Local RPC connections open at once; later ones are closed at once.
     int rpcMaxConnections = 32;
+    // The render preview: its first refresh after opening, and the pause
+    // between the end of one refresh and the next.
+    std::chrono::milliseconds previewFirstRefresh{1000};
+    std::chrono::milliseconds previewRefresh{10000};
+    // How long a notice takes to slide in.
+    std::chrono::milliseconds notifySlide{1000};
 
     UTILS_TIMING_STORE(VendrelTiming);
 };

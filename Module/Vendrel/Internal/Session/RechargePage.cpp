@@ -5,29 +5,15 @@
 #include <mutex>
 
 #include <Utils/Browser.h>
-#include <Utils/Settings.h>
 
-#include "Controller/Controller.h"
+#include "Session/WebSite.h"
 
 namespace RechargePage {
 
 namespace {
 
-// The maker's web site is a deployment setting; this default only names it.
-const char kDefaultWebHost[] = "www.vendrel.example.com";
-
 std::mutex openerMutex;
 Opener customOpener;
-
-QString Host()
-{
-    QString host = Settings::Instance()->Get(Controller::ModuleKey(), kWebHost).trimmed();
-    if (host.isEmpty())
-        host = QString::fromUtf8(kDefaultWebHost);
-    while (host.endsWith('/'))
-        host.chop(1);
-    return host.contains("://") ? host : "https://" + host;
-}
 
 QString Encoded(const QString& value)
 {
@@ -45,7 +31,7 @@ void OpenBrowser(QWidget* parent, const QString& url, const QString& title)
 QString Url(int userId, const std::string& token)
 {
     return QString("%1/member/account/toPage?uid=%2&sessionToken=%3&page=clientRecharge")
-        .arg(Host(), Encoded(QString::number(userId)), Encoded(QString::fromUtf8(token.c_str())));
+        .arg(WebSite::Root(), Encoded(QString::number(userId)), Encoded(QString::fromUtf8(token.c_str())));
 }
 
 void SetOpener(Opener opener)

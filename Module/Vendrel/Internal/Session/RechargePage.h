@@ -11,9 +11,6 @@ class QWidget;
 
 namespace RechargePage {
 
-// Settings key, in the module's group, of the web site's host.
-inline constexpr char kWebHost[] = "WebHost";
-
 // "https://<host>/member/account/toPage?uid=..&sessionToken=..&page=clientRecharge"
 // with both values percent-encoded.
 QString Url(int userId, const std::string& token);

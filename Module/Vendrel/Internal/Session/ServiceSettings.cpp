@@ -18,13 +18,13 @@ const char kDefaultPasswordSalt[] = "quvmelt";
 // password gives one hash on every machine whatever its locale.
 const char kDefaultPasswordCodePage[] = "GBK";
 
+} // namespace
+
 QString Value(const char* key, const char* fallback)
 {
     const QString text = Settings::Instance()->Get(Controller::ModuleKey(), key).trimmed();
     return text.isEmpty() ? QString::fromUtf8(fallback) : text;
 }
-
-} // namespace
 
 std::string DefaultTarget()
 {

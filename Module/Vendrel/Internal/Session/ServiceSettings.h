@@ -17,6 +17,8 @@ inline constexpr char kConfigBucket[] = "ConfigBucket";
 inline constexpr char kPasswordSalt[] = "PasswordSalt";
 inline constexpr char kPasswordCodePage[] = "PasswordCodePage";
 
+// The trimmed text of `key` in the module's group, or `fallback` when empty.
+QString Value(const char* key, const char* fallback);
 // "host:port" of the default endpoint.
 std::string DefaultTarget();
 // Whether the channel uses TLS ("true" in the setting).

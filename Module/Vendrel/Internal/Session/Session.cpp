@@ -21,8 +21,6 @@
 
 namespace {
 
-const char kClientVersion[] = "6.0.2.4";
-
 std::string NewAssetKey()
 {
     // Braces form, lower-case digits: "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}".
@@ -136,7 +134,7 @@ bs::LoginResp Session::Login(const bs::LoginReq& request)
                                 ServiceSettings::PasswordCodePage())
                        .toStdString());
     login.set_client_guid(Utils::GetClientGuid().toStdString());
-    login.set_client_version(kClientVersion);
+    login.set_client_version(Session::kClientVersion);
     login.set_mac_address(Utils::GetMacAddr().toStdString());
 
     bs::LoginResp reply;

@@ -32,6 +32,8 @@ public:
     };
 
     static Session* Instance();
+    // The client version the login sends and the settings page shows.
+    static constexpr char kClientVersion[] = "6.0.2.4";
 
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;

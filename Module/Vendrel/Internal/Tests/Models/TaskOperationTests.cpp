@@ -18,6 +18,7 @@
 #include "../SessionTestKit.h"
 #include "Controller/Controller.h"
 #include "Session/RechargePage.h"
+#include "Session/WebSite.h"
 
 namespace {
 
@@ -421,7 +422,7 @@ TEST_F(TaskOperations, RechargeOpensTheEncodedPageThroughTheSeam)
     fake.Push("SyncAsset", reply);
     session->StartSyncAsset();
     ASSERT_EQ(session->GetUserId(), 1234);
-    Settings::Instance()->Set("Vendrel", RechargePage::kWebHost, "www.site.test");
+    Settings::Instance()->Set("Vendrel", WebSite::kWebHost, "www.site.test");
 
     QString opened;
     QString title;

@@ -1,0 +1,101 @@
+#include "CacheCleaner.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <Platform/Paths.h>
+#include <Utils/FileSystem.h>
+
+#include <glog/logging.h>
+
+#include "Analysis/Analyzer.h"
+
+namespace CacheCleaner {
+
+namespace {
+
+const QDir::Filters kRealFolders = QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks;
+const QStringList kPattern = {QStringLiteral("vendrel_*")};
+
+void AddMatches(const QDir& dir, QStringList& found)
+{
+    for (const QFileInfo& entry : dir.entryInfoList(kPattern, kRealFolders, QDir::NoSort))
+        found << Normalised(entry.absoluteFilePath());
+}
+
+} // namespace
+
+QString Normalised(QString path)
+{
+    path.replace('\\', '/');
+    if (!path.endsWith('/'))
+        path += '/';
+    return path;
+}
+
+QStringList InUseFolders()
+{
+    QStringList inUse;
+    const auto jobs = Analyzer::Instance()->Jobs();
+    for (const auto& job : jobs) {
+        if (job)
+            inUse << Normalised(job->GetResultDir());
+    }
+    return inUse;
+}
+
+QStringList Candidates()
+{
+    QStringList found;
+    const QDir projects(Platform::Paths::FromWindows(QStringLiteral("C:/ProgramData/Kestrune/projects")));
+    for (const QFileInfo& group : projects.entryInfoList(kRealFolders, QDir::NoSort))
+        AddMatches(QDir(group.absoluteFilePath()), found);
+    AddMatches(QDir(QDir::tempPath()), found);
+    return found;
+}
+
+std::int64_t Clean(const QStringList& inUse)
+{
+    std::int64_t removed = 0;
+    for (const QString& path : Candidates()) {
+        if (inUse.contains(path, Qt::CaseSensitive))
+            continue;
+        std::int64_t size = 0;
+        (void)FileSystem::TraverseDir(path, [&size](const QFileInfo& file) -> std::expected<void, QString> {
+            if (!file.isSymLink())
+                size += file.size();
+            return {};
+        });
+        LOG(INFO) << "删除 " << path.toStdString();
+        const auto gone = FileSystem::RemoveDir(path);
+        if (!gone) {
+            LOG(ERROR) << "删除失败 " << path.toStdString() << " " << gone.error().toStdString();
+            continue;
+        }
+        removed += size;
+    }
+    return removed;
+}
+
+QString SizeText(std::int64_t bytes)
+{
+    if (bytes == 0)
+        return QStringLiteral("-");
+    double x = static_cast<double>(bytes) / 1024;
+    QString unit = QStringLiteral("K");
+    if (x >= 1000) {
+        x /= 1000;
+        unit = QStringLiteral("M");
+    }
+    if (x > 1000) {
+        x /= 1000;
+        unit = QStringLiteral("G");
+    }
+    if (x > 1000) {
+        x /= 1000;
+        unit = QStringLiteral("T");
+    }
+    return QString::number(x, 'f', 2) + unit;
+}
+
+} // namespace CacheCleaner

@@ -1,0 +1,60 @@
+#pragma once
+// Shared helpers of the page tests: the module widget over the fake service
+// with message boxes caught, a recorder of opened web links, the render
+// configuration the fake gives, and screenshots.
+#include <QColor>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <memory>
+
+#include <Utils/MessageBoxSink.h>
+
+#include "SessionTestKit.h"
+#include "bs_proto.pb.h"
+
+class WgtVendrel;
+class QWidget;
+
+namespace PagesTest {
+
+// Records what QDesktopServices::openUrl opens over http and https.
+class LinkCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    LinkCatcher();
+    ~LinkCatcher() override;
+    QList<QUrl> urls;
+
+public slots:
+    void Open(const QUrl& url);
+};
+
+// The eight app-type names of the fake's render configuration.
+QStringList AppTypeNames();
+bs::FindRenderConfigResp RenderConfig();
+// Waits until `object` is gone, running the deferred deletions that a
+// nested wait does not run.
+bool WaitDeleted(const QPointer<QObject>& object);
+// A small PNG of one colour.
+QByteArray Png(const QColor& colour);
+// Saves `widget` as build/screenshots/<name>.png.
+void SaveScreenshot(QWidget* widget, const QString& name);
+class ModuleTest : public VendrelTest::SessionTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // The module widget, shown and styled.
+    WgtVendrel* Module();
+    // Signs in through the login page's form and waits for the main page.
+    void LoginThroughForm();
+
+    std::unique_ptr<MessageBoxSink> sink;
+};
+
+} // namespace PagesTest

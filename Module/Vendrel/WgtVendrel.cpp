@@ -1,0 +1,63 @@
+#include "WgtVendrel.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <StyleController.h>
+
+#include "Controller/Controller.h"
+#include "TcpServer/TcpServer.h"
+#include "WgtVendrelLogin.h"
+#include "WgtVendrelMain.h"
+
+namespace {
+
+QPointer<WgtVendrel> instance;
+
+} // namespace
+
+WgtVendrel* WgtVendrel::Instance(QWidget* parent)
+{
+    // On the heap and deleted before the application object: a widget left
+    // to static destruction would outlive it.
+    static const bool created = [parent] {
+        instance = new WgtVendrel(parent);
+        qAddPostRoutine(&WgtVendrel::Teardown);
+        return true;
+    }();
+    Q_UNUSED(created);
+    return instance.data();
+}
+
+void WgtVendrel::Teardown()
+{
+    // The result download's worker thread stops here too, once it is part
+    // of the module, before the widget goes.
+    delete instance.data();
+}
+
+WgtVendrel::WgtVendrel(QWidget* parent)
+    : QStackedWidget(parent)
+{
+    setObjectName(QStringLiteral("WgtVendrel"));
+    Controller* controller = Controller::Instance();
+    controller->SetWidget(this);
+    StyleController::Register(this, QStringLiteral(":/StyleSheet/Vendrel.qss"));
+
+    addWidget(new WgtVendrelLogin(this));
+    addWidget(new WgtVendrelMain(this));
+    setCurrentIndex(0);
+
+    connect(controller, &Controller::SglLoginSucceed, this, [this] { setCurrentIndex(1); });
+    connect(controller, &Controller::SglLogout, this, [this] { setCurrentIndex(0); });
+    connect(controller, &Controller::SglOffline, this, [this](const QString& reason) {
+        Controller::Instance()->ShowError(QStringLiteral("请重新登录"), reason);
+        setCurrentIndex(0);
+    });
+
+    // The start-up script installation (before the silent update, on the
+    // module's global pool) joins here with the DCC plug-in work.
+    TcpServer::Instance()->Listen();
+}
+
+WgtVendrel::~WgtVendrel() = default;

@@ -1,0 +1,122 @@
+#include "WgtVendrelSettings.h"
+
+#include "ui_WgtVendrelSettings.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QUrl>
+
+#include <Platform/NetworkReset.h>
+#include <Utils/Logs.h>
+#include <Utils/Settings.h>
+#include <Utils/SubProcess.h>
+#include <Utils/ToolTip.h>
+
+#include <glog/logging.h>
+
+#include <expected>
+
+#include "CacheCleaner.h"
+#include "Controller/Controller.h"
+#include "Session/Session.h"
+#include "Session/WebSite.h"
+
+namespace {
+
+#if defined(Q_OS_WIN)
+const char kExecutableSuffix[] = ".exe";
+#else
+const char kExecutableSuffix[] = "";
+#endif
+
+using Outcome = std::expected<void, QString>;
+
+} // namespace
+
+WgtVendrelSettings::WgtVendrelSettings(QWidget* parent)
+    : QWidget(parent)
+    , ui(new Ui::WgtVendrelSettings)
+{
+    ui->setupUi(this);
+    ui->labAppVer->setText(QStringLiteral("当前版本：%1").arg(QString::fromLatin1(Session::kClientVersion)));
+    ui->cbConcurrency->addItems({"1", "3", "5", "10", "20", "30"});
+    ui->leFixedSaveDir->selectType = PathSelectLineEdit::Folder;
+    ui->leFixedSaveDir->nameFilter = QString();
+    // The download controls (their stored values and writers, and the first
+    // use of the sync downloader) are set up here with the result download.
+
+    // The plug-in buttons "自动修复", "手动修复" and "检查更新" join the DCC
+    // plug-in tools here.
+    connect(ui->btnClearCache, &QToolButton::clicked, this, &WgtVendrelSettings::SlotBtnClearCache);
+    connect(ui->btnNetCheck, &QToolButton::clicked, this,
+            [] { QDesktopServices::openUrl(QUrl(WebSite::SpeedTestPage())); });
+    connect(ui->btnNetReset, &QToolButton::clicked, this, &WgtVendrelSettings::SlotBtnNetReset);
+    connect(ui->btnUploadLog, &QToolButton::clicked, this, &WgtVendrelSettings::SlotBtnUploadLog);
+    connect(ui->btnWhiteList, &QToolButton::clicked, this, &WgtVendrelSettings::CopyWhiteList);
+}
+
+WgtVendrelSettings::~WgtVendrelSettings()
+{
+    delete ui;
+}
+
+void WgtVendrelSettings::SlotBtnClearCache()
+{
+    // Job folders are read on the GUI thread; the walk and the removal run
+    // behind the wait box.
+    const QStringList inUse = CacheCleaner::InUseFolders();
+    std::int64_t removed = 0;
+    Controller::Instance()->ShowWait([&removed, inUse] { removed = CacheCleaner::Clean(inUse); });
+    Controller::Instance()->ShowError(QStringLiteral("清理缓存"),
+                                      QStringLiteral("已成功清理 %1").arg(CacheCleaner::SizeText(removed)));
+}
+
+void WgtVendrelSettings::SlotBtnNetReset()
+{
+    const QString configured = Settings::Instance()->Get(Controller::ModuleKey(), kNetworkResetCommand);
+    Controller::Instance()->RunWithWait<Outcome>(
+        this,
+        [configured]() -> Outcome {
+            const auto command = Platform::NetworkReset::ResetCommand(configured);
+            if (!command)
+                return std::unexpected(command.error());
+            return SubProcess::Exec(Sync::Context::New(), command->program, command->arguments,
+                                    [](const QString& line) { LOG(INFO) << line.toStdString(); });
+        },
+        [](Outcome* outcome) {
+            if (*outcome)
+                Controller::Instance()->ShowError(QStringLiteral("重置网络完成"),
+                                                  QStringLiteral("重置完成，需要重启电脑才能生效。"));
+            else
+                Controller::Instance()->ShowError(QStringLiteral("重置网络失败"), outcome->error());
+        });
+}
+
+void WgtVendrelSettings::SlotBtnUploadLog()
+{
+    using Uploaded = std::expected<void, std::string>;
+    Controller::Instance()->RunWithWait<Uploaded>(
+        this, [] { return Logs::Upload(); },
+        [](Uploaded* uploaded) {
+            if (*uploaded)
+                Controller::Instance()->ShowError(QStringLiteral("上传日志成功"), QStringLiteral("上传成功。"));
+            else
+                Controller::Instance()->ShowError(QStringLiteral("上传日志失败"),
+                                                  QString::fromStdString(uploaded->error()));
+        });
+}
+
+QString WgtVendrelSettings::WhiteListText()
+{
+    const QString name = QCoreApplication::applicationName();
+    const QString suffix = QString::fromLatin1(kExecutableSuffix);
+    return QString(name).replace(QStringLiteral("TrayDock"), QStringLiteral("Client"), Qt::CaseSensitive) + suffix +
+           "\n" + name + suffix;
+}
+
+void WgtVendrelSettings::CopyWhiteList()
+{
+    QApplication::clipboard()->setText(WhiteListText(), QClipboard::Clipboard);
+    ToolTip::Show(ui->btnWhiteList, QStringLiteral("已复制"), WgtTool::Below);
+}

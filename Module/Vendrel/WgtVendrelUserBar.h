@@ -1,0 +1,33 @@
+#pragma once
+// The signed-in customer in the main page's title bar: nick name, balance,
+// avatar (downloaded in the background) and the recharge button. Hovering
+// the avatar opens the user details pop-up.
+#include <QByteArray>
+#include <QWidget>
+
+#include "bs_proto.pb.h"
+
+namespace Ui {
+class WgtVendrelUserBar;
+}
+class WgtVendrelUserDetail;
+
+class WgtVendrelUserBar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit WgtVendrelUserBar(QWidget* parent);
+    ~WgtVendrelUserBar() override;
+
+private slots:
+    void SlotUserChanged(const bs::SyncAssetResp_BasicAsset_UserInfo& user);
+
+private:
+    void ShowDetail();
+    void DownloadAvatar(const QByteArray& url);
+
+    Ui::WgtVendrelUserBar* ui;
+    WgtVendrelUserDetail* detail;
+    QByteArray avatarUrl;
+};
