@@ -10,11 +10,14 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QThread>
+#include <QToolButton>
 
 #include <Utils/MenuBar.h>
 #include <Utils/MessageBoxSink.h>
 #include <Utils/Settings.h>
 #include <Utils/WgtUserIcon.h>
+
+#include <StyleController.h>
 
 #include "Controller.h"
 #include "HttpServer.h"
@@ -24,6 +27,7 @@
 #include "WgtPalumoLogin.h"
 #include "WgtPalumoMain.h"
 #include "WgtPalumoUserBar.h"
+#include "WgtPalumoUserDetail.h"
 
 namespace PalumoTest {
 namespace {
@@ -57,6 +61,7 @@ protected:
     }
     void Screenshot(const QString& name)
     {
+        StyleController::ChangeStyleSheet();
         palumo->show();
         QTest::qWait(50);
         const QString dir = qEnvironmentVariable("DOCK_TEST_BINARY_DIR") + "/screenshots";
@@ -249,6 +254,52 @@ TEST_F(WgtPalumoShell, AvatarRules)
     QTest::qWait(100);
     EXPECT_TRUE(BarIcon()->image.isNull());
     EXPECT_TRUE(log.Messages(google::GLOG_ERROR).empty());
+}
+
+} // namespace
+} // namespace PalumoTest
+
+namespace PalumoTest {
+namespace {
+
+TEST_F(WgtPalumoShell, LoginCallbacksPassTheServiceTexts)
+{
+    pb::SignInResp refused;
+    refused.mutable_basic()->set_msg("密码错误");
+    fake.Push("SignIn", refused);
+    const auto result = login->GetArguments().login("手机", "密码");
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), "密码错误");
+    const auto sent = fake.Calls("SignIn")[0].As<pb::SignInReq>();
+    EXPECT_EQ(QString::fromStdString(sent.mobile()), "手机");
+    EXPECT_EQ(QString::fromStdString(sent.password()), "密码");
+
+    fake.Push("SignIn", refused);
+    QString error;
+    EXPECT_FALSE(login->GetArguments().openIdLogin(error, "开放"));
+    EXPECT_EQ(error, "密码错误");
+    const auto byOpenId = fake.Calls("SignIn")[1].As<pb::SignInReq>();
+    EXPECT_EQ(QString::fromStdString(byOpenId.wechatopenid()), "开放");
+    EXPECT_TRUE(byOpenId.mobile().empty() && byOpenId.password().empty());
+    EXPECT_EQ(palumo->currentIndex(), 0);
+}
+
+TEST_F(WgtPalumoShell, UserDetailFollowsTheAvatarAndSignsOut)
+{
+    SignInThroughThePage();
+    palumo->show();
+    auto* detail = bar->findChild<WgtPalumoUserDetail*>();
+    ASSERT_NE(detail, nullptr);
+    emit BarIcon()->SglEnter();
+    EXPECT_TRUE(detail->isVisible());
+    EXPECT_EQ(detail->findChild<QLabel*>("labUserName")->text(), "Ann");
+    EXPECT_EQ(detail->findChild<QLabel*>("labBalance")->text(), "余额：12.5");
+
+    QSignalSpy logout(Controller::Instance(), &Controller::SglLogout);
+    detail->findChild<QToolButton*>("btnLogout")->click();
+    EXPECT_EQ(logout.count(), 1);
+    EXPECT_FALSE(detail->isVisible());
+    EXPECT_EQ(palumo->currentIndex(), 0);
 }
 
 } // namespace
