@@ -71,10 +71,17 @@ private:
     void StartSyncAsset();
     void SyncAssetLoop();
     int SyncAsset();
+    // Sets the stop flag, cancels the call in flight and wakes the wait.
+    void RequestStop();
+    // RequestStop, then joins the loop (with `syncControl` held).
     void StopLoop();
     void CreateImageImpl(const std::string& taskId, const std::string& title, pb::OssArea region);
     void AskImageName(const std::string& taskId, pb::OssArea region);
     void SetUserRights(const pb::UserRights& rights);
+    // One usage report: the call, its log lines, and the new rights.
+    template <class Req, class Resp>
+    bool Report(const char* name, grpc::Status (pb::bs::Stub::*method)(grpc::ClientContext*, const Req&, Resp*),
+                const Req& request);
 
     // One call with a fresh context: deadline from now, the "token" metadata.
     // Without a stub the call fails as the transport would.

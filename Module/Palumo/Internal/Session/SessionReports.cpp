@@ -5,6 +5,26 @@
 #include "Controller.h"
 #include "Session/SessionData.h"
 
+template <class Req, class Resp>
+bool Session::Report(const char* name,
+                     grpc::Status (pb::bs::Stub::*method)(grpc::ClientContext*, const Req&, Resp*),
+                     const Req& request)
+{
+    Resp reply;
+    const grpc::Status status = Invoke(method, request, &reply, PalumoTiming::Get().shortDeadline);
+    if (!status.ok()) {
+        LOG(ERROR) << name << " failure: " << status.error_code() << ", " << status.error_message();
+        return false;
+    }
+    if (!reply.basic().ok()) {
+        LOG(ERROR) << name << " server_reply:" << reply.basic().msg();
+        return false;
+    }
+    // Replaced before the signal, so receivers read the new rights.
+    SetUserRights(reply.userrights());
+    return true;
+}
+
 void Session::ReportDownloadSize(int64_t size)
 {
     if (Controller::Instance()->internalUser || size <= 0)
@@ -12,20 +32,9 @@ void Session::ReportDownloadSize(int64_t size)
     pb::AddClientDownloadSizeReq request;
     request.set_userid(GetUserId());
     request.set_size(size);
-    pb::AddClientDownloadSizeResp reply;
-    const grpc::Status status =
-        Invoke(&pb::bs::Stub::AddClientDownloadSize, request, &reply, PalumoTiming::Get().shortDeadline);
-    if (!status.ok()) {
-        LOG(ERROR) << "Session::ReportDownloadSize" << " failure: " << status.error_code() << ", "
-                   << status.error_message();
+    if (!Report("Session::ReportDownloadSize", &pb::bs::Stub::AddClientDownloadSize, request))
         return;
-    }
-    if (!reply.basic().ok()) {
-        LOG(ERROR) << "Session::ReportDownloadSize" << " server_reply:" << reply.basic().msg();
-        return;
-    }
     LOG(INFO) << "Session::ReportDownloadSize" << " size:" << size;
-    SetUserRights(reply.userrights());
     emit Controller::Instance()->SglUserRightsChanged();
 }
 
@@ -37,19 +46,8 @@ void Session::ReportStorageUsed(pb::OssArea region, int64_t storageSize)
     request.set_userid(GetUserId());
     request.set_ossarea(region);
     request.set_storagesize(storageSize);
-    pb::UpdateUserRightsOssResp reply;
-    const grpc::Status status =
-        Invoke(&pb::bs::Stub::UpdateUserRightsOss, request, &reply, PalumoTiming::Get().shortDeadline);
-    if (!status.ok()) {
-        LOG(ERROR) << "Session::ReportStorageUsed" << " failure: " << status.error_code() << ", "
-                   << status.error_message();
+    if (!Report("Session::ReportStorageUsed", &pb::bs::Stub::UpdateUserRightsOss, request))
         return;
-    }
-    if (!reply.basic().ok()) {
-        LOG(ERROR) << "Session::ReportStorageUsed" << " server_reply:" << reply.basic().msg();
-        return;
-    }
     LOG(INFO) << "Session::ReportStorageUsed" << " region:" << region << " size:" << storageSize;
-    SetUserRights(reply.userrights());
     emit Controller::Instance()->SglUserRightsChanged();
 }

@@ -148,15 +148,18 @@ void Session::SyncAssetNow()
     data->syncCondition.notify_all();
 }
 
+void Session::RequestStop()
+{
+    std::lock_guard lock(data->syncMutex);
+    data->syncStop = true;
+    if (data->syncCall)
+        data->syncCall->TryCancel();
+    data->syncCondition.notify_all();
+}
+
 void Session::StopLoop()
 {
-    {
-        std::lock_guard lock(data->syncMutex);
-        data->syncStop = true;
-        if (data->syncCall)
-            data->syncCall->TryCancel();
-        data->syncCondition.notify_all();
-    }
+    RequestStop();
     if (data->syncFuture.valid())
         data->syncFuture.get();
 }
@@ -174,14 +177,8 @@ void Session::StopSyncAsset()
 
 void Session::Shutdown()
 {
-    {
-        // Cancel first, so a control lock held elsewhere is let go soon.
-        std::lock_guard lock(data->syncMutex);
-        data->syncStop = true;
-        if (data->syncCall)
-            data->syncCall->TryCancel();
-        data->syncCondition.notify_all();
-    }
+    // Cancel first, so that a start holding the control lock is let go soon.
+    RequestStop();
     std::lock_guard control(data->syncControl);
     StopLoop();
 }

@@ -1,11 +1,5 @@
 #include "PalumoTestKit.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QHostAddress>
-#include <QTcpServer>
-#include <QThread>
-
 #include <openssl/evp.h>
 
 #include <Utils/Settings.h>
@@ -14,15 +8,6 @@
 #include "ServiceSettings.h"
 
 namespace PalumoTest {
-
-int ClosedPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    const int port = server.serverPort();
-    server.close();
-    return port;
-}
 
 void SetServicePort(int port)
 {
@@ -39,19 +24,6 @@ void UseShortTiming()
     timing.syncSecond = std::chrono::milliseconds(20);
     timing.httpSeconds = 5;
     PalumoTiming::Set(timing);
-}
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeout.count())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
 }
 
 std::string Encipher(const std::string& plain, const std::string& key)

@@ -11,19 +11,19 @@
 #include <string>
 
 #include "FakePalumo/Server.h"
+#include "Support/Wait.h"
 #include "Session/Session.h"
 #include "bs.pb.h"
 
 namespace PalumoTest {
 
-// A loopback port with no listener.
-int ClosedPort();
+using TestKit::ClosedPort;
+using TestKit::WaitFor;
+
 // Points the service at 127.0.0.1:port.
 void SetServicePort(int port);
 // Timing short enough for tests.
 void UseShortTiming();
-// Waits, turning the event loop, until `done` holds.
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 // Base64 of AES-128-ECB (PKCS#7) of `plain` under `key`, as the service sends keys.
 std::string Encipher(const std::string& plain, const std::string& key);
 

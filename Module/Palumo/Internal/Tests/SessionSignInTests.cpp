@@ -7,7 +7,7 @@
 #include <Utils/Settings.h>
 
 #include "Controller.h"
-#include "LogCapture/LogCapture.h"
+#include "Support/LogCapture.h"
 #include "PalumoTestKit.h"
 
 namespace PalumoTest {

@@ -21,7 +21,7 @@
 
 #include "Controller.h"
 #include "HttpServer.h"
-#include "LogCapture/LogCapture.h"
+#include "Support/LogCapture.h"
 #include "PalumoTestKit.h"
 #include "WgtPalumo.h"
 #include "WgtPalumoLogin.h"

@@ -1,4 +1,4 @@
-#include "LogCapture/LogCapture.h"
+#include "Support/LogCapture.h"
 
 namespace TestKit {
 
