@@ -122,7 +122,7 @@ TEST_F(SessionSyncAsset, FailuresInARowThenOffline)
     QObject::connect(Controller::Instance(), &Controller::SglOffline, &context,
                      [&]() { callsAtOffline = fake.CallCount("ClientAsset"); }, Qt::DirectConnection);
     SignIn();
-    ASSERT_TRUE(WaitFor([&]() { return !offline.isEmpty(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(WaitFor([&]() { return !offline.isEmpty() && callsAtOffline > 0; }, std::chrono::seconds(30)));
     EXPECT_EQ(offline, QStringList({"网络状态不佳，请重新登录。"}));
     EXPECT_EQ(callsAtOffline, 61u + 121u);
     ASSERT_TRUE(WaitFor([&]() { return session->GetUserId() == -1; }));
