@@ -1,5 +1,6 @@
 #pragma once
-// The messages of every glog line written while it exists, in order.
+// Captures every glog line written while it exists, INFO included (the
+// minimum level is lowered meanwhile): severity and message, in order.
 #include <mutex>
 #include <string>
 #include <vector>
@@ -14,13 +15,26 @@ public:
     ~LogCapture() override;
     void send(google::LogSeverity severity, const char* full_filename, const char* base_filename, int line,
               const google::LogMessageTime& time, const char* message, size_t message_len) override;
+
+    // Every message, of any severity.
     std::vector<std::string> Lines() const;
-    // Lines that start with `prefix`.
+    // Messages that start with `prefix`.
     std::vector<std::string> LinesStartingWith(const std::string& prefix) const;
+    // Messages of one severity.
+    std::vector<std::string> Messages(google::LogSeverity severity) const;
+    // Whether any message contains `text`.
+    bool Contains(const std::string& text) const;
 
 private:
+    struct Line {
+        google::LogSeverity severity;
+        std::string message;
+    };
+    std::vector<Line> Entries() const;
+
     mutable std::mutex mutex;
-    std::vector<std::string> lines;
+    std::vector<Line> lines;
+    int savedMinLevel = 0;
 };
 
 } // namespace TestKit

@@ -13,15 +13,6 @@
 
 namespace VendrelTest {
 
-int ClosedPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    const int port = server.serverPort();
-    server.close();
-    return port;
-}
-
 void SetServicePort(int port)
 {
     Settings::Instance()->Set("Vendrel", ServiceSettings::kServiceHost, "127.0.0.1");
@@ -46,19 +37,6 @@ void UseShortTiming()
     timing.syncSecond = std::chrono::milliseconds(20);
     timing.syncFailureLimit = 3;
     VendrelTiming::Set(timing);
-}
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeout.count())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
 }
 
 bs::LoginResp LoginReply(const std::string& token)

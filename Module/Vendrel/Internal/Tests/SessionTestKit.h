@@ -17,6 +17,7 @@
 
 #include "FakeVendrel/Server.h"
 #include "Main/LogCapture.h"
+#include "Support/Wait.h"
 #include "Session/Session.h"
 #include "bs_proto.pb.h"
 
@@ -24,16 +25,14 @@ namespace VendrelTest {
 
 using LogCapture = TestKit::LogCapture;
 
-// A loopback port with no listener.
-int ClosedPort();
+using TestKit::ClosedPort;
+using TestKit::WaitFor;
 // Points the default endpoint at 127.0.0.1:port.
 void SetServicePort(int port);
 // Sets the fallback configuration host (with scheme) and an empty bucket.
 void SetConfigHost(const QString& hostUrl);
 // Timing short enough for tests.
 void UseShortTiming();
-// Waits, turning the event loop, until `done` holds.
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
 bs::LoginResp LoginReply(const std::string& token);
 bs::SyncAssetResp SyncReply(int sleepSeconds);

@@ -1,0 +1,3 @@
+#include "PalumoTiming.h"
+
+UTILS_TIMING_DEFINE(PalumoTiming)

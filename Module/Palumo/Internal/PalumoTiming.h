@@ -1,0 +1,24 @@
+#pragma once
+// Every deadline, wait and time limit of the module in one place, so that
+// tests can shorten them. Read with Get() (a copy), changed with Set().
+#include <chrono>
+
+#include "Utils/Timing.h"
+
+struct PalumoTiming : Utils::Timing<PalumoTiming> {
+    // One wait for a change of the channel's state while connecting.
+    std::chrono::milliseconds connectWindow{3000};
+    // Sign-in, the asset sync and the usage reports.
+    std::chrono::milliseconds shortDeadline{5000};
+    // Every other call of the service.
+    std::chrono::milliseconds callDeadline{30000};
+    // The length of one of the sync loop's seconds (it waits 8 of them after
+    // a good round, 1 after any other).
+    std::chrono::milliseconds syncSecond{1000};
+    // Failed sync rounds in a row that are tolerated; one more goes offline.
+    int syncFailureLimit = 120;
+    // Time limit of the WeChat requests and of the avatar download, in seconds.
+    int httpSeconds = 30;
+
+    UTILS_TIMING_STORE(PalumoTiming);
+};

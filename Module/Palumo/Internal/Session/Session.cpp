@@ -1,0 +1,118 @@
+// Session: construction, connection, and the read-only state.
+#include "Session/Session.h"
+
+#include <QHostAddress>
+#include <QHostInfo>
+
+#include <glog/logging.h>
+#include <grpcpp/create_channel.h>
+#include <grpcpp/security/credentials.h>
+#include <grpcpp/support/channel_arguments.h>
+
+#include "Controller.h"
+#include "ServiceSettings.h"
+#include "Session/SessionData.h"
+
+Session* Session::Instance()
+{
+    // Never destroyed: the module's teardown joins the sync thread, which
+    // must find the session still there.
+    static Session* instance = new Session();
+    return instance;
+}
+
+Session::Session()
+    : data(new Data())
+{
+    Controller* controller = Controller::Instance();
+    QObject::connect(controller, &Controller::SglLogout, controller, [this]() {
+        Controller::Instance()->ShowWait([this]() { StopSyncAsset(); });
+    });
+}
+
+std::chrono::milliseconds Session::CallDeadline() const
+{
+    return PalumoTiming::Get().callDeadline;
+}
+
+void Session::Connect()
+{
+    const QString host = ServiceSettings::ServiceHost();
+    const QHostInfo info = QHostInfo::fromName(host);
+    if (info.addresses().isEmpty()) {
+        // No target at all: the next call fails as the transport would.
+        LOG(ERROR) << "Palumo BS连接失败 " << host.toStdString();
+        std::lock_guard lock(data->mutex);
+        data->stub.reset();
+        return;
+    }
+    const QHostAddress address = info.addresses().first();
+    const QString addressText =
+        address.protocol() == QAbstractSocket::IPv6Protocol ? "[" + address.toString() + "]" : address.toString();
+    const std::string target = QString("%1:%2").arg(addressText).arg(ServiceSettings::ServicePort()).toStdString();
+
+    std::shared_ptr<grpc::Channel> channel;
+    if (ServiceSettings::UseTls()) {
+        // Connected by address, but the certificate must name the host.
+        grpc::ChannelArguments arguments;
+        arguments.SetSslTargetNameOverride(host.toStdString());
+        channel = grpc::CreateCustomChannel(target, grpc::SslCredentials(grpc::SslCredentialsOptions()), arguments);
+    } else {
+        channel = grpc::CreateChannel(target, grpc::InsecureChannelCredentials());
+    }
+    {
+        // The stub keeps the channel; replacing it releases the old one.
+        std::shared_ptr<pb::bs::Stub> stub = pb::bs::NewStub(channel);
+        std::lock_guard lock(data->mutex);
+        data->stub = std::move(stub);
+    }
+    const auto window = PalumoTiming::Get().connectWindow;
+    grpc_connectivity_state state = channel->GetState(true);
+    while (state != GRPC_CHANNEL_READY) {
+        if (!channel->WaitForStateChange(state, std::chrono::system_clock::now() + window)) {
+            LOG(ERROR) << "Palumo BS连接失败 " << target;
+            return;
+        }
+        state = channel->GetState(true);
+    }
+}
+
+QString Session::GetRegionTitle(int ossArea) const
+{
+    std::lock_guard lock(data->mutex);
+    for (const auto& area : data->areaList) {
+        if (area.ossarea() == ossArea)
+            return ServiceText(area.title());
+    }
+    return QString::number(ossArea);
+}
+
+QList<pb::OssAreaDesc> Session::GetAreaList() const
+{
+    std::lock_guard lock(data->mutex);
+    return data->areaList;
+}
+
+pb::OssConfig Session::GetOssConfig(int ossArea) const
+{
+    std::lock_guard lock(data->mutex);
+    return data->ossConfigs.value(ossArea);
+}
+
+int Session::GetUserId() const
+{
+    std::lock_guard lock(data->mutex);
+    return data->userId;
+}
+
+pb::UserRights Session::GetUserRights() const
+{
+    std::lock_guard lock(data->mutex);
+    return data->userRights;
+}
+
+void Session::SetUserRights(const pb::UserRights& rights)
+{
+    std::lock_guard lock(data->mutex);
+    data->userRights = rights;
+}

@@ -1,0 +1,92 @@
+#pragma once
+// The session's private data and its call helpers. `mutex` guards the stub,
+// the token and everything sign-in brought; `syncMutex` guards the sync
+// loop's wait, its flags and the call in flight.
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <grpc/support/time.h>
+#include <grpcpp/client_context.h>
+
+#include "PalumoTiming.h"
+#include "Session/Session.h"
+#include "bs.grpc.pb.h"
+
+using TaskInfoPtr = std::shared_ptr<pb::TaskInfo>;
+
+struct Session::Data {
+    mutable std::mutex mutex;
+    std::shared_ptr<pb::bs::Stub> stub;
+    std::string token;
+    int userId = -1;
+    QList<pb::OssAreaDesc> areaList;
+    QMap<int, pb::OssConfig> ossConfigs;
+    pb::UserRights userRights;
+    QMap<std::string, TaskInfoPtr> nodes;
+
+    // Sync loop. Start and stop take `syncControl` in turn, so one loop runs.
+    std::mutex syncControl;
+    std::future<void> syncFuture;
+    std::mutex syncMutex;
+    std::condition_variable syncCondition;
+    bool syncStop = false;
+    // A wake-up or stop that came while no wait was running.
+    bool syncPending = false;
+    std::shared_ptr<grpc::ClientContext> syncCall;
+    // Failed sync rounds in a row, counted afresh for every session.
+    std::atomic<int> syncFailures{0};
+};
+
+// Text of the service: UTF-8 up to the first zero byte.
+inline QString ServiceText(const std::string& bytes)
+{
+    return QString::fromUtf8(bytes.c_str());
+}
+
+inline void MarkTransportFailure(pb::BasicResp* basic, const grpc::Status& status)
+{
+    basic->set_ok(false);
+    basic->set_msg("请求服务器失败: " + status.error_message());
+}
+
+template <class Req, class Resp>
+grpc::Status Session::Invoke(grpc::Status (pb::bs::Stub::*method)(grpc::ClientContext*, const Req&, Resp*),
+                             const Req& request, Resp* reply, std::chrono::milliseconds deadline,
+                             grpc::ClientContext* context)
+{
+    grpc::ClientContext local;
+    if (!context)
+        context = &local;
+    // A time span: the deadline counts from the start of the call.
+    context->set_deadline(gpr_time_from_millis(deadline.count(), GPR_TIMESPAN));
+    std::shared_ptr<pb::bs::Stub> stub;
+    {
+        std::lock_guard lock(data->mutex);
+        context->AddMetadata("token", data->token);
+        stub = data->stub;
+    }
+    if (!stub)
+        return grpc::Status(grpc::StatusCode::UNAVAILABLE, "未连接服务器");
+    return ((*stub).*method)(context, request, reply);
+}
+
+template <class Req, class Resp>
+Resp Session::Call(grpc::Status (pb::bs::Stub::*method)(grpc::ClientContext*, const Req&, Resp*), const Req& request,
+                   std::chrono::milliseconds deadline)
+{
+    Resp reply;
+    const grpc::Status status = Invoke(method, request, &reply, deadline);
+    if (!status.ok()) {
+        reply = Resp();
+        MarkTransportFailure(reply.mutable_basic(), status);
+    }
+    return reply;
+}

@@ -1,0 +1,184 @@
+// Session: the asset-sync loop that keeps the user record and the nodes in
+// step with the service, and ends the session when the service or the
+// network says so.
+#include <algorithm>
+
+#include <glog/logging.h>
+
+#include "Controller.h"
+#include "Session/SessionData.h"
+
+namespace {
+
+const char kOfflineReason[] = "网络状态不佳，请重新登录。";
+const int kGoodWait = 8;
+const int kRetryWait = 1;
+
+} // namespace
+
+void Session::StartSyncAsset()
+{
+    if (Controller::Instance()->internalUser)
+        return;
+    std::lock_guard control(data->syncControl);
+    // The loop of the previous session (still ending after going offline)
+    // ends before the stop flag is cleared, so exactly one loop runs.
+    StopLoop();
+    {
+        std::lock_guard lock(data->syncMutex);
+        data->syncStop = false;
+        data->syncPending = false;
+    }
+    data->syncFailures = 0;
+    data->syncFuture = std::async(std::launch::async, [this]() { SyncAssetLoop(); });
+}
+
+void Session::SyncAssetLoop()
+{
+    int wait = kGoodWait;
+    for (;;) {
+        {
+            std::unique_lock lock(data->syncMutex);
+            if (wait > 0) {
+                const auto until = std::chrono::steady_clock::now() + wait * PalumoTiming::Get().syncSecond;
+                data->syncCondition.wait_until(lock, until,
+                                               [this]() { return data->syncStop || data->syncPending; });
+            }
+            data->syncPending = false;
+            if (data->syncStop) {
+                LOG(INFO) << "SyncAsset Thread Exited !!!";
+                lock.unlock();
+                std::lock_guard state(data->mutex);
+                data->userId = -1;
+                return;
+            }
+        }
+        wait = SyncAsset();
+    }
+}
+
+int Session::SyncAsset()
+{
+    const PalumoTiming timing = PalumoTiming::Get();
+    auto context = std::make_shared<grpc::ClientContext>();
+    {
+        // A stop that came first leaves nothing to call; a later one cancels.
+        std::lock_guard lock(data->syncMutex);
+        if (data->syncStop)
+            return kRetryWait;
+        data->syncCall = context;
+    }
+    pb::ClientAssetResp reply;
+    const grpc::Status status =
+        Invoke(&pb::bs::Stub::ClientAsset, pb::ClientAssetReq(), &reply, timing.shortDeadline, context.get());
+    {
+        std::lock_guard lock(data->syncMutex);
+        data->syncCall.reset();
+        // Cancelled by a stop: neither a failure nor a reason to go offline.
+        if (data->syncStop && status.error_code() == grpc::StatusCode::CANCELLED)
+            return kRetryWait;
+    }
+
+    auto goOffline = [this](const QString& reason) {
+        {
+            std::lock_guard lock(data->syncMutex);
+            data->syncStop = true;
+        }
+        emit Controller::Instance()->SglOffline(reason);
+    };
+
+    if (status.error_code() == grpc::StatusCode::UNAUTHENTICATED) {
+        LOG(ERROR) << "Session::SyncAsset" << " service_reply:" << status.error_message();
+        goOffline(QString::fromStdString(status.error_message()));
+        return kRetryWait;
+    }
+    if (!status.ok()) {
+        const int failures = ++data->syncFailures;
+        LOG(WARNING) << "Session::SyncAsset" << " failure_times:" << failures
+                     << " error_message:" << status.error_message();
+        if (failures > timing.syncFailureLimit)
+            goOffline(QString::fromUtf8(kOfflineReason));
+        return kRetryWait;
+    }
+    if (!reply.basic().ok()) {
+        LOG(ERROR) << "Session::SyncAsset" << " service_reply:" << reply.basic().msg();
+        goOffline(ServiceText(reply.basic().msg()));
+        return kRetryWait;
+    }
+
+    data->syncFailures = 0;
+    const auto& asset = reply.clientasset();
+    if (asset.userasset().isdirty())
+        emit Controller::Instance()->SglUserChanged(std::make_shared<pb::UserInfo>(asset.userasset().userinfo()));
+    const auto& tasks = asset.taskasset();
+    if (tasks.append_size() > 0 || tasks.delete__size() > 0) {
+        {
+            // Stored records never change: an update stores a new copy.
+            std::lock_guard lock(data->mutex);
+            for (const auto& node : tasks.append())
+                data->nodes.insert(node.taskid(), std::make_shared<pb::TaskInfo>(node));
+            for (const auto& node : tasks.delete_())
+                data->nodes.remove(node.taskid());
+        }
+        NotifyTaskChanged();
+    }
+    return kGoodWait;
+}
+
+void Session::NotifyTaskChanged()
+{
+    QList<TaskInfoPtr> list;
+    {
+        std::lock_guard lock(data->mutex);
+        list = data->nodes.values();
+    }
+    std::stable_sort(list.begin(), list.end(), [](const TaskInfoPtr& a, const TaskInfoPtr& b) {
+        if (a->createtime() != b->createtime())
+            return a->createtime() > b->createtime();
+        return a->taskid() > b->taskid();
+    });
+    emit Controller::Instance()->SglTaskChanged(list);
+}
+
+void Session::SyncAssetNow()
+{
+    std::lock_guard lock(data->syncMutex);
+    // Remembered when no wait runs, so a wake-up during a round is not lost.
+    data->syncPending = true;
+    data->syncCondition.notify_all();
+}
+
+void Session::RequestStop()
+{
+    std::lock_guard lock(data->syncMutex);
+    data->syncStop = true;
+    if (data->syncCall)
+        data->syncCall->TryCancel();
+    data->syncCondition.notify_all();
+}
+
+void Session::StopLoop()
+{
+    RequestStop();
+    if (data->syncFuture.valid())
+        data->syncFuture.get();
+}
+
+void Session::StopSyncAsset()
+{
+    LOG(INFO) << "Session::StopSyncAsset";
+    Shutdown();
+    {
+        std::lock_guard lock(data->mutex);
+        data->userId = -1;
+    }
+    LOG(INFO) << "Session::StopSyncAsset";
+}
+
+void Session::Shutdown()
+{
+    // Cancel first, so that a start holding the control lock is let go soon.
+    RequestStop();
+    std::lock_guard control(data->syncControl);
+    StopLoop();
+}

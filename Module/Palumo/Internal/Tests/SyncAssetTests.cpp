@@ -1,0 +1,262 @@
+// The asset-sync loop against the fake service: merging, ordering, going
+// offline, waking, stopping and restarting.
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QThread>
+
+#include <mutex>
+
+#include "Controller.h"
+#include "PalumoTestKit.h"
+#include "PalumoTiming.h"
+
+namespace PalumoTest {
+namespace {
+
+pb::ClientAssetResp Good()
+{
+    pb::ClientAssetResp reply;
+    reply.mutable_basic()->set_ok(true);
+    return reply;
+}
+
+QStringList Ids(const QList<std::shared_ptr<pb::TaskInfo>>& list)
+{
+    QStringList ids;
+    for (const auto& node : list)
+        ids << QString::fromStdString(node->taskid());
+    return ids;
+}
+
+class SessionSyncAsset : public PalumoTest {
+protected:
+    void SetUp() override
+    {
+        PalumoTest::SetUp();
+        QObject::connect(Controller::Instance(), &Controller::SglTaskChanged, &context,
+                         [this](QList<std::shared_ptr<pb::TaskInfo>> list) { lists << Ids(list); });
+        QObject::connect(Controller::Instance(), &Controller::SglOffline, &context,
+                         [this](QString reason) { offline << reason; });
+    }
+    void SetSyncSecond(std::chrono::milliseconds second)
+    {
+        PalumoTiming timing = PalumoTiming::Get();
+        timing.syncSecond = second;
+        PalumoTiming::Set(timing);
+    }
+    QObject context;
+    QList<QStringList> lists;
+    QStringList offline;
+};
+
+struct MergeCase {
+    const char* name;
+    std::vector<pb::TaskInfo> append;
+    std::vector<std::string> remove;
+    bool dirtyUser;
+    std::optional<QStringList> expected; // nothing: no SglTaskChanged
+};
+
+TEST_F(SessionSyncAsset, MergeTable)
+{
+    const std::vector<MergeCase> cases = {
+        {"append and delete", {Node("c", 3)}, {"a"}, false, QStringList({"c", "b"})},
+        {"replace in place", {Node("b", 9)}, {}, false, QStringList({"b", "c"})},
+        {"in both lists", {Node("d", 4)}, {"d"}, false, QStringList({"b", "c"})},
+        {"delete of an unknown id", {}, {"zz"}, false, QStringList({"b", "c"})},
+        {"empty reply", {}, {}, false, std::nullopt},
+        {"dirty user only", {}, {}, true, std::nullopt},
+    };
+    QSignalSpy users(Controller::Instance(), &Controller::SglUserChanged);
+    SignIn(SignInReply({Node("a", 1), Node("b", 2)}));
+    ASSERT_TRUE(WaitFor([&]() { return !lists.isEmpty(); }));
+    EXPECT_EQ(lists.takeLast(), QStringList({"b", "a"}));
+    users.clear();
+
+    for (const auto& c : cases) {
+        pb::ClientAssetResp reply = Good();
+        for (const auto& node : c.append)
+            *reply.mutable_clientasset()->mutable_taskasset()->add_append() = node;
+        for (const auto& id : c.remove)
+            reply.mutable_clientasset()->mutable_taskasset()->add_delete_()->set_taskid(id);
+        if (c.dirtyUser) {
+            reply.mutable_clientasset()->mutable_userasset()->set_isdirty(true);
+            reply.mutable_clientasset()->mutable_userasset()->mutable_userinfo()->set_nickname("Bo");
+        }
+        const std::size_t before = fake.CallCount("ClientAsset");
+        fake.Push("ClientAsset", reply);
+        session->SyncAssetNow();
+        ASSERT_TRUE(fake.WaitForCalls("ClientAsset", before + 1, std::chrono::seconds(3))) << c.name;
+        // Let the round finish and its signals arrive.
+        QThread::msleep(50);
+        QCoreApplication::processEvents();
+        if (c.expected) {
+            ASSERT_EQ(lists.size(), 1) << c.name;
+            EXPECT_EQ(lists.takeLast(), *c.expected) << c.name;
+        } else {
+            EXPECT_TRUE(lists.isEmpty()) << c.name;
+        }
+        EXPECT_EQ(users.count(), c.dirtyUser ? 1 : 0) << c.name;
+        users.clear();
+    }
+    EXPECT_EQ(session->GetUserId(), 7) << "a dirty user record leaves the user id";
+}
+
+TEST_F(SessionSyncAsset, OrderNewestFirstThenGreaterIdFirst)
+{
+    SignIn(SignInReply({Node("b10", 5), Node("b2", 5), Node("old", 1), Node("new", 9)}));
+    ASSERT_TRUE(WaitFor([&]() { return !lists.isEmpty(); }));
+    EXPECT_EQ(lists.last(), QStringList({"new", "b2", "b10", "old"}));
+}
+
+TEST_F(SessionSyncAsset, FailuresInARowThenOffline)
+{
+    SetSyncSecond(std::chrono::milliseconds(2));
+    const auto failure = FakePalumo::Reply::Error(grpc::StatusCode::UNAVAILABLE, "net down");
+    // 60 failures, one success that starts the count again, then failures only.
+    for (int i = 0; i < 60; ++i)
+        fake.Push("ClientAsset", failure);
+    fake.Push("ClientAsset", Good());
+    fake.Set("ClientAsset", failure);
+    std::atomic<std::size_t> callsAtOffline{0};
+    QObject::connect(Controller::Instance(), &Controller::SglOffline, &context,
+                     [&]() { callsAtOffline = fake.CallCount("ClientAsset"); }, Qt::DirectConnection);
+    SignIn();
+    ASSERT_TRUE(WaitFor([&]() { return !offline.isEmpty() && callsAtOffline > 0; }, std::chrono::seconds(30)));
+    EXPECT_EQ(offline, QStringList({"网络状态不佳，请重新登录。"}));
+    EXPECT_EQ(callsAtOffline, 61u + 121u);
+    ASSERT_TRUE(WaitFor([&]() { return session->GetUserId() == -1; }));
+    const std::size_t after = fake.CallCount("ClientAsset");
+    QThread::msleep(100);
+    EXPECT_EQ(fake.CallCount("ClientAsset"), after) << "the loop has ended";
+}
+
+TEST_F(SessionSyncAsset, AFreshSessionStartsCountingAtZero)
+{
+    SetSyncSecond(std::chrono::milliseconds(2));
+    fake.Set("ClientAsset", FakePalumo::Reply::Error(grpc::StatusCode::UNAVAILABLE, "net down"));
+    SignIn();
+    ASSERT_TRUE(WaitFor([&]() { return !offline.isEmpty(); }, std::chrono::seconds(30)));
+    const std::size_t first = fake.CallCount("ClientAsset");
+    SignIn();
+    ASSERT_TRUE(fake.WaitForCalls("ClientAsset", first + 5, std::chrono::seconds(5)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(offline.size(), 1) << "a new session does not end at its first failure";
+}
+
+struct EndCase {
+    const char* name;
+    FakePalumo::Reply reply;
+    QString reason;
+};
+
+TEST_F(SessionSyncAsset, ServiceEndsTheSessionAtOnce)
+{
+    pb::ClientAssetResp refused;
+    refused.mutable_basic()->set_msg("账号已在别处登录");
+    const std::vector<EndCase> cases = {
+        {"token rejected", FakePalumo::Reply::Error(grpc::StatusCode::UNAUTHENTICATED, "token expired"),
+         "token expired"},
+        {"basic.ok false", FakePalumo::Reply::Of(refused), "账号已在别处登录"},
+        {"no basic", FakePalumo::Reply::Of(pb::ClientAssetResp()), ""},
+    };
+    for (const auto& c : cases) {
+        offline.clear();
+        fake.Push("ClientAsset", c.reply);
+        SignIn();
+        session->SyncAssetNow();
+        ASSERT_TRUE(WaitFor([&]() { return !offline.isEmpty(); })) << c.name;
+        EXPECT_EQ(offline, QStringList({c.reason})) << c.name;
+        EXPECT_TRUE(WaitFor([&]() { return session->GetUserId() == -1; })) << c.name;
+    }
+}
+
+TEST_F(SessionSyncAsset, SyncNowDuringTheWaitCallsAtOnce)
+{
+    SetSyncSecond(std::chrono::milliseconds(1000));
+    SignIn();
+    QThread::msleep(200);
+    EXPECT_EQ(fake.CallCount("ClientAsset"), 0u);
+    session->SyncAssetNow();
+    EXPECT_TRUE(fake.WaitForCalls("ClientAsset", 1, std::chrono::milliseconds(500)));
+}
+
+TEST_F(SessionSyncAsset, SyncNowDuringARoundIsKept)
+{
+    SetSyncSecond(std::chrono::milliseconds(1000));
+    fake.Push("ClientAsset", FakePalumo::Reply::Of(Good(), std::chrono::milliseconds(300)));
+    SignIn();
+    session->SyncAssetNow();
+    ASSERT_TRUE(fake.WaitForCalls("ClientAsset", 1, std::chrono::milliseconds(500)));
+    session->SyncAssetNow(); // during the slow round
+    EXPECT_TRUE(fake.WaitForCalls("ClientAsset", 2, std::chrono::milliseconds(1000)));
+}
+
+TEST_F(SessionSyncAsset, StopReturnsQuicklyDuringAWaitAndAHangingCall)
+{
+    SetSyncSecond(std::chrono::milliseconds(1000));
+    PalumoTiming timing = PalumoTiming::Get();
+    timing.shortDeadline = std::chrono::seconds(20);
+    PalumoTiming::Set(timing);
+
+    SignIn();
+    QElapsedTimer clock;
+    clock.start();
+    session->StopSyncAsset();
+    EXPECT_LT(clock.elapsed(), 1000) << "stop during the wait";
+    EXPECT_EQ(session->GetUserId(), -1);
+
+    fake.Set("ClientAsset", FakePalumo::Reply::Of(Good(), std::chrono::seconds(15)));
+    SignIn();
+    session->SyncAssetNow();
+    ASSERT_TRUE(fake.WaitForCalls("ClientAsset", 1, std::chrono::seconds(2)));
+    clock.restart();
+    session->Shutdown();
+    EXPECT_LT(clock.elapsed(), 1000) << "teardown during a hanging call";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(offline.isEmpty()) << "a cancelled call is no failure";
+}
+
+TEST_F(SessionSyncAsset, SignInRightAfterGoingOfflineRunsOneLoop)
+{
+    std::mutex mutex;
+    std::vector<qint64> times;
+    QElapsedTimer clock;
+    clock.start();
+    fake.SetHandler("ClientAsset", [&](const FakePalumo::CallRecord&) {
+        std::lock_guard lock(mutex);
+        times.push_back(clock.elapsed());
+        return FakePalumo::Reply::Of(Good());
+    });
+    fake.Push("ClientAsset", FakePalumo::Reply::Error(grpc::StatusCode::UNAUTHENTICATED, "bye"));
+    SignIn();
+    session->SyncAssetNow();
+    ASSERT_TRUE(WaitFor([&]() { return !offline.isEmpty(); }));
+    // At once, while the old loop still waits its last second.
+    QElapsedTimer signIn;
+    signIn.start();
+    SignIn();
+    EXPECT_LT(signIn.elapsed(), 2000);
+    {
+        std::lock_guard lock(mutex);
+        times.clear();
+    }
+    QThread::msleep(1000);
+    std::lock_guard lock(mutex);
+    ASSERT_GE(times.size(), 3u);
+    for (std::size_t i = 1; i < times.size(); ++i)
+        EXPECT_GE(times[i] - times[i - 1], 100) << "two loops would call in between";
+    EXPECT_EQ(session->GetUserId(), 7);
+}
+
+TEST_F(SessionSyncAsset, StopWithoutALoopReturnsAtOnce)
+{
+    QElapsedTimer clock;
+    clock.start();
+    session->StopSyncAsset();
+    EXPECT_LT(clock.elapsed(), 100);
+    EXPECT_EQ(session->GetUserId(), -1);
+}
+
+} // namespace
+} // namespace PalumoTest

@@ -1,0 +1,57 @@
+#include "WgtPalumoLogin.h"
+
+#include "Controller.h"
+#include "ServiceSettings.h"
+#include "Session/Session.h"
+
+namespace {
+
+std::string Utf8(const QString& text)
+{
+    return text.toUtf8().toStdString();
+}
+
+} // namespace
+
+WgtPalumoLogin::WgtPalumoLogin(QWidget* parent)
+    : WgtLogin(parent)
+{
+    const QString site = ServiceSettings::WebSite();
+    WgtLogin::Arguments arguments;
+    arguments.appName = "Palumo";
+    arguments.logo = ":/Image/Palumo/LogoBanner.png";
+    arguments.userNoticeUrl = site + "/user/account/instruction.html";
+    arguments.registerUrl = site + "/user/account/signup.html";
+    arguments.forgetPasswordUrl = site + "/user/account/forget.html";
+    arguments.webSiteUrl = site;
+    arguments.priceUrl = site + "/index/price/index.html";
+    arguments.helpUrl = site + "/index/tutorial/index.html";
+    arguments.customerServiceUrl = ServiceSettings::CustomerServiceUrl();
+    arguments.productCode = "Palumo";
+    arguments.login = [](const QString& mobile, const QString& password) -> std::expected<void, QString> {
+        pb::SignInReq request;
+        request.set_mobile(Utf8(mobile));
+        request.set_password(Utf8(password));
+        const pb::SignInResp reply = Session::Instance()->SignIn(request);
+        if (reply.basic().ok())
+            return {};
+        return std::unexpected(QString::fromUtf8(reply.basic().msg().c_str()));
+    };
+    arguments.qrCode = [](QString& error, QString& eventKey, QString& qrcode) {
+        return Session::WechatQrcode(error, eventKey, qrcode);
+    };
+    arguments.scanResult = [](QString& error, QString& openId, QString& url, const QString& eventKey) {
+        return Session::WechatScanResult(error, openId, url, eventKey);
+    };
+    arguments.openIdLogin = [](QString& error, const QString& openId) {
+        pb::SignInReq request;
+        request.set_wechatopenid(Utf8(openId));
+        const pb::SignInResp reply = Session::Instance()->SignIn(request);
+        if (reply.basic().ok())
+            return true;
+        error = QString::fromUtf8(reply.basic().msg().c_str());
+        return false;
+    };
+    SetArguments(arguments);
+    connect(this, &WgtLogin::SglLoginSucceed, Controller::Instance(), &Controller::SglLoginSucceed);
+}

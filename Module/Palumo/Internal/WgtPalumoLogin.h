@@ -1,0 +1,12 @@
+#pragma once
+// The login page: the Utils login widget with the module's texts, links and
+// sign-in callbacks; its success becomes Controller::SglLoginSucceed.
+#include <Utils/WgtLogin.h>
+
+class WgtPalumoLogin : public WgtLogin
+{
+    Q_OBJECT
+
+public:
+    explicit WgtPalumoLogin(QWidget* parent);
+};

@@ -1,0 +1,109 @@
+#include "WgtPalumoMain.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QVBoxLayout>
+
+#include "Controller.h"
+#include "Session/Session.h"
+#include "ui_WgtPalumoMain.h"
+
+namespace {
+
+// A page of the stack that stands for its menu entry until the page itself
+// is built: a widget of the page's object name labelled with the menu text.
+QWidget* PlainPage(const QString& objectName, const QString& text)
+{
+    auto* page = new QWidget();
+    page->setObjectName(objectName);
+    auto* layout = new QVBoxLayout(page);
+    auto* label = new QLabel(text, page);
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+    return page;
+}
+
+} // namespace
+
+WgtPalumoMain::WgtPalumoMain(QWidget* parent)
+    : QWidget(parent)
+    , ui(new Ui::WgtPalumoMain)
+{
+    ui->setupUi(this);
+    ui->stackedWidget->addWidget(PlainPage("wgtNodeList", "机器列表"));
+    ui->stackedWidget->addWidget(PlainPage("wgtNetDisk", "网盘"));
+    ui->stackedWidget->addWidget(PlainPage("wgtImage", "镜像"));
+
+    ui->menuBar->Add("机器列表", ":/Image/Palumo/MenuNode.png");
+    ui->menuBar->Add("网盘", ":/Image/Palumo/MenuDisk.png");
+    ui->menuBar->Add("镜像", ":/Image/Palumo/MenuImage.png");
+    connect(ui->menuBar, &MenuBar::SglChanged, this, &WgtPalumoMain::SlotChangeMenu);
+    connect(ui->stackedWidget, &QStackedWidget::currentChanged, this, &WgtPalumoMain::SlotChangeMenu);
+    SlotChangeMenu(0);
+
+    Controller* controller = Controller::Instance();
+    connect(controller, &Controller::SglLoginSucceed, this, &WgtPalumoMain::SlotLoginSucceed);
+
+    // The chooser shows the region icon before the name and takes no typing.
+    ui->cbRegion->setEditable(true);
+    ui->cbRegion->lineEdit()->addAction(QIcon(":/Image/Palumo/Region.png"), QLineEdit::LeadingPosition);
+    ui->cbRegion->lineEdit()->setReadOnly(true);
+    connect(ui->cbRegion, qOverload<int>(&QComboBox::currentIndexChanged), this, &WgtPalumoMain::SlotCbRegion);
+
+    connect(controller, &Controller::SglImageCreated, this, [this]() { ui->stackedWidget->setCurrentIndex(2); });
+    connect(controller, &Controller::SglRegionChanged, this, [this]() {
+        const int region = Controller::Instance()->region;
+        for (int i = 0; i < ui->cbRegion->count(); ++i) {
+            if (ui->cbRegion->itemData(i, Qt::UserRole).toInt() == region) {
+                const QSignalBlocker blocker(ui->cbRegion);
+                ui->cbRegion->setCurrentIndex(i);
+                return;
+            }
+        }
+    });
+}
+
+WgtPalumoMain::~WgtPalumoMain()
+{
+    delete ui;
+}
+
+void WgtPalumoMain::SlotChangeMenu(int idx)
+{
+    ui->stackedWidget->setCurrentIndex(idx);
+    ui->menuBar->SlotSetCurrent(idx);
+    ui->cbRegion->setVisible(!Controller::Instance()->internalUser && idx != 0);
+}
+
+void WgtPalumoMain::SlotLoginSucceed()
+{
+    Controller* controller = Controller::Instance();
+    if (controller->internalUser) {
+        ui->menuBar->GetView()->setRowHidden(0, true);
+        ui->menuBar->GetView()->setRowHidden(2, true);
+        ui->cbRegion->hide();
+        ui->menuBar->SlotSetCurrent(1);
+        ui->stackedWidget->setCurrentIndex(1);
+        emit controller->SglRegionChanged();
+        ui->wgtUserBar->hide();
+        return;
+    }
+    {
+        const QSignalBlocker blocker(ui->cbRegion);
+        ui->cbRegion->clear();
+        for (const auto& area : Session::Instance()->GetAreaList())
+            ui->cbRegion->addItem(QString::fromUtf8(area.title().c_str()), static_cast<int>(area.ossarea()));
+    }
+    const int region = ui->cbRegion->currentData(Qt::UserRole).toInt();
+    if (region == controller->region)
+        emit controller->SglRegionChanged();
+    else
+        controller->SetRegion(region);
+}
+
+void WgtPalumoMain::SlotCbRegion(int)
+{
+    Controller::Instance()->SetRegion(ui->cbRegion->currentData(Qt::UserRole).toInt());
+}

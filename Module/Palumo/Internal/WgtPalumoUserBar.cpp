@@ -1,0 +1,82 @@
+#include "WgtPalumoUserBar.h"
+
+#include <QFutureWatcher>
+#include <QImage>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <glog/logging.h>
+
+#include <Utils/Http.h>
+
+#include "Controller.h"
+#include "PalumoTiming.h"
+#include "Session/Session.h"
+#include "WgtPalumoUserDetail.h"
+#include "ui_WgtPalumoUserBar.h"
+
+WgtPalumoUserBar::WgtPalumoUserBar(QWidget* parent)
+    : QWidget(parent)
+    , ui(new Ui::WgtPalumoUserBar)
+{
+    detail = new WgtPalumoUserDetail(this);
+    ui->setupUi(this);
+    WgtPalumoUserDetail::AddRechargeShadow(ui->btnRecharge);
+    connect(ui->wgtUserIcon, &WgtUserIcon::SglEnter, this, &WgtPalumoUserBar::ShowDetail);
+    connect(Controller::Instance(), &Controller::SglUserChanged, this, &WgtPalumoUserBar::SlotUserChanged);
+    connect(ui->btnRecharge, &QToolButton::clicked, this, []() { Session::Instance()->Recharge(); });
+}
+
+WgtPalumoUserBar::~WgtPalumoUserBar()
+{
+    delete ui;
+}
+
+QString WgtPalumoUserBar::BalanceText(float balance)
+{
+    return QString("余额：%1").arg(QString::asprintf("%g", static_cast<double>(balance)));
+}
+
+void WgtPalumoUserBar::SlotUserChanged(const std::shared_ptr<pb::UserInfo>& user)
+{
+    ui->labUserName->setText(QString::fromUtf8(user->nickname().c_str()));
+    ui->labBalance->setText(BalanceText(user->balance()));
+    if (user->avatar().empty()) {
+        ui->wgtUserIcon->image = QImage();
+        ui->wgtUserIcon->update();
+        avatarUrl.clear();
+        return;
+    }
+    if (user->avatar() == avatarUrl)
+        return;
+    avatarUrl = user->avatar();
+    LOG(INFO) << "开始下载用户头像 " << avatarUrl;
+    const std::string address = avatarUrl;
+    auto* watcher = new QFutureWatcher<QByteArray>(this);
+    // A download that ends after a newer address came in is dropped, so an
+    // older avatar never replaces a newer one.
+    connect(watcher, &QFutureWatcher<QByteArray>::finished, this, [this, watcher, address]() {
+        watcher->deleteLater();
+        if (address != avatarUrl)
+            return;
+        ui->wgtUserIcon->image = QImage::fromData(watcher->result());
+        ui->wgtUserIcon->update();
+    });
+    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [user]() {
+        const auto body =
+            Http::ReadUrl(QString::fromUtf8(user->avatar().c_str()), Http::Headers(), PalumoTiming::Get().httpSeconds);
+        if (body)
+            return *body;
+        LOG(ERROR) << "用户头像下载失败" << user->avatar() << " " << body.error().toStdString();
+        return QByteArray();
+    }));
+}
+
+void WgtPalumoUserBar::ShowDetail()
+{
+    detail->SetData(ui->labUserName->text(), ui->labBalance->text(), ui->wgtUserIcon->image);
+    const QPoint corner = ui->wgtUserIcon->mapToGlobal(QPoint(0, 0));
+    const int width = ui->wgtUserIcon->width();
+    const int height = ui->wgtUserIcon->height();
+    detail->move(corner.x() + width / 2 - detail->width() / 2, corner.y() + height);
+    detail->show();
+}
