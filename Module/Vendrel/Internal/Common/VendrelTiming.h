@@ -33,6 +33,18 @@ struct VendrelTiming : Utils::Timing<VendrelTiming> {
     std::chrono::milliseconds previewRefresh{10000};
     // How long a notice takes to slide in.
     std::chrono::milliseconds notifySlide{1000};
+    // The automatic result download counts its poll waits in these units:
+    // the first poll comes `syncDownloadFirstPoll` units after a start, the
+    // next ones `syncDownloadIdlePoll` after an ordinary reply,
+    // `syncDownloadFailedPoll` after a failed call and `syncDownloadBusyPoll`
+    // after a reply whose dispatch took `syncDownloadIdlePoll` units or more.
+    std::chrono::milliseconds syncDownloadSecond{1000};
+    int syncDownloadFirstPoll = 2;
+    int syncDownloadIdlePoll = 10;
+    int syncDownloadFailedPoll = 5;
+    int syncDownloadBusyPoll = 1;
+    // Pause between two attempts to report a package's outcome.
+    std::chrono::milliseconds syncDownloadReportPause{2000};
 
     UTILS_TIMING_STORE(VendrelTiming);
 };

@@ -6,8 +6,6 @@
 
 #include <functional>
 
-#include <openssl/evp.h>
-
 #include <Utils/MachineId.h>
 
 #include "Controller/Controller.h"
@@ -20,30 +18,11 @@ using FakeVendrel::CallRecord;
 
 const std::string kToken = "0123456789abcdefTAIL";
 
-// AES-128-ECB with PKCS#7 under the token's first 16 bytes, in Base64: what
-// the service sends.
-std::string Encipher(const std::string& plain, const std::string& key)
-{
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    EVP_EncryptInit_ex(ctx, EVP_aes_128_ecb(), nullptr, reinterpret_cast<const unsigned char*>(key.data()), nullptr);
-    std::string out(plain.size() + 32, '\0');
-    int len = 0;
-    int total = 0;
-    EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &len,
-                      reinterpret_cast<const unsigned char*>(plain.data()), static_cast<int>(plain.size()));
-    total = len;
-    EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + total, &len);
-    total += len;
-    EVP_CIPHER_CTX_free(ctx);
-    out.resize(total);
-    return QByteArray::fromStdString(out).toBase64().toStdString();
-}
-
 pb::OSSEntry SealedEntry(const std::string& key)
 {
     pb::OSSEntry entry;
-    entry.set_ak(Encipher("AKID-plain", key));
-    entry.set_sk(Encipher("secret/plain+key", key));
+    entry.set_ak(Seal("AKID-plain", key));
+    entry.set_sk(Seal("secret/plain+key", key));
     entry.set_endpoint("http://127.0.0.1:9000");
     entry.set_region("cn-east");
     entry.set_use_virtual_addressing(true);

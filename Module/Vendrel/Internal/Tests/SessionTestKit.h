@@ -35,6 +35,9 @@ void SetConfigHost(const QString& hostUrl);
 void UseShortTiming();
 
 bs::LoginResp LoginReply(const std::string& token);
+// `plain` sealed as the service seals access keys: AES-128-ECB with PKCS#7
+// under `key` (the token's first 16 bytes), in Base64.
+std::string Seal(const std::string& plain, const std::string& key);
 bs::SyncAssetResp SyncReply(int sleepSeconds);
 
 class SessionTest : public ::testing::Test {

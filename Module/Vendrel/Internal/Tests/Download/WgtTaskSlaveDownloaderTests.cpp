@@ -1,0 +1,320 @@
+// The frame result download dialog, run through its entry as the frame page
+// runs it: the service call against the fake, the folder picker answered by
+// the message-box sink, the dialog driven while its modal loop runs, the
+// archives in moto's S3 or, for transfers that must fail or stay in flight,
+// on the loopback HTTP server.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QToolButton>
+
+#include <chrono>
+
+#include <Utils/MessageBoxSink.h>
+#include <Utils/Settings.h>
+
+#include "Common/AppFolder.h"
+#include "Controller/Controller.h"
+#include "Download/DataStub.h"
+#include "Download/WgtTaskSlaveDownloader.h"
+#include "DownloadTestKit.h"
+#include "HttpServer.h"
+#include "ModalDriver/ModalDriver.h"
+
+namespace {
+
+using namespace VendrelTest;
+using Download::DataStub;
+using Kind = MessageBoxSink::Kind;
+
+QString Text(QWidget* dialog, const char* name)
+{
+    auto* label = dialog->findChild<QLabel*>(name);
+    return label ? label->text() : QString();
+}
+
+QToolButton* Button(QWidget* dialog, const char* name)
+{
+    return dialog->findChild<QToolButton*>(name);
+}
+
+void SaveScreenshot(QWidget* dialog, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("DOCK_TEST_BINARY_DIR") + "/screenshots";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(dialog->grab().save(dir + "/" + name + ".png"));
+}
+
+// Every state the dialog's title and file count went through, in order,
+// sampled before each event the application delivers.
+class DialogTrail : public QObject {
+public:
+    DialogTrail() { qApp->installEventFilter(this); }
+    ~DialogTrail() override { qApp->removeEventFilter(this); }
+    QStringList States() const { return states; }
+
+protected:
+    bool eventFilter(QObject*, QEvent*) override
+    {
+        if (!dialog) {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (window->inherits("WgtTaskSlaveDownloader"))
+                    dialog = window;
+            }
+        }
+        if (dialog && dialog->findChild<QLabel*>("labFileProgress")) {
+            const QString state = Text(dialog, "labTitle") + " " + Text(dialog, "labFileProgress");
+            if (states.isEmpty() || states.last() != state)
+                states.append(state);
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> dialog;
+    QStringList states;
+};
+
+class SlaveDownloader : public DownloadTest {
+protected:
+    void SetUp() override
+    {
+        DownloadTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        main.resize(800, 600);
+        main.show();
+        Controller::Instance()->SetWidget(&main);
+        task = std::make_shared<bs::SyncAssetResp_TaskAsset_TaskInfo>();
+        task->set_task_id("task-1234567");
+        task->set_camera_name("Cam");
+        task->set_save_dir((root.path() + "/proposed").toStdString());
+        row = Model::TaskRender::NewTask(task);
+    }
+
+    bs::FindTaskSlaveResultResp Reply(const QList<std::string>& keys, const pb::OSSEntry& entry) const
+    {
+        bs::FindTaskSlaveResultResp reply;
+        reply.mutable_basic()->set_ok(true);
+        *reply.mutable_oss_entry() = entry;
+        reply.set_bucket(bucket);
+        int i = 0;
+        for (const std::string& key : keys)
+            (*reply.mutable_key())["slave-" + std::to_string(++i)] = key;
+        return reply;
+    }
+
+    // Runs the dialog for `slaves`, with `folder` picked, and `drive` acting
+    // on it; true once the dialog has been shown and is gone again.
+    bool RunDialog(const QString& folder, const std::function<void(QWidget*)>& drive,
+                   const QStringList& slaves = {"slave-1"})
+    {
+        if (!folder.isEmpty())
+            sink.AnswerPicker({folder});
+        TestKit::ModalDriver driver;
+        QPointer<QWidget> shown;
+        driver.OnShown("WgtTaskSlaveDownloader", [&](QWidget* dialog) {
+            shown = dialog;
+            drive(dialog);
+            // An action that failed half-way must not leave the loop running.
+            if (shown && shown->isVisible())
+                shown->close();
+        });
+        WgtTaskSlaveDownloader::Run(row, slaves);
+        return WaitFor([&] { return driver.Handled() == 1 && !shown; }, std::chrono::seconds(30));
+    }
+
+    // Waits in the dialog's loop until its title reads `title`.
+    static bool TitleBecomes(QWidget* dialog, const QString& title)
+    {
+        return WaitFor([&] { return Text(dialog, "labTitle") == title; }, std::chrono::seconds(20));
+    }
+
+    QStringList CachedFiles() const
+    {
+        QStringList files;
+        QDirIterator it(AppFolder() + "/_cache/WgtSlaveDownload", QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files.append(it.next());
+        return files;
+    }
+
+    MessageBoxSink sink;
+    OpenedUrls opened;
+    QWidget main;
+    std::shared_ptr<bs::SyncAssetResp_TaskAsset_TaskInfo> task;
+    Model::TaskRender::Type row;
+};
+
+TEST_F(SlaveDownloader, DownloadsAndUnpacksEveryKeyIntoThePickedFolder)
+{
+    PutObject("r/a/frame.zip", MakeZip({{"a.exr", "from a"}}));
+    PutObject("r/b/frame.zip", MakeZip({{"b.exr", "from b"}}));
+    PutObject("r/c/other.zip", MakeZip({{"c/c.exr", "from c"}}));
+    fake.Push("FindTaskSlaveResult", Reply({"r/a/frame.zip", "r/b/frame.zip", "r/c/other.zip"}, SealedEntry()));
+    const QString picked = root.path() + "/picked";
+    DialogTrail trail;
+    QString endTitle;
+    bool okShown = false;
+    bool cancelShown = true;
+
+    ASSERT_TRUE(RunDialog(picked, [&](QWidget* dialog) {
+        ASSERT_TRUE(TitleBecomes(dialog, "下载成功"));
+        QApplication::processEvents();
+        endTitle = Text(dialog, "labTitle");
+        okShown = Button(dialog, "btnOk")->isVisible();
+        cancelShown = Button(dialog, "btnCancel")->isVisible();
+        SaveScreenshot(dialog, "WgtTaskSlaveDownloader-success");
+        Button(dialog, "btnOk")->click();
+    }, {"s-1", "s-2", "s-3"}));
+
+    const auto request = fake.Calls("FindTaskSlaveResult").at(0).As<bs::FindTaskSlaveResultReq>();
+    EXPECT_EQ(request.task_ids_size(), 3);
+    ASSERT_EQ(sink.Shown(Kind::Folder).size(), 1);
+    EXPECT_EQ(sink.Shown(Kind::Folder)[0].title, "选择保存路径");
+    EXPECT_EQ(sink.Shown(Kind::Folder)[0].text, root.path() + "/proposed/Cam(1234567)");
+    EXPECT_TRUE(sink.Shown(Kind::Error).isEmpty());
+
+    const QStringList states = trail.States();
+    const QStringList sizing = {"计算中 (0%) 0/3", "计算中 (33%) 1/3", "计算中 (66%) 2/3", "计算中 (100%) 3/3",
+                                "下载中 (0%) 0/3"};
+    int at = -1;
+    for (const QString& state : sizing) {
+        const int found = states.indexOf(state, at + 1);
+        EXPECT_GT(found, at) << state.toStdString() << " in " << states.join(" | ").toStdString();
+        at = std::max(at, found);
+    }
+    EXPECT_EQ(endTitle, "下载成功") << "updates after the result are dropped";
+    EXPECT_TRUE(okShown);
+    EXPECT_FALSE(cancelShown);
+
+    const QString folder = picked + "/Cam(1234567)";
+    EXPECT_EQ(QFile(folder + "/a.exr").size(), 6);
+    EXPECT_EQ(QFile(folder + "/b.exr").size(), 6) << "two keys ending alike do not overwrite each other";
+    EXPECT_EQ(QFile(folder + "/c/c.exr").size(), 6);
+    EXPECT_TRUE(CachedFiles().isEmpty()) << CachedFiles().join(", ").toStdString();
+    EXPECT_EQ(opened.Urls(), QList<QUrl>{QUrl::fromLocalFile(folder)});
+    EXPECT_EQ(Settings::Instance()->GetLastUsedPath(), picked);
+}
+
+TEST_F(SlaveDownloader, TheSubFolderIsAddedOnceAndOnlyWhenWanted)
+{
+    PutObject("r/frame.zip", MakeZip({{"f.exr", "frame"}}));
+    struct Case {
+        const char* name;
+        QString picked;
+        bool notCreateExtraDir;
+        QString expected;
+    };
+    const QString r = root.path();
+    const QList<Case> cases = {
+        {"sub-folder added", r + "/one", false, r + "/one/Cam(1234567)"},
+        {"already there", r + "/two/Cam(1234567)", false, r + "/two/Cam(1234567)"},
+        {"switched off", r + "/three", true, r + "/three"},
+    };
+    for (const Case& c : cases) {
+        DataStub::Instance()->SetNotCreateExtraDir(c.notCreateExtraDir);
+        fake.Push("FindTaskSlaveResult", Reply({"r/frame.zip"}, SealedEntry()));
+        ASSERT_TRUE(RunDialog(c.picked, [](QWidget* dialog) {
+            ASSERT_TRUE(TitleBecomes(dialog, "下载成功"));
+            Button(dialog, "btnClose")->click();
+        })) << c.name;
+        EXPECT_TRUE(QFileInfo(c.expected + "/f.exr").isFile()) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(c.expected + "/Cam(1234567)")) << c.name;
+    }
+    EXPECT_TRUE(opened.Urls().isEmpty()) << "closing opens nothing";
+}
+
+TEST_F(SlaveDownloader, ARefusedServiceCallShowsTheErrorAndNoPicker)
+{
+    bs::FindTaskSlaveResultResp refused;
+    refused.mutable_basic()->set_ok(false);
+    refused.mutable_basic()->set_msg("结果不存在");
+    fake.Push("FindTaskSlaveResult", refused);
+    WgtTaskSlaveDownloader::Run(row, {"slave-1"});
+    ASSERT_TRUE(WaitFor([&] { return !sink.Shown(Kind::Error).isEmpty(); }));
+    EXPECT_EQ(sink.Shown(Kind::Error)[0].title, "下载失败");
+    EXPECT_EQ(sink.Shown(Kind::Error)[0].text, "结果不存在");
+    EXPECT_TRUE(sink.Shown(Kind::Folder).isEmpty());
+}
+
+TEST_F(SlaveDownloader, AFolderOfNoUseHereProposesTheLastUsedPathAndCancelDoesNothing)
+{
+    task->set_save_dir("//server/share/results");
+    Settings::Instance()->SetLastUsedPath(root.path() + "/last");
+    fake.Push("FindTaskSlaveResult", Reply({"r/frame.zip"}, SealedEntry()));
+    TestKit::ModalDriver driver;
+    driver.OnShown("WgtTaskSlaveDownloader", [](QWidget* dialog) { dialog->close(); });
+    WgtTaskSlaveDownloader::Run(row, {"slave-1"});
+    ASSERT_TRUE(WaitFor([&] { return !sink.Shown(Kind::Folder).isEmpty(); }));
+    EXPECT_EQ(sink.Shown(Kind::Folder)[0].text, root.path() + "/last");
+    EXPECT_FALSE(WaitFor([&] { return driver.Handled() > 0; }, std::chrono::milliseconds(300)))
+        << "no dialog without a folder";
+    EXPECT_TRUE(sink.Shown(Kind::Error).isEmpty());
+}
+
+TEST_F(SlaveDownloader, FailuresEndOnTheErrorPage)
+{
+    TestKit::HttpServer http;
+    ASSERT_TRUE(http.Start());
+    StallObject(http, "/" + QString::fromStdString(bucket) + "/refused.zip", 100);
+    http.Route("GET", "/" + QString::fromStdString(bucket) + "/refused.zip", TestKit::HttpReply::Text(403, "no"));
+    PutObject("r/corrupt.zip", "no archive at all");
+    struct Case {
+        const char* name;
+        std::string key;
+        pb::OSSEntry entry;
+        bool archiveCached;
+    };
+    const QList<Case> cases = {
+        {"header", "r/missing.zip", SealedEntry(), false},
+        {"download", "refused.zip", EntryAt(http.Url()), false},
+        {"unpack", "r/corrupt.zip", SealedEntry(), true},
+    };
+    for (const Case& c : cases) {
+        fake.Push("FindTaskSlaveResult", Reply({c.key}, c.entry));
+        int page = -1;
+        QString error;
+        ASSERT_TRUE(RunDialog(root.path() + "/failed", [&](QWidget* dialog) {
+            ASSERT_TRUE(TitleBecomes(dialog, "下载失败"));
+            QApplication::processEvents();
+            page = dialog->findChild<QStackedWidget*>("stackedWidget")->currentIndex();
+            error = Text(dialog, "labErr");
+            if (QString(c.name) == "unpack")
+                SaveScreenshot(dialog, "WgtTaskSlaveDownloader-failure");
+            Button(dialog, "btnCancel")->click();
+        })) << c.name;
+        EXPECT_EQ(page, 1) << c.name;
+        EXPECT_FALSE(error.isEmpty()) << c.name;
+        EXPECT_EQ(!CachedFiles().isEmpty(), c.archiveCached) << c.name;
+    }
+    EXPECT_TRUE(sink.Shown(Kind::Error).isEmpty());
+}
+
+TEST_F(SlaveDownloader, ClosingDuringATransferReturnsAtOnceAndShowsNothingLater)
+{
+    TestKit::HttpServer http;
+    ASSERT_TRUE(http.Start());
+    const QString path = "/" + QString::fromStdString(bucket) + "/slow.zip";
+    StallObject(http, path);
+    fake.Push("FindTaskSlaveResult", Reply({"slow.zip"}, EntryAt(http.Url())));
+    QElapsedTimer closing;
+
+    ASSERT_TRUE(RunDialog(root.path() + "/slow", [&](QWidget* dialog) {
+        ASSERT_TRUE(WaitFor([&] { return http.RequestCount(path) >= 2; }, std::chrono::seconds(10)));
+        closing.start();
+        Button(dialog, "btnClose")->click();
+    }));
+    EXPECT_LT(closing.elapsed(), 1500) << "the transfer is cancelled and awaited";
+    EXPECT_FALSE(WaitFor([&] { return !sink.Shown(Kind::Error).isEmpty(); }, std::chrono::milliseconds(300)));
+    EXPECT_TRUE(opened.Urls().isEmpty());
+}
+
+} // namespace
