@@ -6,6 +6,7 @@
 #include <StyleController.h>
 
 #include "Controller/Controller.h"
+#include "Download/SyncDownloader.h"
 #include "TcpServer/TcpServer.h"
 #include "WgtVendrelLogin.h"
 #include "WgtVendrelMain.h"
@@ -31,8 +32,9 @@ WgtVendrel* WgtVendrel::Instance(QWidget* parent)
 
 void WgtVendrel::Teardown()
 {
-    // The result download's worker thread stops here too, once it is part
-    // of the module, before the widget goes.
+    // The result download's thread ends before the widget goes, while the
+    // application object still exists.
+    Download::SyncDownloader::Shutdown();
     delete instance.data();
 }
 

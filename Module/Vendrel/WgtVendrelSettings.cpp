@@ -19,6 +19,8 @@
 
 #include "CacheCleaner.h"
 #include "Controller/Controller.h"
+#include "Download/DataStub.h"
+#include "Download/SyncDownloader.h"
 #include "Session/Session.h"
 #include "Session/WebSite.h"
 
@@ -41,10 +43,7 @@ WgtVendrelSettings::WgtVendrelSettings(QWidget* parent)
     ui->setupUi(this);
     ui->labAppVer->setText(QStringLiteral("当前版本：%1").arg(QString::fromLatin1(Session::kClientVersion)));
     ui->cbConcurrency->addItems({"1", "3", "5", "10", "20", "30"});
-    ui->leFixedSaveDir->selectType = PathSelectLineEdit::Folder;
-    ui->leFixedSaveDir->nameFilter = QString();
-    // The download controls (their stored values and writers, and the first
-    // use of the sync downloader) are set up here with the result download.
+    SetUpDownloadControls();
 
     // The plug-in buttons "自动修复", "手动修复" and "检查更新" join the DCC
     // plug-in tools here.
@@ -54,6 +53,46 @@ WgtVendrelSettings::WgtVendrelSettings(QWidget* parent)
     connect(ui->btnNetReset, &QToolButton::clicked, this, &WgtVendrelSettings::SlotBtnNetReset);
     connect(ui->btnUploadLog, &QToolButton::clicked, this, &WgtVendrelSettings::SlotBtnUploadLog);
     connect(ui->btnWhiteList, &QToolButton::clicked, this, &WgtVendrelSettings::CopyWhiteList);
+}
+
+void WgtVendrelSettings::SetUpDownloadControls()
+{
+    // Every control gets its stored value before it is connected, so
+    // building the page writes no setting.
+    Download::DataStub* stub = Download::DataStub::Instance();
+    // The first use of the automatic download creates it with its thread;
+    // the two handlers below run queued there.
+    Download::SyncDownloader* downloader = Download::SyncDownloader::Instance();
+
+    ui->cbSyncDownload->setChecked(stub->IsEnabledSyncDownload());
+    connect(ui->cbSyncDownload, &QCheckBox::clicked, downloader, [downloader](bool checked) {
+        Download::DataStub::Instance()->SetEnabledSyncDownload(checked);
+        downloader->SlotEnabledChanged();
+    });
+
+    ui->cbConcurrency->setCurrentText(QString::number(stub->GetSyncDownloadConcurrency()));
+    connect(ui->cbConcurrency, &QComboBox::currentTextChanged, downloader, [downloader](const QString& text) {
+        Download::DataStub::Instance()->SetSyncDownloadConcurrency(text.toInt());
+        downloader->SlotConcurrencyChanged();
+    });
+
+    ui->leFixedSaveDir->selectType = PathSelectLineEdit::Folder;
+    ui->leFixedSaveDir->nameFilter = QString();
+    ui->leFixedSaveDir->setText(stub->GetFixedSaveDir());
+    connect(ui->leFixedSaveDir, &PathSelectLineEdit::SglChanged, this,
+            [](const QString& path) { Download::DataStub::Instance()->SetFixedSaveDir(path); });
+
+    if (stub->IsFixedSaveDir())
+        ui->rbFixedSaveDir->setChecked(true);
+    else
+        ui->rbSceneSaveDir->setChecked(true);
+    for (QRadioButton* button : {ui->rbFixedSaveDir, ui->rbSceneSaveDir})
+        connect(button, &QRadioButton::clicked, this,
+                [this] { Download::DataStub::Instance()->SetIsFixedSaveDir(ui->rbFixedSaveDir->isChecked()); });
+
+    ui->cbNotCreateExtraDir->setChecked(stub->IsNotCreateExtraDir());
+    connect(ui->cbNotCreateExtraDir, &QCheckBox::stateChanged, this,
+            [](int state) { Download::DataStub::Instance()->SetNotCreateExtraDir(state == Qt::Checked); });
 }
 
 WgtVendrelSettings::~WgtVendrelSettings()

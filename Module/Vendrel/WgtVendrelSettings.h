@@ -27,6 +27,7 @@ private slots:
     void SlotBtnUploadLog();
 
 private:
+    void SetUpDownloadControls();
     void CopyWhiteList();
 
     Ui::WgtVendrelSettings* ui;

@@ -9,6 +9,7 @@
 
 #include <StyleController.h>
 
+#include "Download/SyncDownloader.h"
 #include "Main/TestRoots.h"
 
 #include "WgtVendrel.h"
@@ -95,6 +96,8 @@ void ModuleTest::SetUp()
 
 void ModuleTest::TearDown()
 {
+    // The automatic download must not poll the next test's service.
+    Download::SyncDownloader::Shutdown();
     SessionTest::TearDown();
 }
 

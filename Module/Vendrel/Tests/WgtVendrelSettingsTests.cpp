@@ -1,9 +1,11 @@
-// The settings page: clearing the cache, network reset, log upload, the
+// The settings page: the download settings, clearing the cache, network reset, log upload, the
 // white list and the about panel.
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -11,7 +13,9 @@
 
 #include <Platform/DataProtection.h>
 #include <Platform/Paths.h>
+#include <Utils/ComboBox.h>
 #include <Utils/Logs.h>
+#include <Utils/PathSelectLineEdit.h>
 #include <Utils/Settings.h>
 #include <Utils/ToolTip.h>
 
@@ -101,6 +105,59 @@ TEST_F(WgtVendrelSettingsTest, ClearCacheRemovesOnlyUnusedScratchFolders)
     sink->Clear();
     Click("btnClearCache");
     EXPECT_EQ(Box().text, "已成功清理 -");
+}
+
+TEST_F(WgtVendrelSettingsTest, DownloadControlsShowStoredValuesAndWriteOnlyChanges)
+{
+    Settings* settings = Settings::Instance();
+    const QString app = QCoreApplication::applicationName();
+    const QList<QPair<QString, QString>> keys = {{app, "EnabledSyncDownload"},
+                                                 {app, "SyncDownloadConcurrency"},
+                                                 {"Vendrel", "IsFixedSaveDir"},
+                                                 {"Vendrel", "FixedSaveDir"},
+                                                 {"Vendrel", "NotCreateExtraDir"}};
+    const auto stored = [&] {
+        QStringList values;
+        for (const auto& [group, key] : keys)
+            values << settings->Get(group, key);
+        return values;
+    };
+
+    // Unset: the defaults are shown and nothing is written.
+    {
+        WgtVendrelSettings fresh;
+        EXPECT_TRUE(fresh.findChild<QCheckBox*>("cbSyncDownload")->isChecked());
+        EXPECT_EQ(fresh.findChild<ComboBox*>("cbConcurrency")->currentText(), "3");
+        EXPECT_TRUE(fresh.findChild<QRadioButton*>("rbSceneSaveDir")->isChecked());
+        EXPECT_EQ(fresh.findChild<PathSelectLineEdit*>("leFixedSaveDir")->text(), QDir::homePath() + "/Vendrel");
+        EXPECT_FALSE(fresh.findChild<QCheckBox*>("cbNotCreateExtraDir")->isChecked());
+        EXPECT_EQ(stored(), QStringList({"", "", "", "", ""}));
+    }
+
+    const QStringList values = {"false", "10", "1", "/data/results", "1"};
+    for (int i = 0; i < keys.size(); ++i)
+        settings->Set(keys[i].first, keys[i].second, values[i]);
+    WgtVendrelSettings shown;
+    auto* sync = shown.findChild<QCheckBox*>("cbSyncDownload");
+    auto* concurrency = shown.findChild<ComboBox*>("cbConcurrency");
+    auto* scene = shown.findChild<QRadioButton*>("rbSceneSaveDir");
+    auto* folder = shown.findChild<PathSelectLineEdit*>("leFixedSaveDir");
+    auto* extra = shown.findChild<QCheckBox*>("cbNotCreateExtraDir");
+    EXPECT_FALSE(sync->isChecked());
+    EXPECT_EQ(concurrency->currentText(), "10");
+    EXPECT_TRUE(shown.findChild<QRadioButton*>("rbFixedSaveDir")->isChecked());
+    EXPECT_EQ(folder->text(), "/data/results");
+    EXPECT_TRUE(extra->isChecked());
+    EXPECT_EQ(stored(), values);
+
+    // Each change is written at once; the first two on the downloader's thread.
+    sync->click();
+    concurrency->setCurrentText("20");
+    scene->click();
+    emit folder->SglChanged("/data/other");
+    extra->click();
+    const QStringList changed = {"true", "20", "0", "/data/other", "0"};
+    EXPECT_TRUE(VendrelTest::WaitFor([&] { return stored() == changed; })) << stored().join(",").toStdString();
 }
 
 TEST_F(WgtVendrelSettingsTest, SizeTexts)
