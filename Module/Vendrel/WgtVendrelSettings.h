@@ -27,6 +27,9 @@ private slots:
     void SlotBtnUploadLog();
 
 private:
+    // Installs the start-up scripts again and shows the outcome per DCC
+    // installation.
+    void AutoFix();
     void CopyWhiteList();
 
     Ui::WgtVendrelSettings* ui;
