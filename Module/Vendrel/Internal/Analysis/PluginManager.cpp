@@ -52,8 +52,11 @@ void Install(const char* who, PluginManager::Result& result, const QString& sour
 
 PluginManager* PluginManager::Instance()
 {
-    static PluginManager instance;
-    return &instance;
+    // Never destroyed: an installation may still run on a pool thread while
+    // the process exits, and the pool is joined after function statics made
+    // later than it are gone.
+    static PluginManager* instance = new PluginManager();
+    return instance;
 }
 
 PluginManager::PluginManager()
