@@ -13,6 +13,9 @@
 #include <Utils/Settings.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 #include "Analysis/WgtVendrelPluginUpdater.h"
 #include "Common/VendrelTiming.h"
@@ -136,8 +139,9 @@ TEST_F(PluginUpdaterTest, CheckWithTwoUpdatesShowsStagesAndResultWithoutInstalli
 {
     Offer("3dsmax");
     Offer("houdini");
-    Module();
     TestKit::LogCapture log;
+    Module();
+    ASSERT_TRUE(VendrelTest::WaitFor([&] { return Installs(log) == 1; })) << "the start-up run";
     TitleTrail trail;
     TestKit::ModalDriver driver;
     QString message;
@@ -160,13 +164,32 @@ TEST_F(PluginUpdaterTest, CheckWithTwoUpdatesShowsStagesAndResultWithoutInstalli
     EXPECT_TRUE(seen("下载更新包")) << trail.titles.join(" | ").toStdString();
     EXPECT_TRUE(seen("解压缩更新包")) << trail.titles.join(" | ").toStdString();
     EXPECT_EQ(PluginTest::ReadFile(app.path + "/scripts/3dsMax/marker.txt"), "new 3dsmax");
-    EXPECT_EQ(Installs(log), 0) << "the dialog mode installs nothing";
+    EXPECT_EQ(Installs(log), 1) << "the dialog mode installs nothing";
 }
 
 TEST_F(PluginUpdaterTest, CheckDuringASilentUpdateWaitsWithTheLoopTurning)
 {
     TestKit::LogCapture log;
-    Offer("blender", {}, 1500);
+    Offer("blender");
+    // The silent update's package is held back until the test lets it go.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = false;
+        void Open()
+        {
+            std::lock_guard lock(mutex);
+            open = true;
+            changed.notify_all();
+        }
+    };
+    const auto gate = std::make_shared<Gate>();
+    const QByteArray package = PluginTest::ReadFile(TestKit::TestRoot() + "/packages/blender.zip");
+    service.server.Route("GET", "/pkg/blender.zip", [gate, package](const TestKit::HttpRequest&) {
+        std::unique_lock lock(gate->mutex);
+        gate->changed.wait_for(lock, 10s, [&gate] { return gate->open; });
+        return TestKit::HttpReply::Text(200, package);
+    });
     SetDelay(50ms);
     Module();
     ASSERT_TRUE(VendrelTest::WaitFor([this] { return service.server.RequestCount("/pkg/blender.zip") == 1; }, 10s));
@@ -176,15 +199,20 @@ TEST_F(PluginUpdaterTest, CheckDuringASilentUpdateWaitsWithTheLoopTurning)
     int ticks = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
-    ticker.start(20);
+    ticker.start(10);
     QElapsedTimer clock;
     clock.start();
     WgtVendrelPluginUpdater::Instance()->Exec();
     EXPECT_LT(clock.elapsed(), 500) << "Exec returns at once";
+    EXPECT_FALSE(VendrelTest::WaitFor([this] { return !sink->Shown(Kind::Error).isEmpty(); }, 400ms));
+    EXPECT_GT(ticks, 5) << "the event loop keeps turning while the silent update holds the guard";
+    EXPECT_EQ(sink->Shown(Kind::Wait).size(), 1) << "behind the wait box";
+    EXPECT_EQ(service.Queries(), silentQueries) << "the check waits for the silent update";
+
+    gate->Open();
     ASSERT_TRUE(VendrelTest::WaitFor([this] { return !sink->Shown(Kind::Error).isEmpty(); }, 10s));
-    EXPECT_GT(ticks, 20) << "the event loop kept turning while the silent update ran";
     EXPECT_TRUE(log.Contains("插件更新成功 执行修复"));
-    EXPECT_EQ(service.Queries(), silentQueries + 8) << "the check asked the service after the silent update";
+    EXPECT_EQ(service.Queries(), silentQueries + 8) << "then it asks the service";
     EXPECT_EQ(sink->Shown(Kind::Error)[0].text, "当前插件处于最新版本，没有可用更新。");
 }
 
