@@ -9,6 +9,7 @@
 #include <glog/logging.h>
 
 #include "Analysis/Analyzer.h"
+#include "Analysis/ScriptUpdate.h"
 
 namespace CacheCleaner {
 
@@ -79,23 +80,8 @@ std::int64_t Clean(const QStringList& inUse)
 
 QString SizeText(std::int64_t bytes)
 {
-    if (bytes == 0)
-        return QStringLiteral("-");
-    double x = static_cast<double>(bytes) / 1024;
-    QString unit = QStringLiteral("K");
-    if (x >= 1000) {
-        x /= 1000;
-        unit = QStringLiteral("M");
-    }
-    if (x > 1000) {
-        x /= 1000;
-        unit = QStringLiteral("G");
-    }
-    if (x > 1000) {
-        x /= 1000;
-        unit = QStringLiteral("T");
-    }
-    return QString::number(x, 'f', 2) + unit;
+    // The same size text as the script update's progress log.
+    return ScriptUpdate::FormatSize(bytes);
 }
 
 } // namespace CacheCleaner

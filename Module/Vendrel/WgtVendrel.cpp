@@ -5,6 +5,10 @@
 
 #include <StyleController.h>
 
+#include <TaskPool.h>
+
+#include "Analysis/PluginManager.h"
+#include "Analysis/WgtVendrelPluginUpdater.h"
 #include "Controller/Controller.h"
 #include "Download/SyncDownloader.h"
 #include "TcpServer/TcpServer.h"
@@ -57,9 +61,11 @@ WgtVendrel::WgtVendrel(QWidget* parent)
         setCurrentIndex(0);
     });
 
-    // The start-up script installation (before the silent update, on the
-    // module's global pool) joins here with the DCC plug-in work.
+    // The start-up scripts are installed on the module's pool, queued ahead
+    // of the silent script update.
+    TaskPool::Global().Push([] { PluginManager::Instance()->InstallPlugin(); });
     TcpServer::Instance()->Listen();
+    WgtVendrelPluginUpdater::Instance()->StartSilentUpdate();
 }
 
 WgtVendrel::~WgtVendrel() = default;

@@ -17,12 +17,16 @@
 
 #include <expected>
 
+#include "Analysis/PluginManager.h"
+#include "Analysis/WgtVendrelPluginUpdater.h"
 #include "CacheCleaner.h"
 #include "Controller/Controller.h"
 #include "Download/DataStub.h"
 #include "Download/SyncDownloader.h"
 #include "Session/Session.h"
 #include "Session/WebSite.h"
+#include "WgtVendrelPluginFixResult.h"
+#include "WgtVendrelPluginManualFix.h"
 
 namespace {
 
@@ -45,8 +49,12 @@ WgtVendrelSettings::WgtVendrelSettings(QWidget* parent)
     ui->cbConcurrency->addItems({"1", "3", "5", "10", "20", "30"});
     SetUpDownloadControls();
 
-    // The plug-in buttons "自动修复", "手动修复" and "检查更新" join the DCC
-    // plug-in tools here.
+    connect(ui->btnAutoFix, &QToolButton::clicked, this, &WgtVendrelSettings::AutoFix);
+    connect(ui->btnManualFix, &QToolButton::clicked, this, [] {
+        WgtVendrelPluginManualFix dialog;
+        dialog.exec();
+    });
+    connect(ui->btnCheckUpdate, &QToolButton::clicked, this, [] { WgtVendrelPluginUpdater::Instance()->Exec(); });
     connect(ui->btnClearCache, &QToolButton::clicked, this, &WgtVendrelSettings::SlotBtnClearCache);
     connect(ui->btnNetCheck, &QToolButton::clicked, this,
             [] { QDesktopServices::openUrl(QUrl(WebSite::SpeedTestPage())); });
@@ -143,6 +151,19 @@ void WgtVendrelSettings::SlotBtnUploadLog()
             else
                 Controller::Instance()->ShowError(QStringLiteral("上传日志失败"),
                                                   QString::fromStdString(uploaded->error()));
+        });
+}
+
+void WgtVendrelSettings::AutoFix()
+{
+    // Behind the wait box: the run may first wait for the one started with
+    // the module.
+    using Results = PluginManager::Results;
+    Controller::Instance()->RunWithWait<Results>(
+        this, [] { return PluginManager::Instance()->InstallPlugin(); },
+        [](Results* results) {
+            WgtVendrelPluginFixResult dialog(*results);
+            dialog.exec();
         });
 }
 

@@ -28,6 +28,9 @@ private slots:
 
 private:
     void SetUpDownloadControls();
+    // Installs the start-up scripts again and shows the outcome per DCC
+    // installation.
+    void AutoFix();
     void CopyWhiteList();
 
     Ui::WgtVendrelSettings* ui;

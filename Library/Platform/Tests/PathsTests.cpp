@@ -16,6 +16,11 @@ TEST(Paths, RootsComeFromTheEnvironment)
     EXPECT_EQ(Paths::KeyFile(), QDir::cleanPath(qEnvironmentVariable("DOCK_KEY_FILE")));
 }
 
+TEST(Paths, RoamingAppDataLiesUnderTheDataRoot)
+{
+    EXPECT_EQ(Paths::RoamingAppData(), Paths::DataRoot() + "/AppData/Roaming");
+}
+
 TEST(Paths, FromWindowsMapsFixedFoldersUnderTheDataRoot)
 {
     const QString data = Paths::DataRoot();

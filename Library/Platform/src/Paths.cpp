@@ -40,6 +40,11 @@ QString KeyFile()
     return FromEnv("DOCK_KEY_FILE", XdgDir("XDG_CONFIG_HOME", ".config") + "/dock/protect.key");
 }
 
+QString RoamingAppData()
+{
+    return DataRoot() + "/AppData/Roaming";
+}
+
 QString FromWindows(const QString& windowsPath)
 {
     static const QRegularExpression drive("^([A-Za-z]):[\\\\/]*(.*)$");

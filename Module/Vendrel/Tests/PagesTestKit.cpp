@@ -9,6 +9,11 @@
 
 #include <StyleController.h>
 
+#include <Utils/Settings.h>
+
+#include "Analysis/ScriptUpdate.h"
+#include "Common/AppFolder.h"
+#include "Controller/Controller.h"
 #include "Download/SyncDownloader.h"
 #include "Main/TestRoots.h"
 
@@ -92,6 +97,12 @@ void ModuleTest::SetUp()
     ASSERT_TRUE(QDir::tempPath().startsWith(TestKit::TestRoot()));
     SessionTest::SetUp();
     sink = std::make_unique<MessageBoxSink>();
+    // The module installs start-up scripts from the application folder and
+    // asks the update service once it starts: a private folder, and a
+    // service that is down unless a test says otherwise.
+    SetAppFolder(TestKit::TestRoot() + "/app");
+    Settings::Instance()->Set(Controller::ModuleKey(), ScriptUpdate::kUpdateHost,
+                              QString("http://127.0.0.1:%1").arg(TestKit::ClosedPort()));
 }
 
 void ModuleTest::TearDown()
@@ -99,6 +110,7 @@ void ModuleTest::TearDown()
     // The automatic download must not poll the next test's service.
     Download::SyncDownloader::Shutdown();
     SessionTest::TearDown();
+    SetAppFolder(QString());
 }
 
 WgtVendrel* ModuleTest::Module()
@@ -113,10 +125,10 @@ WgtVendrel* ModuleTest::Module()
     return module;
 }
 
-void ModuleTest::LoginThroughForm()
+void ModuleTest::LoginThroughForm(const bs::FindRenderConfigResp& config)
 {
     fake.Push("Login", VendrelTest::LoginReply("token-0123456789abcdef-rest"));
-    fake.Push("FindRenderConfig", RenderConfig());
+    fake.Push("FindRenderConfig", config);
     fake.Set("SyncAsset", VendrelTest::SyncReply(100));
     WgtVendrel* module = Module();
     auto* user = module->findChild<QLineEdit*>("leUser");

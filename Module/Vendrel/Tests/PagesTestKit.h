@@ -51,8 +51,9 @@ protected:
     void TearDown() override;
     // The module widget, shown and styled.
     WgtVendrel* Module();
-    // Signs in through the login page's form and waits for the main page.
-    void LoginThroughForm();
+    // Signs in through the login page's form and waits for the main page;
+    // the service answers the render configuration with `config`.
+    void LoginThroughForm(const bs::FindRenderConfigResp& config = RenderConfig());
 
     std::unique_ptr<MessageBoxSink> sink;
 };

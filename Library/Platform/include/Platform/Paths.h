@@ -17,6 +17,11 @@ QString SettingsDir();
 // DOCK_KEY_FILE, else $XDG_CONFIG_HOME/dock/protect.key.
 QString KeyFile();
 
+// Stands in for the user's roaming application-data folder
+// ("%APPDATA%", the temporary folder two levels up, then "Roaming"):
+// <DataRoot>/AppData/Roaming.
+QString RoamingAppData();
+
 // Maps a fixed Windows path to its folder under the data root:
 // "C:/ProgramData/X/y" -> <DataRoot>/ProgramData/X/y, any other "D:/a/b" or
 // "D:\a\b" -> <DataRoot>/drives/D/a/b. ".." is resolved within the drive; a

@@ -15,6 +15,8 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include "Archive/Archive.h"
+
 #include <clocale>
 
 namespace {
@@ -47,44 +49,8 @@ QStringList Listing(const QString& dir)
     return names;
 }
 
-struct Entry {
-    std::string name;
-    std::string data;
-    mode_t type = AE_IFREG;
-    std::string link = {}; // symlink target or hard-link name
-};
-
-// Builds an archive with exactly these entry names, however hostile.
-void MakeArchive(const QString& path, const std::vector<Entry>& entries, bool sevenZip = false)
-{
-    archive* out = archive_write_new();
-    if (sevenZip)
-        archive_write_set_format_7zip(out);
-    else
-        archive_write_set_format_zip(out);
-    ASSERT_EQ(archive_write_open_filename(out, QFile::encodeName(path).constData()), ARCHIVE_OK);
-    for (const Entry& e : entries) {
-        archive_entry* entry = archive_entry_new();
-        archive_entry_set_pathname(entry, e.name.c_str());
-        if (e.type == AE_IFREG && !e.link.empty()) {
-            archive_entry_set_filetype(entry, AE_IFREG);
-            archive_entry_set_hardlink(entry, e.link.c_str());
-            archive_entry_set_size(entry, 0);
-        } else {
-            archive_entry_set_filetype(entry, e.type);
-            if (e.type == AE_IFLNK)
-                archive_entry_set_symlink(entry, e.link.c_str());
-            archive_entry_set_size(entry, e.type == AE_IFREG ? static_cast<la_int64_t>(e.data.size()) : 0);
-        }
-        archive_entry_set_perm(entry, e.type == AE_IFDIR ? 0755 : 0644);
-        ASSERT_GE(archive_write_header(out, entry), ARCHIVE_WARN) << archive_error_string(out);
-        if (e.type == AE_IFREG && !e.data.empty())
-            archive_write_data(out, e.data.data(), e.data.size());
-        archive_entry_free(entry);
-    }
-    archive_write_close(out);
-    archive_write_free(out);
-}
+using Entry = TestKit::ArchiveEntry;
+using TestKit::MakeArchive;
 
 int Run7zz(const QStringList& arguments)
 {

@@ -46,5 +46,11 @@ struct VendrelTiming : Utils::Timing<VendrelTiming> {
     // Pause between two attempts to report a package's outcome.
     std::chrono::milliseconds syncDownloadReportPause{2000};
 
+    // The silent script update: the wait before each check, the pause after
+    // it, and the time limit of one update query, in seconds.
+    std::chrono::milliseconds pluginUpdateDelay{5000};
+    std::chrono::milliseconds pluginUpdateInterval{std::chrono::hours(2)};
+    int scriptQuerySeconds = 30;
+
     UTILS_TIMING_STORE(VendrelTiming);
 };
