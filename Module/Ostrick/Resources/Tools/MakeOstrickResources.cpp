@@ -15,6 +15,8 @@
 #include <QTextStream>
 
 #include <cstdio>
+
+#include "ImageManifest.h"
 #include <vector>
 
 namespace {
@@ -30,12 +32,7 @@ const char* const kSheetBases[] = {
     "table_widget", "task_detail_task_widget", "task_detail_widget", "tool_desc_widget",
     "toolbox_widget", "underway_task_widget", "underway_widget", "user_detail_widget"};
 
-struct Entry {
-    QString path;   // resource path, "/images/..." or "/gif/..." or "/<name>.gif"
-    int width = 0;
-    int height = 0;
-    QString label;
-};
+using Entry = ManifestEntry;
 
 const QColor kBlue("#3E8EF7");
 const QColor kInk("#1B2A4A");
@@ -242,25 +239,12 @@ int main(int argc, char** argv)
     const QString sheetDir = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
     const QString outDir = QFileInfo(QString::fromLocal8Bit(argv[3])).absoluteFilePath();
 
-    QFile in(QString::fromLocal8Bit(argv[1]));
-    if (!in.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "cannot read %s\n", argv[1]);
+    QList<Entry> entries;
+    if (!ReadImageManifest(QString::fromLocal8Bit(argv[1]), &entries))
         return 1;
-    }
     QString tree = "<!DOCTYPE RCC><RCC version=\"1.0\">\n<qresource prefix=\"/\">\n";
     QString external = tree;
-    QTextStream stream(&in);
-    stream.setCodec("UTF-8");
-    while (!stream.atEnd()) {
-        const QString line = stream.readLine().trimmed();
-        if (line.isEmpty() || line.startsWith('#'))
-            continue;
-        const QStringList parts = line.split(QRegExp("\\s+"));
-        if (parts.size() < 4) {
-            std::fprintf(stderr, "bad line: %s\n", qPrintable(line));
-            return 1;
-        }
-        const Entry e{parts[0], parts[1].toInt(), parts[2].toInt(), parts.mid(3).join(' ')};
+    for (const Entry& e : entries) {
         const QString file = outDir + e.path;
         if (!WritePicture(e, file)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
