@@ -149,6 +149,22 @@ TEST_F(ApplicationTest, ALuckySpinFailureAfterASuccessWritesZero)
     EXPECT_TRUE(logs->Contains("大转盘抽奖次数获取失败！活动已结束"));
 }
 
+TEST_F(ApplicationTest, TheUserButtonOpensThePopUpBelowIt)
+{
+    signIn(OstrickTest::syncReply(30, "小明", {}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nickname() == "小明"; }, 5000));
+    module()->setCurrentIndex(1);
+    auto* button = mainPage()->findChild<QToolButton*>("btnUserDetail");
+    button->click();
+    UserDetailWidget* popup = UserDetailWidget::instance();
+    ASSERT_TRUE(popup->isVisible());
+    const QPoint corner = button->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(popup->pos(), QPoint(corner.x() + button->width() / 2 - popup->width() / 2, corner.y() + button->height()));
+    EXPECT_EQ(popup->findChild<QLabel*>("labNickname")->text(), "小明");
+    EXPECT_EQ(popup->findChild<QLabel*>("labBalance")->text(), "12.50");
+    OstrickTest::saveScreenshot(popup, "user_detail_popup");
+}
+
 TEST_F(ApplicationTest, ActivationRequestsReachOnlyAFramelessTopLevel)
 {
     struct Case {

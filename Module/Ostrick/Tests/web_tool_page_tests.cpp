@@ -7,6 +7,7 @@
 #include <QUrlQuery>
 
 #include "Pages/web_tool_page.h"
+#include "Widgets/message_dialog.h"
 #include "WgtOstrick.h"
 #include "Widgets/main_page_widget.h"
 #include "module_test_kit.h"
@@ -64,6 +65,11 @@ TEST_F(WebToolPageTest, ABrowserThatCannotStartShowsTheJumpError)
     ASSERT_EQ(sink->Shown(Kind::Error).size(), 1);
     EXPECT_EQ(sink->Shown(Kind::Error)[0].title, "网页跳转失败");
     EXPECT_EQ(sink->Shown(Kind::Error)[0].text, "请先设置默认浏览器，或联系客服协助处理。");
+    // The dialog itself, as it shows without a sink.
+    MessageDialog dialog(nullptr, ":/images/error_tip.png", "网页跳转失败", {}, "请先设置默认浏览器，或联系客服协助处理。",
+                         "我已知晓", {});
+    dialog.show();
+    OstrickTest::saveScreenshot(&dialog, "open_url_error_dialog");
 }
 
 TEST_F(WebToolPageTest, TheMainPageShowsTheToolsBehindTheirMenuEntries)

@@ -114,3 +114,19 @@ TEST_F(WgtOstrickTest, WithoutTheGifFileAWarningAndAWholeModule)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WgtOstrickTest, TheHubShowsErrorsAndWaitsOverTheModule)
+{
+    module();
+    Controller::instance()->showError("发送失败", "请稍后再试");
+    ASSERT_EQ(sink->Shown(MessageBoxSink::Kind::Error).size(), 1);
+    EXPECT_EQ(sink->Shown(MessageBoxSink::Kind::Error)[0].text, "请稍后再试");
+    int result = 0;
+    Controller::instance()->showWait<int>([] { return 7; }, [&result](int* value) { result = *value; });
+    EXPECT_EQ(sink->Shown(MessageBoxSink::Kind::Wait).size(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return result == 7; }, 5000));
+}
+
+} // namespace

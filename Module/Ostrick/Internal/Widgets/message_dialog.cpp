@@ -52,7 +52,7 @@ MessageDialog::MessageDialog(QWidget* parent, const QString& icon, const QString
     setMinimumWidth(360);
 }
 
-bool MessageDialog::show(bool warning, const QString& title, const QString& text, const QString& buttonText)
+bool MessageDialog::present(bool warning, const QString& title, const QString& text, const QString& buttonText)
 {
     const QString okText = buttonText.isEmpty() ? QStringLiteral("我已知晓") : buttonText;
     if (MessageBoxSink* sink = MessageBoxSink::Active()) {
@@ -66,12 +66,12 @@ bool MessageDialog::show(bool warning, const QString& title, const QString& text
 
 bool MessageDialog::showWarning(const QString& title, const QString& text, const QString& buttonText)
 {
-    return show(true, title, text, buttonText);
+    return present(true, title, text, buttonText);
 }
 
 bool MessageDialog::showError(const QString& title, const QString& text, const QString& buttonText)
 {
-    return show(false, title, text, buttonText);
+    return present(false, title, text, buttonText);
 }
 
 void MessageDialog::showOpenUrlError()

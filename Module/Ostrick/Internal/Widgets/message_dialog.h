@@ -28,7 +28,7 @@ public:
                   const QString& message, const QString& okText, const QString& cancelText);
 
 private:
-    static bool show(bool warning, const QString& title, const QString& text, const QString& buttonText);
+    static bool present(bool warning, const QString& title, const QString& text, const QString& buttonText);
 };
 
 class QuestionDialog {
