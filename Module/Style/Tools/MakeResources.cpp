@@ -14,14 +14,11 @@
 
 #include <cstdio>
 
+#include "ImageManifest.h"
+
 namespace {
 
-struct Entry {
-    QString path;
-    int width = 0;
-    int height = 0;
-    QString label;
-};
+using Entry = ManifestEntry;
 
 QColor FolderColour(const QString& path)
 {
@@ -94,25 +91,9 @@ int main(int argc, char** argv)
     const QString fontFile = QFileInfo(QString::fromLocal8Bit(argv[3])).absoluteFilePath();
     const QString outDir = QFileInfo(QString::fromLocal8Bit(argv[4])).absoluteFilePath();
 
-    QFile in(manifest);
-    if (!in.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "cannot read %s\n", argv[1]);
-        return 1;
-    }
     QList<Entry> entries;
-    QTextStream stream(&in);
-    stream.setCodec("UTF-8");
-    while (!stream.atEnd()) {
-        const QString line = stream.readLine().trimmed();
-        if (line.isEmpty() || line.startsWith('#'))
-            continue;
-        const QStringList parts = line.split(QRegExp("\\s+"));
-        if (parts.size() < 4) {
-            std::fprintf(stderr, "bad line: %s\n", qPrintable(line));
-            return 1;
-        }
-        entries.append({parts[0], parts[1].toInt(), parts[2].toInt(), parts.mid(3).join(' ')});
-    }
+    if (!ReadImageManifest(manifest, &entries))
+        return 1;
 
     QString qrc = "<!DOCTYPE RCC><RCC version=\"1.0\">\n<qresource prefix=\"/\">\n";
     for (const Entry& e : entries) {

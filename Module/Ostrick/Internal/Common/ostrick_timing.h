@@ -26,6 +26,13 @@ struct OstrickTiming : Utils::Timing<OstrickTiming> {
     int uploadConfigAttempts = 20;
     int uploadNotifyAttempts = 30;
     int platformListAttempts = 20;
+    // A pool worker's pause before it looks for its next job (also its first).
+    std::chrono::milliseconds poolPause{2000};
+    // The script check: first run after start, then the pause after each run.
+    std::chrono::milliseconds scriptCheckDelay{5000};
+    std::chrono::milliseconds scriptCheckInterval{7200000};
+    // The operational-message timer, started at every login.
+    std::chrono::milliseconds messageInterval{7200000};
     // Runs before every retry pause (tests count the pauses with it).
     std::function<void()> onPause;
 

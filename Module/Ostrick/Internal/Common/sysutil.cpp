@@ -1,5 +1,8 @@
 #include "Common/sysutil.h"
 
+#include <mutex>
+
+#include <QDesktopServices>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -38,6 +41,34 @@ bool httpGet(const QString& url, QByteArray* body, QString* error, std::chrono::
         return false;
     }
     return true;
+}
+
+namespace {
+
+std::mutex openerMutex;
+UrlOpener& opener()
+{
+    static UrlOpener current;
+    return current;
+}
+
+} // namespace
+
+bool openUrl(const QString& address)
+{
+    const QUrl url(address, QUrl::TolerantMode);
+    UrlOpener current;
+    {
+        std::lock_guard lock(openerMutex);
+        current = opener();
+    }
+    return current ? current(url) : QDesktopServices::openUrl(url);
+}
+
+void setUrlOpener(UrlOpener replacement)
+{
+    std::lock_guard lock(openerMutex);
+    opener() = std::move(replacement);
 }
 
 } // namespace sysutil

@@ -14,6 +14,7 @@ const char kDefaultWebSite[] = "http://www.ostrick.example.com";
 const char kDefaultVrToolSite[] = "http://vr.ostrick.example.com";
 const char kDefaultModelToolSite[] = "http://model.ostrick.example.com";
 const char kDefaultRoamToolSite[] = "http://roam.ostrick.example.com";
+const char kDefaultCustomerServiceUrl[] = "https://chat.ostrick.example.com/";
 // Must equal the key with which the service deciphers the login fields.
 const char kDefaultLoginFieldKey[] = "QpLm7TzW4nHd2Vks";
 
@@ -73,6 +74,11 @@ QString modelToolSite()
 QString roamToolSite()
 {
     return siteBase(kRoamToolSite, kDefaultRoamToolSite);
+}
+
+QString customerServiceUrl()
+{
+    return value(kCustomerServiceUrl, kDefaultCustomerServiceUrl);
 }
 
 QByteArray loginFieldKey()

@@ -18,6 +18,7 @@ inline constexpr char kVrToolSite[] = "VrToolSite";
 inline constexpr char kModelToolSite[] = "ModelToolSite";
 inline constexpr char kRoamToolSite[] = "RoamToolSite";
 inline constexpr char kLoginFieldKey[] = "LoginFieldKey";
+inline constexpr char kCustomerServiceUrl[] = "CustomerServiceUrl";
 
 // The product client host, looked up before every connection.
 QString serviceHost();
@@ -31,6 +32,8 @@ QString webSite();
 QString vrToolSite();
 QString modelToolSite();
 QString roamToolSite();
+// The customer-service chat address of the login page.
+QString customerServiceUrl();
 // The AES key of the login fields, as UTF-8 bytes.
 QByteArray loginFieldKey();
 

@@ -1,0 +1,22 @@
+#include "Common/controller.h"
+
+Controller* Controller::instance()
+{
+    static Controller hub;
+    return &hub;
+}
+
+void Controller::showError(const QString& title, const QString& text)
+{
+    MessageBox::ShowError(root, title, text);
+}
+
+namespace ui {
+
+void showWidgetAt(QWidget* widget, int x, int y)
+{
+    widget->move(x, y);
+    widget->show();
+}
+
+} // namespace ui

@@ -1,0 +1,52 @@
+#pragma once
+// The module's one job pool: 30 worker threads that take queued jobs first in
+// first out. A worker pauses (OstrickTiming::poolPause) before it looks for
+// its next job, also before its first. stop() wakes every waiting worker and
+// pause and joins them, so the process never ends with a worker still running
+// into objects that static destruction has taken.
+#include <condition_variable>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+#include <QObject>
+#include <QThread>
+
+namespace ThreadPool {
+
+class Pool : public QObject {
+public:
+    static Pool* instance();
+
+    // Queues the job and returns at once; ignored once the pool has stopped.
+    void run(std::function<void()> job);
+    // Waits up to `span` or until the pool stops; true when it stopped. The
+    // long-lived jobs sleep with it so that a stop ends them.
+    bool waitForStop(std::chrono::milliseconds span);
+    // Stops taking jobs, wakes every waiting worker and joins them all. Jobs
+    // still queued are dropped; a running job is waited for.
+    void stop();
+
+private:
+    explicit Pool(int count);
+    friend class Thread;
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::function<void()>> jobs;
+    bool stopping = false;
+};
+
+class Thread : public QThread {
+public:
+    explicit Thread(Pool* pool);
+
+protected:
+    void run() override;
+
+private:
+    Pool* pool;
+};
+
+} // namespace ThreadPool

@@ -1,0 +1,36 @@
+#pragma once
+// One local submission on its way through packing and upload: the transfer
+// tasks' input and their report (they change their copy and hand it to their
+// progress callback after every change). Texts are UTF-8.
+#include <cstdint>
+#include <string>
+
+namespace transmit {
+
+struct UploadEntry {
+    // 0 waiting to be packed, 1 packing, 2 packing failed, 3 waiting to be
+    // uploaded, 4 uploading, 5 upload failed, 6 uploaded, waiting for the service.
+    int32_t state = 0;
+    // How often the user retried the upload.
+    int32_t retryCount = 0;
+    // Uploaded file by file from uploadDir instead of as one package.
+    bool uploadMd5 = false;
+    std::string uploadDir;
+    // The submission's local id (a UUID without braces or dashes), its key
+    // in the zip and upload queues.
+    std::string taskId;
+    std::string sceneName;
+    int64_t sceneFileSize = 0;
+    std::string cameras;
+    std::string submitTime;   // "MM-dd hh:mm:ss"
+    std::string appType;
+    std::string packagePath;
+    std::string packSource;   // the temporary folder followed by "/*"
+    std::string taskInfo;     // the render configuration as JSON text
+    std::string modelTargetVersion;
+    int32_t progress = 0;
+    std::string speed;
+    std::string error;
+};
+
+} // namespace transmit

@@ -1,0 +1,278 @@
+// Build-time tool: draws a labelled placeholder for every picture of the
+// module's resource tree (the artwork is not part of the repository), writes
+// looping placeholder animations (Qt reads GIF but cannot write it), fills in
+// the 96 style sheets (a sheet of the sheet folder, or an empty one until its
+// widget is built) and writes the two resource descriptions: ostrick.qrc (the
+// compiled-in tree) and osk_gif.qrc (the external animation file).
+//
+// Usage: MakeOstrickResources <images.txt> <sheet-dir> <out-dir>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTextStream>
+
+#include <cstdio>
+
+#include "ImageManifest.h"
+#include <vector>
+
+namespace {
+
+// The widgets that choose a sheet by base name and skin number 0, 1, 2.
+const char* const kSheetBases[] = {
+    "account_list_widget", "adv_widget", "basic_settings_widget", "clone_task_dialog",
+    "completed_task_widget", "completed_widget", "context_menu", "customer_widget",
+    "email_send_dialog", "horn_widget", "list_widget", "login_widget",
+    "main_page_widget", "may_arrears_widget", "message_dialog", "model_convert_widget",
+    "plugin_install_error_widget", "plugin_install_result_widget", "question_dialog", "render_config_dialog",
+    "render_config_widget", "render_preview_dialog", "skin_change_widget", "system_tray_menu",
+    "table_widget", "task_detail_task_widget", "task_detail_widget", "tool_desc_widget",
+    "toolbox_widget", "underway_task_widget", "underway_widget", "user_detail_widget"};
+
+using Entry = ManifestEntry;
+
+const QColor kBlue("#3E8EF7");
+const QColor kInk("#1B2A4A");
+
+QImage Draw(const Entry& e, int frame, int frames)
+{
+    QImage image(e.width, e.height, QImage::Format_RGB32);
+    image.fill(QColor("#EAF2FE"));
+    QPainter p(&image);
+    p.setPen(QPen(kBlue, 1));
+    p.drawRect(0, 0, e.width - 1, e.height - 1);
+    if (frames > 1) {
+        // A block that walks along the bottom edge: the animation is visible.
+        const int step = qMax(1, e.width / frames);
+        p.fillRect(frame * step, e.height - qMax(4, e.height / 10), step, qMax(4, e.height / 10), kBlue);
+    }
+    QFont font;
+    font.setPixelSize(qMax(6, qMin(e.height / 3, 28)));
+    while (font.pixelSize() > 6 && QFontMetrics(font).horizontalAdvance(e.label) > e.width - 4)
+        font.setPixelSize(font.pixelSize() - 1);
+    p.setFont(font);
+    p.setPen(kInk);
+    p.drawText(image.rect(), Qt::AlignCenter, e.label);
+    return image;
+}
+
+// GIF writer: a fixed four-colour palette and LZW codes sent uncompressed
+// (a clear code before the code table would grow), which every reader takes.
+class GifWriter {
+public:
+    explicit GifWriter(QByteArray* out)
+        : out(out)
+    {
+    }
+
+    void header(int width, int height)
+    {
+        out->append("GIF89a");
+        word(width);
+        word(height);
+        out->append(char(0xF1)); // global colour table of 4 entries
+        out->append(char(0));
+        out->append(char(0));
+        for (const QColor& c : palette()) {
+            out->append(char(c.red()));
+            out->append(char(c.green()));
+            out->append(char(c.blue()));
+        }
+        // NETSCAPE2.0: loop for ever.
+        out->append("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
+    }
+
+    void frame(const QImage& image, int delayCentiseconds)
+    {
+        out->append("\x21\xF9\x04\x00", 4);
+        word(delayCentiseconds);
+        out->append(char(0));
+        out->append(char(0));
+        out->append(char(0x2C));
+        word(0);
+        word(0);
+        word(image.width());
+        word(image.height());
+        out->append(char(0));
+        const int minCodeSize = 2;
+        out->append(char(minCodeSize));
+        QByteArray data;
+        BitSink bits{&data};
+        const int clear = 1 << minCodeSize;
+        int sinceClear = 0;
+        bits.put(clear, 3);
+        for (int y = 0; y < image.height(); ++y) {
+            const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                if (sinceClear == 2) {
+                    bits.put(clear, 3);
+                    sinceClear = 0;
+                }
+                bits.put(nearest(line[x]), 3);
+                ++sinceClear;
+            }
+        }
+        bits.put(clear + 1, 3);
+        bits.flush();
+        for (int at = 0; at < data.size(); at += 255) {
+            const QByteArray block = data.mid(at, 255);
+            out->append(char(block.size()));
+            out->append(block);
+        }
+        out->append(char(0));
+    }
+
+    void end() { out->append(char(0x3B)); }
+
+private:
+    struct BitSink {
+        QByteArray* data;
+        quint32 buffer = 0;
+        int count = 0;
+        void put(int code, int width)
+        {
+            buffer |= quint32(code) << count;
+            count += width;
+            while (count >= 8) {
+                data->append(char(buffer & 0xFF));
+                buffer >>= 8;
+                count -= 8;
+            }
+        }
+        void flush()
+        {
+            if (count > 0)
+                data->append(char(buffer & 0xFF));
+            buffer = 0;
+            count = 0;
+        }
+    };
+
+    static std::vector<QColor> palette() { return {QColor("#EAF2FE"), kBlue, kInk, Qt::white}; }
+
+    static int nearest(QRgb rgb)
+    {
+        const auto colours = palette();
+        int best = 0;
+        int bestDistance = INT_MAX;
+        for (int i = 0; i < int(colours.size()); ++i) {
+            const int dr = qRed(rgb) - colours[i].red();
+            const int dg = qGreen(rgb) - colours[i].green();
+            const int db = qBlue(rgb) - colours[i].blue();
+            const int distance = dr * dr + dg * dg + db * db;
+            if (distance < bestDistance) {
+                bestDistance = distance;
+                best = i;
+            }
+        }
+        return best;
+    }
+
+    void word(int value)
+    {
+        out->append(char(value & 0xFF));
+        out->append(char((value >> 8) & 0xFF));
+    }
+
+    QByteArray* out;
+};
+
+bool WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return file.write(bytes) == bytes.size();
+}
+
+bool WriteGif(const Entry& e, const QString& file)
+{
+    const int frames = 4;
+    QByteArray bytes;
+    GifWriter gif(&bytes);
+    gif.header(e.width, e.height);
+    for (int i = 0; i < frames; ++i)
+        gif.frame(Draw(e, i, frames), 25);
+    gif.end();
+    return WriteBytes(file, bytes);
+}
+
+bool WritePicture(const Entry& e, const QString& file)
+{
+    if (e.path.endsWith(".gif"))
+        return WriteGif(e, file);
+    if (e.path.endsWith(".svg")) {
+        const QString svg = QString("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\">"
+                                    "<rect width=\"%1\" height=\"%2\" rx=\"3\" fill=\"%3\"/>"
+                                    "<text x=\"50%\" y=\"70%\" font-size=\"%4\" text-anchor=\"middle\" "
+                                    "fill=\"white\">%5</text></svg>\n")
+                                .arg(e.width)
+                                .arg(e.height)
+                                .arg(kBlue.name())
+                                .arg(qMax(6, e.height * 2 / 3))
+                                .arg(e.label.toHtmlEscaped());
+        return WriteBytes(file, svg.toUtf8());
+    }
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    return Draw(e, 0, 1).save(file);
+}
+
+QString QrcFile(const QString& alias, const QString& file)
+{
+    return QString("  <file alias=\"%1\">%2</file>\n").arg(alias, file);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: MakeOstrickResources <images.txt> <sheet-dir> <out-dir>\n");
+        return 2;
+    }
+    const QString sheetDir = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
+    const QString outDir = QFileInfo(QString::fromLocal8Bit(argv[3])).absoluteFilePath();
+
+    QList<Entry> entries;
+    if (!ReadImageManifest(QString::fromLocal8Bit(argv[1]), &entries))
+        return 1;
+    QString tree = "<!DOCTYPE RCC><RCC version=\"1.0\">\n<qresource prefix=\"/\">\n";
+    QString external = tree;
+    for (const Entry& e : entries) {
+        const QString file = outDir + e.path;
+        if (!WritePicture(e, file)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+            return 1;
+        }
+        // Root-level animations go to the external file, the rest into the tree.
+        const bool rootLevel = e.path.count('/') == 1;
+        (rootLevel ? external : tree) += QrcFile(e.path.mid(1), file);
+    }
+    for (const char* base : kSheetBases) {
+        for (int skin = 0; skin < 3; ++skin) {
+            const QString name = QString("%1_%2.qss").arg(base).arg(skin);
+            QString file = sheetDir + "/" + name;
+            if (!QFileInfo::exists(file)) {
+                file = outDir + "/qss/" + name;
+                if (!WriteBytes(file, QByteArray())) {
+                    std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+                    return 1;
+                }
+            }
+            tree += QrcFile("qss/" + name, file);
+        }
+    }
+    const QString tail = "</qresource>\n</RCC>\n";
+    if (!WriteBytes(outDir + "/ostrick.qrc", (tree + tail).toUtf8())
+        || !WriteBytes(outDir + "/osk_gif.qrc", (external + tail).toUtf8())) {
+        std::fprintf(stderr, "cannot write the resource descriptions\n");
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,121 @@
+#include "module_test_kit.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+
+#include "Common/controller.h"
+#include "Support/Wait.h"
+#include "Common/ostrick_timing.h"
+#include "Common/sysutil.h"
+#include "WgtOstrick.h"
+#include "Widgets/main_page_widget.h"
+
+namespace OstrickTest {
+
+pb::SyncAssetsResponse syncReply(quint32 waitSeconds, const std::string& nickname,
+                                 const std::vector<TaskSpec>& tasks, bool withTasks)
+{
+    pb::SyncAssetsResponse reply;
+    reply.mutable_basic()->set_ok(true);
+    reply.set_waitseconds(waitSeconds);
+    pb::Assets* assets = reply.mutable_assets();
+    if (!nickname.empty()) {
+        assets->set_basicassetdirty(true);
+        assets->set_basicassetkey("basic-" + nickname);
+        assets->mutable_basicasset()->set_nickname(nickname);
+        assets->mutable_basicasset()->set_balance(12.5f);
+        assets->mutable_basicasset()->set_viplevel(pb::VIPLevel(2));
+    }
+    assets->set_taskassetssyncmode(withTasks ? pb::All : pb::Not);
+    for (const TaskSpec& task : tasks) {
+        pb::ClientTaskEntry& entry = (*assets->mutable_taskassets())[task.id];
+        entry.set_taskid(task.id);
+        entry.set_status(pb::TaskStatus(task.status));
+    }
+    return reply;
+}
+
+void ModuleTest::SetUp()
+{
+    SessionTest::SetUp();
+    OstrickTiming timing = OstrickTiming::Get();
+    timing.poolPause = std::chrono::milliseconds(5);
+    timing.scriptCheckDelay = std::chrono::milliseconds(50);
+    timing.scriptCheckInterval = std::chrono::milliseconds(150);
+    timing.syncAttempts = 2;
+    timing.platformListAttempts = 2;
+    OstrickTiming::Set(timing);
+    sink = std::make_unique<MessageBoxSink>();
+    answerLinks(true);
+}
+
+void ModuleTest::TearDown()
+{
+    sysutil::setUrlOpener({});
+    sink.reset();
+    SessionTest::TearDown();
+}
+
+WgtOstrick* ModuleTest::module()
+{
+    WgtOstrick* widget = WgtOstrick::Instance(nullptr);
+    if (!widget->isVisible()) {
+        widget->resize(1271, 796);
+        widget->show();
+    }
+    return widget;
+}
+
+MainPageWidget* ModuleTest::mainPage()
+{
+    return qobject_cast<MainPageWidget*>(module()->widget(1));
+}
+
+void ModuleTest::signIn(const pb::SyncAssetsResponse& sync)
+{
+    module();
+    fake->Set("SyncAssets", sync);
+    login();
+    emit Controller::instance()->SglLoginSucceed();
+}
+
+QList<QLabel*> ModuleTest::badges()
+{
+    return mainPage()->findChildren<QLabel*>(QStringLiteral("labTaskNewCount"), Qt::FindDirectChildrenOnly);
+}
+
+void ModuleTest::answerLinks(bool open)
+{
+    sysutil::setUrlOpener([this, open](const QUrl& url) {
+        openedLinks << url;
+        return open;
+    });
+}
+
+bool ModuleTest::callsReach(const std::string& method, size_t count)
+{
+    return TestKit::WaitFor([&] { return fake->CallCount(method) >= count; });
+}
+
+int ModuleTest::logIndex(const std::string& text) const
+{
+    const std::vector<std::string> lines = logs->Lines();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].find(text) != std::string::npos)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void saveScreenshot(QWidget* widget, const QString& name)
+{
+    QApplication::processEvents();
+    const QImage image = widget->grab().toImage();
+    ASSERT_FALSE(image.isNull()) << name.toStdString();
+    const QString dir = qEnvironmentVariable("DOCK_TEST_BINARY_DIR") + "/screenshots/ostrick";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(image.save(dir + "/" + name + ".png")) << name.toStdString();
+}
+
+} // namespace OstrickTest

@@ -1,0 +1,60 @@
+#pragma once
+// Shared helpers of the module tests: the session fixture with the module's
+// timing shortened, every dialog answered by a message box sink, links
+// caught instead of opened, the module widget, sync replies and screenshots.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QList>
+#include <QUrl>
+
+#include <Utils/MessageBoxSink.h>
+
+#include "session_test_kit.h"
+
+class MainPageWidget;
+class QLabel;
+class QWidget;
+class WgtOstrick;
+
+namespace OstrickTest {
+
+// A task of the sync reply: id and status.
+struct TaskSpec {
+    std::string id;
+    int status = 0;
+};
+
+// A sync reply: ok, WaitSeconds, a dirty basic asset with this nickname
+// (none when empty) and the tasks in mode All (mode Not without tasks).
+pb::SyncAssetsResponse syncReply(quint32 waitSeconds, const std::string& nickname,
+                                 const std::vector<TaskSpec>& tasks, bool withTasks = true);
+
+class ModuleTest : public SessionTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The module widget, built on the first call, shown at its full size.
+    WgtOstrick* module();
+    MainPageWidget* mainPage();
+    // Logs the session in against the fake and emits the hub's login signal.
+    void signIn(const pb::SyncAssetsResponse& sync);
+    // The labels named "labTaskNewCount": the underway badge, then the completed one.
+    QList<QLabel*> badges();
+    // Lets the links open (true) or refuses them (false); each is recorded.
+    void answerLinks(bool open);
+    // Turns the event loop until the fake has seen `count` calls of `method`.
+    bool callsReach(const std::string& method, size_t count);
+    // Index of the first log line containing `text`, or -1.
+    int logIndex(const std::string& text) const;
+
+    std::unique_ptr<MessageBoxSink> sink;
+    QList<QUrl> openedLinks;
+};
+
+// Saves `widget` as build/screenshots/ostrick/<name>.png.
+void saveScreenshot(QWidget* widget, const QString& name);
+
+} // namespace OstrickTest

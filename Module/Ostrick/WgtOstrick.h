@@ -1,0 +1,23 @@
+#pragma once
+// The Ostrick tab of the tray host: a stack of the login page (0) and the
+// main page (1), switched by the module's signal hub. Building it starts the
+// module (its controller, the local plug-in server, the script check). The
+// one export of the module library is WgtOstrick::Instance.
+#include <QStackedWidget>
+
+#if defined(__GNUC__)
+#define OSTRICK_EXPORT __attribute__((visibility("default")))
+#else
+#define OSTRICK_EXPORT
+#endif
+
+class WgtOstrick : public QStackedWidget {
+    Q_OBJECT
+
+public:
+    // The one widget of the process; `parent` counts on the first call only.
+    OSTRICK_EXPORT static WgtOstrick* Instance(QWidget* parent);
+
+private:
+    explicit WgtOstrick(QWidget* parent);
+};
