@@ -9,6 +9,7 @@
 #include <glog/logging.h>
 
 #include "Analysis/Analyzer.h"
+#include "Upload/Uploader.h"
 
 namespace CacheCleaner {
 
@@ -40,6 +41,13 @@ QStringList InUseFolders()
     for (const auto& job : jobs) {
         if (job)
             inUse << Normalised(job->GetResultDir());
+    }
+    // Uploads listed by the queue, paused ones included, still need their
+    // task folders; the folder path never changes after the row is made.
+    const auto uploads = Uploader::Instance()->Jobs();
+    for (const auto& job : uploads) {
+        if (job && job->Task())
+            inUse << Normalised(job->Task()->tmpDir);
     }
     return inUse;
 }
