@@ -7,6 +7,10 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include <Utils/Sync/GlobalSpeedCalculator.h>
 
@@ -265,6 +269,58 @@ TEST_F(UploadJob, FailuresEndInStateSevenWithTheirText)
     }
     // The failed announcement came after every object was stored.
     EXPECT_TRUE(BucketKeys().count(std::string(kJsonPrefix) + "clientRecord.json"));
+}
+
+TEST_F(UploadJob, StaleJobWritesNothingMoreToItsRow)
+{
+    // Paused inside its configuration call, then continued: by a new job
+    // (retired), or only with the row reset (its own context cancelled).
+    for (const bool retired : {true, false}) {
+        SCOPED_TRACE(retired ? "retired" : "continued");
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = false;
+        bool held = false;
+        bs::FindTaskUploadConfigResp internal;
+        internal.mutable_basic()->set_msg("内部错误");
+        internal.mutable_basic()->set_internal_server_error(true);
+        fake.SetHandler("FindTaskUploadConfig", [&](const CallRecord&) {
+            std::unique_lock lock(mutex);
+            held = true;
+            changed.notify_all();
+            changed.wait_for(lock, std::chrono::seconds(20), [&] { return open; });
+            return Reply::Of(internal);
+        });
+        const auto row = Model::TaskUpload::New(pb::APP_TYPE_MAX, NewTask().dir, "");
+        std::atomic<int> updates{0};
+        auto stale = std::make_shared<UploadImpl>(row, [&updates](std::shared_ptr<Model::TaskUpload>&) { ++updates; });
+        std::thread worker([stale] { stale->Exec(); });
+        {
+            std::unique_lock lock(mutex);
+            ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return held; }));
+        }
+        stale->Stop();
+        {
+            auto lock = row->Lock();
+            row->status = 0;
+            row->stopped = false;
+        }
+        if (retired)
+            stale->Retire();
+        const int before = updates;
+        {
+            std::lock_guard lock(mutex);
+            open = true;
+            changed.notify_all();
+        }
+        worker.join();
+        EXPECT_EQ(updates, before);
+        const auto after = row->Snapshot();
+        EXPECT_EQ(after.status, 0);
+        EXPECT_TRUE(after.message.isEmpty());
+        EXPECT_EQ(fake.CallCount("FindTaskUploadConfig"), 1u);
+        fake.ClearCalls();
+    }
 }
 
 TEST_F(UploadJob, OnlyTheUploadFeedsTheGlobalUploadSpeed)
