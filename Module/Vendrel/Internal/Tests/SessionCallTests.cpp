@@ -290,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecipherFailure{"BadPadding", kToken,
                         [](const std::string& key) {
                             auto entry = SealedEntry(key);
-                            entry.set_ak(Encipher("AKID-plain", "another-key-16by"));
+                            entry.set_ak(Seal("AKID-plain", "another-key-16by"));
                             return entry;
                         }},
         // A key must be 16 bytes: under a shorter token nothing deciphers.
