@@ -82,6 +82,12 @@ private:
     // Adds the file of `local` to the upload list (once per key) and to the
     // file records (always).
     std::expected<void, QString> AddFile(const QString& local);
+    // The parts of ListUploadFiles: the files of "OtherFiles" and
+    // "LightMapFiles" (their lists by "Client" key), the groups named in
+    // upload.json's "AssetsType", and the cloned task's file records.
+    std::expected<QMap<QString, QVariantList>, QString> AddExtraLists();
+    std::expected<void, QString> AddAssets();
+    std::expected<void, QString> CarryOriginRecord();
     std::expected<void, QString> MergeExtraLists(const QMap<QString, QVariantList>& lists);
     // Writes a JSON file of the task folder; fails once the folder is gone,
     // so a cancelled job never brings it back.

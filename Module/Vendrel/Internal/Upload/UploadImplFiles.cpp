@@ -203,13 +203,8 @@ std::expected<void, QString> UploadImpl::MergeExtraLists(const QMap<QString, QVa
     return {};
 }
 
-std::expected<std::list<std::shared_ptr<S3::UploadObject>>, QString> UploadImpl::ListUploadFiles()
+std::expected<QMap<QString, QVariantList>, QString> UploadImpl::AddExtraLists()
 {
-    uploads.clear();
-    uploadKeys.clear();
-    fileListInfo.clear();
-
-    // The customer's further files and light maps, kept for upload.json.
     QMap<QString, QVariantList> extra;
     for (const QString name : {Model::TaskFiles::kOtherFiles, Model::TaskFiles::kLightMapFiles}) {
         const QString file = TaskPath(name);
@@ -233,70 +228,89 @@ std::expected<std::list<std::shared_ptr<S3::UploadObject>>, QString> UploadImpl:
         }
         extra.insert("Client" + name + "-" + taskId, list);
     }
+    return extra;
+}
 
-    if (cloneTaskId.isEmpty()) {
-        const QString file = TaskPath(Model::TaskFiles::kUpload);
-        const auto json = UploadJson::ReadObject(file);
-        if (!json)
-            return std::unexpected(json.error());
-        const auto types = UploadJson::Array(*json, "AssetsType", file);
-        if (!types)
-            return std::unexpected(types.error());
-        for (Json::ArrayIndex i = 0; i < types->size(); ++i) {
-            const Json::Value& name = (*types)[i];
-            if (!name.isString())
-                return std::unexpected(UploadJson::ShapeError(file, QStringLiteral("\"AssetsType\" 的第%1项不是文本").arg(i + 1)));
-            const auto group = UploadJson::Array(*json, name.asString(), file);
-            if (!group)
-                return std::unexpected(group.error());
-            for (Json::ArrayIndex j = 0; j < group->size(); ++j) {
-                const auto element = UploadJson::ObjectAt(*group, j, file, Quoted(QString::fromStdString(name.asString())));
-                if (!element)
-                    return std::unexpected(element.error());
-                const auto local = UploadJson::Text(*element, "Local", file);
-                if (!local)
-                    return std::unexpected(local.error());
-                if (auto added = AddFile(*local); !added)
-                    return std::unexpected(added.error());
-            }
+std::expected<void, QString> UploadImpl::AddAssets()
+{
+    const QString file = TaskPath(Model::TaskFiles::kUpload);
+    const auto json = UploadJson::ReadObject(file);
+    if (!json)
+        return std::unexpected(json.error());
+    const auto types = UploadJson::Array(*json, "AssetsType", file);
+    if (!types)
+        return std::unexpected(types.error());
+    for (Json::ArrayIndex i = 0; i < types->size(); ++i) {
+        const Json::Value& name = (*types)[i];
+        if (!name.isString())
+            return std::unexpected(UploadJson::ShapeError(file, QStringLiteral("\"AssetsType\" 的第%1项不是文本").arg(i + 1)));
+        const auto group = UploadJson::Array(*json, name.asString(), file);
+        if (!group)
+            return std::unexpected(group.error());
+        for (Json::ArrayIndex j = 0; j < group->size(); ++j) {
+            const auto element = UploadJson::ObjectAt(*group, j, file, Quoted(QString::fromStdString(name.asString())));
+            if (!element)
+                return std::unexpected(element.error());
+            const auto local = UploadJson::Text(*element, "Local", file);
+            if (!local)
+                return std::unexpected(local.error());
+            if (auto added = AddFile(*local); !added)
+                return std::unexpected(added.error());
         }
     }
+    return {};
+}
 
-    if (!extra.isEmpty()) {
-        if (auto merged = MergeExtraLists(extra); !merged)
+std::expected<void, QString> UploadImpl::CarryOriginRecord()
+{
+    const QString file = TaskPath(Model::TaskFiles::kClientRecord);
+    const auto record = UploadJson::ReadObject(file);
+    if (!record)
+        return std::unexpected(record.error());
+    const auto entries = UploadJson::Array(*record, "fileListInfo", file);
+    if (!entries)
+        return std::unexpected(entries.error());
+    for (Json::ArrayIndex i = 0; i < entries->size(); ++i) {
+        const auto entry = UploadJson::ObjectAt(*entries, i, file, QStringLiteral("\"fileListInfo\""));
+        if (!entry)
+            return std::unexpected(entry.error());
+        QVariantMap carried;
+        for (const char* key : {"name", "path", "sign"}) {
+            const auto text = UploadJson::Text(*entry, key, file);
+            if (!text)
+                return std::unexpected(text.error());
+            carried.insert(key, *text);
+        }
+        const auto size = UploadJson::Int64(*entry, "size", file);
+        if (!size)
+            return std::unexpected(size.error());
+        carried.insert("size", static_cast<qlonglong>(*size));
+        fileListInfo.append(carried);
+    }
+    return {};
+}
+
+std::expected<std::list<std::shared_ptr<S3::UploadObject>>, QString> UploadImpl::ListUploadFiles()
+{
+    uploads.clear();
+    uploadKeys.clear();
+    fileListInfo.clear();
+
+    // The customer's further files and light maps, kept for upload.json.
+    const auto extra = AddExtraLists();
+    if (!extra)
+        return std::unexpected(extra.error());
+    if (cloneTaskId.isEmpty()) {
+        if (auto added = AddAssets(); !added)
+            return std::unexpected(added.error());
+    }
+    if (!extra->isEmpty()) {
+        if (auto merged = MergeExtraLists(*extra); !merged)
             return std::unexpected(merged.error());
     }
-
     if (!cloneTaskId.isEmpty()) {
         // The clone refers to the cloned task's stored files.
-        const QString file = TaskPath(Model::TaskFiles::kClientRecord);
-        auto carried = [&]() -> std::expected<void, QString> {
-            const auto record = UploadJson::ReadObject(file);
-            if (!record)
-                return std::unexpected(record.error());
-            const auto entries = UploadJson::Array(*record, "fileListInfo", file);
-            if (!entries)
-                return std::unexpected(entries.error());
-            for (Json::ArrayIndex i = 0; i < entries->size(); ++i) {
-                const auto entry = UploadJson::ObjectAt(*entries, i, file, QStringLiteral("\"fileListInfo\""));
-                if (!entry)
-                    return std::unexpected(entry.error());
-                const auto name = UploadJson::Text(*entry, "name", file);
-                const auto path = UploadJson::Text(*entry, "path", file);
-                const auto sign = UploadJson::Text(*entry, "sign", file);
-                const auto size = UploadJson::Int64(*entry, "size", file);
-                for (const auto* text : {&name, &path, &sign}) {
-                    if (!*text)
-                        return std::unexpected(text->error());
-                }
-                if (!size)
-                    return std::unexpected(size.error());
-                fileListInfo.append(QVariantMap{
-                    {"name", *name}, {"path", *path}, {"sign", *sign}, {"size", static_cast<qlonglong>(*size)}});
-            }
-            return {};
-        }();
-        if (!carried) {
+        if (auto carried = CarryOriginRecord(); !carried) {
             LOG(ERROR) << Text(taskId) << " 读取clientRecord.json失败 " << Text(carried.error());
             return std::unexpected(carried.error());
         }

@@ -178,8 +178,7 @@ TEST_F(UploadJob, FailuresEndInStateSevenWithTheirText)
     bs::NotifyTaskUploadSucceedResp notRecorded;
     notRecorded.mutable_basic()->set_msg("通知失败");
     auto badKey = ConfigReply();
-    *badKey.mutable_oss_entry() = SealedEntry(moto.accessKey.toStdString(), "wrong-secret", kUploadToken.substr(0, 16),
-                                              moto.endpoint.toStdString(), moto.region.toStdString(), false);
+    badKey.mutable_oss_entry()->set_sk(Seal("wrong-secret", kUploadToken.substr(0, 16)));
     const auto shape = [](const TaskFolder& t, const QString& file) {
         return "文件内容格式错误 " + t.dir + "/" + file;
     };

@@ -60,7 +60,9 @@ void TaskFolder::WriteUploadJson(const QVariantMap& json) const
 
 void UploadTest::SetUp()
 {
-    SessionTest::SetUp();
+    DownloadTest::SetUp();
+    if (HasFatalFailure())
+        return;
     VendrelTiming timing = VendrelTiming::Get();
     timing.uploadConfigRetryPause = std::chrono::milliseconds(5);
     timing.uploadNotifyRetryPause = std::chrono::milliseconds(5);
@@ -71,15 +73,6 @@ void UploadTest::SetUp()
     s3.connectTimeout = std::chrono::seconds(3);
     s3.requestTimeout = std::chrono::seconds(5);
     S3::Timing::Set(s3);
-
-    ASSERT_TRUE(root.isValid());
-    auto state = TestKit::ReadMotoState();
-    ASSERT_TRUE(state.has_value()) << state.error().toStdString();
-    moto = *state;
-    auto made = TestKit::NewBucket(moto, "upload");
-    ASSERT_TRUE(made.has_value()) << made.error().toStdString();
-    bucket = made->toStdString();
-    ASSERT_TRUE(Login(kUploadToken).basic().ok());
 
     // Render environments: the task's project has an output folder.
     bs::FindRenderConfigResp config;
@@ -100,7 +93,7 @@ void UploadTest::TearDown()
 {
     Uploader::Shutdown();
     Platform::MappedDrives::SetProvider({});
-    SessionTest::TearDown();
+    DownloadTest::TearDown();
 }
 
 TaskFolder UploadTest::NewTask(pb::AppType appType, const QString& scene)
@@ -134,9 +127,8 @@ bs::FindTaskUploadConfigResp UploadTest::ConfigReplyAt(const QString& endpoint) 
 {
     bs::FindTaskUploadConfigResp reply;
     reply.mutable_basic()->set_ok(true);
-    *reply.mutable_oss_entry() = SealedEntry(moto.accessKey.toStdString(), moto.secretKey.toStdString(),
-                                             kUploadToken.substr(0, 16), endpoint.toStdString(),
-                                             moto.region.toStdString(), false);
+    *reply.mutable_oss_entry() = SealedEntry();
+    reply.mutable_oss_entry()->set_endpoint(endpoint.toStdString());
     reply.set_bucket(bucket);
     reply.set_resource_prefix(kResourcePrefix);
     reply.set_json_prefix(kJsonPrefix);
@@ -181,15 +173,6 @@ QByteArray UploadTest::Object(const std::string& key) const
 QVariant UploadTest::ObjectJson(const std::string& key) const
 {
     return QJsonDocument::fromJson(Object(key)).toVariant();
-}
-
-void UploadTest::PutObject(const std::string& key, const QByteArray& data) const
-{
-    const QString path = root.path() + "/put/" + QString::number(qHash(QString::fromStdString(key)));
-    WriteFile(path, data);
-    const auto stored = S3::Upload(Sync::Context::New(), MotoAuth(moto),
-                                   S3::UploadObject::New(path.toStdString(), bucket, key), nullptr);
-    ASSERT_TRUE(stored.has_value()) << stored.error();
 }
 
 std::vector<Model::TaskUpload> UploadTest::Run(const Model::TaskUpload::Type& row)

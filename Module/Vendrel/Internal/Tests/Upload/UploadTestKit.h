@@ -14,14 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "Download/DownloadTestKit.h"
 #include "Model/TaskUpload.h"
-#include "MotoFixture.h"
-#include "SessionTestKit.h"
 #include "Upload/UploadImpl.h"
 
 namespace VendrelTest {
 
-inline const std::string kUploadToken = "0123456789abcdefTAIL";
+inline const std::string& kUploadToken = kDownloadToken;
 inline constexpr char kResourcePrefix[] = "upload/resource/42/";
 inline constexpr char kJsonPrefix[] = "upload/json/task/";
 inline constexpr char kOriginJsonPrefix[] = "upload/json/origin/";
@@ -52,7 +51,9 @@ struct TaskFolder {
     void WriteUploadJson(const QVariantMap& json) const;
 };
 
-class UploadTest : public SessionTest {
+// A signed-in session, a moto bucket and a private application folder, as
+// for the downloads.
+class UploadTest : public DownloadTest {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -67,7 +68,6 @@ protected:
     // One stored object; empty when missing.
     QByteArray Object(const std::string& key) const;
     QVariant ObjectJson(const std::string& key) const;
-    void PutObject(const std::string& key, const QByteArray& data) const;
     // Runs a job for `row` on this thread; the row as it was at every update.
     std::vector<Model::TaskUpload> Run(const Model::TaskUpload::Type& row);
     // The states of `updates`, each once per run of equal states.
@@ -75,9 +75,6 @@ protected:
     // Makes the signed-in user's id `userId` through one asset sync.
     void SignIn(int userId);
 
-    QTemporaryDir root;
-    TestKit::MotoState moto;
-    std::string bucket;
     std::shared_ptr<UploadImpl> job;
 };
 
