@@ -321,6 +321,12 @@ std::expected<void, QString> UploadImpl::NotifyUploadSucceed()
     const auto pause = VendrelTiming::Get().uploadNotifyRetryPause;
     std::string message;
     for (int attempt = 1; attempt <= kServiceAttempts; ++attempt) {
+        // Pauses do not end the announcement; a later job for the row does.
+        {
+            auto lock = task->Lock();
+            if (retired)
+                return std::unexpected(QString(kCancelled));
+        }
         const bs::NotifyTaskUploadSucceedResp reply = Session::Instance()->NotifyTaskUploadSucceed(taskId);
         if (reply.basic().ok())
             return {};
