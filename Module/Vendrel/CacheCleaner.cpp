@@ -10,6 +10,7 @@
 
 #include "Analysis/Analyzer.h"
 #include "Analysis/ScriptUpdate.h"
+#include "Upload/Uploader.h"
 
 namespace CacheCleaner {
 
@@ -41,6 +42,13 @@ QStringList InUseFolders()
     for (const auto& job : jobs) {
         if (job)
             inUse << Normalised(job->GetResultDir());
+    }
+    // Uploads listed by the queue, paused ones included, still need their
+    // task folders; the folder path never changes after the row is made.
+    const auto uploads = Uploader::Instance()->Jobs();
+    for (const auto& job : uploads) {
+        if (job && job->Task())
+            inUse << Normalised(job->Task()->tmpDir);
     }
     return inUse;
 }

@@ -10,8 +10,7 @@
 namespace CacheCleaner {
 
 // The folders jobs still use, normalised (see Normalised): the result folder
-// of every analysis job. The uploader's task folders join here once the
-// uploader is part of the module.
+// of every analysis job and the task folder of every upload job listed.
 QStringList InUseFolders();
 // Every "\" as "/", with one "/" at the end.
 QString Normalised(QString path);

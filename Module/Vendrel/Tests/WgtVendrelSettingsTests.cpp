@@ -23,6 +23,7 @@
 #include "CacheCleaner.h"
 #include "MotoFixture.h"
 #include "PagesTestKit.h"
+#include "Upload/Uploader.h"
 #include "WgtVendrelSettings.h"
 
 namespace {
@@ -158,6 +159,28 @@ TEST_F(WgtVendrelSettingsTest, DownloadControlsShowStoredValuesAndWriteOnlyChang
     extra->click();
     const QStringList changed = {"true", "20", "0", "/data/other", "0"};
     EXPECT_TRUE(VendrelTest::WaitFor([&] { return stored() == changed; })) << stored().join(",").toStdString();
+}
+
+TEST_F(WgtVendrelSettingsTest, ClearCacheSparesTheFoldersOfListedUploads)
+{
+    const QString temp = QDir::tempPath();
+    const QString failed = MakeFolder(temp + "/vendrel_up_failed", 100);
+    const QString paused = MakeFolder(temp + "/vendrel_up_paused", 100);
+    const QString unused = MakeFolder(temp + "/vendrel_up_unused", 1024);
+    // Without taskInfo.json the job fails at once; it stays listed.
+    const auto failedRow = Model::TaskUpload::New(pb::APP_TYPE_MAX, failed, "");
+    Uploader::Instance()->Push(failedRow);
+    ASSERT_TRUE(VendrelTest::WaitFor([&] { return failedRow->Snapshot().status == 7; }));
+    const auto pausedRow = Model::TaskUpload::New(pb::APP_TYPE_MAX, paused, "");
+    Uploader::Instance()->Push(pausedRow);
+    Uploader::Instance()->Stop(pausedRow->taskId);
+
+    Click("btnClearCache");
+    EXPECT_EQ(Box().text, "已成功清理 1.00K");
+    EXPECT_TRUE(QFileInfo::exists(failed));
+    EXPECT_TRUE(QFileInfo::exists(paused));
+    EXPECT_FALSE(QFileInfo::exists(unused));
+    Uploader::Shutdown();
 }
 
 TEST_F(WgtVendrelSettingsTest, SizeTexts)

@@ -45,6 +45,10 @@ struct VendrelTiming : Utils::Timing<VendrelTiming> {
     int syncDownloadBusyPoll = 1;
     // Pause between two attempts to report a package's outcome.
     std::chrono::milliseconds syncDownloadReportPause{2000};
+    // The upload job's pauses between two attempts to fetch the upload
+    // configuration and between two announcements of a finished upload.
+    std::chrono::milliseconds uploadConfigRetryPause{2000};
+    std::chrono::milliseconds uploadNotifyRetryPause{2000};
 
     // The silent script update: the wait before each check, the pause after
     // it, and the time limit of one update query, in seconds.

@@ -20,13 +20,7 @@ const std::string kToken = "0123456789abcdefTAIL";
 
 pb::OSSEntry SealedEntry(const std::string& key)
 {
-    pb::OSSEntry entry;
-    entry.set_ak(Seal("AKID-plain", key));
-    entry.set_sk(Seal("secret/plain+key", key));
-    entry.set_endpoint("http://127.0.0.1:9000");
-    entry.set_region("cn-east");
-    entry.set_use_virtual_addressing(true);
-    return entry;
+    return VendrelTest::SealedEntry("AKID-plain", "secret/plain+key", key, "http://127.0.0.1:9000", "cn-east", true);
 }
 
 class SessionCalls : public SessionTest {

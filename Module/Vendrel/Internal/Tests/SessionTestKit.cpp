@@ -66,6 +66,18 @@ std::string Seal(const std::string& plain, const std::string& key)
     return QByteArray::fromStdString(out).toBase64().toStdString();
 }
 
+pb::OSSEntry SealedEntry(const std::string& ak, const std::string& sk, const std::string& key,
+                         const std::string& endpoint, const std::string& region, bool useVirtualAddressing)
+{
+    pb::OSSEntry entry;
+    entry.set_ak(Seal(ak, key));
+    entry.set_sk(Seal(sk, key));
+    entry.set_endpoint(endpoint);
+    entry.set_region(region);
+    entry.set_use_virtual_addressing(useVirtualAddressing);
+    return entry;
+}
+
 bs::SyncAssetResp SyncReply(int sleepSeconds)
 {
     bs::SyncAssetResp reply;

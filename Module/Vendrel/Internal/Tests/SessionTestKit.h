@@ -38,6 +38,10 @@ bs::LoginResp LoginReply(const std::string& token);
 // `plain` sealed as the service seals access keys: AES-128-ECB with PKCS#7
 // under `key` (the token's first 16 bytes), in Base64.
 std::string Seal(const std::string& plain, const std::string& key);
+// An object-storage entry as the service hands it out: `ak` and `sk` sealed
+// under `key`.
+pb::OSSEntry SealedEntry(const std::string& ak, const std::string& sk, const std::string& key,
+                         const std::string& endpoint, const std::string& region, bool useVirtualAddressing);
 bs::SyncAssetResp SyncReply(int sleepSeconds);
 
 class SessionTest : public ::testing::Test {

@@ -123,14 +123,9 @@ void DownloadTest::PutObject(const std::string& key, const QByteArray& data)
 
 pb::OSSEntry DownloadTest::SealedEntry() const
 {
-    const std::string key = kDownloadToken.substr(0, 16);
-    pb::OSSEntry entry;
-    entry.set_ak(Seal(moto.accessKey.toStdString(), key));
-    entry.set_sk(Seal(moto.secretKey.toStdString(), key));
-    entry.set_endpoint(moto.endpoint.toStdString());
-    entry.set_region(moto.region.toStdString());
-    entry.set_use_virtual_addressing(false);
-    return entry;
+    return VendrelTest::SealedEntry(moto.accessKey.toStdString(), moto.secretKey.toStdString(),
+                                    kDownloadToken.substr(0, 16), moto.endpoint.toStdString(),
+                                    moto.region.toStdString(), false);
 }
 
 pb::OSSEntry DownloadTest::EntryAt(const QString& endpoint)

@@ -1,0 +1,354 @@
+// One upload job from start to end: a new task and a clone reaching state 8,
+// every failure ending in state 7 with its text, and what feeds the tray's
+// upload speed.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <Utils/Sync/GlobalSpeedCalculator.h>
+
+#include "UploadTestKit.h"
+
+namespace {
+
+using namespace VendrelTest;
+using FakeVendrel::CallRecord;
+using FakeVendrel::Reply;
+
+using UploadJob = UploadTest;
+
+bool ProgressIn(const std::vector<Model::TaskUpload>& updates, int state)
+{
+    return std::any_of(updates.begin(), updates.end(), [state](const Model::TaskUpload& u) {
+        return u.status == state && u.totalSize > 0 && u.percent > 0 && !u.countText.isEmpty();
+    });
+}
+
+QStringList Paths(const QVariant& record)
+{
+    QStringList paths;
+    for (const QVariant& entry : record.toMap().value("fileListInfo").toList())
+        paths << entry.toMap().value("path").toString();
+    return paths;
+}
+
+TEST_F(UploadJob, NewTaskEndsInStateEightWithEveryFileStored)
+{
+    const TaskFolder task = NewTask();
+    const QString notes = root.path() + "/extra/notes.txt";
+    const QString lightMap = root.path() + "/extra/light.vrmap";
+    WriteFile(notes, "notes");
+    WriteFile(lightMap, "light map");
+    // The wood texture is named here and under "Textures".
+    const QVariantList others = {PathEntry(task.textures[0], "/D/tex/wood.png"), PathEntry(notes, "/D/extra/notes.txt")};
+    const QVariantList lightMaps = {PathEntry(lightMap, "/unc/nas/light.vrmap")};
+    WriteJson(task.dir + "/OtherFiles", others);
+    WriteJson(task.dir + "/LightMapFiles", lightMaps);
+    const auto row = Model::TaskUpload::New(pb::APP_TYPE_MAX, task.dir, "");
+    const QString id = row->taskId;
+
+    const auto updates = Run(row);
+
+    EXPECT_EQ(States(updates), (std::vector<int>{1, 3, 4, 5, 6, 8}));
+    EXPECT_TRUE(ProgressIn(updates, 3));
+    EXPECT_TRUE(ProgressIn(updates, 5));
+    const auto done = row->Snapshot();
+    EXPECT_EQ(done.status, 8);
+    EXPECT_TRUE(done.message.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(task.dir));
+
+    const QString archive = task.scene + ".max.7z";
+    ASSERT_TRUE(QFileInfo(archive).isFile());
+    EXPECT_TRUE(QFileInfo(task.scene).isFile()) << "the scene stays beside its archive";
+    const std::set<std::string> expected = {
+        ResourceKey(kResourcePrefix, archive),        ResourceKey(kResourcePrefix, task.textures[0]),
+        ResourceKey(kResourcePrefix, task.textures[1]), ResourceKey(kResourcePrefix, notes),
+        ResourceKey(kResourcePrefix, lightMap),       std::string(kJsonPrefix) + "taskInfo.json",
+        std::string(kJsonPrefix) + "upload.json",     std::string(kJsonPrefix) + "clientRecord.json",
+    };
+    EXPECT_EQ(BucketKeys(), expected);
+    EXPECT_EQ(Object(ResourceKey(kResourcePrefix, task.textures[0])), "wood pixels");
+
+    const QVariant record = ObjectJson(std::string(kJsonPrefix) + "clientRecord.json");
+    EXPECT_EQ(record.toMap().value("resPrefix").toString(), kResourcePrefix);
+    EXPECT_EQ(Paths(record), QStringList({task.textures[0], notes, lightMap, archive, task.textures[0], task.textures[1]}));
+    const QVariantMap wood = record.toMap().value("fileListInfo").toList().at(0).toMap();
+    EXPECT_EQ(wood.value("name").toString(), "wood.png");
+    EXPECT_EQ(wood.value("size").toLongLong(), 11);
+    EXPECT_EQ(std::string(kResourcePrefix) + wood.value("sign").toString().toStdString() + ".png",
+              ResourceKey(kResourcePrefix, task.textures[0]));
+
+    const QVariantMap upload = ObjectJson(std::string(kJsonPrefix) + "upload.json").toMap();
+    EXPECT_EQ(upload.value("AssetsType").toList(),
+              QVariantList({"MaxFile", "Textures", "ClientLightMapFiles-" + id, "ClientOtherFiles-" + id}));
+    EXPECT_EQ(upload.value("MaxFile").toList().value(0).toMap(), PathEntry(archive, "/D/scenes/x.max.max.7z"));
+    EXPECT_EQ(upload.value("ClientOtherFiles-" + id).toList(), others);
+    EXPECT_EQ(upload.value("ClientLightMapFiles-" + id).toList(), lightMaps);
+
+    const QVariantMap info = ObjectJson(std::string(kJsonPrefix) + "taskInfo.json").toMap();
+    EXPECT_EQ(info.value("Keep").toString(), "as is");
+    const QVariantList cameras = info.value("AllCameras").toList();
+    ASSERT_EQ(cameras.size(), 2);
+    for (const QVariant& camera : cameras)
+        EXPECT_EQ(camera.toMap().value("RendOutputPath").toString(), kOutputDir);
+
+    const auto asked = fake.Calls("FindTaskUploadConfig");
+    ASSERT_EQ(asked.size(), 1u);
+    const auto request = asked[0].As<bs::FindTaskUploadConfigReq>();
+    EXPECT_EQ(request.task_id(), id.toStdString());
+    EXPECT_EQ(request.clone_task_id(), "");
+    EXPECT_EQ(request.token(), kUploadToken);
+    EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(request.task_json())).toVariant().toMap(), info);
+    const auto announced = fake.Calls("NotifyTaskUploadSucceed");
+    ASSERT_EQ(announced.size(), 1u);
+    EXPECT_EQ(announced[0].As<bs::NotifyTaskUploadSucceedReq>().task_id(), id.toStdString());
+}
+
+TEST_F(UploadJob, CloneFetchesTheClonedTaskJsonAndReusesItsResources)
+{
+    const int userId = 1234;
+    SignIn(userId);
+    const struct {
+        QString originPrefix;
+        QString expectedPrefix;
+    } cases[] = {
+        {"upload/resource/origin/", "upload/resource/origin/"},
+        {"", QString("upload/resource/%1/").arg(userId)},
+    };
+    const QVariantMap oldEntry = {{"name", "old.png"}, {"path", "D:/old/old.png"},
+                                  {"sign", "0123456789abcdef0123456789abcdef"}, {"size", 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.originPrefix.toStdString());
+        const std::string origin = kOriginJsonPrefix;
+        PutObject(origin + "clientRecord.json",
+                  QJsonDocument::fromVariant(QVariantMap{{"fileListInfo", QVariantList{oldEntry}},
+                                                         {"resPrefix", c.originPrefix}}).toJson());
+        PutObject(origin + "upload.json", R"({"AssetsType": ["MaxFile"], "MaxFile": [{"Local": "D:/old/x.max", "Server": "/D/old/x.max"}]})");
+        PutObject(origin + "taskInfo.json", R"({"origin": true})");
+        PutObject(origin + "extra.json", "{}");
+        PutObject(origin + "notes.txt", "not json");
+        PutObject(origin + "sub\\evil.json", "{}");
+        const auto before = BucketKeys();
+
+        const QString dir = root.path() + "/clone" + QString::number(qHash(c.originPrefix));
+        const QString extra = dir + "-files/extra.txt";
+        WriteFile(extra, "extra");
+        WriteJson(dir + "/taskInfo.json", QVariantMap{{"SceneInfo", QVariantMap{{"ProjectId", 99}}}, {"Own", true}});
+        WriteJson(dir + "/OtherFiles", QVariantList{PathEntry(extra, "/D/extra.txt")});
+        const auto row = Model::TaskUpload::New(pb::APP_TYPE_MAX, dir, "T-origin");
+        fake.ClearCalls();
+
+        const auto updates = Run(row);
+
+        EXPECT_EQ(States(updates), (std::vector<int>{1, 2, 4, 5, 6, 8}));
+        EXPECT_EQ(row->Snapshot().message, "");
+        auto expected = before;
+        for (const char* name : {"taskInfo.json", "upload.json", "clientRecord.json", "extra.json"})
+            expected.insert(std::string(kJsonPrefix) + name);
+        expected.insert(ResourceKey(c.expectedPrefix.toStdString(), extra));
+        EXPECT_EQ(BucketKeys(), expected);
+
+        const QVariant record = ObjectJson(std::string(kJsonPrefix) + "clientRecord.json");
+        EXPECT_EQ(record.toMap().value("resPrefix").toString(), c.expectedPrefix);
+        EXPECT_EQ(Paths(record), QStringList({extra, "D:/old/old.png"}));
+        EXPECT_EQ(record.toMap().value("fileListInfo").toList().value(1).toMap(), oldEntry);
+        EXPECT_TRUE(ObjectJson(std::string(kJsonPrefix) + "taskInfo.json").toMap().value("Own").toBool());
+        const QVariantMap upload = ObjectJson(std::string(kJsonPrefix) + "upload.json").toMap();
+        EXPECT_EQ(upload.value("AssetsType").toList(), QVariantList({"MaxFile", "ClientOtherFiles-" + row->taskId}));
+        const auto asked = fake.Calls("FindTaskUploadConfig");
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].As<bs::FindTaskUploadConfigReq>().clone_task_id(), "T-origin");
+    }
+}
+
+TEST_F(UploadJob, FailuresEndInStateSevenWithTheirText)
+{
+    bs::FindTaskUploadConfigResp refused;
+    refused.mutable_basic()->set_msg("服务拒绝");
+    bs::FindTaskUploadConfigResp internal;
+    internal.mutable_basic()->set_msg("内部错误");
+    internal.mutable_basic()->set_internal_server_error(true);
+    bs::NotifyTaskUploadSucceedResp notRecorded;
+    notRecorded.mutable_basic()->set_msg("通知失败");
+    auto badKey = ConfigReply();
+    badKey.mutable_oss_entry()->set_sk(Seal("wrong-secret", kUploadToken.substr(0, 16)));
+    const auto shape = [](const TaskFolder& t, const QString& file) {
+        return "文件内容格式错误 " + t.dir + "/" + file;
+    };
+    const auto editUpload = [](const TaskFolder& t, const char* key, const QVariant& value) {
+        QVariantMap json = t.UploadJson();
+        json.insert(key, value);
+        t.WriteUploadJson(json);
+    };
+
+    const struct {
+        const char* name;
+        std::function<void(const TaskFolder&)> arrange;
+        std::function<QString(const TaskFolder&)> message; // expected start of the message
+        std::size_t configCalls;
+        std::size_t notifyCalls;
+        QString cloneOf;
+    } cases[] = {
+        {"taskInfo missing", [](const TaskFolder& t) { QFile::remove(t.dir + "/taskInfo.json"); },
+         [](const TaskFolder&) { return QString(); }, 0, 0},
+        {"taskInfo not JSON", [](const TaskFolder& t) { WriteFile(t.dir + "/taskInfo.json", "{not json"); },
+         [](const TaskFolder&) { return QString(); }, 0, 0},
+        {"taskInfo not an object", [](const TaskFolder& t) { WriteFile(t.dir + "/taskInfo.json", "[1]"); },
+         [&](const TaskFolder& t) { return shape(t, "taskInfo.json"); }, 0, 0},
+        {"refusal", [&](const TaskFolder&) { fake.Set("FindTaskUploadConfig", refused); },
+         [](const TaskFolder&) { return QString("服务拒绝"); }, 1, 0},
+        {"transport failure",
+         [&](const TaskFolder&) { fake.Set("FindTaskUploadConfig", Reply::Error(grpc::StatusCode::UNAVAILABLE, "down")); },
+         [](const TaskFolder&) { return QString("请求服务器失败: "); }, 30, 0},
+        {"internal error", [&](const TaskFolder&) { fake.Set("FindTaskUploadConfig", internal); },
+         [](const TaskFolder&) { return QString("内部错误"); }, 30, 0},
+        {"pause during the retries",
+         [&](const TaskFolder&) {
+             fake.SetHandler("FindTaskUploadConfig", [&](const CallRecord&) {
+                 if (fake.CallCount("FindTaskUploadConfig") == 3)
+                     job->Stop();
+                 return Reply::Of(internal);
+             });
+         },
+         [](const TaskFolder&) { return QString("Cancelled"); }, 3, 0},
+        {"clone without the cloned task's record", [](const TaskFolder&) {},
+         [](const TaskFolder&) { return QString("读取clientRecord.json失败"); }, 1, 0, "T-gone"},
+        {"missing file", [](const TaskFolder& t) { QFile::remove(t.textures[1]); },
+         [](const TaskFolder& t) {
+             return "读取文件失败\n" + t.textures[1] + "\n请检查文件是否存在，可联系客服协助处理。";
+         },
+         1, 0},
+        {"upload.json not an object", [](const TaskFolder& t) { WriteFile(t.dir + "/upload.json", "[]"); },
+         [&](const TaskFolder& t) { return shape(t, "upload.json"); }, 1, 0},
+        {"scene entry not an object", [&](const TaskFolder& t) { editUpload(t, "MaxFile", QVariantList{5}); },
+         [&](const TaskFolder& t) { return shape(t, "upload.json"); }, 1, 0},
+        {"AssetsType not an array", [&](const TaskFolder& t) { editUpload(t, "AssetsType", "Textures"); },
+         [&](const TaskFolder& t) { return shape(t, "upload.json"); }, 1, 0},
+        {"AssetsType name not text", [&](const TaskFolder& t) { editUpload(t, "AssetsType", QVariantList{1}); },
+         [&](const TaskFolder& t) { return shape(t, "upload.json"); }, 1, 0},
+        {"asset not an object", [&](const TaskFolder& t) { editUpload(t, "Textures", QVariantList{"wood.png"}); },
+         [&](const TaskFolder& t) { return shape(t, "upload.json"); }, 1, 0},
+        {"OtherFiles not an array",
+         [](const TaskFolder& t) { WriteJson(t.dir + "/OtherFiles", PathEntry(t.textures[0], "/x")); },
+         [&](const TaskFolder& t) { return shape(t, "OtherFiles"); }, 1, 0},
+        {"LightMapFiles element not an object",
+         [](const TaskFolder& t) { WriteJson(t.dir + "/LightMapFiles", QVariantList{"x"}); },
+         [&](const TaskFolder& t) { return shape(t, "LightMapFiles"); }, 1, 0},
+        {"store refuses the access key", [&](const TaskFolder&) { fake.Set("FindTaskUploadConfig", badKey); },
+         [](const TaskFolder&) { return QString(); }, 1, 0},
+        {"announcement fails 30 times", [&](const TaskFolder&) { fake.Set("NotifyTaskUploadSucceed", notRecorded); },
+         [](const TaskFolder&) { return QString("通知失败"); }, 1, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.Clear("FindTaskUploadConfig");
+        fake.Clear("NotifyTaskUploadSucceed");
+        fake.Set("FindTaskUploadConfig", ConfigReply());
+        fake.ClearCalls();
+        const TaskFolder task = NewTask();
+        c.arrange(task);
+        const auto row = Model::TaskUpload::New(pb::APP_TYPE_MAX, task.dir, c.cloneOf);
+
+        Run(row);
+
+        const auto done = row->Snapshot();
+        EXPECT_EQ(done.status, 7);
+        EXPECT_FALSE(done.message.isEmpty());
+        EXPECT_TRUE(done.message.startsWith(c.message(task))) << done.message.toStdString();
+        EXPECT_EQ(fake.CallCount("FindTaskUploadConfig"), c.configCalls);
+        EXPECT_EQ(fake.CallCount("NotifyTaskUploadSucceed"), c.notifyCalls);
+        EXPECT_TRUE(QFileInfo(task.dir).isDir()) << "a failed upload keeps its folder";
+    }
+    // The failed announcement came after every object was stored.
+    EXPECT_TRUE(BucketKeys().count(std::string(kJsonPrefix) + "clientRecord.json"));
+}
+
+TEST_F(UploadJob, StaleJobWritesNothingMoreToItsRow)
+{
+    // Paused inside its configuration call, then continued: by a new job
+    // (retired), or only with the row reset (its own context cancelled).
+    for (const bool retired : {true, false}) {
+        SCOPED_TRACE(retired ? "retired" : "continued");
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = false;
+        bool held = false;
+        bs::FindTaskUploadConfigResp internal;
+        internal.mutable_basic()->set_msg("内部错误");
+        internal.mutable_basic()->set_internal_server_error(true);
+        fake.SetHandler("FindTaskUploadConfig", [&](const CallRecord&) {
+            std::unique_lock lock(mutex);
+            held = true;
+            changed.notify_all();
+            changed.wait_for(lock, std::chrono::seconds(20), [&] { return open; });
+            return Reply::Of(internal);
+        });
+        const auto row = Model::TaskUpload::New(pb::APP_TYPE_MAX, NewTask().dir, "");
+        std::atomic<int> updates{0};
+        auto stale = std::make_shared<UploadImpl>(row, [&updates](std::shared_ptr<Model::TaskUpload>&) { ++updates; });
+        std::thread worker([stale] { stale->Exec(); });
+        {
+            std::unique_lock lock(mutex);
+            ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return held; }));
+        }
+        stale->Stop();
+        {
+            auto lock = row->Lock();
+            row->status = 0;
+            row->stopped = false;
+        }
+        if (retired)
+            stale->Retire();
+        const int before = updates;
+        {
+            std::lock_guard lock(mutex);
+            open = true;
+            changed.notify_all();
+        }
+        worker.join();
+        EXPECT_EQ(updates, before);
+        const auto after = row->Snapshot();
+        EXPECT_EQ(after.status, 0);
+        EXPECT_TRUE(after.message.isEmpty());
+        EXPECT_EQ(fake.CallCount("FindTaskUploadConfig"), 1u);
+        fake.ClearCalls();
+    }
+}
+
+TEST_F(UploadJob, OnlyTheUploadFeedsTheGlobalUploadSpeed)
+{
+    Sync::GlobalSpeedCalculator::Timing speedTiming;
+    speedTiming.reportInterval = std::chrono::milliseconds(20);
+    Sync::GlobalSpeedCalculator::Timing::Set(speedTiming);
+    auto* speed = Sync::GlobalSpeedCalculator::Instance();
+    QStringList texts;
+    QObject::connect(speed, &Sync::GlobalSpeedCalculator::SglUploadNetSpeed, [&texts](const QString& t) { texts << t; });
+
+    // A large scene is compressed, then nothing reaches the store.
+    TaskFolder task = NewTask();
+    QByteArray scene(4 << 20, '\0');
+    for (int i = 0; i < scene.size(); ++i)
+        scene[i] = static_cast<char>((i * 7919) >> 3);
+    WriteFile(task.scene, scene);
+    fake.Set("FindTaskUploadConfig", ConfigReplyAt(QString("http://127.0.0.1:%1").arg(TestKit::ClosedPort())));
+    const auto updates = Run(Model::TaskUpload::New(pb::APP_TYPE_MAX, task.dir, ""));
+    EXPECT_TRUE(ProgressIn(updates, 3));
+    EXPECT_EQ(States(updates), (std::vector<int>{1, 3, 4, 5, 7}));
+    const int seen = texts.size();
+    ASSERT_TRUE(WaitFor([&] { return texts.size() >= seen + 3; }));
+    for (const QString& text : texts)
+        EXPECT_EQ(text, "0.00Kbps");
+
+    fake.Set("FindTaskUploadConfig", ConfigReply());
+    Run(Model::TaskUpload::New(pb::APP_TYPE_MAX, NewTask().dir, ""));
+    EXPECT_TRUE(WaitFor([&] { return texts.count("0.00Kbps") < texts.size(); }));
+}
+
+} // namespace
