@@ -2,6 +2,7 @@
 
 #include <glog/logging.h>
 
+#include "CardLook.h"
 #include "Controller.h"
 #include "Image/WgtPalumoImageCard.h"
 #include "PalumoTiming.h"
@@ -21,13 +22,7 @@ WgtPalumoImage::WgtPalumoImage(QWidget* parent)
 {
     ui->setupUi(this);
     ui->stackedWidget->setCurrentIndex(kListPage);
-    ui->listWidget->setWrapping(true);
-    ui->listWidget->setFlow(QListView::LeftToRight);
-    ui->listWidget->setResizeMode(QListView::Adjust);
-    ui->listWidget->setSpacing(0);
-    ui->listWidget->setMovement(QListView::Static);
-    ui->listWidget->setFocusPolicy(Qt::NoFocus);
-    ui->listWidget->setSelectionMode(QAbstractItemView::NoSelection);
+    CardLook::SetUpGrid(ui->listWidget);
 
     Controller* controller = Controller::Instance();
     region = controller->region;

@@ -1,5 +1,6 @@
 #include "Node/WgtPalumoNodeList.h"
 
+#include "CardLook.h"
 #include "Controller.h"
 #include "Creator/WgtPalumoNodeCreator.h"
 #include "Node/RemoteDesktopLaunch.h"
@@ -14,13 +15,7 @@ WgtPalumoNodeList::WgtPalumoNodeList(QWidget* parent)
     ui->setupUi(this);
     // Connection files of an earlier run go once per process, before any new one.
     RemoteDesktopLaunch::RemoveFolder();
-    ui->listWidget->setWrapping(true);
-    ui->listWidget->setFlow(QListView::LeftToRight);
-    ui->listWidget->setResizeMode(QListView::Adjust);
-    ui->listWidget->setSpacing(0);
-    ui->listWidget->setMovement(QListView::Static);
-    ui->listWidget->setFocusPolicy(Qt::NoFocus);
-    ui->listWidget->setSelectionMode(QAbstractItemView::NoSelection);
+    CardLook::SetUpGrid(ui->listWidget);
 
     connect(Controller::Instance(), &Controller::SglTaskChanged, this, &WgtPalumoNodeList::SlotTaskChanged);
     connect(ui->btnCreate, &QToolButton::clicked, this, []() { WgtPalumoNodeCreator::Exec(); });

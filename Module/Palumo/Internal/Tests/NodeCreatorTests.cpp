@@ -80,14 +80,6 @@ pb::ListNodesResp SmallOffers()
     return offers;
 }
 
-template <class Resp>
-Resp Refused(const std::string& msg)
-{
-    Resp reply;
-    reply.mutable_basic()->set_msg(msg);
-    return reply;
-}
-
 pb::ImageInfo Image(const std::string& id, const std::string& title, int size, float price)
 {
     pb::ImageInfo image;
