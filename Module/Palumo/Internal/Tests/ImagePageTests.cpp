@@ -145,7 +145,8 @@ TEST_F(ImagePage, FetchesOnRegionCreatedAndRemoved)
     emit Controller::Instance()->SglImageRemoved();
     ASSERT_TRUE(fake.WaitForCalls("ListImage", 2, std::chrono::seconds(5)));
 
-    fake.Push("ListImage", Images({Image("c", "three")}));
+    // The region change and the creation both wake the worker: every fetch from here gives "three".
+    fake.Set("ListImage", Images({Image("c", "three")}));
     QSignalSpy regionChanged(Controller::Instance(), &Controller::SglRegionChanged);
     emit Controller::Instance()->SglImageCreated(pb::ALIYUN_SHANGHAI);
     EXPECT_EQ(Controller::Instance()->region, pb::ALIYUN_SHANGHAI);

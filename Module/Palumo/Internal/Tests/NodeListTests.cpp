@@ -192,5 +192,14 @@ TEST_F(NodeList, BatchRemoteDesktopOpensTheTickedVisibleRunningNodesInRowOrder)
     EXPECT_FALSE(QFile::exists(RemoteDesktopLaunch::Folder() + "/10.0.0.3.rdp")) << "not running";
 }
 
+TEST_F(NodeList, CreateOpensTheNodeCreator)
+{
+    SignIn();
+    fake.Push("ListNodes", Refused<pb::ListNodesResp>("无库存"));
+    page->findChild<QToolButton*>("btnCreate")->click();
+    ASSERT_TRUE(WaitFor([&]() { return !Boxes().isEmpty(); }));
+    EXPECT_EQ(Boxes(), QStringList({"创建机器失败|获取可创建机器配置失败，无库存"}));
+}
+
 } // namespace
 } // namespace PalumoTest
