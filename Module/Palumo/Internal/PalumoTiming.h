@@ -19,6 +19,10 @@ struct PalumoTiming : Utils::Timing<PalumoTiming> {
     int syncFailureLimit = 120;
     // Time limit of the WeChat requests and of the avatar download, in seconds.
     int httpSeconds = 30;
+    // How long a remote-desktop client may take to start.
+    std::chrono::milliseconds rdpClientStart{30000};
+    // The images page fetches its list at least this often.
+    std::chrono::milliseconds imageRefresh{120000};
 
     UTILS_TIMING_STORE(PalumoTiming);
 };

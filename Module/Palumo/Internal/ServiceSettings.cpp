@@ -69,4 +69,9 @@ QString CustomerServiceUrl()
     return url.isEmpty() ? QString::fromUtf8(kDefaultCustomerService) : WithScheme(url);
 }
 
+QString RdpClient()
+{
+    return Value(kRdpClient);
+}
+
 } // namespace ServiceSettings

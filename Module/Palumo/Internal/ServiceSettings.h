@@ -12,6 +12,7 @@ inline constexpr char kServiceTls[] = "ServiceTls";
 inline constexpr char kWebApiBase[] = "WebApiBase";
 inline constexpr char kWebSite[] = "WebSite";
 inline constexpr char kCustomerServiceUrl[] = "CustomerServiceUrl";
+inline constexpr char kRdpClient[] = "RdpClient";
 
 QString ServiceHost();
 // The gRPC port (10010 unless configured).
@@ -25,5 +26,7 @@ QString WebApiBase();
 QString WebSite();
 // The customer-service chat address.
 QString CustomerServiceUrl();
+// The remote-desktop client the customer configured (empty: the default).
+QString RdpClient();
 
 } // namespace ServiceSettings

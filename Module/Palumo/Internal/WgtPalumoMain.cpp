@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 
 #include "Controller.h"
+#include "Image/WgtPalumoImage.h"
+#include "Node/WgtPalumoNodeList.h"
 #include "Session/Session.h"
 #include "ui_WgtPalumoMain.h"
 
@@ -32,9 +34,13 @@ WgtPalumoMain::WgtPalumoMain(QWidget* parent)
     , ui(new Ui::WgtPalumoMain)
 {
     ui->setupUi(this);
-    ui->stackedWidget->addWidget(PlainPage("wgtNodeList", "机器列表"));
+    auto* nodeList = new WgtPalumoNodeList(nullptr);
+    nodeList->setObjectName("wgtNodeList");
+    ui->stackedWidget->addWidget(nodeList);
     ui->stackedWidget->addWidget(PlainPage("wgtNetDisk", "网盘"));
-    ui->stackedWidget->addWidget(PlainPage("wgtImage", "镜像"));
+    auto* images = new WgtPalumoImage(nullptr);
+    images->setObjectName("wgtImage");
+    ui->stackedWidget->addWidget(images);
 
     ui->menuBar->Add("机器列表", ":/Image/Palumo/MenuNode.png");
     ui->menuBar->Add("网盘", ":/Image/Palumo/MenuDisk.png");

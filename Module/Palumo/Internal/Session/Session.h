@@ -46,6 +46,8 @@ public:
 
     // Images.
     pb::ListImageResp ListImage(pb::OssArea region, pb::ImageType imageType);
+    // As above; another thread may cancel the call through `context` (fresh per call).
+    pb::ListImageResp ListImage(pb::OssArea region, pb::ImageType imageType, grpc::ClientContext* context);
     pb::CloudImageEnableResp CloudImageEnable();
     bool ConfirmEnableCloudImage();
     void EnableCloudImage();
@@ -93,7 +95,7 @@ private:
     // "请求服务器失败: " + the status's text.
     template <class Req, class Resp>
     Resp Call(grpc::Status (pb::bs::Stub::*method)(grpc::ClientContext*, const Req&, Resp*), const Req& request,
-              std::chrono::milliseconds deadline);
+              std::chrono::milliseconds deadline, grpc::ClientContext* context = nullptr);
     std::chrono::milliseconds CallDeadline() const;
 
     Data* data;

@@ -17,6 +17,7 @@
 #include <grpcpp/client_context.h>
 
 #include "PalumoTiming.h"
+#include "ServiceText.h"
 #include "Session/Session.h"
 #include "bs.grpc.pb.h"
 
@@ -44,12 +45,6 @@ struct Session::Data {
     // Failed sync rounds in a row, counted afresh for every session.
     std::atomic<int> syncFailures{0};
 };
-
-// Text of the service: UTF-8 up to the first zero byte.
-inline QString ServiceText(const std::string& bytes)
-{
-    return QString::fromUtf8(bytes.c_str());
-}
 
 inline void MarkTransportFailure(pb::BasicResp* basic, const grpc::Status& status)
 {
@@ -80,10 +75,10 @@ grpc::Status Session::Invoke(grpc::Status (pb::bs::Stub::*method)(grpc::ClientCo
 
 template <class Req, class Resp>
 Resp Session::Call(grpc::Status (pb::bs::Stub::*method)(grpc::ClientContext*, const Req&, Resp*), const Req& request,
-                   std::chrono::milliseconds deadline)
+                   std::chrono::milliseconds deadline, grpc::ClientContext* context)
 {
     Resp reply;
-    const grpc::Status status = Invoke(method, request, &reply, deadline);
+    const grpc::Status status = Invoke(method, request, &reply, deadline, context);
     if (!status.ok()) {
         reply = Resp();
         MarkTransportFailure(reply.mutable_basic(), status);

@@ -16,11 +16,16 @@ const char kEnableText[] =
 
 pb::ListImageResp Session::ListImage(pb::OssArea region, pb::ImageType imageType)
 {
+    return ListImage(region, imageType, nullptr);
+}
+
+pb::ListImageResp Session::ListImage(pb::OssArea region, pb::ImageType imageType, grpc::ClientContext* context)
+{
     pb::ListImageReq request;
     request.set_userid(GetUserId());
     request.set_ossarea(region);
     request.set_imagetype(imageType);
-    return Call(&pb::bs::Stub::ListImage, request, CallDeadline());
+    return Call(&pb::bs::Stub::ListImage, request, CallDeadline(), context);
 }
 
 pb::CloudImageEnableResp Session::CloudImageEnable()

@@ -34,6 +34,24 @@ inline const std::string kToken = "0123456789abcdef-token";
 pb::SignInResp SignInReply(const std::vector<pb::TaskInfo>& nodes = {});
 pb::TaskInfo Node(const std::string& taskId, int64_t createTime);
 
+// A reply whose basic header says ok, or refuses with `msg`.
+template <class Resp>
+Resp Accepted()
+{
+    Resp reply;
+    reply.mutable_basic()->set_ok(true);
+    return reply;
+}
+
+template <class Resp>
+Resp Refused(const std::string& msg)
+{
+    Resp reply;
+    reply.mutable_basic()->set_ok(false);
+    reply.mutable_basic()->set_msg(msg);
+    return reply;
+}
+
 class PalumoTest : public ::testing::Test {
 protected:
     void SetUp() override;

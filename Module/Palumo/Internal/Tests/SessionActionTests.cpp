@@ -42,23 +42,6 @@ protected:
     MessageBoxSink sink;
 };
 
-template <class Resp>
-Resp Accepted()
-{
-    Resp reply;
-    reply.mutable_basic()->set_ok(true);
-    return reply;
-}
-
-template <class Resp>
-Resp Refused(const std::string& msg)
-{
-    Resp reply;
-    reply.mutable_basic()->set_ok(false);
-    reply.mutable_basic()->set_msg(msg);
-    return reply;
-}
-
 TEST_F(SessionActions, ListNodesRequest)
 {
     session->ListNodes(pb::TENCENT_NANJING);

@@ -1,0 +1,207 @@
+#include "Node/RemoteDesktopLaunch.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStringList>
+
+#include <Platform/DataProtection.h>
+#include <Platform/RemoteDesktop.h>
+#include <Utils/FileSystem.h>
+
+#include <glog/logging.h>
+
+#include <memory>
+#include <mutex>
+
+#include "Controller.h"
+#include "PalumoTiming.h"
+#include "ServiceSettings.h"
+#include "ServiceText.h"
+
+namespace RemoteDesktopLaunch {
+namespace {
+
+const char kLoginFailed[] = "登录失败";
+const char kBillingTitle[] = "云电脑关机及停止计费提示";
+const char kBillingText[] = "您当前仅退出了该台云电脑，并未关闭该云电脑，计费仍在继续。\n"
+                            "如需停止计费，请点击该机器列表最右边【删除】按钮，以停止计费并销毁机器。\n\n";
+// Exit statuses from here up mean the client could not connect.
+constexpr int kConnectFailureStatus = 128;
+// Lines of the client's output kept for the error text.
+constexpr int kKeptLines = 40;
+
+std::mutex folderMutex;
+QString chosenAppFolder;
+
+QString AppFolder()
+{
+    {
+        std::lock_guard lock(folderMutex);
+        if (!chosenAppFolder.isEmpty())
+            return chosenAppFolder;
+    }
+    return QCoreApplication::applicationDirPath();
+}
+
+// The client's last "ERRCONNECT_..." text, else its exit status.
+QString FailureText(const QStringList& lines, int exitCode)
+{
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        const int at = it->indexOf("ERRCONNECT_");
+        if (at >= 0)
+            return it->mid(at).trimmed();
+    }
+    return QString("远程桌面客户端退出，状态 %1").arg(exitCode);
+}
+
+// Keeps the last lines of the client's output.
+void KeepOutput(QProcess* process, QStringList& lines, QString& partial)
+{
+    partial += QString::fromLocal8Bit(process->readAll());
+    QStringList parts = partial.split('\n');
+    partial = parts.takeLast();
+    for (const QString& part : parts)
+        lines << part;
+    while (lines.size() > kKeptLines)
+        lines.removeFirst();
+}
+
+bool WriteConnectionFile(const QString& path, const QString& text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    // A link in the file's place is replaced, not written through.
+    if (QFileInfo(path).isSymLink())
+        QFile::remove(path);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        Controller::Instance()->ShowError(kLoginFailed, "生成rdp文件失败: " + file.errorString());
+        return false;
+    }
+    file.write(text.toUtf8());
+    file.close();
+    return true;
+}
+
+void StartClient(const QString& path, const QString& text, const QString& nodeKey)
+{
+    Controller* controller = Controller::Instance();
+    const auto client = Platform::RemoteDesktop::Client(ServiceSettings::RdpClient());
+    if (!client) {
+        controller->ShowError(kLoginFailed, "执行rdp文件失败: " + client.error());
+        return;
+    }
+    auto input = Platform::RemoteDesktop::StandardInput(text);
+    if (!input) {
+        LOG(ERROR) << "RemoteDesktopLaunch 无法解密rdp文件中的密码: " << input.error().toStdString();
+        input = QByteArray("\n");
+    }
+
+    auto* process = new QProcess();
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->setProcessEnvironment(Platform::RemoteDesktop::Environment(nodeKey));
+    auto output = std::make_shared<std::pair<QStringList, QString>>();
+    QObject::connect(process, &QProcess::readyRead, process,
+                     [process, output]() { KeepOutput(process, output->first, output->second); });
+    QObject::connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), process,
+                     [process, output](int exitCode, QProcess::ExitStatus status) {
+                         KeepOutput(process, output->first, output->second);
+                         QStringList lines = output->first;
+                         lines << output->second;
+                         process->deleteLater();
+                         if (status == QProcess::NormalExit && exitCode >= kConnectFailureStatus)
+                             Controller::Instance()->ShowError(kLoginFailed,
+                                                               "执行rdp文件失败: " + FailureText(lines, exitCode));
+                         Controller::Instance()->ShowError(kBillingTitle, kBillingText);
+                     });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, process, &QProcess::kill);
+
+    process->start(*client, Platform::RemoteDesktop::Arguments(path), QIODevice::ReadWrite);
+    if (!process->waitForStarted(static_cast<int>(PalumoTiming::Get().rdpClientStart.count()))) {
+        const QString error = process->errorString();
+        process->deleteLater();
+        controller->ShowError(kLoginFailed, "执行rdp文件失败: " + error);
+        return;
+    }
+    process->write(*input);
+    process->closeWriteChannel();
+}
+
+} // namespace
+
+QString ProtectPassword(const QString& password)
+{
+    QByteArray units;
+    for (const QChar unit : password) {
+        if (unit.unicode() == 0)
+            break;
+        units.append(static_cast<char>(unit.unicode() & 0xFF));
+        units.append(static_cast<char>(unit.unicode() >> 8));
+    }
+    const auto sealed = Platform::DataProtection::Protect(units);
+    if (!sealed) {
+        LOG(ERROR) << "Encryption error using DataProtection: " << sealed.error().toStdString();
+        return QString();
+    }
+    return QString::fromLatin1(sealed->toHex().toUpper());
+}
+
+QString ConnectionText(const QString& publicIp, const QString& protectedPassword)
+{
+    return QStringList{
+        "authentication level:i:2",
+        "auto connect:i:1",
+        "full address:s:" + publicIp,
+        "username:s:Administrator",
+        "password 51:b:" + protectedPassword,
+        "span monitors:i:1",
+        "use multimon:i:1",
+    }.join('\n');
+}
+
+bool IsPlainAddress(const QString& publicIp)
+{
+    if (publicIp.isEmpty())
+        return false;
+    for (const QChar c : publicIp) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                           c == '-';
+        if (!plain)
+            return false;
+    }
+    return true;
+}
+
+QString Folder()
+{
+    return AppFolder() + "/_cache/rdp";
+}
+
+void RemoveFolder()
+{
+    (void)FileSystem::RemoveDir(Folder());
+}
+
+void SetAppFolder(const QString& folder)
+{
+    std::lock_guard lock(folderMutex);
+    chosenAppFolder = folder.isEmpty() ? QString() : QDir::cleanPath(folder);
+}
+
+void Open(const pb::TaskInfo& node)
+{
+    if (node.status() != pb::TaskStatusRunning)
+        return;
+    const QString publicIp = ServiceText(node.publicip());
+    if (!IsPlainAddress(publicIp))
+        return;
+    const QString text = ConnectionText(publicIp, ProtectPassword(ServiceText(node.password())));
+    const QString path = Folder() + "/" + publicIp + ".rdp";
+    if (!WriteConnectionFile(path, text))
+        return;
+    StartClient(path, text, ServiceText(node.taskid()));
+}
+
+} // namespace RemoteDesktopLaunch

@@ -1,0 +1,255 @@
+// The images page and its refresh worker against the fake service.
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <Utils/QueryLineEdit.h>
+
+#include "Controller.h"
+#include "Image/WgtPalumoImage.h"
+#include "Image/WgtPalumoImageCard.h"
+#include "Main/LogCapture.h"
+#include "PagesTestKit.h"
+#include "PalumoTiming.h"
+
+namespace PalumoTest {
+namespace {
+
+using Kind = MessageBoxSink::Kind;
+
+pb::ImageInfo Image(const std::string& id, const std::string& title)
+{
+    pb::ImageInfo image;
+    image.set_imageid(id);
+    image.set_title(title);
+    image.set_useable(true);
+    image.set_imagesize(60);
+    return image;
+}
+
+pb::ListImageResp Images(const std::vector<pb::ImageInfo>& images)
+{
+    pb::ListImageResp reply;
+    reply.mutable_basic()->set_ok(true);
+    for (const auto& image : images)
+        *reply.add_imageinfo() = image;
+    return reply;
+}
+
+class ImagePage : public PalumoPagesTest {
+protected:
+    void SetUp() override
+    {
+        PalumoPagesTest::SetUp();
+        PalumoTiming timing = PalumoTiming::Get();
+        timing.imageRefresh = std::chrono::seconds(60);
+        PalumoTiming::Set(timing);
+        SignIn(WithImageService(true));
+        Controller::Instance()->SetRegion(pb::TENCENT_SHANGHAI);
+        page = std::make_unique<WgtPalumoImage>(nullptr);
+        stack = page->findChild<QStackedWidget*>("stackedWidget");
+        list = page->findChild<QListWidget*>("listWidget");
+        query = page->findChild<QueryLineEdit*>("leQuery");
+    }
+    void TearDown() override
+    {
+        page.reset();
+        PalumoPagesTest::TearDown();
+    }
+    static pb::SignInResp WithImageService(bool on)
+    {
+        pb::SignInResp reply = SignInReply();
+        reply.mutable_userrights()->set_cloudimageenabled(on);
+        return reply;
+    }
+    // The titles of the cards, in order.
+    QStringList Cards() const
+    {
+        QStringList titles;
+        for (int row = 0; row < list->count(); ++row)
+            titles << list->itemWidget(list->item(row))->findChild<QLabel*>("labTitle")->text();
+        return titles;
+    }
+    // Wakes the worker through a region announcement and waits for the fetch.
+    void Fetch(const pb::ListImageResp& reply)
+    {
+        const std::size_t before = fake.CallCount("ListImage");
+        QSignalSpy updated(page.get(), &WgtPalumoImage::SglUpdateListView);
+        fake.Push("ListImage", reply);
+        emit Controller::Instance()->SglRegionChanged();
+        ASSERT_TRUE(fake.WaitForCalls("ListImage", before + 1, std::chrono::seconds(5)));
+        if (reply.basic().ok())
+            ASSERT_TRUE(WaitFor([&]() { return !updated.isEmpty(); }));
+        QTest::qWait(20);
+    }
+
+    std::unique_ptr<WgtPalumoImage> page;
+    QStackedWidget* stack = nullptr;
+    QListWidget* list = nullptr;
+    QueryLineEdit* query = nullptr;
+};
+
+TEST_F(ImagePage, StartsOnTheListPageAndFetchesWhenWoken)
+{
+    EXPECT_EQ(stack->currentIndex(), 2);
+    QTest::qWait(100);
+    EXPECT_EQ(fake.CallCount("ListImage"), 0u) << "no fetch before the first wake";
+    Fetch(Images({Image("a", "办公"), Image("b", "渲染")}));
+    const auto sent = fake.Calls("ListImage")[0].As<pb::ListImageReq>();
+    EXPECT_EQ(sent.ossarea(), pb::TENCENT_SHANGHAI);
+    EXPECT_EQ(sent.imagetype(), pb::IAMGETYPE_CUSTOM);
+    EXPECT_EQ(sent.userid(), 7);
+    EXPECT_EQ(Cards(), QStringList({"办公", "渲染"}));
+    EXPECT_EQ(stack->currentIndex(), 2);
+    EXPECT_EQ(list->item(0)->sizeHint(), QSize(260, 200));
+}
+
+TEST_F(ImagePage, ImagesWithoutIdCountAsNoImages)
+{
+    Fetch(Images({Image("", "a"), Image("", "b")}));
+    EXPECT_TRUE(Cards().isEmpty());
+    EXPECT_EQ(stack->currentIndex(), 1);
+    EXPECT_EQ(page->findChild<QLabel*>("labEmptyText")->text(), "当前区域没有自定义镜像......");
+    Fetch(Images({Image("", "a"), Image("x", "b")}));
+    EXPECT_EQ(Cards(), QStringList({"b"}));
+    EXPECT_EQ(stack->currentIndex(), 2);
+}
+
+TEST_F(ImagePage, SearchFiltersTheStoredList)
+{
+    Fetch(Images({Image("1", "Office"), Image("2", "office 2"), Image("3", "渲染Office")}));
+    struct Case {
+        QString query;
+        QStringList cards;
+    };
+    for (const auto& c : std::vector<Case>{{"", {"Office", "office 2", "渲染Office"}},
+                                           {"  ", {"Office", "office 2", "渲染Office"}},
+                                           {" Office ", {"Office", "渲染Office"}},
+                                           {"fice 2", {"office 2"}},
+                                           {"nothing", {}}}) {
+        query->setText(c.query);
+        EXPECT_EQ(Cards(), c.cards) << c.query.toStdString();
+        EXPECT_EQ(stack->currentIndex(), 2) << "the region has images";
+    }
+    EXPECT_EQ(fake.CallCount("ListImage"), 1u) << "the search fetches nothing";
+}
+
+TEST_F(ImagePage, FetchesOnRegionCreatedAndRemoved)
+{
+    Fetch(Images({Image("a", "one")}));
+    fake.Push("ListImage", Images({Image("b", "two")}));
+    emit Controller::Instance()->SglImageRemoved();
+    ASSERT_TRUE(fake.WaitForCalls("ListImage", 2, std::chrono::seconds(5)));
+
+    // The region change and the creation both wake the worker: every fetch from here gives "three".
+    fake.Set("ListImage", Images({Image("c", "three")}));
+    QSignalSpy regionChanged(Controller::Instance(), &Controller::SglRegionChanged);
+    emit Controller::Instance()->SglImageCreated(pb::ALIYUN_SHANGHAI);
+    EXPECT_EQ(Controller::Instance()->region, pb::ALIYUN_SHANGHAI);
+    EXPECT_EQ(regionChanged.count(), 1);
+    ASSERT_TRUE(fake.WaitForCalls("ListImage", 3, std::chrono::seconds(5)));
+    EXPECT_EQ(fake.Calls("ListImage")[2].As<pb::ListImageReq>().ossarea(), pb::ALIYUN_SHANGHAI);
+    ASSERT_TRUE(WaitFor([&]() { return Cards() == QStringList({"three"}); }));
+}
+
+TEST_F(ImagePage, AFailingFetchKeepsTheCardsWithOneErrorLine)
+{
+    Fetch(Images({Image("a", "one")}));
+    TestKit::LogCapture log;
+    pb::ListImageResp refused;
+    refused.mutable_basic()->set_msg("服务繁忙");
+    Fetch(refused);
+    ASSERT_TRUE(WaitFor([&]() { return !log.Messages(google::GLOG_ERROR).empty(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(Cards(), QStringList({"one"}));
+    EXPECT_EQ(stack->currentIndex(), 2);
+    const auto errors = log.Messages(google::GLOG_ERROR);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "WgtPalumoImage::Refresh 获取镜像列表失败 服务繁忙");
+    EXPECT_TRUE(sink.Shown().isEmpty());
+}
+
+TEST_F(ImagePage, NoFetchWithoutTheServiceAndTheInformationPageOnARightsChange)
+{
+    SignIn(WithImageService(false));
+    emit Controller::Instance()->SglRegionChanged();
+    emit Controller::Instance()->SglImageRemoved();
+    QTest::qWait(200);
+    EXPECT_EQ(fake.CallCount("ListImage"), 0u);
+    EXPECT_EQ(stack->currentIndex(), 2);
+    emit Controller::Instance()->SglUserRightsChanged();
+    EXPECT_EQ(stack->currentIndex(), 0);
+    EXPECT_TRUE(page->findChild<QWidget*>("textEdit")->property("plainText").toString().startsWith("软件环境服务功能说明"));
+
+    // "开通" runs the opening flow; declined, nothing is sent.
+    page->findChild<QToolButton*>("btnOpen")->click();
+    ASSERT_EQ(sink.Shown(Kind::Question).size(), 1);
+    EXPECT_EQ(sink.Shown(Kind::Question)[0].button, "确认开通");
+    EXPECT_EQ(fake.CallCount("CloudImageEnable"), 0u);
+}
+
+TEST_F(ImagePage, InternalUsersNeverFetch)
+{
+    Controller::Instance()->internalUser = true;
+    emit Controller::Instance()->SglRegionChanged();
+    QTest::qWait(200);
+    EXPECT_EQ(fake.CallCount("ListImage"), 0u);
+}
+
+TEST_F(ImagePage, AWakeDuringAFetchIsKept)
+{
+    fake.Push("ListImage", FakePalumo::Reply::Of(Images({Image("a", "one")}), std::chrono::milliseconds(300)));
+    emit Controller::Instance()->SglImageRemoved();
+    ASSERT_TRUE(fake.WaitForCalls("ListImage", 1, std::chrono::seconds(5)));
+    emit Controller::Instance()->SglImageRemoved();
+    EXPECT_TRUE(fake.WaitForCalls("ListImage", 2, std::chrono::seconds(2)));
+}
+
+TEST_F(ImagePage, AListOfARegionLeftMeanwhileIsNotStored)
+{
+    fake.Push("ListImage", FakePalumo::Reply::Of(Images({Image("a", "old region")}), std::chrono::milliseconds(300)));
+    fake.Push("ListImage", Images({Image("b", "new region")}));
+    QSignalSpy updated(page.get(), &WgtPalumoImage::SglUpdateListView);
+    emit Controller::Instance()->SglRegionChanged();
+    ASSERT_TRUE(fake.WaitForCalls("ListImage", 1, std::chrono::seconds(5)));
+    Controller::Instance()->SetRegion(pb::ALIYUN_SHANGHAI);
+    ASSERT_TRUE(fake.WaitForCalls("ListImage", 2, std::chrono::seconds(5)));
+    ASSERT_TRUE(WaitFor([&]() { return Cards() == QStringList({"new region"}); }));
+    EXPECT_EQ(updated.count(), 1) << "the old region's list was dropped";
+    EXPECT_EQ(fake.Calls("ListImage")[1].As<pb::ListImageReq>().ossarea(), pb::ALIYUN_SHANGHAI);
+}
+
+TEST_F(ImagePage, DestroyingThePageReturnsAtOnceDuringAFetch)
+{
+    PalumoTiming timing = PalumoTiming::Get();
+    timing.callDeadline = std::chrono::seconds(30);
+    PalumoTiming::Set(timing);
+    fake.Push("ListImage", FakePalumo::Reply::Of(Images({}), std::chrono::seconds(20)));
+    TestKit::LogCapture log;
+    emit Controller::Instance()->SglRegionChanged();
+    ASSERT_TRUE(fake.WaitForCalls("ListImage", 1, std::chrono::seconds(5)));
+    QElapsedTimer clock;
+    clock.start();
+    page.reset();
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_TRUE(log.Messages(google::GLOG_ERROR).empty()) << "a cancelled fetch is no failure";
+}
+
+TEST_F(ImagePage, ACardsDeleteGoesToTheSession)
+{
+    Fetch(Images({Image("img-9", "one")}));
+    sink.AnswerQuestion(true);
+    fake.Push("ListImage", Images({}));
+    list->itemWidget(list->item(0))->findChild<QToolButton*>("btnDelete")->click();
+    ASSERT_TRUE(fake.WaitForCalls("DeleteImage", 1, std::chrono::seconds(5)));
+    EXPECT_EQ(fake.Calls("DeleteImage")[0].As<pb::DeleteImageReq>().imageid(), "img-9");
+    ASSERT_TRUE(WaitFor([&]() { return fake.CallCount("ListImage") == 2; })) << "removal wakes the page";
+    ASSERT_TRUE(WaitFor([&]() { return stack->currentIndex() == 1; }));
+}
+
+} // namespace
+} // namespace PalumoTest

@@ -1,0 +1,152 @@
+// Under a display of its own: screenshots of the node list, the node creator
+// and the images page in the module widget with the brand's style sheet, and
+// the real remote-desktop client on a node where nothing listens.
+#include <QListWidget>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <StyleController.h>
+#include <Utils/MenuBar.h>
+
+#include "Controller.h"
+#include "Creator/WgtPalumoNodeCreator.h"
+#include "Image/WgtPalumoImage.h"
+#include "ModalDriver/ModalDriver.h"
+#include "Node/RemoteDesktopLaunch.h"
+#include "Node/WgtPalumoNodeList.h"
+#include "PagesTestKit.h"
+#include "PalumoTiming.h"
+#include "WgtPalumo.h"
+#include "WgtPalumoMain.h"
+
+namespace PalumoTest {
+namespace {
+
+using Kind = MessageBoxSink::Kind;
+
+class PalumoPages : public PalumoPagesTest {
+protected:
+    void SetUp() override
+    {
+        PalumoPagesTest::SetUp();
+        palumo = WgtPalumo::Instance(nullptr);
+        palumo->resize(1200, 800);
+        pages = palumo->findChild<WgtPalumoMain*>()->findChild<QStackedWidget*>("stackedWidget");
+    }
+    void SignInWithNodes()
+    {
+        std::vector<pb::TaskInfo> nodes;
+        const int statuses[] = {pb::TaskStatusRunning, pb::TaskStatusCreating, pb::TaskStatusFailed,
+                                pb::TaskStatusFinished, pb::TaskStatusRunning};
+        for (int i = 0; i < 5; ++i) {
+            nodes.push_back(NodeAt("n" + std::to_string(i), i, statuses[i], "10.0.0." + std::to_string(i + 1)));
+            nodes.back().set_title("云电脑-" + std::to_string(i + 1));
+            nodes.back().set_starttime(1765000000 + i * 3600);
+            nodes.back().set_consume(1.25f * i);
+        }
+        pb::SignInResp reply = SignInReply(nodes);
+        reply.mutable_userrights()->set_cloudimageenabled(true);
+        fake.Set("ListImage", [] {
+            pb::ListImageResp images;
+            images.mutable_basic()->set_ok(true);
+            for (int i = 0; i < 3; ++i) {
+                auto* image = images.add_imageinfo();
+                image->set_imageid("img" + std::to_string(i));
+                image->set_title("软件环境-" + std::to_string(i + 1));
+                image->set_useable(i != 2);
+                image->set_imagesize(100 + 50 * i);
+                image->set_createtime(1765000000 + i * 86400);
+                image->set_expiretime(1767000000);
+            }
+            return images;
+        }());
+        fake.Push("SignIn", reply);
+        pb::SignInReq request;
+        session->SignIn(request);
+        emit Controller::Instance()->SglLoginSucceed();
+        StyleController::ChangeStyleSheet();
+        palumo->show();
+        QTest::qWait(100);
+    }
+
+    WgtPalumo* palumo = nullptr;
+    QStackedWidget* pages = nullptr;
+};
+
+TEST_F(PalumoPages, NodeListWithCards)
+{
+    SignInWithNodes();
+    ASSERT_EQ(pages->currentIndex(), 0);
+    auto* list = pages->widget(0)->findChild<QListWidget*>("listWidget");
+    ASSERT_TRUE(WaitFor([&]() { return list->count() == 5; }));
+    list->itemWidget(list->item(0))->findChild<QWidget*>("checkBox")->setProperty("checked", true);
+    QTest::qWait(100);
+    Screenshot(palumo, "PalumoNodeList");
+}
+
+TEST_F(PalumoPages, ImagesPage)
+{
+    SignInWithNodes();
+    palumo->findChild<MenuBar*>("menuBar")->SlotSetCurrent(2);
+    pages->setCurrentIndex(2);
+    auto* list = pages->widget(2)->findChild<QListWidget*>("listWidget");
+    ASSERT_TRUE(WaitFor([&]() { return list->count() == 3; }));
+    QTest::qWait(100);
+    Screenshot(palumo, "PalumoImages");
+}
+
+TEST_F(PalumoPages, NodeCreator)
+{
+    SignInWithNodes();
+    pb::ListNodesResp offers;
+    offers.mutable_basic()->set_ok(true);
+    const char* titles[] = {"标准型 4核8G", "高性能 8核16G", "GPU T4"};
+    for (int i = 0; i < 3; ++i) {
+        auto* host = offers.add_nodetype();
+        host->set_nodetype(static_cast<pb::NodeType>(i + 1));
+        host->set_title(titles[i]);
+        host->set_desc("Windows Server 2019，适合办公与轻量渲染");
+        host->set_price(1.5f + i);
+        host->set_userdiscount(i == 1 ? 80 : 100);
+        host->set_postpaid(true);
+        host->set_hardwaretype(i == 2 ? pb::GPU : pb::CPU);
+        for (int hours : {24, 168, 720}) {
+            auto* period = host->add_prepaiddesc();
+            period->set_hours(hours);
+            period->set_discount(hours == 720 ? 85 : 95);
+        }
+    }
+    for (int size : {100, 200, 500}) {
+        auto* disk = offers.add_systemdisksize();
+        disk->set_size(size);
+        disk->set_desc(std::to_string(size) + "G SSD");
+        disk->set_price(size / 1000.0f);
+    }
+    fake.Push("ListNodes", offers);
+    TestKit::ModalDriver driver;
+    driver.OnShown("WgtPalumoNodeCreator", [&](QWidget* dialog) {
+        QTest::qWait(200);
+        Screenshot(dialog, "PalumoNodeCreator");
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    WgtPalumoNodeCreator::Exec();
+    EXPECT_TRUE(WaitFor([&]() { return driver.Handled() == 1; }, std::chrono::seconds(10)));
+}
+
+TEST_F(PalumoPages, TheRealClientOnANodeWhereNothingListensFailsWithItsText)
+{
+    PalumoTiming timing = PalumoTiming::Get();
+    timing.rdpClientStart = std::chrono::seconds(10);
+    PalumoTiming::Set(timing);
+    SignIn();
+    const pb::TaskInfo node = NodeAt("real", 0, pb::TaskStatusRunning, "127.0.0.1");
+    RemoteDesktopLaunch::Open(node);
+    ASSERT_TRUE(WaitFor([&]() { return sink.Shown(Kind::Error).size() >= 2; }, std::chrono::seconds(20)));
+    const auto boxes = sink.Shown(Kind::Error);
+    EXPECT_EQ(boxes[0].title, "登录失败");
+    EXPECT_TRUE(boxes[0].text.startsWith("执行rdp文件失败: ERRCONNECT_")) << boxes[0].text.toStdString();
+    EXPECT_EQ(boxes[1].title, "云电脑关机及停止计费提示");
+}
+
+} // namespace
+} // namespace PalumoTest

@@ -1,0 +1,69 @@
+#pragma once
+// Helpers of the page tests: a signed-in session against the fake service
+// with boxes going to a sink, nodes fed through the fake's ClientAsset, the
+// connection files in a private application folder, and the fake
+// remote-desktop client first on PATH with what each of its runs recorded.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <Utils/MessageBoxSink.h>
+
+#include "PalumoTestKit.h"
+
+class QWidget;
+
+namespace PalumoTest {
+
+// A node of status `status` at `ip`; `order` sets the place in the session's
+// list (a higher order is listed later).
+pb::TaskInfo NodeAt(const std::string& taskId, int order, int status = pb::TaskStatusRunning,
+                    const std::string& ip = "10.0.0.1");
+
+// One run of the fake remote-desktop client.
+struct RdpRun {
+    QString name; // "<connection file base name>-<pid>"
+    QStringList arguments;
+    QByteArray standardInput;
+    QByteArray file;
+    QString configFolder;
+};
+
+class FakeRdpClient {
+public:
+    // Puts the fake first on PATH and gives it an empty record folder.
+    FakeRdpClient();
+    ~FakeRdpClient();
+    // Runs that have recorded everything, oldest connection file first.
+    QList<RdpRun> Runs() const;
+    bool WaitForRuns(int count) const;
+    // Behaviour of later runs.
+    void SetStatus(int status);
+    void SetOutput(const QString& output);
+    void SetWaiting(bool wait);
+    // Takes the fake off PATH (and off the whole PATH: no client at all).
+    void RemoveFromPath();
+
+    QString record;
+
+private:
+    QByteArray savedPath;
+};
+
+class PalumoPagesTest : public PalumoTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Sends the nodes through the next ClientAsset reply and waits for the
+    // node list to arrive on the GUI thread.
+    void Feed(const std::vector<pb::TaskInfo>& append, const std::vector<pb::TaskInfo>& remove = {});
+    // "title|text" of every box of `kind` shown so far.
+    QStringList Boxes(MessageBoxSink::Kind kind = MessageBoxSink::Kind::Error) const;
+    // Saves `widget` under build/screenshots/<name>.png.
+    static void Screenshot(QWidget* widget, const QString& name);
+
+    MessageBoxSink sink;
+    QString appFolder;
+};
+
+} // namespace PalumoTest

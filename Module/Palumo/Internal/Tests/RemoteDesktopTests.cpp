@@ -1,0 +1,220 @@
+// Opening a node in the remote-desktop client, with the fake client first on PATH.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QTest>
+
+#include <Platform/DataProtection.h>
+#include <Platform/RemoteDesktop.h>
+#include <Utils/Settings.h>
+
+#include "Node/RemoteDesktopLaunch.h"
+#include "Node/WgtPalumoNodeCard.h"
+#include "PagesTestKit.h"
+#include "PalumoTiming.h"
+#include "ServiceSettings.h"
+
+namespace PalumoTest {
+namespace {
+
+using Kind = MessageBoxSink::Kind;
+
+const QString kBilling = "云电脑关机及停止计费提示|您当前仅退出了该台云电脑，并未关闭该云电脑，计费仍在继续。\n"
+                         "如需停止计费，请点击该机器列表最右边【删除】按钮，以停止计费并销毁机器。\n\n";
+
+class RemoteDesktop : public PalumoPagesTest {
+protected:
+    void SetUp() override
+    {
+        PalumoPagesTest::SetUp();
+        PalumoTiming timing = PalumoTiming::Get();
+        timing.rdpClientStart = std::chrono::seconds(5);
+        PalumoTiming::Set(timing);
+    }
+    void Open(const pb::TaskInfo& node)
+    {
+        card.SetTask(std::make_shared<pb::TaskInfo>(node));
+        card.SlotBtnLogin();
+    }
+    bool WaitForBoxes(int count)
+    {
+        return WaitFor([&]() { return sink.Shown(Kind::Error).size() >= count; });
+    }
+    QString FilePath(const QString& ip) const { return RemoteDesktopLaunch::Folder() + "/" + ip + ".rdp"; }
+
+    FakeRdpClient client;
+    WgtPalumoNodeCard card{nullptr};
+};
+
+TEST_F(RemoteDesktop, WritesTheSevenLinesAndHandsThePasswordOverStandardInput)
+{
+    pb::TaskInfo node = NodeAt("task-1", 0, pb::TaskStatusRunning, "10.1.2.3");
+    node.set_password("Pa55字");
+    Open(node);
+    ASSERT_TRUE(client.WaitForRuns(1));
+    ASSERT_TRUE(WaitForBoxes(1));
+    const RdpRun run = client.Runs()[0];
+    const QString path = FilePath("10.1.2.3");
+    EXPECT_EQ(run.arguments, QStringList({path, "/from-stdin:force", "/cert:tofu"}));
+    EXPECT_EQ(run.standardInput, QByteArray("Pa55字\n"));
+
+    const QStringList lines = QString::fromUtf8(run.file).split('\n');
+    ASSERT_EQ(lines.size(), 7);
+    EXPECT_FALSE(run.file.endsWith('\n'));
+    EXPECT_EQ(lines[0], "authentication level:i:2");
+    EXPECT_EQ(lines[1], "auto connect:i:1");
+    EXPECT_EQ(lines[2], "full address:s:10.1.2.3");
+    EXPECT_EQ(lines[3], "username:s:Administrator");
+    EXPECT_EQ(lines[5], "span monitors:i:1");
+    EXPECT_EQ(lines[6], "use multimon:i:1");
+    ASSERT_TRUE(lines[4].startsWith("password 51:b:"));
+    const QString hex = lines[4].mid(14);
+    EXPECT_EQ(hex, hex.toUpper());
+    const QByteArray sealed = QByteArray::fromHex(hex.toLatin1());
+    EXPECT_EQ(lines[4].size(), 14 + 2 * sealed.size());
+    const auto plain = Platform::DataProtection::Unprotect(sealed);
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_EQ(*plain, QByteArray("P\0a\0" "5\0" "5\0" "\x57\x5b", 10)) << "UTF-16LE without a terminator";
+    EXPECT_FALSE(run.file.contains("Pa55")) << "never in clear";
+
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), run.file) << "the file stays";
+    EXPECT_EQ(Boxes(), QStringList({kBilling})) << "the client ended: the billing notice only";
+}
+
+TEST_F(RemoteDesktop, EachNodeHasATrustFolderOfItsOwn)
+{
+    Open(NodeAt("task-1", 0, pb::TaskStatusRunning, "10.0.0.8"));
+    ASSERT_TRUE(client.WaitForRuns(1));
+    Open(NodeAt("task-2", 0, pb::TaskStatusRunning, "10.0.0.8"));
+    ASSERT_TRUE(client.WaitForRuns(2));
+    Open(NodeAt("task-1", 0, pb::TaskStatusRunning, "10.0.0.8"));
+    ASSERT_TRUE(client.WaitForRuns(3));
+    QStringList folders;
+    for (const RdpRun& run : client.Runs())
+        folders << run.configFolder;
+    ASSERT_EQ(folders.size(), 3);
+    EXPECT_NE(folders[0], folders[1]) << "a new node on a reused address";
+    EXPECT_EQ(folders[0], folders[2]);
+    EXPECT_EQ(folders[0], Platform::RemoteDesktop::TrustFolder("task-1"));
+    EXPECT_TRUE(QFileInfo(folders[0]).isDir());
+    EXPECT_FALSE(folders[0].contains("task-1"));
+    ASSERT_TRUE(WaitForBoxes(3)) << "each client shows its own notice";
+}
+
+TEST_F(RemoteDesktop, NothingStartsForANodeNotRunningOrABadAddress)
+{
+    const std::vector<std::pair<int, std::string>> cases = {
+        {pb::TaskStatusCreating, "10.0.0.1"}, {pb::TaskStatusFailed, "10.0.0.1"},
+        {pb::TaskStatusFinished, "10.0.0.1"}, {pb::TaskStatusIdle, "10.0.0.1"},
+        {pb::TaskStatusRunning, ""},          {pb::TaskStatusRunning, "10.0.0.1\nx"},
+        {pb::TaskStatusRunning, "host:3389"}, {pb::TaskStatusRunning, "../x"},
+        {pb::TaskStatusRunning, "a\\b"},      {pb::TaskStatusRunning, " 10.0.0.1"},
+        {pb::TaskStatusRunning, "主机"},
+    };
+    for (const auto& [status, ip] : cases)
+        Open(NodeAt("t", 0, status, ip));
+    QTest::qWait(200);
+    EXPECT_TRUE(client.Runs().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(RemoteDesktopLaunch::Folder()));
+    EXPECT_TRUE(sink.Shown().isEmpty());
+}
+
+TEST_F(RemoteDesktop, ClientOutcomes)
+{
+    struct Case {
+        const char* name;
+        int status;
+        QString output;
+        QStringList boxes;
+    };
+    const QString tcp = "[12:00:00:000] [77:78] [ERROR][com.freerdp.core] - "
+                        "freerdp_tcp_connect:freerdp_set_last_error_ex ERRCONNECT_CONNECT_FAILED [0x00020006]";
+    const std::vector<Case> cases = {
+        {"ended", 0, "", {kBilling}},
+        {"ended with an error below 128", 1, tcp, {kBilling}},
+        {"could not connect", 147, "first line\n" + tcp + "\nlast line",
+         {"登录失败|执行rdp文件失败: ERRCONNECT_CONNECT_FAILED [0x00020006]", kBilling}},
+        {"refused certificate", 143,
+         "[ERROR] - ERRCONNECT_TLS_CONNECT_FAILED [0x00020008]\n"
+         "[ERROR] - transport_connect_tls:freerdp_set_last_error_ex ERRCONNECT_SECURITY_NEGO_CONNECT_FAILED [0x0002000C]",
+         {"登录失败|执行rdp文件失败: ERRCONNECT_SECURITY_NEGO_CONNECT_FAILED [0x0002000C]", kBilling}},
+        {"failure without a text", 131, "", {"登录失败|执行rdp文件失败: 远程桌面客户端退出，状态 131", kBilling}},
+    };
+    for (const auto& c : cases) {
+        sink.Clear();
+        client.SetStatus(c.status);
+        client.SetOutput(c.output);
+        Open(NodeAt("t", 0));
+        ASSERT_TRUE(WaitForBoxes(c.boxes.size())) << c.name;
+        QTest::qWait(50);
+        EXPECT_EQ(Boxes(), c.boxes) << c.name;
+    }
+}
+
+TEST_F(RemoteDesktop, NoClientSaysNoneIsConfigured)
+{
+    client.RemoveFromPath();
+    Open(NodeAt("t", 0));
+    ASSERT_EQ(sink.Shown(Kind::Error).size(), 1);
+    const auto box = sink.Shown(Kind::Error)[0];
+    EXPECT_EQ(box.title, "登录失败");
+    EXPECT_TRUE(box.text.startsWith("执行rdp文件失败: 未配置远程桌面客户端")) << box.text.toStdString();
+    EXPECT_TRUE(QFile::exists(FilePath("10.0.0.1")));
+
+    // The setting names a client: a missing one fails the same way, a present one runs.
+    Settings::Instance()->Set(ServiceSettings::kGroup, ServiceSettings::kRdpClient, appFolder + "/missing-client");
+    Open(NodeAt("t", 0));
+    ASSERT_EQ(sink.Shown(Kind::Error).size(), 2);
+    EXPECT_TRUE(sink.Shown(Kind::Error)[1].text.startsWith("执行rdp文件失败: "));
+    Settings::Instance()->Set(ServiceSettings::kGroup, ServiceSettings::kRdpClient, QString(FAKE_RDP_DIR) + "/xfreerdp");
+    Open(NodeAt("t", 0));
+    EXPECT_TRUE(client.WaitForRuns(1));
+}
+
+TEST_F(RemoteDesktop, QuittingKillsARunningClient)
+{
+    client.SetWaiting(true);
+    Open(NodeAt("t", 0));
+    ASSERT_TRUE(client.WaitForRuns(1));
+    QTest::qWait(200);
+    EXPECT_TRUE(sink.Shown().isEmpty()) << "the client still runs";
+    QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection);
+    ASSERT_TRUE(WaitForBoxes(1));
+    EXPECT_EQ(Boxes(), QStringList({kBilling})) << "killed, not failed";
+}
+
+TEST_F(RemoteDesktop, AFailedProtectionStillStartsTheClient)
+{
+    // A folder where the key file should be: sealing fails.
+    const QString key = appFolder + "/key-is-a-folder";
+    QDir().mkpath(key);
+    qputenv("DOCK_KEY_FILE", key.toUtf8());
+    Open(NodeAt("t", 0));
+    ASSERT_TRUE(client.WaitForRuns(1));
+    const RdpRun run = client.Runs()[0];
+    EXPECT_TRUE(QString::fromUtf8(run.file).split('\n').contains("password 51:b:"));
+    EXPECT_EQ(run.standardInput, QByteArray("\n"));
+}
+
+TEST_F(RemoteDesktop, ALinkInTheFilesPlaceIsReplacedNotWrittenThrough)
+{
+    QDir().mkpath(RemoteDesktopLaunch::Folder());
+    const QString victim = appFolder + "/victim.txt";
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("keep");
+    file.close();
+    ASSERT_TRUE(QFile::link(victim, FilePath("10.0.0.1")));
+    Open(NodeAt("t", 0));
+    ASSERT_TRUE(client.WaitForRuns(1));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("keep"));
+    EXPECT_FALSE(QFileInfo(FilePath("10.0.0.1")).isSymLink());
+}
+
+} // namespace
+} // namespace PalumoTest
