@@ -8,6 +8,7 @@
 
 #include "Controller.h"
 #include "Session/Session.h"
+#include "WgtPalumoNetDisk.h"
 #include "ui_WgtPalumoMain.h"
 
 namespace {
@@ -33,7 +34,9 @@ WgtPalumoMain::WgtPalumoMain(QWidget* parent)
 {
     ui->setupUi(this);
     ui->stackedWidget->addWidget(PlainPage("wgtNodeList", "机器列表"));
-    ui->stackedWidget->addWidget(PlainPage("wgtNetDisk", "网盘"));
+    auto* netDisk = new WgtPalumoNetDisk(nullptr);
+    netDisk->setObjectName("wgtNetDisk");
+    ui->stackedWidget->addWidget(netDisk);
     ui->stackedWidget->addWidget(PlainPage("wgtImage", "镜像"));
 
     ui->menuBar->Add("机器列表", ":/Image/Palumo/MenuNode.png");
