@@ -50,6 +50,9 @@ S3ObjectView::S3ObjectView(QWidget* parent)
     : QWidget(parent), context(Sync::Context::New()), pool(std::make_unique<QThreadPool>())
 {
     pool->setMaxThreadCount(kWorkers);
+    // So the requests may cross threads (queued connections) and be watched.
+    qRegisterMetaType<S3::Auth::Type>("S3::Auth::Type");
+    qRegisterMetaType<QMap<QString, qint64>>("QMap<QString,qint64>");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
