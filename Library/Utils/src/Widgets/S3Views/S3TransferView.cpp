@@ -150,11 +150,10 @@ void S3TransferView::RunDownload(S3TransferCard* card, const Sync::Context::Type
                 OnCard(card, [card, error = QString::fromStdString(result.error())]() { card->SetFailed(error); });
             return;
         }
-        const qint64 saved = QFileInfo(QString::fromStdString(object->localPath)).size();
-        if (report)
-            report(saved);
         finished += size;
         OnCard(card, [card, finished, total]() { card->SetProgress(finished, total); });
+        if (report)
+            report(QFileInfo(QString::fromStdString(object->localPath)).size());
     }
     OnCard(card, [card, total]() { card->SetDone(total); });
 }
