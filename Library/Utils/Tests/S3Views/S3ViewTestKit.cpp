@@ -22,10 +22,8 @@ void S3ViewTest::SetUp()
 
 void S3ViewTest::Put(const QString& key, const QByteArray& content)
 {
-    const QString path = WriteFile("put/" + QString::number(qHash(key)), content);
-    auto stored = S3::Upload(Sync::Context::New(), auth,
-                             S3::UploadObject::New(path.toStdString(), bucket.toStdString(), key.toStdString()), {});
-    ASSERT_TRUE(stored) << stored.error();
+    auto stored = TestKit::PutObject(moto, bucket, key, content);
+    ASSERT_TRUE(stored) << stored.error().toStdString();
 }
 
 QSet<QString> S3ViewTest::Keys(const QString& prefix) const

@@ -1,8 +1,6 @@
 #include "NetDiskTestKit.h"
 
 #include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <Utils/S3.h>
@@ -55,17 +53,8 @@ pb::SignInResp NetDiskTest::MotoSignInReply(int userId) const
 
 void NetDiskTest::Put(const QString& key, const QByteArray& content)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("object");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
-    file.close();
-    auto auth = S3::Auth::New(moto.accessKey.toStdString(), moto.secretKey.toStdString(),
-                              moto.endpoint.toStdString(), moto.region.toStdString(), false);
-    auto stored = S3::Upload(Sync::Context::New(), auth,
-                             S3::UploadObject::New(path.toStdString(), bucket.toStdString(), key.toStdString()), {});
-    ASSERT_TRUE(stored) << stored.error();
+    auto stored = TestKit::PutObject(moto, bucket, key, content);
+    ASSERT_TRUE(stored) << stored.error().toStdString();
 }
 
 void NetDiskTest::Screenshot(QWidget* widget, const QString& name)

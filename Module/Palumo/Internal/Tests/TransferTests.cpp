@@ -98,6 +98,13 @@ protected:
         *reply.mutable_userrights() = rights;
         ASSERT_TRUE(SignIn(reply).basic().ok());
     }
+    // Queues a request for `region` and holds its measurement in flight.
+    void HoldFirst(int region)
+    {
+        held.Hold();
+        QueueFor(region);
+        ASSERT_TRUE(held.WaitForCalls(1));
+    }
     void QueueFor(int region)
     {
         Controller::Instance()->region = region;
@@ -177,9 +184,7 @@ TEST_F(WgtPalumoTransferTest, RefusedDownloadShowsOnItsCardAndReportsNothing)
 TEST_F(WgtPalumoTransferTest, RequestsWaitingForOneRegionMergeIntoOneMeasurement)
 {
     SignInAs(7);
-    held.Hold();
-    QueueFor(31);
-    ASSERT_TRUE(held.WaitForCalls(1));
+    HoldFirst(31);
     for (int i = 0; i < 3; ++i)
         QueueFor(31); // three uploads while the first measurement runs
     held.Release();
@@ -195,9 +200,7 @@ TEST_F(WgtPalumoTransferTest, RequestsWaitingForOneRegionMergeIntoOneMeasurement
 TEST_F(WgtPalumoTransferTest, TwoRegionsAreBothMeasuredInQueueOrder)
 {
     SignInAs(7);
-    held.Hold();
-    QueueFor(31);
-    ASSERT_TRUE(held.WaitForCalls(1));
+    HoldFirst(31);
     QueueFor(1);
     QueueFor(31);
     QueueFor(1);
@@ -211,9 +214,7 @@ TEST_F(WgtPalumoTransferTest, TwoRegionsAreBothMeasuredInQueueOrder)
 TEST_F(WgtPalumoTransferTest, PreviousUsersEntriesAndFiguresAreDropped)
 {
     SignInAs(7);
-    held.Hold();
-    QueueFor(31);
-    ASSERT_TRUE(held.WaitForCalls(1));
+    HoldFirst(31);
     QueueFor(1);
     QueueFor(31);
     session->StopSyncAsset(); // signed out; another customer signs in
@@ -265,9 +266,7 @@ TEST_F(WgtPalumoTransferTest, DestroyingReturnsAtOnce)
 
     transfer = new WgtPalumoTransfer();
     transfer->SetMeasure(held.Function());
-    held.Hold();
-    QueueFor(31);
-    ASSERT_TRUE(held.WaitForCalls(1));
+    HoldFirst(31);
     timer.restart();
     delete transfer; // a measurement in flight is cancelled
     EXPECT_LT(timer.elapsed(), 500);

@@ -83,25 +83,15 @@ QString S3TransferCard::Message() const
 
 void S3TransferCard::SetState(State value)
 {
-    state = value;
     // The brand sheets give the badge white text; its colour tells the state.
-    static const char* const kBadge = "background: %1; border-radius: 3px; padding: 1px 8px;";
-    switch (state) {
-    case State::Waiting:
-        labStatus->setText("等待中");
-        labStatus->setStyleSheet(QString(kBadge).arg("#9E9E9E"));
-        break;
-    case State::Running:
-        labStatus->setText("传输中");
-        labStatus->setStyleSheet(QString(kBadge).arg("#009284"));
-        break;
-    case State::Done:
-        labStatus->setText("已完成");
-        labStatus->setStyleSheet(QString(kBadge).arg("#2E9E4F"));
-        break;
-    case State::Failed:
-        labStatus->setText("失败");
-        labStatus->setStyleSheet(QString(kBadge).arg("#E04040"));
-        break;
-    }
+    struct Badge {
+        const char* text;
+        const char* colour;
+    };
+    static const Badge kBadges[] = {
+        {"等待中", "#9E9E9E"}, {"传输中", "#009284"}, {"已完成", "#2E9E4F"}, {"失败", "#E04040"}};
+    state = value;
+    const Badge& badge = kBadges[static_cast<int>(state)];
+    labStatus->setText(badge.text);
+    labStatus->setStyleSheet(QString("background: %1; border-radius: 3px; padding: 1px 8px;").arg(badge.colour));
 }
