@@ -5,12 +5,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QUrl>
 #include <QUuid>
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
 
 namespace TestKit {
 
@@ -53,17 +57,36 @@ QString UniqueBucketName(const QString& hint)
     return "t" + base + tail;
 }
 
-std::expected<void, QString> CreateBucket(const MotoState& state, const QString& bucket)
+namespace {
+
+// One PUT signed by libcurl's own signer with the fixture's key; the path is
+// already percent-encoded. The error names `what`.
+std::expected<void, QString> SignedPut(const MotoState& state, const QByteArray& path, const QByteArray& content,
+                                       const QString& what)
 {
     CURL* curl = curl_easy_init();
     if (!curl)
         return std::unexpected(QString("curl_easy_init failed"));
-    const QByteArray url = (state.endpoint + "/" + bucket).toUtf8();
+    const QByteArray url = state.endpoint.toUtf8() + path;
     const QByteArray sigv4 = ("aws:amz:" + state.region + ":s3").toUtf8();
     const QByteArray user = (state.accessKey + ":" + state.secretKey).toUtf8();
     curl_slist* headers = curl_slist_append(nullptr, "x-amz-content-sha256: UNSIGNED-PAYLOAD");
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "PUT");
+    // An upload (PUT) whose body is read from `content`.
+    struct Source {
+        const QByteArray* data;
+        qsizetype offset = 0;
+    } source{&content};
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(content.size()));
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, +[](char* out, size_t size, size_t count, void* in) {
+        auto* from = static_cast<Source*>(in);
+        const size_t n = std::min(size * count, size_t(from->data->size() - from->offset));
+        memcpy(out, from->data->constData() + from->offset, n);
+        from->offset += qsizetype(n);
+        return n;
+    });
+    curl_easy_setopt(curl, CURLOPT_READDATA, &source);
     curl_easy_setopt(curl, CURLOPT_AWS_SIGV4, sigv4.constData());
     curl_easy_setopt(curl, CURLOPT_USERPWD, user.constData());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
@@ -80,10 +103,24 @@ std::expected<void, QString> CreateBucket(const MotoState& state, const QString&
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
     if (code != CURLE_OK)
-        return std::unexpected(QString("creating bucket %1 failed: %2").arg(bucket, curl_easy_strerror(code)));
+        return std::unexpected(QString("%1 failed: %2").arg(what, curl_easy_strerror(code)));
     if (status != 200)
-        return std::unexpected(QString("creating bucket %1 failed: HTTP %2 %3").arg(bucket).arg(status).arg(QString::fromUtf8(body)));
+        return std::unexpected(QString("%1 failed: HTTP %2 %3").arg(what).arg(status).arg(QString::fromUtf8(body)));
     return {};
+}
+
+} // namespace
+
+std::expected<void, QString> CreateBucket(const MotoState& state, const QString& bucket)
+{
+    return SignedPut(state, "/" + bucket.toUtf8(), {}, "creating bucket " + bucket);
+}
+
+std::expected<void, QString> PutObject(const MotoState& state, const QString& bucket, const QString& key,
+                                       const QByteArray& content)
+{
+    const QByteArray path = "/" + bucket.toUtf8() + "/" + QUrl::toPercentEncoding(key, "/");
+    return SignedPut(state, path, content, "storing " + bucket + "/" + key);
 }
 
 std::expected<QString, QString> NewBucket(const MotoState& state, const QString& hint)

@@ -3,6 +3,7 @@
 // What a test needs to reach the moto S3 server started by the "moto" CTest
 // fixture (Testing/Moto/moto_fixture.py), read from $MOTO_STATE_FILE.
 
+#include <QByteArray>
 #include <QString>
 
 #include <expected>
@@ -25,6 +26,10 @@ QString UniqueBucketName(const QString& hint = QString());
 // Creates the bucket with the fixture's key (signed by libcurl's own signer,
 // so the fixture does not depend on the code under test).
 std::expected<void, QString> CreateBucket(const MotoState& state, const QString& bucket);
+
+// Stores `content` under `key` (signed by libcurl's own signer as well).
+std::expected<void, QString> PutObject(const MotoState& state, const QString& bucket, const QString& key,
+                                       const QByteArray& content);
 
 // UniqueBucketName + CreateBucket.
 std::expected<QString, QString> NewBucket(const MotoState& state, const QString& hint = QString());

@@ -10,24 +10,8 @@
 #include "Image/WgtPalumoImage.h"
 #include "Node/WgtPalumoNodeList.h"
 #include "Session/Session.h"
+#include "WgtPalumoNetDisk.h"
 #include "ui_WgtPalumoMain.h"
-
-namespace {
-
-// A page of the stack that stands for its menu entry until the page itself
-// is built: a widget of the page's object name labelled with the menu text.
-QWidget* PlainPage(const QString& objectName, const QString& text)
-{
-    auto* page = new QWidget();
-    page->setObjectName(objectName);
-    auto* layout = new QVBoxLayout(page);
-    auto* label = new QLabel(text, page);
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
-    return page;
-}
-
-} // namespace
 
 WgtPalumoMain::WgtPalumoMain(QWidget* parent)
     : QWidget(parent)
@@ -37,7 +21,9 @@ WgtPalumoMain::WgtPalumoMain(QWidget* parent)
     auto* nodeList = new WgtPalumoNodeList(nullptr);
     nodeList->setObjectName("wgtNodeList");
     ui->stackedWidget->addWidget(nodeList);
-    ui->stackedWidget->addWidget(PlainPage("wgtNetDisk", "网盘"));
+    auto* netDisk = new WgtPalumoNetDisk(nullptr);
+    netDisk->setObjectName("wgtNetDisk");
+    ui->stackedWidget->addWidget(netDisk);
     auto* images = new WgtPalumoImage(nullptr);
     images->setObjectName("wgtImage");
     ui->stackedWidget->addWidget(images);

@@ -95,3 +95,17 @@ TEST(MotoFixture, RefusesWrongKeyAndBadSignature)
         EXPECT_TRUE(answer.body.contains(c.code)) << c.name << ": " << answer.body.toStdString();
     }
 }
+
+TEST(MotoFixture, PutObjectStoresUnderItsKey)
+{
+    const auto state = TestKit::ReadMotoState();
+    ASSERT_TRUE(state) << state.error().toStdString();
+    const auto bucket = TestKit::NewBucket(*state);
+    ASSERT_TRUE(bucket) << bucket.error().toStdString();
+    for (const QString& key : {QString("a/b.txt"), QString("场景/带 空格.max")})
+        ASSERT_TRUE(TestKit::PutObject(*state, *bucket, key, "content of " + key.toUtf8()));
+    const Answer listed = SignedGet(*state, "/" + *bucket + "?list-type=2", state->accessKey, state->secretKey);
+    EXPECT_EQ(listed.status, 200);
+    EXPECT_TRUE(listed.body.contains("<Key>a/b.txt</Key>")) << listed.body.toStdString();
+    EXPECT_TRUE(listed.body.contains(QString("<Key>场景/带 空格.max</Key>").toUtf8())) << listed.body.toStdString();
+}

@@ -71,6 +71,13 @@ Page ParsePage(const QByteArray& xml)
 std::expected<std::list<ObjectInfo>, std::string> ListObjects(const Auth::Type& auth, const std::string& bucket,
                                                               const std::string& prefix, const std::string& delimiter)
 {
+    return ListObjects(nullptr, auth, bucket, prefix, delimiter);
+}
+
+std::expected<std::list<ObjectInfo>, std::string> ListObjects(const Sync::Context::Type& context,
+                                                              const Auth::Type& auth, const std::string& bucket,
+                                                              const std::string& prefix, const std::string& delimiter)
+{
     if (!auth)
         return std::unexpected(Missing("列举对象失败"));
     auto easy = Net::NewEasy();
@@ -79,6 +86,7 @@ std::expected<std::list<ObjectInfo>, std::string> ListObjects(const Auth::Type& 
     for (;;) {
         S3Detail::Request request;
         request.bucket = bucket;
+        request.context = context;
         request.query = {{"list-type", "2"}, {"prefix", QByteArray::fromStdString(prefix)}};
         if (!delimiter.empty())
             request.query.append({"delimiter", QByteArray::fromStdString(delimiter)});
@@ -120,7 +128,13 @@ std::expected<ObjectInfo, std::string> ObjectHeader(const Client::Type& client, 
 std::expected<std::int64_t, std::string> PrefixSize(const Auth::Type& auth, const std::string& bucket,
                                                     const std::string& prefix)
 {
-    auto objects = ListObjects(auth, bucket, prefix);
+    return PrefixSize(nullptr, auth, bucket, prefix);
+}
+
+std::expected<std::int64_t, std::string> PrefixSize(const Sync::Context::Type& context, const Auth::Type& auth,
+                                                    const std::string& bucket, const std::string& prefix)
+{
+    auto objects = ListObjects(context, auth, bucket, prefix);
     if (!objects)
         return std::unexpected(objects.error());
     std::int64_t total = 0;

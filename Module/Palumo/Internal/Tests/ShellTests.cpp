@@ -161,6 +161,7 @@ TEST_F(WgtPalumoShell, InternalUserSeesTheNetDiskAlone)
     QSignalSpy announced(Controller::Instance(), &Controller::SglRegionChanged);
     SignInThroughThePage();
     EXPECT_EQ(pages->currentIndex(), 1);
+    EXPECT_TRUE(pages->currentWidget()->inherits("WgtPalumoNetDisk"));
     EXPECT_TRUE(menu->GetView()->isRowHidden(0));
     EXPECT_FALSE(menu->GetView()->isRowHidden(1));
     EXPECT_TRUE(menu->GetView()->isRowHidden(2));

@@ -2,6 +2,8 @@
 
 #include "Utils/UtilsExport.h"
 
+#include <QMetaType>
+
 #include <memory>
 #include <string>
 
@@ -39,3 +41,6 @@ private:
 };
 
 } // namespace S3
+
+// So signals may carry credentials (queued connections, signal spies).
+Q_DECLARE_METATYPE(S3::Auth::Type)

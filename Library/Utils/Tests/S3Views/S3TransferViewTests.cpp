@@ -1,0 +1,141 @@
+// The transfer list: batches off the GUI thread, the has-auth and downloaded
+// callbacks, keys that would leave the chosen folder, prompt destruction.
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "S3ViewTestKit.h"
+#include "Support/Wait.h"
+#include "Utils/S3TransferCard.h"
+#include "Utils/S3TransferView.h"
+
+namespace S3ViewTest {
+namespace {
+
+using State = S3TransferCard::State;
+using TestKit::WaitFor;
+
+class S3TransferViewTest : public S3ViewTest {
+protected:
+    S3TransferCard* Ended(int index = 0)
+    {
+        const bool ended = WaitFor([&]() {
+            const auto cards = view.Cards();
+            return cards.size() > index && (cards[index]->GetState() == State::Done ||
+                                            cards[index]->GetState() == State::Failed);
+        });
+        EXPECT_TRUE(ended);
+        return view.Cards().value(index);
+    }
+    QStringList FilesIn(const QString& folder) const
+    {
+        QStringList files;
+        QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files.append(QDir(folder).relativeFilePath(it.next()));
+        files.sort();
+        return files;
+    }
+
+    S3TransferView view;
+};
+
+TEST_F(S3TransferViewTest, DownloadedCallbackGetsEachFileOffTheGuiThread)
+{
+    Put("u7/a.txt", "12345");
+    Put("u7/d/b.txt", "123");
+    std::mutex mutex;
+    QList<qint64> sizes;
+    std::atomic<bool> onGui{false};
+    QThread* gui = QThread::currentThread();
+    view.SetDownloadedCallback([&](qint64 bytes) {
+        std::lock_guard lock(mutex);
+        sizes.append(bytes);
+        onGui = onGui || QThread::currentThread() == gui;
+    });
+    std::atomic<qint64> asked{-1};
+    view.SetHasAuthCallback([&](qint64 bytes) -> std::expected<void, QString> {
+        asked = bytes;
+        return {};
+    });
+    view.Download(auth, bucket, "u7/", {{"u7/a.txt", 5}, {"u7/d/b.txt", 3}}, dir.filePath("out"));
+    S3TransferCard* card = Ended();
+    ASSERT_EQ(card->GetState(), State::Done) << card->Message().toStdString();
+    EXPECT_EQ(asked.load(), 8);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(sizes, QList<qint64>({5, 3}));
+    EXPECT_FALSE(onGui.load());
+    EXPECT_EQ(ReadFile(dir.filePath("out/d/b.txt")), "123");
+}
+
+TEST_F(S3TransferViewTest, RefusalShowsItsTextAndWritesNothing)
+{
+    Put("u7/a.txt", "12345");
+    bool reported = false;
+    view.SetHasAuthCallback([](qint64) -> std::expected<void, QString> { return std::unexpected("流量不足"); });
+    view.SetDownloadedCallback([&](qint64) { reported = true; });
+    view.Download(auth, bucket, "u7/", {{"u7/a.txt", 5}}, dir.filePath("out"));
+    S3TransferCard* card = Ended();
+    EXPECT_EQ(card->GetState(), State::Failed);
+    EXPECT_EQ(card->Message(), "流量不足");
+    EXPECT_TRUE(FilesIn(dir.filePath("out")).isEmpty());
+    EXPECT_FALSE(reported);
+}
+
+TEST_F(S3TransferViewTest, KeysThatWouldLeaveTheFolderAreRefusedByName)
+{
+    Put("u7/ok.txt", "fine");
+    const QString out = dir.filePath("deep/out");
+    const QString escaping[] = {"u7/../../evil.txt", "u7/a/../../../evil.txt", "u7//etc/evil.txt",
+                                "u7/..\\..\\evil.txt", "u8/other.txt", "u7/.."};
+    int index = 0;
+    for (const QString& key : escaping) {
+        view.Download(auth, bucket, "u7/", {{"u7/ok.txt", 4}, {key, 5}}, out);
+        S3TransferCard* card = Ended(0);
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->GetState(), State::Failed) << key.toStdString();
+        EXPECT_TRUE(card->Message().contains(key)) << card->Message().toStdString();
+        ++index;
+    }
+    EXPECT_EQ(view.Cards().size(), index);
+    EXPECT_TRUE(FilesIn(dir.path()).filter("evil").isEmpty());
+    EXPECT_TRUE(FilesIn(out).isEmpty()) << "a refused batch writes nothing";
+}
+
+TEST_F(S3TransferViewTest, UploadFailureShowsTheStoreText)
+{
+    const QString file = WriteFile("up/a.txt", "abc");
+    QSignalSpy uploaded(&view, &S3TransferView::SglUploaded);
+    auto wrong = S3::Auth::New(moto.accessKey.toStdString(), "not-the-secret", moto.endpoint.toStdString(),
+                               moto.region.toStdString(), false);
+    view.Upload(wrong, bucket, "u7/", dir.filePath("up"), {file});
+    S3TransferCard* card = Ended();
+    EXPECT_EQ(card->GetState(), State::Failed);
+    EXPECT_TRUE(card->Message().contains("403")) << card->Message().toStdString();
+    EXPECT_FALSE(card->Message().contains("not-the-secret"));
+    QTest::qWait(20);
+    EXPECT_EQ(uploaded.count(), 0);
+}
+
+TEST_F(S3TransferViewTest, DestroyingDuringATransferReturnsPromptly)
+{
+    const QString big = WriteFile("big.bin", QByteArray(48 << 20, 'b'));
+    auto doomed = std::make_unique<S3TransferView>();
+    QSignalSpy uploaded(doomed.get(), &S3TransferView::SglUploaded);
+    doomed->Upload(auth, bucket, "u7/", dir.path(), {big});
+    ASSERT_TRUE(WaitFor([&]() { return doomed->Cards()[0]->GetState() == State::Running; }));
+    QElapsedTimer timer;
+    timer.start();
+    doomed.reset();
+    EXPECT_LT(timer.elapsed(), 2000);
+}
+
+} // namespace
+} // namespace S3ViewTest
