@@ -1,10 +1,8 @@
 #include "WgtPalumoMain.h"
 
 #include <QAction>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QVBoxLayout>
 
 #include "Controller.h"
 #include "Image/WgtPalumoImage.h"
