@@ -20,6 +20,7 @@ struct UTILS_EXPORT Timing : Utils::Timing<Timing> {
     std::int64_t partSize = 16ll << 20;        // raised so a file needs at most 10,000 parts
     int partWorkers = 4;                       // parallel parts of one file
     int objectWorkers = 4;                     // parallel objects of one list
+    std::int64_t uploadMemory = 64ll << 20;    // file bytes one upload call holds at once
 
     UTILS_TIMING_STORE(Timing);
 };
