@@ -1,10 +1,16 @@
-// Uploads and downloads a 2 GiB file and 2,000 small files through S3 to a
-// local moto server, printing throughput and the process's peak memory.
-// Works in a fresh folder under /tmp and removes it; starts and stops its
-// own moto server (the python3 on PATH must have moto and boto3).
+// Uploads and downloads one big file and many small files through S3 to a
+// local moto server, with our client and, when `aws` is on PATH, with the AWS
+// CLI against the same server in the same run. Rounds alternate which client
+// goes first; every round removes its objects and files. Prints each figure
+// for ours, the peer and their ratio, our peak memory and the server's CPU.
+// Works in a fresh folder under /tmp and removes it; starts and stops its own
+// moto server (the python3 on PATH must have moto and boto3).
 //
-//   UtilsS3Bench [big-file-MiB=2048] [small-files=2000]
+//   UtilsS3Bench [big-file-MiB=1024] [small-files=1000] [rounds=2]
+//                [--part-mib N] [--part-workers N] [--object-workers N]
+//                [--threshold-mib N] [--memory-mib N] [--no-peer]
 
+#include "ProcStats.h"
 #include "Utils/S3.h"
 
 #include <QCoreApplication>
@@ -17,26 +23,19 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <map>
+#include <vector>
 
 namespace {
 
 constexpr qint64 MiB = 1 << 20;
-
-qint64 PeakRssKiB()
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
 
 bool WriteFile(const QString& path, qint64 size, quint32 seed)
 {
@@ -67,6 +66,7 @@ QByteArray Md5(const QString& path)
 struct Moto {
     QString stateFile;
     std::string endpoint, ak, sk, region;
+    qint64 pid = 0;
 
     bool Run(const QString& command, const QStringList& extra = {})
     {
@@ -92,17 +92,82 @@ struct Moto {
         ak = state.value("access_key").toString().toStdString();
         sk = state.value("secret_key").toString().toStdString();
         region = state.value("region").toString().toStdString();
+        pid = qint64(state.value("pid").toDouble());
         return true;
     }
 };
 
-void Report(const char* what, qint64 bytes, int files, qint64 ms)
+// The AWS CLI against the same server: the endpoint on its command line, the
+// key in its environment, and config files pointed into the work folder so
+// nothing in the user's home is read or written.
+struct Peer {
+    QString program;
+    QProcessEnvironment env;
+    QString endpoint;
+
+    bool Run(const QStringList& args) const
+    {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(program, QStringList{"--endpoint-url", endpoint, "s3", "cp", "--only-show-errors"} + args);
+        return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+};
+
+struct Options {
+    qint64 bigSize = 1024 * MiB;
+    int smallCount = 1000;
+    int rounds = 2;
+    bool peer = true;
+    S3::Timing timing;
+};
+
+Options Parse(const QStringList& args)
 {
-    const double seconds = std::max<qint64>(ms, 1) / 1000.0;
-    std::printf("%-28s %8.1f MiB in %7.2f s = %7.1f MiB/s, %7.1f files/s   peak RSS %6.1f MiB\n", what,
-                double(bytes) / MiB, seconds, double(bytes) / MiB / seconds, files / seconds,
-                double(PeakRssKiB()) / 1024.0);
-    std::fflush(stdout);
+    Options options;
+    QStringList plain;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        const qint64 next = args.value(i + 1).toLongLong();
+        if (a == "--no-peer")
+            options.peer = false;
+        else if (a == "--part-mib")
+            options.timing.partSize = next * MiB, ++i;
+        else if (a == "--part-workers")
+            options.timing.partWorkers = int(next), ++i;
+        else if (a == "--object-workers")
+            options.timing.objectWorkers = int(next), ++i;
+        else if (a == "--threshold-mib")
+            options.timing.multipartThreshold = next * MiB, ++i;
+        else if (a == "--memory-mib")
+            options.timing.uploadMemory = next * MiB, ++i;
+        else
+            plain << a;
+    }
+    if (plain.size() > 0)
+        options.bigSize = plain[0].toLongLong() * MiB;
+    if (plain.size() > 1)
+        options.smallCount = plain[1].toInt();
+    if (plain.size() > 2)
+        options.rounds = std::max(1, plain[2].toInt());
+    return options;
+}
+
+// One measured figure: seconds per round for each client.
+struct Figure {
+    std::vector<double> ours, peer;
+    qint64 ourPeakKiB = 0;
+    std::vector<double> serverCoresOurs, serverCoresPeer;
+};
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 } // namespace
@@ -110,17 +175,33 @@ void Report(const char* what, qint64 bytes, int files, qint64 ms)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const qint64 bigSize = (argc > 1 ? QByteArray(argv[1]).toLongLong() : 2048) * MiB;
-    const int smallCount = argc > 2 ? QByteArray(argv[2]).toInt() : 2000;
+    const Options options = Parse(app.arguments());
+    S3::Timing::Set(options.timing);
+    const S3::Timing& t = options.timing;
+    std::printf("cores: %d\n", Bench::CoreCount());
+    std::printf("our settings: parts of %lld MiB from %lld MiB, %d parallel parts, %d parallel objects, "
+                "%lld MiB of file bytes in memory\n",
+                (long long)(t.partSize / MiB), (long long)(t.multipartThreshold / MiB), t.partWorkers,
+                t.objectWorkers, (long long)(t.uploadMemory / MiB));
 
-    // Source and copy of the big file, the small files twice, and the
-    // server's own copy of everything (with headroom for multipart assembly).
-    const qint64 needed = 5 * bigSize + 2 * qint64(smallCount) * 64 * 1024 + 512 * MiB;
+    Peer peer;
+    if (options.peer)
+        peer.program = QStandardPaths::findExecutable("aws");
+    if (peer.program.isEmpty())
+        std::printf("peer: `aws` not found on PATH (or --no-peer): our figures alone\n");
+    else
+        std::printf("peer: %s\n", qPrintable(peer.program));
+
+    // Per round: the big file and its copy, the small files and their copies;
+    // the server keeps its copy of each, twice for a multipart assembly.
+    const qint64 smallMax = qint64(options.smallCount) * 64 * 1024;
+    const qint64 needed = 4 * options.bigSize + 3 * smallMax + 512 * MiB;
     QStorageInfo disk("/tmp");
     std::printf("free disk under /tmp: %.1f GiB, needed: %.1f GiB\n", double(disk.bytesAvailable()) / 1024 / MiB,
                 double(needed) / 1024 / MiB);
     if (disk.bytesAvailable() < needed) {
-        std::fprintf(stderr, "not enough free disk under /tmp\n");
+        std::fprintf(stderr, "not enough free disk under /tmp: %.1f GiB short; give a smaller big file\n",
+                     double(needed - disk.bytesAvailable()) / 1024 / MiB);
         return 2;
     }
 
@@ -129,90 +210,159 @@ int main(int argc, char** argv)
         return 2;
     // moto keeps object bodies in temporary files: keep them in the work folder.
     qputenv("TMPDIR", QFile::encodeName(work.path()));
-    Moto moto{work.filePath("moto/state.json")};
+    Moto moto;
+    moto.stateFile = work.filePath("moto/state.json");
     if (!moto.Start()) {
         std::fprintf(stderr, "moto did not start\n");
         return 2;
     }
-    const char* bucket = "dock-bench";
+    peer.endpoint = QString::fromStdString(moto.endpoint);
+    peer.env = QProcessEnvironment::systemEnvironment();
+    peer.env.insert("AWS_ACCESS_KEY_ID", QString::fromStdString(moto.ak));
+    peer.env.insert("AWS_SECRET_ACCESS_KEY", QString::fromStdString(moto.sk));
+    peer.env.insert("AWS_DEFAULT_REGION", QString::fromStdString(moto.region));
+    peer.env.insert("AWS_CONFIG_FILE", work.filePath("aws-config"));
+    peer.env.insert("AWS_SHARED_CREDENTIALS_FILE", work.filePath("aws-credentials"));
+
+    const std::string bucket = "dock-bench";
+    const QString s3Bucket = "s3://" + QString::fromStdString(bucket) + "/";
     int rc = 0;
+    std::map<std::string, Figure> figures;
+    std::vector<std::string> order;
     do {
-        if (!moto.Run("bucket", {bucket})) {
+        if (!moto.Run("bucket", {QString::fromStdString(bucket)})) {
             rc = 2;
             break;
         }
         S3::Init();
         const auto auth = S3::Auth::New(moto.ak, moto.sk, moto.endpoint, moto.region, false);
-        auto run = [&](const char* what, qint64 bytes, int files, auto&& call) {
+
+        // Times one step; `ours` also takes our peak memory.
+        auto measure = [&](const std::string& name, bool ours, const std::function<bool()>& step) {
+            if (std::find(order.begin(), order.end(), name) == order.end())
+                order.push_back(name);
+            Figure& figure = figures[name];
+            if (ours)
+                Bench::ResetPeakRss();
+            const qint64 serverBefore = Bench::CpuMs(moto.pid);
             QElapsedTimer clock;
             clock.start();
-            auto outcome = call();
-            if (!outcome) {
-                std::fprintf(stderr, "%s failed: %s\n", what, outcome.error().c_str());
+            const bool ok = step();
+            const double seconds = std::max<qint64>(clock.elapsed(), 1) / 1000.0;
+            const double serverCores = double(Bench::CpuMs(moto.pid) - serverBefore) / 1000.0 / seconds;
+            std::printf("  %-34s %-5s %8.2f s   server %.2f cores%s\n", name.c_str(), ours ? "ours" : "peer", seconds,
+                        serverCores, ok ? "" : "   FAILED");
+            std::fflush(stdout);
+            if (!ok)
                 return false;
-            }
-            Report(what, bytes, files, clock.elapsed());
+            (ours ? figure.ours : figure.peer).push_back(seconds);
+            (ours ? figure.serverCoresOurs : figure.serverCoresPeer).push_back(serverCores);
+            if (ours)
+                figure.ourPeakKiB = std::max(figure.ourPeakKiB, Bench::PeakRssKiB());
             return true;
         };
-        std::printf("start                              peak RSS %.1f MiB\n", double(PeakRssKiB()) / 1024.0);
+        auto clearBucket = [&] {
+            if (const auto listed = S3::ListObjects(auth, bucket, ""))
+                for (const auto& object : *listed)
+                    S3::DeleteObject(auth, bucket, object.key);
+        };
 
-        // A small big file first: peak memory must not grow with the size.
-        bool ok = true;
-        for (qint64 size : {256 * MiB, bigSize}) {
-            const QString source = work.filePath("big.src");
-            const QString copy = work.filePath("big.copy");
-            if (!WriteFile(source, size, 7)) {
-                ok = false;
-                break;
+        // The same work for both clients: the big file and the small files up, then down.
+        auto runClient = [&](bool ours, int round) -> bool {
+            const QString tag = QString("%1-%2").arg(ours ? "ours" : "peer").arg(round);
+            const QString big = work.filePath("big.src");
+            const QString bigCopy = work.filePath("big.copy");
+            const QString smallDir = work.filePath("small");
+            const QString backDir = work.filePath("back");
+            const std::string bigKey = tag.toStdString() + "/big.bin";
+            const std::string smallPrefix = tag.toStdString() + "/small/";
+            const std::string bigName = "upload " + std::to_string(options.bigSize / MiB) + " MiB file";
+            const std::string smallName = "upload " + std::to_string(options.smallCount) + " small files";
+            bool ok = true;
+            if (ours) {
+                std::list<S3::UploadObject::Type> uploads;
+                std::list<S3::DownloadObject::Type> downloads;
+                for (const QFileInfo& file : QDir(smallDir).entryInfoList(QDir::Files)) {
+                    const std::string key = smallPrefix + file.fileName().toStdString();
+                    uploads.push_back(S3::UploadObject::New(file.filePath().toStdString(), bucket, key));
+                    downloads.push_back(S3::DownloadObject::New(
+                        bucket, key, QDir(backDir).filePath(file.fileName()).toStdString(), file.size()));
+                }
+                auto check = [](const std::expected<void, std::string>& outcome) {
+                    if (!outcome)
+                        std::fprintf(stderr, "%s\n", outcome.error().c_str());
+                    return bool(outcome);
+                };
+                ok = measure(bigName, true, [&] {
+                         return check(S3::Upload(Sync::Context::New(), auth,
+                                                 S3::UploadObject::New(big.toStdString(), bucket, bigKey), nullptr));
+                     }) &&
+                     measure("down" + bigName.substr(2), true, [&] {
+                         return check(S3::Download(Sync::Context::New(), auth,
+                                                   S3::DownloadObject::New(bucket, bigKey, bigCopy.toStdString(),
+                                                                           options.bigSize),
+                                                   nullptr));
+                     }) &&
+                     measure(smallName, true,
+                             [&] { return check(S3::Upload(Sync::Context::New(), auth, uploads, nullptr)); }) &&
+                     measure("down" + smallName.substr(2), true,
+                             [&] { return check(S3::Download(Sync::Context::New(), auth, downloads, nullptr)); });
+            } else {
+                const QString bigUrl = s3Bucket + QString::fromStdString(bigKey);
+                const QString smallUrl = s3Bucket + QString::fromStdString(smallPrefix);
+                ok = measure(bigName, false, [&] { return peer.Run({big, bigUrl}); }) &&
+                     measure("down" + bigName.substr(2), false, [&] { return peer.Run({bigUrl, bigCopy}); }) &&
+                     measure(smallName, false, [&] { return peer.Run({"--recursive", smallDir, smallUrl}); }) &&
+                     measure("down" + smallName.substr(2), false,
+                             [&] { return peer.Run({"--recursive", smallUrl, backDir}); });
             }
-            const std::string key = "big/" + std::to_string(size / MiB) + "MiB.bin";
-            const QByteArray label = QByteArray::number(size / MiB) + " MiB file";
-            ok = run(("upload " + label).constData(), size, 1, [&] {
-                     return S3::Upload(Sync::Context::New(), auth,
-                                       S3::UploadObject::New(source.toStdString(), bucket, key), nullptr);
-                 }) &&
-                 run(("download " + label).constData(), size, 1, [&] {
-                     return S3::Download(Sync::Context::New(), auth,
-                                         S3::DownloadObject::New(bucket, key, copy.toStdString(), size), nullptr);
-                 });
-            if (ok && Md5(source) != Md5(copy)) {
-                std::fprintf(stderr, "downloaded copy differs\n");
+            if (ok && Md5(big) != Md5(bigCopy)) {
+                std::fprintf(stderr, "the downloaded copy of the big file differs\n");
                 ok = false;
             }
-            QFile::remove(source);
-            QFile::remove(copy);
-            S3::DeleteObject(auth, bucket, key);
-            if (!ok)
-                break;
+            if (ok && QDir(backDir).entryList(QDir::Files).size() != options.smallCount) {
+                std::fprintf(stderr, "small files missing after the download\n");
+                ok = false;
+            }
+            QFile::remove(bigCopy);
+            QDir(backDir).removeRecursively();
+            clearBucket();
+            return ok;
+        };
+
+        // The sources, written once and read by every round.
+        bool ok = WriteFile(work.filePath("big.src"), options.bigSize, 7) && QDir().mkpath(work.filePath("small"));
+        QRandomGenerator random(11);
+        for (int i = 0; ok && i < options.smallCount; ++i)
+            ok = WriteFile(work.filePath(QString("small/%1.bin").arg(i, 5, 10, QChar('0'))),
+                           random.bounded(1024, 64 * 1024), quint32(i));
+        for (int round = 0; ok && round < options.rounds; ++round) {
+            std::printf("round %d\n", round + 1);
+            const bool peerFirst = !peer.program.isEmpty() && round % 2 == 1;
+            if (peerFirst)
+                ok = runClient(false, round);
+            ok = ok && runClient(true, round);
+            if (ok && !peerFirst && !peer.program.isEmpty())
+                ok = runClient(false, round);
         }
         if (!ok) {
             rc = 1;
             break;
         }
 
-        // Small files of 1 to 64 KiB.
-        QDir().mkpath(work.filePath("small"));
-        std::list<S3::UploadObject::Type> uploads;
-        std::list<S3::DownloadObject::Type> downloads;
-        qint64 smallBytes = 0;
-        QRandomGenerator random(11);
-        for (int i = 0; i < smallCount; ++i) {
-            const qint64 size = random.bounded(1024, 64 * 1024);
-            const QString path = work.filePath(QString("small/%1.bin").arg(i));
-            WriteFile(path, size, quint32(i));
-            smallBytes += size;
-            const std::string key = "small/" + std::to_string(i) + ".bin";
-            uploads.push_back(S3::UploadObject::New(path.toStdString(), bucket, key));
-            downloads.push_back(S3::DownloadObject::New(
-                bucket, key, work.filePath(QString("back/%1.bin").arg(i)).toStdString(), size));
-        }
-        const QByteArray label = QByteArray::number(smallCount) + " small files";
-        if (!run(("upload " + label).constData(), smallBytes, smallCount,
-                 [&] { return S3::Upload(Sync::Context::New(), auth, uploads, nullptr); }) ||
-            !run(("download " + label).constData(), smallBytes, smallCount,
-                 [&] { return S3::Download(Sync::Context::New(), auth, downloads, nullptr); })) {
-            rc = 1;
-            break;
+        std::printf("\nmedian of %d rounds, cores: %d\n", options.rounds, Bench::CoreCount());
+        std::printf("%-34s %9s %9s %10s %14s %18s\n", "", "ours s", "peer s", "ours/peer", "our peak MiB",
+                    "server cores o/p");
+        for (const std::string& name : order) {
+            const Figure& f = figures[name];
+            const double ours = Median(f.ours), theirs = Median(f.peer);
+            if (f.peer.empty())
+                std::printf("%-34s %9.2f %9s %10s %14.1f %18.2f\n", name.c_str(), ours, "-", "-",
+                            double(f.ourPeakKiB) / 1024, Median(f.serverCoresOurs));
+            else
+                std::printf("%-34s %9.2f %9.2f %10.2f %14.1f %10.2f / %.2f\n", name.c_str(), ours, theirs,
+                            ours / theirs, double(f.ourPeakKiB) / 1024, Median(f.serverCoresOurs),
+                            Median(f.serverCoresPeer));
         }
     } while (false);
 

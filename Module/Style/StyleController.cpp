@@ -11,6 +11,8 @@
 
 #include <glog/logging.h>
 
+#include <future>
+
 #include <Utils/FileSystem.h>
 
 namespace StyleController {
@@ -40,6 +42,34 @@ void ApplySheet(const QString& path, Apply apply)
         return;
     }
     apply(QString::fromUtf8(ReplaceColourTokens(*bytes)));
+}
+
+// The application font being added on a worker, between Preload and Init.
+std::future<int>& FontLoad()
+{
+    static std::future<int> load;
+    return load;
+}
+
+void RegisterResources()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    const QString rcc = QCoreApplication::applicationDirPath() + "/RCC.rcc";
+    registered = QResource::registerResource(rcc);
+    if (!registered)
+        LOG(ERROR) << "注册资源文件失败 " << rcc.toStdString();
+}
+
+int AddFont()
+{
+    // Straight from the mapped resource file, without a copy of its megabytes.
+    const QResource resource(kFontPath);
+    if (resource.isValid() && resource.data() && resource.compressionAlgorithm() == QResource::NoCompression)
+        return QFontDatabase::addApplicationFontFromData(
+            QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), int(resource.size())));
+    return QFontDatabase::addApplicationFont(kFontPath);
 }
 
 } // namespace
@@ -73,13 +103,17 @@ void ChangeStyleSheet()
     }
 }
 
+void Preload()
+{
+    RegisterResources();
+    if (!FontLoad().valid())
+        FontLoad() = std::async(std::launch::async, AddFont);
+}
+
 void Init()
 {
-    const QString rcc = QCoreApplication::applicationDirPath() + "/RCC.rcc";
-    if (!QResource::registerResource(rcc))
-        LOG(ERROR) << "注册资源文件失败 " << rcc.toStdString();
-
-    const int font = QFontDatabase::addApplicationFont(kFontPath);
+    Preload();
+    const int font = FontLoad().get();
     if (font == -1) {
         LOG(ERROR) << "注册字体失败 " << kFontPath;
     } else {

@@ -11,7 +11,12 @@ class QWidget;
 // tokens replaced. GUI thread only.
 namespace StyleController {
 
-// Registers "RCC.rcc" and the application font, then applies every sheet.
+// Registers "RCC.rcc" and starts adding the application font on a worker,
+// so that reading the large font overlaps building the window. Optional:
+// Init does it when it was not called.
+MODULELOOK_EXPORT void Preload();
+// Registers "RCC.rcc" and the application font (waiting for Preload's), then
+// applies every sheet.
 MODULELOOK_EXPORT void Init();
 // Applies the base sheet to the application and each registered sheet to its
 // widget.

@@ -3,12 +3,14 @@
 #include "Brand.h"
 #include "HotUpdate.h"
 #include "Identity.h"
+#include "StartupProbe.h"
 #include "TraySettings.h"
 #include "TrayTiming.h"
 #include "WgtMain.h"
 
 #include <Platform/RegistryStore.h>
 #include <Platform/SingleInstance.h>
+#include <StyleController.h>
 #include <TaskPool.h>
 #include <Utils/FileSystem.h>
 #include <Utils/Logs.h>
@@ -87,9 +89,11 @@ void WriteUninstallInfo()
 
 int Run(int argc, char** argv)
 {
+    StartupProbe::Mark("main");
     // The embedded browser needs a shared GL context before the application exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    StartupProbe::Mark("application");
     const QString title = DisplayName();
 
     // Held until the process ends; the kernel drops it when the process dies.
@@ -100,13 +104,17 @@ int Run(int argc, char** argv)
     }
 
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    StyleController::Preload();
     S3::Init();
     Logs::Init();
     EnableDevTools();
     WriteUninstallInfo();
+    StartupProbe::Mark("prepared");
 
     auto* window = new WgtMain(title);
     window->show();
+    StartupProbe::Mark("shown");
+    StartupProbe::WatchExpose(window);
 
     TaskPool& pool = TaskPool::Global();
     pool.Push([&pool] { HotUpdate::RunSchedule(pool); });

@@ -4,6 +4,7 @@
 #include "Brand.h"
 #include "BrandTabs.h"
 #include "Identity.h"
+#include "StartupProbe.h"
 #include "TrayDock.h"
 #include "TrayTiming.h"
 
@@ -97,10 +98,14 @@ WgtMain::WgtMain(const QString& title)
     lblVersion->setObjectName(QStringLiteral("lblVersion"));
 
     InitSpeed();
+    StartupProbe::Mark("frame");
     InitTabs();
+    StartupProbe::Mark("pages");
     Listen();
     StyleController::Init();
+    StartupProbe::Mark("style");
     InitTray(title);
+    StartupProbe::Mark("tray");
 }
 
 WgtMain::~WgtMain()

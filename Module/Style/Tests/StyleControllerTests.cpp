@@ -120,6 +120,7 @@ TEST_F(StyleControllerTest, DestroyedWidgetIsDroppedFromTheRegistry)
 TEST(StyleInit, RegistersTheFontAndAppliesTheBaseSheet)
 {
     ErrorSink sink;
+    StyleController::Preload(); // the font is added on a worker; Init waits for it
     StyleController::Init();
     EXPECT_TRUE(sink.Lines().empty()) << sink.Lines().front();
 

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <QMutex>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
+#include <map>
 
 #include "HttpServer.h"
 #include "Utils/S3.h"
@@ -117,4 +122,81 @@ TEST(S3Addressing, TransientFailuresAreRetried)
     EXPECT_EQ(increments, content.size());
     EXPECT_EQ(last.transferredSize, content.size());
     EXPECT_EQ(last.percent, 100);
+}
+
+// Every body goes out under the SHA-256 of its own bytes, also a part sent
+// again after the connection broke; the parts put together are the file.
+TEST(S3Addressing, PayloadHashIsTheBodySent)
+{
+    HttpServer server;
+    ASSERT_TRUE(server.Start());
+    QMutex mutex;
+    std::map<int, QByteArray> parts; // part number -> body last received
+    int dropped = 0;
+    server.Route("POST", "/b/big", [](const HttpRequest& request) {
+        if (request.query.hasQueryItem("uploads"))
+            return HttpReply::Text(200, "<InitiateMultipartUploadResult><UploadId>u1</UploadId>"
+                                        "</InitiateMultipartUploadResult>");
+        return HttpReply::Text(200, "<CompleteMultipartUploadResult/>");
+    });
+    server.Route("PUT", "/b/big", [&](const HttpRequest& request) {
+        const int number = request.query.queryItemValue("partNumber").toInt();
+        QMutexLocker lock(&mutex);
+        if (number == 2 && dropped++ == 0) {
+            HttpReply reply;
+            reply.mode = HttpReply::Mode::Drop; // the whole body was read, no answer comes
+            return reply;
+        }
+        parts[number] = request.body;
+        HttpReply reply = HttpReply::Text(200, {});
+        reply.headers.append({"ETag", "\"e" + QByteArray::number(number) + "\""});
+        return reply;
+    });
+    server.Route("PUT", "/b/small", HttpReply::Text(200, {}));
+
+    S3::Timing timing;
+    timing.multipartThreshold = 1 << 20;
+    timing.partSize = 256 << 10;
+    timing.partWorkers = 2;
+    timing.uploadMemory = 512 << 10;
+    timing.retryPause = std::chrono::milliseconds(10);
+    S3::Timing::Set(timing);
+    QTemporaryDir dir;
+    auto write = [&dir](const QString& name, int size) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        QRandomGenerator(size).fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == size);
+        return bytes;
+    };
+    const QByteArray big = write("big", 1200 * 1024);
+    const QByteArray small = write("small", 300 * 1024);
+    const auto auth = S3::Auth::New("AK", "SK", "http://127.0.0.1:" + std::to_string(server.Port()), "r1", false);
+    const auto done = S3::Upload(Sync::Context::New(), auth,
+                                 {S3::UploadObject::New(dir.filePath("big").toStdString(), "b", "big"),
+                                  S3::UploadObject::New(dir.filePath("small").toStdString(), "b", "small")},
+                                 nullptr);
+    S3::Timing::Set({});
+    ASSERT_TRUE(done) << done.error();
+
+    int puts = 0;
+    for (const HttpRequest& request : server.Requests()) {
+        const QByteArray hash = QCryptographicHash::hash(request.body, QCryptographicHash::Sha256).toHex();
+        EXPECT_EQ(request.headers.value("x-amz-content-sha256"), hash) << request.method.constData() << " "
+                                                                        << request.path.toStdString();
+        EXPECT_TRUE(request.headers.value("authorization").contains("x-amz-content-sha256"));
+        puts += request.method == "PUT";
+    }
+    EXPECT_EQ(dropped, 2);
+    EXPECT_EQ(puts, 5 + 1 + 1); // five parts, part 2 again, the small file
+    QByteArray joined;
+    for (const auto& [number, body] : parts)
+        joined += body;
+    EXPECT_EQ(parts.size(), 5u);
+    EXPECT_EQ(joined, big);
+    const auto requests = server.Requests();
+    const auto smallPut = std::find_if(requests.begin(), requests.end(),
+                                       [](const HttpRequest& r) { return r.path == "/b/small"; });
+    ASSERT_NE(smallPut, requests.end());
+    EXPECT_EQ(smallPut->body, small);
 }

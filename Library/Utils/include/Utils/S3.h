@@ -30,8 +30,9 @@ using Progress = std::function<void(const Sync::Speed::Type&)>;
 UTILS_EXPORT void Init();
 
 // Stores each file under its bucket and key. Large files go up as parallel
-// multipart parts read from disk as they are sent. Cancelling the context
-// ends the call soon with an error.
+// multipart parts. Each part (or small file) is read once into memory, hashed
+// and sent from there; Timing::uploadMemory caps those bytes. Cancelling the
+// context ends the call soon with an error.
 UTILS_EXPORT std::expected<void, std::string> Upload(const Sync::Context::Type& context, const Auth::Type& auth,
                                                      const UploadObject::Type& object, const Progress& progress);
 UTILS_EXPORT std::expected<void, std::string> Upload(const Sync::Context::Type& context, const Auth::Type& auth,

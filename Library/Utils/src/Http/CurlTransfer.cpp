@@ -14,6 +14,8 @@ namespace {
 
 // Error bodies are read for their message only.
 constexpr qint64 kMaxErrorBody = 256 * 1024;
+// Upload buffer for bodies of this size and more (curl's default is 64 KiB).
+constexpr qint64 kLargeBody = 1024 * 1024;
 
 struct State {
     const Transfer* transfer = nullptr;
@@ -212,6 +214,9 @@ Result Perform(CURL* easy, const Transfer& transfer)
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, transfer.method.constData());
     }
     if (hasBody) {
+        // Large bodies go out in fewer, larger writes.
+        if (bodySize >= kLargeBody)
+            curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, long(kLargeBody));
         curl_easy_setopt(easy, CURLOPT_READFUNCTION, OnRead);
         curl_easy_setopt(easy, CURLOPT_READDATA, &state);
         curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, OnSeek);

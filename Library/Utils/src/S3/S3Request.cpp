@@ -1,16 +1,12 @@
 #include "S3/S3Request.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QFileDevice>
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QUrl>
 #include <QXmlStreamReader>
 
-#include <openssl/evp.h>
-
-#include <memory>
 #include <thread>
 
 namespace S3Detail {
@@ -89,48 +85,13 @@ QByteArray XmlText(const QByteArray& xml, const QByteArray& name)
     return {};
 }
 
-QByteArray FileSliceSha256(const QString& path, qint64 offset, qint64 length, const Sync::Context::Type& context)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
-        return {};
-    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> digest(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    EVP_DigestInit_ex(digest.get(), EVP_sha256(), nullptr);
-    QByteArray block(256 * 1024, Qt::Uninitialized);
-    qint64 left = length;
-    while (left > 0) {
-        if (context && context->IsCancelled())
-            return {};
-        const qint64 got = file.read(block.data(), std::min<qint64>(block.size(), left));
-        if (got <= 0)
-            return {};
-        EVP_DigestUpdate(digest.get(), block.constData(), size_t(got));
-        left -= got;
-    }
-    unsigned char out[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_DigestFinal_ex(digest.get(), out, &size);
-    return QByteArray(reinterpret_cast<const char*>(out), int(size)).toHex();
-}
-
 Net::Result Send(CURL* easy, const S3::Auth& auth, const Request& request)
 {
     const S3::Timing timing = S3::Timing::Get();
     const Target target = Locate(auth, request);
 
-    QByteArray payloadHash;
-    if (!request.bodyFile.isEmpty()) {
-        payloadHash = FileSliceSha256(request.bodyFile, request.bodyOffset, request.bodyLength, request.context);
-        if (payloadHash.isEmpty()) {
-            Net::Result failed;
-            failed.cancelled = request.context && request.context->IsCancelled();
-            failed.code = CURLE_READ_ERROR;
-            failed.transportError = QString("无法读取文件 %1").arg(request.bodyFile);
-            return failed;
-        }
-    } else {
-        payloadHash = Sha256Hex(request.body);
-    }
+    // Signed over the very bytes sent, on every attempt.
+    const QByteArray payloadHash = Sha256Hex(request.body);
 
     Net::Result result;
     for (int attempt = 1;; ++attempt) {
@@ -156,9 +117,6 @@ Net::Result Send(CURL* easy, const S3::Auth& auth, const Request& request)
             transfer.headers.append(name + ": " + value);
         transfer.headers.append("Authorization: " + Authorization(signing));
         transfer.body = request.body;
-        transfer.bodyFile = request.bodyFile;
-        transfer.bodyOffset = request.bodyOffset;
-        transfer.bodyLength = request.bodyLength;
         transfer.sink = request.sink;
         transfer.connectTimeoutSeconds = long(timing.connectTimeout.count());
         if (request.metadataCall)

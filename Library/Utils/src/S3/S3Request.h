@@ -25,9 +25,6 @@ struct Request {
     Pairs headers;     // extra headers, all signed
 
     QByteArray body;
-    QString bodyFile;
-    qint64 bodyOffset = 0;
-    qint64 bodyLength = 0;
 
     QFileDevice* sink = nullptr; // emptied before a retry
     bool metadataCall = true;    // false: a transfer (no total time limit, stall limit instead)
@@ -44,9 +41,5 @@ std::string Describe(const S3::Auth& auth, const Net::Result& result, const QStr
 
 // The text of the first element named `name` in an XML document.
 QByteArray XmlText(const QByteArray& xml, const QByteArray& name);
-
-// SHA-256 (hex) of a slice of a file, read in small blocks; empty on failure
-// or cancel.
-QByteArray FileSliceSha256(const QString& path, qint64 offset, qint64 length, const Sync::Context::Type& context);
 
 } // namespace S3Detail

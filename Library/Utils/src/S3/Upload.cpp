@@ -1,9 +1,11 @@
 #include "Utils/S3.h"
 
 #include "Http/ProgressReporter.h"
+#include "S3/ByteBudget.h"
 #include "S3/Parallel.h"
 #include "S3/S3Request.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <vector>
@@ -30,23 +32,46 @@ QByteArray ContentMd5(const std::string& md5)
     return QByteArray::fromHex(hex).toBase64();
 }
 
-std::expected<void, std::string> PutWhole(CURL* easy, const Auth& auth, const UploadObject& object, qint64 size,
-                                          const Sync::Context::Type& context, Net::ProgressReporter& reporter)
+// What one call shares between its objects and parts.
+struct Call {
+    const Auth& auth;
+    const Sync::Context::Type& context;
+    Net::ProgressReporter& reporter;
+    S3Detail::ByteBudget& budget;
+};
+
+// A slice of the file read once: the payload hash and every attempt to send
+// it use these bytes, so the hash always matches what goes out.
+std::expected<QByteArray, std::string> ReadSlice(const UploadObject& object, qint64 offset, qint64 length)
 {
+    QFile file(QString::fromStdString(object.localPath));
+    QByteArray bytes(length, Qt::Uninitialized);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset) || file.read(bytes.data(), length) != length)
+        return std::unexpected(Where(object).toStdString() + ": 无法读取文件 " + object.localPath);
+    return bytes;
+}
+
+std::expected<void, std::string> PutWhole(CURL* easy, const Call& call, const UploadObject& object, qint64 size)
+{
+    if (!call.budget.Take(size, call.context))
+        return std::unexpected(Where(object).toStdString() + ": 已取消");
+    const S3Detail::BudgetHold hold(call.budget, size);
+    auto body = ReadSlice(object, 0, size);
+    if (!body)
+        return std::unexpected(body.error());
     S3Detail::Request request;
     request.method = "PUT";
     request.bucket = object.bucket;
     request.key = object.key;
-    request.bodyFile = QString::fromStdString(object.localPath);
-    request.bodyLength = size;
+    request.body = *body;
     request.metadataCall = false;
-    request.context = context;
-    request.onBytes = [&reporter](qint64 bytes) { reporter.Add(bytes); };
+    request.context = call.context;
+    request.onBytes = [&call](qint64 bytes) { call.reporter.Add(bytes); };
     if (const QByteArray md5 = ContentMd5(object.md5); !md5.isEmpty())
         request.headers.append({"Content-MD5", md5});
-    const Net::Result result = S3Detail::Send(easy, auth, request);
+    const Net::Result result = S3Detail::Send(easy, call.auth, request);
     if (!result.Ok())
-        return Failed(auth, result, object);
+        return Failed(call.auth, result, object);
     return {};
 }
 
@@ -60,9 +85,10 @@ void AbortMultipart(CURL* easy, const Auth& auth, const UploadObject& object, co
     S3Detail::Send(easy, auth, request); // best effort: the store expires it otherwise
 }
 
-std::expected<void, std::string> PutMultipart(CURL* easy, const Auth& auth, const UploadObject& object, qint64 size,
-                                              const Sync::Context::Type& context, Net::ProgressReporter& reporter)
+std::expected<void, std::string> PutMultipart(CURL* easy, const Call& call, const UploadObject& object, qint64 size)
 {
+    const Auth& auth = call.auth;
+    const Sync::Context::Type& context = call.context;
     const Timing timing = Timing::Get();
     S3Detail::Request start;
     start.method = "POST";
@@ -82,21 +108,26 @@ std::expected<void, std::string> PutMultipart(CURL* easy, const Auth& auth, cons
     const int parts = int((size + partSize - 1) / partSize);
     std::vector<QByteArray> etags(static_cast<size_t>(parts), QByteArray());
     auto partContext = Sync::Context::New(context);
-    const QString path = QString::fromStdString(object.localPath);
 
     auto sent = S3Detail::RunParallel(parts, timing.partWorkers, partContext,
         [&](int index, CURL* partEasy) -> std::expected<void, std::string> {
+            const qint64 offset = qint64(index) * partSize;
+            const qint64 length = std::min(partSize, size - offset);
+            if (!call.budget.Take(length, partContext))
+                return std::unexpected(Where(object).toStdString() + ": 已取消");
+            const S3Detail::BudgetHold hold(call.budget, length);
+            auto body = ReadSlice(object, offset, length);
+            if (!body)
+                return std::unexpected(body.error());
             S3Detail::Request part;
             part.method = "PUT";
             part.bucket = object.bucket;
             part.key = object.key;
             part.query = {{"partNumber", QByteArray::number(index + 1)}, {"uploadId", uploadId}};
-            part.bodyFile = path;
-            part.bodyOffset = qint64(index) * partSize;
-            part.bodyLength = std::min(partSize, size - part.bodyOffset);
+            part.body = *body;
             part.metadataCall = false;
             part.context = partContext;
-            part.onBytes = [&reporter](qint64 bytes) { reporter.Add(bytes); };
+            part.onBytes = [&call](qint64 bytes) { call.reporter.Add(bytes); };
             const Net::Result result = S3Detail::Send(partEasy, auth, part);
             if (!result.Ok())
                 return Failed(auth, result, object);
@@ -134,12 +165,11 @@ std::expected<void, std::string> PutMultipart(CURL* easy, const Auth& auth, cons
     return {};
 }
 
-std::expected<void, std::string> UploadOne(CURL* easy, const Auth& auth, const UploadObject& object, qint64 size,
-                                           const Sync::Context::Type& context, Net::ProgressReporter& reporter)
+std::expected<void, std::string> UploadOne(CURL* easy, const Call& call, const UploadObject& object, qint64 size)
 {
     if (size >= Timing::Get().multipartThreshold)
-        return PutMultipart(easy, auth, object, size, context, reporter);
-    return PutWhole(easy, auth, object, size, context, reporter);
+        return PutMultipart(easy, call, object, size);
+    return PutWhole(easy, call, object, size);
 }
 
 } // namespace
@@ -175,9 +205,11 @@ std::expected<void, std::string> Upload(const Sync::Context::Type& context, cons
     }
 
     auto callContext = Sync::Context::New(context);
+    S3Detail::ByteBudget budget(timing.uploadMemory);
+    const Call call{*auth, callContext, reporter, budget};
     auto outcome = S3Detail::RunParallel(int(list.size()), timing.objectWorkers, callContext,
         [&](int index, CURL* easy) -> std::expected<void, std::string> {
-            auto done = UploadOne(easy, *auth, *list[size_t(index)], sizes[size_t(index)], callContext, reporter);
+            auto done = UploadOne(easy, call, *list[size_t(index)], sizes[size_t(index)]);
             if (done)
                 reporter.FileDone();
             return done;

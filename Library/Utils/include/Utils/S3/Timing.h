@@ -16,10 +16,11 @@ struct UTILS_EXPORT Timing : Utils::Timing<Timing> {
     std::chrono::milliseconds reportInterval{500};
     std::chrono::milliseconds retryPause{1000};
     int attempts = 3;                          // per request, for transient failures
-    std::int64_t multipartThreshold = 64ll << 20;
-    std::int64_t partSize = 16ll << 20;        // raised so a file needs at most 10,000 parts
-    int partWorkers = 4;                       // parallel parts of one file
-    int objectWorkers = 4;                     // parallel objects of one list
+    std::int64_t multipartThreshold = 16ll << 20;
+    std::int64_t partSize = 8ll << 20;         // raised so a file needs at most 10,000 parts
+    int partWorkers = 8;                       // parallel parts of one file
+    int objectWorkers = 8;                     // parallel objects of one list
+    std::int64_t uploadMemory = 64ll << 20;    // file bytes one upload call holds at once
 
     UTILS_TIMING_STORE(Timing);
 };

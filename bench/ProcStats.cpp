@@ -1,0 +1,89 @@
+#include "ProcStats.h"
+
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QMap>
+#include <QMultiMap>
+
+#include <thread>
+#include <unistd.h>
+
+namespace Bench {
+
+qint64 PeakRssKiB()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+void ResetPeakRss()
+{
+    QFile refs("/proc/self/clear_refs");
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+namespace {
+
+// The fields after the command name (which may hold spaces), from "state" on.
+QList<QByteArray> StatFields(qint64 pid)
+{
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2).split(' ');
+}
+
+qint64 TicksToMs(const QList<QByteArray>& fields)
+{
+    const qint64 ticks = fields.value(11).toLongLong() + fields.value(12).toLongLong(); // utime, stime
+    return ticks * 1000 / sysconf(_SC_CLK_TCK);
+}
+
+} // namespace
+
+qint64 CpuMs(qint64 pid)
+{
+    const QList<QByteArray> fields = StatFields(pid);
+    return fields.isEmpty() ? -1 : TicksToMs(fields);
+}
+
+qint64 TreeCpuMs(qint64 pid)
+{
+    QMultiMap<qint64, qint64> children; // parent -> child
+    QMap<qint64, qint64> ms;
+    for (const QString& name : QDir("/proc").entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 each = name.toLongLong(&number);
+        const QList<QByteArray> fields = number ? StatFields(each) : QList<QByteArray>();
+        if (fields.isEmpty())
+            continue;
+        children.insert(fields.value(1).toLongLong(), each);
+        ms.insert(each, TicksToMs(fields));
+    }
+    if (!ms.contains(pid))
+        return -1;
+    qint64 total = 0;
+    QList<qint64> open{pid};
+    while (!open.isEmpty()) {
+        const qint64 each = open.takeLast();
+        total += ms.value(each);
+        open += children.values(each);
+    }
+    return total;
+}
+
+int CoreCount()
+{
+    return int(std::thread::hardware_concurrency());
+}
+
+} // namespace Bench

@@ -1,0 +1,187 @@
+// Start-up of the tray host of each brand beside a bare Qt window and a bare
+// window with a tray icon: the time from starting the process to its window's
+// first expose, reported by the probe the programs carry (enabled through
+// "DOCK_STARTUP_PROBE"). Then the CPU time of idle, signed-out hosts: window
+// shown, closed to the tray, left alone.
+//
+//   Testing/Display/xvfb-exec Testing/Main/run-isolated \
+//       <build>/bench/TrayStartupBench [runs=10] [idle-seconds=60]
+//
+// xvfb-exec gives an X server of its own, run-isolated private registry,
+// data, settings and home folders, so the hosts never touch a user's files.
+
+#include "ProcStats.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMap>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+struct Program {
+    QString label;
+    QString path;
+    QStringList args;
+    QMap<QString, std::vector<double>> marks; // step -> ms of each run
+};
+
+long long SteadyMicros()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Starts a program with the probe on; the process is running when this returns.
+std::unique_ptr<QProcess> Spawn(const Program& program, bool closeWhenExposed)
+{
+    auto process = std::make_unique<QProcess>();
+    auto env = QProcessEnvironment::systemEnvironment();
+    if (closeWhenExposed)
+        env.insert("DOCK_STARTUP_PROBE_CLOSE", "1");
+    // The web engine refuses to start as root with its sandbox on.
+    if (geteuid() == 0)
+        env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    env.insert("DOCK_STARTUP_PROBE", QString::number(SteadyMicros()));
+    process->setProcessEnvironment(env);
+    process->setProcessChannelMode(QProcess::SeparateChannels);
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->start(program.path, program.args);
+    return process;
+}
+
+// The probe's marks up to "exposed"; empty when the program ends or takes
+// longer than a minute.
+QMap<QString, double> ReadMarks(QProcess& process)
+{
+    QMap<QString, double> marks;
+    QElapsedTimer clock;
+    clock.start();
+    while (!marks.contains("exposed") && clock.elapsed() < 60000) {
+        if (!process.canReadLine() && !process.waitForReadyRead(1000) && process.state() != QProcess::Running)
+            return {};
+        while (process.canReadLine()) {
+            const QList<QByteArray> words = process.readLine().trimmed().split(' ');
+            if (words.size() == 3 && words[0] == "dock-probe")
+                marks.insert(QString::fromUtf8(words[1]), words[2].toDouble());
+        }
+    }
+    return marks;
+}
+
+void Stop(QProcess& process)
+{
+    process.kill();
+    process.waitForFinished(10000);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int runs = std::max(1, args.value(1, "10").toInt());
+    const int idleSeconds = std::max(0, args.value(2, "60").toInt());
+
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("DOCK_REGISTRY_ROOT")) {
+        std::fprintf(stderr, "run it with an X server and private folders:\n"
+                             "  Testing/Display/xvfb-exec Testing/Main/run-isolated %s [runs] [idle-seconds]\n",
+                     argv[0]);
+        return 2;
+    }
+
+    const QString benchDir = QCoreApplication::applicationDirPath();
+    std::vector<Program> programs = {
+        {"bare window", benchDir + "/BareWindow", {}, {}},
+        {"bare window + tray", benchDir + "/BareWindow", {"--tray"}, {}},
+    };
+    for (const QString& brand : QString(DOCK_BENCH_BRANDS).split(',', Qt::SkipEmptyParts))
+        programs.push_back({brand + " host", QString(DOCK_BENCH_APP_DIR) + "/" + brand + "TrayDock", {}, {}});
+
+    std::printf("cores: %d, display %s, %d runs after one warm-up run each\n", Bench::CoreCount(),
+                qPrintable(qEnvironmentVariable("DISPLAY")), runs);
+    for (int run = 0; run <= runs; ++run) {
+        // Each run starts the programs in another order, so none always goes
+        // first on a busy machine.
+        for (size_t i = 0; i < programs.size(); ++i) {
+            Program& program = programs[(i + size_t(run)) % programs.size()];
+            auto process = Spawn(program, false);
+            const QMap<QString, double> marks = ReadMarks(*process);
+            Stop(*process);
+            if (marks.isEmpty()) {
+                std::fprintf(stderr, "%s: no first expose reported\n", qPrintable(program.label));
+                return 1;
+            }
+            if (run == 0)
+                continue; // warm-up: page cache, font cache, first settings files
+            for (auto it = marks.cbegin(); it != marks.cend(); ++it)
+                program.marks[it.key()].push_back(it.value());
+        }
+    }
+
+    const double bare = Median(programs[0].marks.value("exposed"));
+    const double bareTray = Median(programs[1].marks.value("exposed"));
+    std::printf("\nmedian ms from process start, cores: %d\n", Bench::CoreCount());
+    std::printf("%-20s %9s %9s %9s   %s\n", "", "exposed", "/bare", "/bare+tray", "steps (ms)");
+    for (const Program& program : programs) {
+        const double exposed = Median(program.marks.value("exposed"));
+        // The steps in the order they happened.
+        std::vector<std::pair<double, QString>> steps;
+        for (auto it = program.marks.cbegin(); it != program.marks.cend(); ++it)
+            if (it.key() != "exposed")
+                steps.push_back({Median(it.value()), it.key()});
+        std::sort(steps.begin(), steps.end());
+        QString line;
+        for (const auto& [ms, step] : steps)
+            line += QString(" %1 %2").arg(step).arg(ms, 0, 'f', 0);
+        std::printf("%-20s %9.0f %9.2f %10.2f  %s\n", qPrintable(program.label), exposed, exposed / bare,
+                    exposed / bareTray, qPrintable(line));
+    }
+
+    if (idleSeconds == 0)
+        return 0;
+    // Every host and the bare window with a tray icon, side by side: shown,
+    // closed to the tray, then left alone while their CPU time is read.
+    std::printf("\nidle for %d s after the window was closed to the tray\n", idleSeconds);
+    std::vector<std::unique_ptr<QProcess>> idle;
+    for (size_t i = 1; i < programs.size(); ++i) {
+        idle.push_back(Spawn(programs[i], true));
+        if (ReadMarks(*idle.back()).isEmpty()) {
+            std::fprintf(stderr, "%s: no first expose reported\n", qPrintable(programs[i].label));
+            return 1;
+        }
+    }
+    QThread::sleep(2); // the close and whatever the start left to do
+    std::vector<qint64> before;
+    for (const auto& process : idle)
+        before.push_back(Bench::TreeCpuMs(process->processId()));
+    QThread::sleep(static_cast<unsigned long>(idleSeconds));
+    for (size_t i = 0; i < idle.size(); ++i) {
+        const qint64 used = Bench::TreeCpuMs(idle[i]->processId()) - before[i];
+        std::printf("%-20s %6lld ms CPU in %d s (%.3f %% of a core)\n", qPrintable(programs[i + 1].label),
+                    (long long)used, idleSeconds, 100.0 * double(used) / (idleSeconds * 1000.0));
+        Stop(*idle[i]);
+    }
+    return 0;
+}
