@@ -13,6 +13,7 @@
 
 #include "Common/ostrick_timing.h"
 #include "Common/task_queue.h"
+#include "Common/thread_pool.h"
 #include "Main/LogCapture.h"
 
 namespace {
@@ -217,6 +218,19 @@ TEST_F(TaskQueueTest, TheFourQueuesAreDistinctAndLive)
                 return false;
         return true;
     }));
+}
+
+TEST_F(TaskQueueTest, AThrowingPoolJobIsLoggedAndItsWorkerGoesOn)
+{
+    TestKit::LogCapture log;
+    std::atomic<int> ran{0};
+    // More throwing jobs than workers: every worker meets one and lives on.
+    for (int i = 0; i < 40; ++i)
+        ThreadPool::Pool::instance()->run([] { throw std::runtime_error("broken job"); });
+    for (int i = 0; i < 40; ++i)
+        ThreadPool::Pool::instance()->run([&] { ++ran; });
+    EXPECT_TRUE(eventually([&] { return ran.load() == 40; }));
+    EXPECT_TRUE(log.Contains("broken job"));
 }
 
 } // namespace
