@@ -3,7 +3,9 @@
 #include <atomic>
 #include <map>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QThread>
 #include <QMutexLocker>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -48,8 +50,23 @@ void logSqlError(const QString& statement, const QString& error)
 
 std::atomic<int> storeCount{0};
 
-// Connections of this thread, by store.
-thread_local std::map<const void*, QString> threadConnections;
+// Connections of this thread, by store. A worker thread's connections close
+// when it ends, so threads that come and go leave no open files behind; the
+// application thread's stay until the process ends.
+struct ThreadConnections {
+    std::map<const void*, QString> names;
+    bool closeAtExit = false;
+    ~ThreadConnections()
+    {
+        if (!closeAtExit)
+            return;
+        for (const auto& [store, name] : names) {
+            QSqlDatabase::database(name, false).close();
+            QSqlDatabase::removeDatabase(name);
+        }
+    }
+};
+thread_local ThreadConnections threadConnections;
 std::atomic<int> connectionCount{0};
 
 bool readsOn(const QString& text)
@@ -110,8 +127,8 @@ QString LocalSettings::connection()
 {
     if (!opened)
         return {};
-    auto found = threadConnections.find(this);
-    if (found != threadConnections.end())
+    auto found = threadConnections.names.find(this);
+    if (found != threadConnections.names.end())
         return found->second;
     // The first thread's connection is "osk"; later threads get their own.
     const int number = connectionCount++;
@@ -124,7 +141,9 @@ QString LocalSettings::connection()
         QSqlDatabase::removeDatabase(name);
         return {};
     }
-    threadConnections[this] = name;
+    threadConnections.names[this] = name;
+    const QCoreApplication* application = QCoreApplication::instance();
+    threadConnections.closeAtExit = application && QThread::currentThread() != application->thread();
     return name;
 }
 

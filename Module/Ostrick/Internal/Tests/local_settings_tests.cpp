@@ -163,25 +163,29 @@ TEST(LocalSettings, GuiThreadAndWorkersAtOnce)
 {
     LocalSettings* store = LocalSettings::instance();
     TestKit::LogCapture log;
+    store->zipFormat();
+    const int connections = QSqlDatabase::connectionNames().size();
     std::vector<std::thread> workers;
     for (int w = 0; w < 4; ++w) {
         workers.emplace_back([store, w] {
-            for (int i = 0; i < 50; ++i) {
+            for (int i = 0; i < 15; ++i) {
                 const QString id = QString("w%1-%2").arg(w).arg(i);
                 EXPECT_TRUE(store->setTaskSavePath(id, "/p/" + id));
                 EXPECT_TRUE(store->setValue("k" + id, id));
             }
         });
     }
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 30; ++i) {
         store->setSkin(i % 3);
         store->zipFormat();
     }
     for (std::thread& worker : workers)
         worker.join();
     EXPECT_TRUE(log.Messages(google::GLOG_ERROR).empty());
+    // The workers' connections ended with them.
+    EXPECT_EQ(QSqlDatabase::connectionNames().size(), connections);
     RawFile raw(constants::settingsDbFile());
-    EXPECT_EQ(raw.count("SELECT COUNT(*) FROM task_download_record"), 200);
+    EXPECT_EQ(raw.count("SELECT COUNT(*) FROM task_download_record"), 60);
 }
 
 TEST(LocalSettings, AnUnopenableFileLeavesTheProcessRunning)

@@ -40,7 +40,7 @@ protected:
         ASSERT_TRUE(server.Start());
         Http::Timing timing = Http::Timing::Get();
         timing.reportInterval = 10ms;
-        timing.stallTimeout = std::chrono::seconds(2);
+        timing.stallTimeout = std::chrono::seconds(1);
         Http::Timing::Set(timing);
     }
     TestKit::HttpServer server;
