@@ -17,6 +17,7 @@
 #include "Controller/Controller.h"
 #include "Session/Session.h"
 #include "Session/WebSite.h"
+#include "WgtVendrelAnalysis.h"
 #include "WgtVendrelCustomer.h"
 
 namespace {
@@ -148,8 +149,8 @@ void WgtVendrelMain::dropEvent(QDropEvent* event)
 void WgtVendrelMain::SubmitToAnalysis(const QStringList& files)
 {
     ui->stackedWidget->setCurrentIndex(3);
-    // The analysis page takes the files once it is part of this page.
     LOG(INFO) << "提交解析 " << files.join(',').toStdString();
+    ui->wgtAnalysis->Submit(files);
 }
 
 void WgtVendrelMain::ShowCustomer()

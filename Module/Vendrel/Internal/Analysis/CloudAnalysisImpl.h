@@ -24,6 +24,9 @@ public:
 private:
     // Makes the task folder, named after the current second, and keeps it.
     QString MakeFolder();
+    // Uploads the task folder `dir` under the upload id `key` on this thread
+    // and follows its states on the row.
+    void Upload(const QString& dir, pb::AppType appType, const QString& key);
 
     mutable std::mutex folderMutex;
     QString folder;

@@ -1,18 +1,38 @@
 #include "Analysis/TaskSyncAnalysisImpl.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <QtConcurrent>
+
+#include <chrono>
+
 #include <glog/logging.h>
 
+#include <Utils/FileSystem.h>
+#include <Utils/Http.h>
+#include <Utils/Zip.h>
+
+#include "Common/VendrelTiming.h"
 #include "Model/TaskFiles.h"
+#include "Session/Session.h"
 
 namespace {
 
 // The service's status of a completed task.
 constexpr int kCompleted = 100;
+constexpr int kAttempts = 10;
+
+std::string ProgressText(const Sync::Speed::Type& speed)
+{
+    return std::to_string(speed->percent) + " " + std::to_string(speed->totalSize) + " " + speed->speedText;
+}
 
 } // namespace
 
 TaskSyncAnalysisImpl::TaskSyncAnalysisImpl(std::shared_ptr<Model::TaskAnalysis> task, Update update)
-    : task(std::move(task))
+    : context(Sync::Context::New())
+    , task(std::move(task))
     , update(std::move(update))
 {
 }
@@ -30,14 +50,124 @@ void TaskSyncAnalysisImpl::Exec()
     // a new job.
     if (!info || info->task_status() != kCompleted || status != 2)
         return;
-    // The fetch of the result package joins here with the analysis page.
-    LOG(WARNING) << "TaskSyncAnalysisImpl::Exec 云解析结果下载尚未接入 " << info->task_id();
+    // "save_dir" names a folder on the customer's machine: only its mapping
+    // here is written to, never the working folder.
+    const QString folder = Model::TaskFiles::SaveDirFolder(QString::fromUtf8(info->save_dir().c_str()));
+    if (folder.isEmpty()) {
+        LOG(ERROR) << "TaskSyncAnalysisImpl::Exec 云解析任务保存目录无效 " << info->save_dir();
+        {
+            auto lock = task->Lock();
+            task->status = 3;
+            task->message = QStringLiteral("云解析任务保存目录无效: ") + QString::fromUtf8(info->save_dir().c_str());
+        }
+        update(task);
+        return;
+    }
+    // Fetched before (the rows come anew with every list): read it again.
+    if (QFileInfo(FileSystem::Join({folder, Model::TaskFiles::kLock})).isFile()) {
+        task->LoadTips(folder);
+        update(task);
+        return;
+    }
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (context->IsCancelled())
+            return;
+        if (ExecImpl(folder))
+            return;
+        const auto end = std::chrono::steady_clock::now() + VendrelTiming::Get().cloudResultRetryPause;
+        while (std::chrono::steady_clock::now() < end && !context->IsCancelled())
+            QThread::msleep(20);
+    }
+    if (context->IsCancelled())
+        return;
+    {
+        auto lock = task->Lock();
+        task->status = 3;
+    }
+    update(task);
+}
+
+bool TaskSyncAnalysisImpl::ExecImpl(const QString& folder)
+{
+    std::shared_ptr<bs::SyncAssetResp_TaskAsset_TaskInfo> info;
+    {
+        auto lock = task->Lock();
+        info = task->taskInfo;
+    }
+    const auto reply = Session::Instance()->FindTaskMasterResult(info->task_id(), info->oss_service());
+    if (!reply.basic().ok()) {
+        LOG(ERROR) << "TaskSyncAnalysisImpl::ExecImpl 获取云解析任务结果url失败 " << reply.basic().msg();
+        SetMessage(QString::fromUtf8(reply.basic().msg().c_str()));
+        return false;
+    }
+    const QString package = FileSystem::Join({folder, Model::TaskFiles::kPackage});
+    const auto downloaded = Http::Download(context, QString::fromUtf8(reply.url().c_str()), package,
+                                           [](const Sync::Speed::Type& speed) {
+                                               LOG(INFO) << "下载云解析任务结果进度 " << ProgressText(speed);
+                                           });
+    if (!downloaded) {
+        LOG(ERROR) << "TaskSyncAnalysisImpl::ExecImpl 下载云解析任务结果失败 " << downloaded.error().toStdString();
+        SetMessage(downloaded.error());
+        return false;
+    }
+    const auto unpacked = Zip::Uncompress(context, package.toStdString(), folder.toStdString(),
+                                          [](const Sync::Speed::Type& speed) {
+                                              LOG(INFO) << "解压缩云解析任务结果进度 " << ProgressText(speed);
+                                          });
+    if (!unpacked) {
+        LOG(ERROR) << "TaskSyncAnalysisImpl::ExecImpl 解压缩云解析任务结果失败 " << unpacked.error();
+        SetMessage(QString::fromStdString(unpacked.error()));
+        return false;
+    }
+    QFile::remove(package);
+    QFile lock(FileSystem::Join({folder, Model::TaskFiles::kLock}));
+    if (!lock.open(QIODevice::WriteOnly))
+        LOG(ERROR) << "TaskSyncAnalysisImpl::ExecImpl 写入lock失败 " << lock.fileName().toStdString();
+    lock.close();
+    task->LoadTips(folder);
+    update(task);
+    return true;
+}
+
+void TaskSyncAnalysisImpl::SetMessage(const QString& message)
+{
+    auto lock = task->Lock();
+    task->message = message;
 }
 
 void TaskSyncAnalysisImpl::Cancel()
 {
-    // Deleting or stopping the service's task joins here with the analysis
-    // page.
+    context->Cancel();
+    std::shared_ptr<bs::SyncAssetResp_TaskAsset_TaskInfo> info;
+    bool dismissed = false;
+    {
+        auto lock = task->Lock();
+        info = task->taskInfo;
+        dismissed = task->dismissed;
+    }
+    // Only a row the customer cancelled or submitted reaches the service.
+    if (!dismissed || !info)
+        return;
+    const QStringList ids{QString::fromUtf8(info->task_id().c_str())};
+    if (info->task_status() >= kCompleted) {
+        {
+            auto lock = task->Lock();
+            task->cancelRequested = true;
+        }
+        // The call blocks up to its deadline: never on the GUI thread.
+        (void)QtConcurrent::run([ids] { Session::Instance()->DeleteTaskImpl(ids); });
+    } else {
+        {
+            auto lock = task->Lock();
+            task->status = 5;
+        }
+        (void)QtConcurrent::run([ids] { Session::Instance()->CancelTaskMasterImpl(ids); });
+    }
+}
+
+void TaskSyncAnalysisImpl::Abandon()
+{
+    context->Cancel();
 }
 
 void TaskSyncAnalysisImpl::SetResultDir(QString) {}

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include <Utils/Sync/Context.h>
+
 #include "Analysis/AnalysisInterface.h"
 
 class TaskSyncAnalysisImpl : public AnalysisInterface
@@ -13,7 +15,11 @@ public:
     TaskSyncAnalysisImpl(std::shared_ptr<Model::TaskAnalysis> task, Update update);
 
     void Exec() override;
+    // Ends a running fetch (between attempts, and its download); when the
+    // customer dropped the row, also deletes the service's task (completed)
+    // or cancels it (running), off the calling thread.
     void Cancel() override;
+    void Abandon() override;
     // No script reports a folder for this job.
     void SetResultDir(QString dir) override;
     // The task's "save_dir" on this machine: it holds the fetched result the
@@ -21,6 +27,11 @@ public:
     QString GetResultDir() const override;
 
 private:
+    // One fetch attempt into `folder`; true when the result is in place.
+    bool ExecImpl(const QString& folder);
+    void SetMessage(const QString& message);
+
+    Sync::Context::Type context;
     std::shared_ptr<Model::TaskAnalysis> task;
     Update update;
 };

@@ -49,6 +49,8 @@ struct VendrelTiming : Utils::Timing<VendrelTiming> {
     // configuration and between two announcements of a finished upload.
     std::chrono::milliseconds uploadConfigRetryPause{2000};
     std::chrono::milliseconds uploadNotifyRetryPause{2000};
+    // Pause between two attempts to fetch a finished cloud analysis.
+    std::chrono::milliseconds cloudResultRetryPause{1000};
 
     // The silent script update: the wait before each check, the pause after
     // it, and the time limit of one update query, in seconds.

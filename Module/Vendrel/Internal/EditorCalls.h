@@ -1,0 +1,46 @@
+#pragma once
+// The task editor's dialogs as the analysis and task pages reach them: one
+// function object each, set to the dialog's entry where it is built and
+// replaced by tests. Until a dialog is part of the module the selectors
+// answer "cancelled" and the row actions do nothing.
+#include <QList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "Model/CloudAnalyseArgs.h"
+#include "Model/RenderEnv.h"
+#include "Model/TaskAnalysis.h"
+#include "pb.pb.h"
+
+namespace EditorCalls {
+
+using NodeTypes = QList<pb::UsableNodeType>;
+using AnalysisTask = std::shared_ptr<Model::TaskAnalysis>;
+
+struct Calls {
+    // The render-environment selector for an app type and its usable node
+    // types; empty when cancelled.
+    std::function<Model::RenderEnv::Type(int appType, const NodeTypes& nodeTypes)> selectRenderEnv =
+        [](int, const NodeTypes&) { return Model::RenderEnv::Type(); };
+    // The cloud-analysis dialog; empty when cancelled.
+    std::function<std::optional<Model::CloudAnalyseArgs>()> selectCloudArgs = [] {
+        return std::optional<Model::CloudAnalyseArgs>();
+    };
+    // The asset files of an analysed task.
+    std::function<void(const AnalysisTask&)> showAssetList = [](const AnalysisTask&) {};
+    // The failure or warning dialog of an analysed task.
+    std::function<void(const AnalysisTask&)> showAnalysisError = [](const AnalysisTask&) {};
+    // The task editor on an analysed task, which hands it on to upload.
+    std::function<void(const AnalysisTask&)> editAnalysedTask = [](const AnalysisTask&) {};
+};
+
+// The module's one set of calls.
+inline Calls& Get()
+{
+    static Calls calls;
+    return calls;
+}
+
+} // namespace EditorCalls

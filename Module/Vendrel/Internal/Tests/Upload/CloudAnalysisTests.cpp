@@ -1,0 +1,325 @@
+// The cloud analysis (its task folder and upload, against the fake service
+// and moto) and the fetch of a finished cloud analysis (result packages
+// served over loopback HTTP, unpacked for real).
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+
+#include <memory>
+#include <vector>
+
+#include <Platform/Paths.h>
+#include <Utils/FileSystem.h>
+
+#include "Analysis/CloudAnalysisImpl.h"
+#include "Analysis/TaskSyncAnalysisImpl.h"
+#include "Common/VendrelTiming.h"
+#include "HttpServer.h"
+#include "UploadTestKit.h"
+
+namespace {
+
+using namespace VendrelTest;
+using Record = Model::TaskAnalysis;
+
+QVariantMap ReadMap(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).toVariant().toMap();
+}
+
+// One cloud analysis run on the test thread: the row at every update, and
+// the two task files as they were when the upload began.
+struct CloudRun {
+    std::vector<Record> updates;
+    QVariantMap taskInfo;
+    QVariantMap upload;
+    QString folderDuringUpload;
+};
+
+class CloudAnalysis : public UploadTest {
+protected:
+    CloudRun Run(const Record::Type& row)
+    {
+        CloudRun run;
+        std::shared_ptr<CloudAnalysisImpl> job;
+        job = std::make_shared<CloudAnalysisImpl>(row, [&run, &job](Record::Type& task) {
+            run.updates.push_back(task->Snapshot());
+            if (task->Snapshot().status == 1 && run.taskInfo.isEmpty()) {
+                run.folderDuringUpload = job->GetResultDir();
+                run.taskInfo = ReadMap(run.folderDuringUpload + "/taskInfo.json");
+                run.upload = ReadMap(run.folderDuringUpload + "/upload.json");
+            }
+        });
+        job->Exec();
+        return run;
+    }
+
+    static std::vector<int> States(const std::vector<Record>& updates)
+    {
+        std::vector<int> states;
+        for (const auto& u : updates)
+            if (states.empty() || states.back() != u.status)
+                states.push_back(u.status);
+        return states;
+    }
+
+    Record::Type NewRow(const QString& scene, const QStringList& assetDirs)
+    {
+        return Record::NewCloud(pb::APP_TYPE_MAX, kProjectId, scene, assetDirs, 3, 5, "D:/work");
+    }
+};
+
+QVariantMap Entry(const QString& local, const QString& server)
+{
+    return {{"Local", local}, {"Server", server}};
+}
+
+TEST_F(CloudAnalysis, WritesTheTaskFilesAndFollowsTheUploadToItsAnnouncement)
+{
+    const QString assets = root.path() + "/assets";
+    const QString scene = assets + "/a.max";
+    WriteFile(scene, "scene");
+    WriteFile(assets + "/tex/wood.png", "wood");
+    const auto row = NewRow(scene, {assets, assets + "/tex"});
+
+    const CloudRun run = Run(row);
+
+    EXPECT_EQ(States(run.updates), (std::vector<int>{1, 2}));
+    EXPECT_TRUE(std::any_of(run.updates.begin(), run.updates.end(), [](const Record& r) {
+        return r.status == 1 && r.uploadPercent > 0 && !r.uploadCountText.isEmpty();
+    }));
+    EXPECT_TRUE(run.folderDuringUpload.startsWith(Platform::Paths::DataRoot() + "/ProgramData/Kestrune/projects/cloud-analysis/vendrel_"));
+    EXPECT_FALSE(QFileInfo::exists(run.folderDuringUpload)) << "the upload removes the folder";
+
+    const QVariantMap scenes = run.taskInfo.value("SceneInfo").toMap();
+    EXPECT_EQ(scenes.value("ProjectId").toInt(), kProjectId);
+    EXPECT_EQ(scenes.value("ProjectGroupId").toInt(), 5);
+    EXPECT_EQ(scenes.value("HardwareId").toInt(), 3);
+    EXPECT_EQ(scenes.value("CurrentRender").toString(), "CloudAnalysis");
+    EXPECT_EQ(scenes.value("CgFileName").toString(), "a.max");
+    EXPECT_EQ(scenes.value("CgFilePath").toString(), scene);
+    EXPECT_EQ(scenes.value("AssetsDirs").toStringList(), QStringList({assets, assets + "/tex"}));
+    EXPECT_EQ(scenes.value("Workspace").toString(), "D:/work");
+    EXPECT_TRUE(scenes.value("RendOutputPath").toString().startsWith("C:/ProgramData/Kestrune/projects/cloud-analysis/vendrel_"));
+
+    // The scene is listed only as the scene; the texture, reached twice, once.
+    EXPECT_EQ(run.upload.value("AssetsType").toStringList(), QStringList({"SceneFile", "AssetsFiles"}));
+    EXPECT_EQ(run.upload.value("SceneFile").toList(), QVariantList({Entry(scene, scene)}));
+    EXPECT_EQ(run.upload.value("AssetsFiles").toList(),
+              QVariantList({Entry(assets + "/tex/wood.png", assets + "/tex/wood.png")}));
+    ASSERT_EQ(fake.Calls("FindTaskUploadConfig").size(), 1u);
+    EXPECT_EQ(fake.Calls("FindTaskUploadConfig")[0].As<bs::FindTaskUploadConfigReq>().task_id(), row->id.toStdString());
+}
+
+TEST_F(CloudAnalysis, DrivePathsLoseTheirColonAndNoAssetsListNone)
+{
+    const CloudRun run = Run(NewRow("D:/scenes/a.max", {}));
+    EXPECT_EQ(run.upload.value("SceneFile").toList(), QVariantList({Entry("D:/scenes/a.max", "/D/scenes/a.max")}));
+    EXPECT_TRUE(run.upload.contains("AssetsFiles"));
+    EXPECT_TRUE(run.upload.value("AssetsFiles").toList().isEmpty());
+}
+
+TEST_F(CloudAnalysis, EveryFailureEndsInStateThreeWithItsText)
+{
+    const QString scene = root.path() + "/s/a.max";
+    WriteFile(scene, "scene");
+
+    // taskInfo.json cannot be written: a folder holds its name, this second
+    // and the next ones.
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QStringList blocked;
+    for (qint64 s = now; s <= now + 2; ++s) {
+        blocked << Platform::Paths::FromWindows(
+            QString("C:/ProgramData/Kestrune/projects/cloud-analysis/vendrel_%1").arg(s));
+        QDir().mkpath(blocked.last() + "/taskInfo.json");
+    }
+    auto row = NewRow(scene, {});
+    Run(row);
+    EXPECT_EQ(row->Snapshot().status, 3);
+    EXPECT_TRUE(row->Snapshot().message.startsWith("写入文件失败 ")) << row->Snapshot().message.toStdString();
+    for (const QString& dir : blocked)
+        ASSERT_TRUE(FileSystem::RemoveDir(dir));
+
+    // An asset folder that cannot be read.
+    row = NewRow(scene, {root.path() + "/missing"});
+    Run(row);
+    EXPECT_EQ(row->Snapshot().status, 3);
+    EXPECT_TRUE(row->Snapshot().message.startsWith("读取文件失败 ")) << row->Snapshot().message.toStdString();
+
+    // The upload refused.
+    bs::FindTaskUploadConfigResp refused;
+    refused.mutable_basic()->set_msg("服务拒绝");
+    fake.Set("FindTaskUploadConfig", refused);
+    row = NewRow(scene, {});
+    Run(row);
+    EXPECT_EQ(row->Snapshot().status, 3);
+    EXPECT_TRUE(row->Snapshot().message.contains("服务拒绝")) << row->Snapshot().message.toStdString();
+}
+
+TEST_F(CloudAnalysis, ACancelDuringTheUploadMarksTheRowAndTheUploadCompletes)
+{
+    const QString scene = root.path() + "/c/a.max";
+    WriteFile(scene, QByteArray(256 * 1024, 'x'));
+    const auto row = NewRow(scene, {});
+    std::shared_ptr<CloudAnalysisImpl> job;
+    bool cancelled = false;
+    job = std::make_shared<CloudAnalysisImpl>(row, [&](Record::Type& task) {
+        if (!cancelled && task->Snapshot().status == 1) {
+            cancelled = true;
+            job->Cancel();
+        }
+    });
+    job->Exec();
+    EXPECT_TRUE(row->Snapshot().cancelRequested);
+    EXPECT_EQ(row->Snapshot().status, 2);
+    EXPECT_EQ(fake.CallCount("NotifyTaskUploadSucceed"), 1u);
+}
+
+// The fetch of a finished cloud analysis.
+class CloudResult : public UploadTest {
+protected:
+    void SetUp() override
+    {
+        UploadTest::SetUp();
+        ASSERT_TRUE(http.Start());
+        VendrelTiming timing = VendrelTiming::Get();
+        timing.cloudResultRetryPause = std::chrono::milliseconds(5);
+        VendrelTiming::Set(timing);
+        saveDir = root.path() + "/results/vendrel_1";
+    }
+
+    Record::Type Row(int taskStatus, const QString& dir)
+    {
+        auto info = std::make_shared<bs::SyncAssetResp_TaskAsset_TaskInfo>();
+        info->set_task_id("T-1");
+        info->set_task_status(static_cast<pb::TaskMasterStatus>(taskStatus));
+        info->set_save_dir(dir.toStdString());
+        info->set_scene_name("a.max");
+        return Record::NewSync(info);
+    }
+
+    void ServePackage(const QByteArray& zip)
+    {
+        http.Route("GET", "/pkg.zip", TestKit::HttpReply::Text(200, zip));
+        bs::FindTaskMasterResultResp reply;
+        reply.mutable_basic()->set_ok(true);
+        reply.set_url(http.Url("/pkg.zip").toStdString());
+        fake.Set("FindTaskMasterResult", reply);
+    }
+
+    int Exec(const Record::Type& row)
+    {
+        int updates = 0;
+        TaskSyncAnalysisImpl job(row, [&updates](Record::Type&) { ++updates; });
+        job.Exec();
+        return updates;
+    }
+
+    static QByteArray Tips() { return R"({"warning":[{"title":"缺少贴图","content":["a.png"]}],"error":[]})"; }
+
+    TestKit::HttpServer http;
+    QString saveDir;
+};
+
+TEST_F(CloudResult, AFinishedTaskIsFetchedUnpackedAndRead)
+{
+    ServePackage(MakeZip({{"tips.json", Tips()}, {"taskInfo.json", "{}"}}));
+    const auto row = Row(100, saveDir);
+    EXPECT_EQ(Exec(row), 1);
+    EXPECT_EQ(row->Snapshot().status, 4);
+    EXPECT_EQ(row->Snapshot().resultDir, saveDir);
+    EXPECT_TRUE(QFileInfo(saveDir + "/lock").isFile());
+    EXPECT_FALSE(QFileInfo::exists(saveDir + "/pkg.zip"));
+    EXPECT_EQ(fake.Calls("FindTaskMasterResult")[0].As<bs::FindTaskMasterResultReq>().task_id(), "T-1");
+}
+
+TEST_F(CloudResult, NothingIsFetchedForARunningTaskOrAResultAlreadyThere)
+{
+    ServePackage(MakeZip({{"tips.json", Tips()}}));
+    auto running = Row(50, saveDir);
+    EXPECT_EQ(Exec(running), 0);
+    EXPECT_EQ(running->Snapshot().status, 2);
+
+    WriteFile(saveDir + "/tips.json", "{}");
+    WriteFile(saveDir + "/lock", "");
+    auto fetched = Row(100, saveDir);
+    Exec(fetched);
+    EXPECT_EQ(fetched->Snapshot().status, 6);
+    EXPECT_EQ(fake.CallCount("FindTaskMasterResult"), 0u);
+    EXPECT_EQ(http.RequestCount("/pkg.zip"), 0);
+}
+
+TEST_F(CloudResult, APackageWithoutTipsFailsWithLockWritten)
+{
+    ServePackage(MakeZip({{"other.txt", "x"}}));
+    const auto row = Row(100, saveDir);
+    Exec(row);
+    EXPECT_EQ(row->Snapshot().status, 3);
+    EXPECT_FALSE(row->Snapshot().message.isEmpty());
+    EXPECT_TRUE(QFileInfo(saveDir + "/lock").isFile());
+}
+
+TEST_F(CloudResult, TenFailuresEndInStateThreeWithTheLastText)
+{
+    bs::FindTaskMasterResultResp refused;
+    refused.mutable_basic()->set_msg("无结果");
+    fake.Set("FindTaskMasterResult", refused);
+    const auto row = Row(100, saveDir);
+    EXPECT_EQ(Exec(row), 1);
+    EXPECT_EQ(fake.CallCount("FindTaskMasterResult"), 10u);
+    EXPECT_EQ(row->Snapshot().status, 3);
+    EXPECT_EQ(row->Snapshot().message, "无结果");
+}
+
+TEST_F(CloudResult, APackageThatDoesNotUnpackIsFetchedAgain)
+{
+    int served = 0;
+    const QByteArray good = MakeZip({{"tips.json", "{}"}});
+    http.Route("GET", "/pkg.zip", [&served, good](const TestKit::HttpRequest&) {
+        return TestKit::HttpReply::Text(200, ++served == 1 ? QByteArray("not a zip") : good);
+    });
+    bs::FindTaskMasterResultResp reply;
+    reply.mutable_basic()->set_ok(true);
+    reply.set_url(http.Url("/pkg.zip").toStdString());
+    fake.Set("FindTaskMasterResult", reply);
+    const auto row = Row(100, saveDir);
+    Exec(row);
+    EXPECT_EQ(http.RequestCount("/pkg.zip"), 2);
+    EXPECT_EQ(row->Snapshot().status, 6);
+}
+
+TEST_F(CloudResult, ASaveDirThatNamesNoFolderHereFailsWithoutAFetch)
+{
+    for (const QString& dir : {QString(), QString("results/x"), QString("//nas/share/x")}) {
+        const auto row = Row(100, dir);
+        Exec(row);
+        EXPECT_EQ(row->Snapshot().status, 3) << dir.toStdString();
+    }
+    EXPECT_EQ(fake.CallCount("FindTaskMasterResult"), 0u);
+}
+
+TEST_F(CloudResult, ACancelReachesTheServiceOnlyForADroppedRow)
+{
+    const auto completed = Row(100, saveDir);
+    const auto running = Row(50, saveDir);
+    const auto kept = Row(100, saveDir);
+    for (const auto& row : {completed, running})
+        row->dismissed = true;
+    TaskSyncAnalysisImpl(kept, {}).Cancel();
+    TaskSyncAnalysisImpl(completed, {}).Cancel();
+    TaskSyncAnalysisImpl(running, {}).Cancel();
+    EXPECT_TRUE(fake.WaitForCalls("DeleteTask", 1, std::chrono::seconds(5)));
+    EXPECT_TRUE(fake.WaitForCalls("CancelTaskMaster", 1, std::chrono::seconds(5)));
+    EXPECT_TRUE(completed->Snapshot().cancelRequested);
+    EXPECT_EQ(running->Snapshot().status, 5);
+    EXPECT_FALSE(kept->Snapshot().cancelRequested);
+    EXPECT_EQ(fake.CallCount("DeleteTask"), 1u);
+    EXPECT_EQ(fake.CallCount("CancelTaskMaster"), 1u);
+}
+
+} // namespace

@@ -1,0 +1,259 @@
+// The analysis page inside the running module: the empty view, submissions
+// through the render-environment call, fetched rows from the service, the
+// filter, search and batch upload, and the row cells.
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <Utils/FileSystem.h>
+#include <Utils/OperateButton.h>
+#include <Utils/Pager.h>
+#include <Utils/QueryLineEdit.h>
+
+#include "Analysis/Analyzer.h"
+#include "Controller/Controller.h"
+#include "EditorCalls.h"
+#include "Main/TestRoots.h"
+#include "PagesTestKit.h"
+#include "WgtVendrel.h"
+#include "WgtVendrelAnalysis.h"
+#include "WgtVendrelAnalysisOperate.h"
+#include "WgtVendrelAnalysisProgress.h"
+
+namespace {
+
+using Record = std::shared_ptr<bs::SyncAssetResp_TaskAsset_TaskInfo>;
+using Task = Model::TaskAnalysis::Type;
+
+class WgtVendrelAnalysisTest : public PagesTest::ModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        ModuleTest::SetUp();
+        EditorCalls::Get() = EditorCalls::Calls();
+        LoginThroughForm();
+    }
+
+    void TearDown() override
+    {
+        EditorCalls::Get() = EditorCalls::Calls();
+        ModuleTest::TearDown();
+    }
+
+    WgtVendrelAnalysis* Page() { return Module()->findChild<WgtVendrelAnalysis*>(); }
+    // The main page's stack of task pages.
+    QStackedWidget* MainStack() { return qobject_cast<QStackedWidget*>(Page()->parentWidget()); }
+    WgtVendrelAnalysis::Table* Table() { return Page()->TaskTable(); }
+    QString CellText(int row, int column)
+    {
+        return static_cast<QLabel*>(Table()->cellWidget(row, column))->text();
+    }
+    WgtVendrelAnalysisOperate* Operate(int row)
+    {
+        return static_cast<WgtVendrelAnalysisOperate*>(Table()->cellWidget(row, 5));
+    }
+    WgtVendrelAnalysisProgress* Progress(int row)
+    {
+        return static_cast<WgtVendrelAnalysisProgress*>(Table()->cellWidget(row, 3));
+    }
+
+    // A service task whose result folder holds `tips` (with "lock") when
+    // given; none is fetched when not completed.
+    Record Fetched(const std::string& id, int taskStatus, const QByteArray& tips = QByteArray(), qint64 created = 0)
+    {
+        auto record = std::make_shared<bs::SyncAssetResp_TaskAsset_TaskInfo>();
+        record->set_task_id(id);
+        record->set_scene_name(id + ".max");
+        record->set_task_status(static_cast<pb::TaskMasterStatus>(taskStatus));
+        record->set_create_time(created);
+        record->set_upload_task_id("upload-" + id);
+        const QString dir = TestKit::TestRoot() + "/results/vendrel_" + QString::fromStdString(id);
+        record->set_save_dir(dir.toStdString());
+        if (!tips.isEmpty()) {
+            QDir().mkpath(dir);
+            QFile tipsFile(dir + "/tips.json");
+            tipsFile.open(QIODevice::WriteOnly);
+            tipsFile.write(tips);
+            QFile(dir + "/lock").open(QIODevice::WriteOnly);
+        }
+        return record;
+    }
+
+    static QByteArray Warning() { return R"({"warning":[{"title":"w","content":["x"]}]})"; }
+    static QByteArray Failure() { return R"({"error":[{"title":"e","content":["x"]}]})"; }
+};
+
+TEST_F(WgtVendrelAnalysisTest, StartsOnTheEmptyViewAtIndexThreeOfTheMainPage)
+{
+    ASSERT_NE(Page(), nullptr);
+    auto* stack = MainStack();
+    EXPECT_EQ(stack->indexOf(Page()), 3);
+    EXPECT_EQ(Page()->findChild<QStackedWidget*>("stackedWidget")->currentIndex(), 0);
+    EXPECT_TRUE(Page()->findChild<QLabel*>("labEmptyText")->text().endsWith(Controller::AllSceneSuffixes().join(" ")));
+    EXPECT_EQ(Page()->findChild<QToolButton*>("btnUseCloud")->text(), "云解析");
+    stack->setCurrentIndex(3);
+    PagesTest::SaveScreenshot(Module(), "VendrelAnalysisEmpty");
+}
+
+TEST_F(WgtVendrelAnalysisTest, SubmittedFilesAreGroupedBySuffixAndCancelledGroupsAddNothing)
+{
+    QList<int> asked;
+    EditorCalls::Get().selectRenderEnv = [&asked](int appType, const EditorCalls::NodeTypes&) {
+        asked << appType;
+        // The Blender group is cancelled.
+        return appType == 3 ? Model::RenderEnv::Type() : std::make_shared<Model::RenderEnv>();
+    };
+    Controller::Instance()->SetAppType(3);
+    Page()->Submit({"/s/a.max", "/s/b.blend", "/s/c.max"});
+    ASSERT_TRUE(VendrelTest::WaitFor([&] { return asked.size() == 2; }));
+    EXPECT_EQ(fake.CallCount("FindUsableNodeTypeList"), 2u);
+    ASSERT_EQ(Page()->Tasks().size(), 2);
+    EXPECT_EQ(Page()->Tasks()[0]->fileName, "c.max");
+    EXPECT_EQ(Page()->Tasks()[1]->fileName, "a.max");
+    EXPECT_EQ(Controller::Instance()->GetAppType(), 0) << "the filter follows the new tasks";
+    EXPECT_EQ(Table()->rowCount(), 2);
+
+    // Under "all types" the filter stays.
+    Controller::Instance()->SetAppType(-1);
+    Page()->Submit({"/s/d.max"});
+    ASSERT_TRUE(VendrelTest::WaitFor([&] { return asked.size() == 3; }));
+    EXPECT_EQ(Controller::Instance()->GetAppType(), -1);
+}
+
+TEST_F(WgtVendrelAnalysisTest, FetchedRowsAreReplacedByEachListAndShownWithTheirState)
+{
+    const QList<Record> records = {Fetched("T1", 100, "{}"), Fetched("T2", 100, Warning(), 1700000000),
+                                   Fetched("T3", 100, Failure()), Fetched("T4", 50)};
+    emit Controller::Instance()->SglCloudAnalysisTaskChanged(records);
+    emit Controller::Instance()->SglCloudAnalysisTaskChanged(records);
+    ASSERT_EQ(Page()->Tasks().size(), 4);
+    ASSERT_EQ(Table()->rowCount(), 4);
+    EXPECT_EQ(CellText(0, 1), "[云]T1.max");
+    EXPECT_EQ(CellText(0, 4), "-");
+    EXPECT_NE(CellText(1, 4), "-");
+
+    // Buttons per state: asset list, errors, upload, cancel.
+    const QList<std::array<bool, 4>> shown = {
+        {true, false, true, true}, {true, true, true, true}, {false, true, false, true}, {false, false, false, true}};
+    for (int row = 0; row < 4; ++row) {
+        const auto buttons = Operate(row)->findChildren<OperateButton*>();
+        ASSERT_EQ(buttons.size(), 4);
+        for (int b = 0; b < 4; ++b) {
+            const auto* button = Operate(row)->findChild<OperateButton*>(
+                QStringList{"btnAssetList", "btnShowErr", "btnUpload", "btnCancel"}[b]);
+            EXPECT_EQ(button->IsContentShown(), shown[row][b]) << row << " " << b;
+        }
+    }
+    // Progress pages: success, warning, failure icons; loading while analysed.
+    const QList<int> pages = {2, 2, 2, 0};
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(Progress(row)->findChild<QStackedWidget*>()->currentIndex(), pages[row]) << row;
+
+    // The failure and warning icons open the error dialog; success does not.
+    QList<Task> opened;
+    EditorCalls::Get().showAnalysisError = [&opened](const Task& task) { opened << task; };
+    for (int row = 0; row < 3; ++row)
+        Progress(row)->findChild<QToolButton*>("btnPixmap")->click();
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[0]->fileName, "T2.max");
+
+    // The search matches names only, case-sensitively.
+    auto* query = Page()->findChild<QueryLineEdit*>("leQuery");
+    query->setText("t1");
+    EXPECT_EQ(Table()->rowCount(), 0);
+    EXPECT_EQ(Page()->findChild<QStackedWidget*>("stackedWidget")->currentIndex(), 1);
+    query->setText("results");
+    EXPECT_EQ(Table()->rowCount(), 0);
+    query->setText(" T1 ");
+    EXPECT_EQ(Table()->rowCount(), 1);
+    query->setText("");
+
+    MainStack()->setCurrentIndex(3);
+    PagesTest::SaveScreenshot(Module(), "VendrelAnalysisRows");
+}
+
+TEST_F(WgtVendrelAnalysisTest, TheBatchButtonFollowsCheckedStatesAndSubmitsFetchedRows)
+{
+    emit Controller::Instance()->SglCloudAnalysisTaskChanged({Fetched("T1", 100, "{}"), Fetched("T4", 50)});
+    auto* batch = Page()->findChild<QToolButton*>("btnBatchUpload");
+    auto box = [this](int row) { return static_cast<QCheckBox*>(Table()->cellWidget(row, 0)); };
+    box(1)->click();
+    EXPECT_FALSE(batch->isVisibleTo(Page()));
+    box(0)->click();
+    EXPECT_TRUE(batch->isVisibleTo(Page()));
+
+    // Check marks survive a refresh on the page.
+    Page()->SlotUpdateForm();
+    EXPECT_EQ(Table()->CheckedRows().size(), 2);
+
+    QSignalSpy uploads(Controller::Instance(), &Controller::SglUploadNewTask);
+    sink->AnswerQuestion(true);
+    batch->click();
+    ASSERT_EQ(uploads.count(), 1) << "the running row is skipped";
+    EXPECT_EQ(uploads[0][1].toString(), TestKit::TestRoot() + "/results/vendrel_T1");
+    EXPECT_EQ(sink->Shown(MessageBoxSink::Kind::Question)[0].title, "批量提交");
+    ASSERT_EQ(Page()->Tasks().size(), 1);
+    EXPECT_EQ(Page()->Tasks()[0]->fileName, "T4.max");
+    EXPECT_TRUE(fake.WaitForCalls("DeleteTask", 1, std::chrono::seconds(5)));
+}
+
+TEST_F(WgtVendrelAnalysisTest, CancelRemovesTheJobThenOnlyAScratchFolder)
+{
+    const QString scratch = TestKit::TestRoot() + "/results/vendrel_T1";
+    emit Controller::Instance()->SglCloudAnalysisTaskChanged({Fetched("T1", 100, "{}")});
+    ASSERT_TRUE(Analyzer::Instance()->Jobs().contains("T1"));
+    Operate(0)->findChild<OperateButton*>("btnCancel")->SglClicked();
+    EXPECT_FALSE(Analyzer::Instance()->Jobs().contains("T1"));
+    EXPECT_FALSE(QFileInfo::exists(scratch));
+    EXPECT_TRUE(Page()->Tasks().isEmpty());
+    EXPECT_TRUE(fake.WaitForCalls("DeleteTask", 1, std::chrono::seconds(5)));
+
+    // A folder not named "vendrel_*", and a link, stay.
+    const QString own = TestKit::TestRoot() + "/keep";
+    const QString link = TestKit::TestRoot() + "/results/vendrel_link";
+    QDir().mkpath(own);
+    QFile::link(own, link);
+    for (const QString& dir : {own, link}) {
+        auto record = Fetched("T9", 100, "{}");
+        emit Controller::Instance()->SglCloudAnalysisTaskChanged({record});
+        Page()->Tasks()[0]->resultDir = dir;
+        Operate(0)->findChild<OperateButton*>("btnCancel")->SglClicked();
+        EXPECT_TRUE(QFileInfo::exists(dir)) << dir.toStdString();
+    }
+}
+
+TEST_F(WgtVendrelAnalysisTest, ADoubleClickOnACellOpensThePicker)
+{
+    emit Controller::Instance()->SglCloudAnalysisTaskChanged({Fetched("T1", 50)});
+    sink->AnswerPicker({});
+    QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(60, 20), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Table()->viewport(), &click);
+    const auto asked = sink->Shown(MessageBoxSink::Kind::OpenFiles);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].title, "选择场景文件进行解析");
+}
+
+TEST_F(WgtVendrelAnalysisTest, ACloudAnalysisIsAddedFirstAsACloudRow)
+{
+    emit Controller::Instance()->SglCloudAnalysisTaskChanged({Fetched("T1", 50)});
+    Page()->findChild<QToolButton*>("btnUseCloud")->click();
+    EXPECT_EQ(Page()->Tasks().size(), 1) << "a cancelled dialog adds nothing";
+    EditorCalls::Get().selectCloudArgs = [] {
+        Model::CloudAnalyseArgs args;
+        args.sceneFile = "/nowhere/s.blend";
+        args.appType = 3;
+        return std::optional(args);
+    };
+    Page()->findChild<QToolButton*>("btnUseCloud")->click();
+    ASSERT_EQ(Page()->Tasks().size(), 2);
+    EXPECT_EQ(CellText(0, 1), "[云]s.blend");
+    Analyzer::Instance()->Remove(Page()->Tasks()[0]->id);
+}
+
+} // namespace
