@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -254,6 +255,81 @@ TEST_F(WgtVendrelAnalysisTest, ACloudAnalysisIsAddedFirstAsACloudRow)
     ASSERT_EQ(Page()->Tasks().size(), 2);
     EXPECT_EQ(CellText(0, 1), "[云]s.blend");
     Analyzer::Instance()->Remove(Page()->Tasks()[0]->id);
+}
+
+TEST_F(WgtVendrelAnalysisTest, CheckMarksAreLostOffThePage)
+{
+    QList<Record> records;
+    for (int i = 0; i < 12; ++i)
+        records << Fetched("P" + std::to_string(i), 50);
+    emit Controller::Instance()->SglCloudAnalysisTaskChanged(records);
+    auto* pager = Page()->findChild<Pager*>("wgtPager");
+    ASSERT_EQ(pager->GetData().pageCount, 2);
+    ASSERT_EQ(Table()->rowCount(), pager->GetData().pageSize);
+    static_cast<QCheckBox*>(Table()->cellWidget(0, 0))->click();
+    pager->GoTo(2);
+    EXPECT_EQ(Table()->rowCount(), 2);
+    EXPECT_TRUE(Table()->CheckedRows().isEmpty());
+    pager->GoTo(1);
+    EXPECT_TRUE(Table()->CheckedRows().isEmpty()) << "a mark moved off the page stays lost";
+}
+
+TEST_F(WgtVendrelAnalysisTest, CancellingARunningRowWithoutFolderCancelsTheServiceTask)
+{
+    emit Controller::Instance()->SglCloudAnalysisTaskChanged({Fetched("T4", 50)});
+    const Task task = Page()->Tasks()[0];
+    Operate(0)->findChild<OperateButton*>("btnCancel")->SglClicked();
+    EXPECT_TRUE(fake.WaitForCalls("CancelTaskMaster", 1, std::chrono::seconds(5)));
+    EXPECT_EQ(task->Snapshot().status, 5);
+    EXPECT_EQ(fake.CallCount("DeleteTask"), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(WgtVendrelAnalysisCells, ProgressPagesFollowTheState)
+{
+    const struct {
+        int status;
+        int page;
+    } cases[] = {{0, 0}, {1, 1}, {2, 0}, {3, 2}, {4, 2}, {5, 0}, {6, 2}, {9, 0}};
+    WgtVendrelAnalysisProgress cell;
+    for (const auto& c : cases) {
+        auto task = std::make_shared<Model::TaskAnalysis>();
+        task->status = c.status;
+        task->uploadPercent = 42;
+        task->uploadCountText = "3/7";
+        task->uploadSpeedText = "1.00Mbps";
+        cell.SetData(task);
+        EXPECT_EQ(cell.findChild<QStackedWidget*>()->currentIndex(), c.page) << c.status;
+    }
+    auto uploading = std::make_shared<Model::TaskAnalysis>();
+    uploading->status = 1;
+    uploading->uploadPercent = 42;
+    uploading->uploadCountText = "3/7";
+    uploading->uploadSpeedText = "1.00Mbps";
+    cell.SetData(uploading);
+    EXPECT_EQ(cell.findChild<QLabel*>("labProgress")->text(), "42%");
+    EXPECT_EQ(cell.findChild<QLabel*>("labFileProgress")->text(), "3/7");
+    EXPECT_EQ(cell.findChild<QLabel*>("labNetSpeed")->text(), "1.00Mbps");
+    EXPECT_EQ(cell.findChild<QProgressBar*>("progressBar")->value(), 42);
+}
+
+TEST(WgtVendrelAnalysisCells, RowActionsReachTheEditorCalls)
+{
+    QStringList called;
+    EditorCalls::Get().showAssetList = [&called](const Task&) { called << "assets"; };
+    EditorCalls::Get().showAnalysisError = [&called](const Task&) { called << "error"; };
+    EditorCalls::Get().editAnalysedTask = [&called](const Task&) { called << "edit"; };
+    WgtVendrelAnalysisOperate cell;
+    auto task = std::make_shared<Model::TaskAnalysis>();
+    task->status = 4;
+    cell.SetData(task);
+    for (const char* name : {"btnAssetList", "btnShowErr", "btnUpload"})
+        emit cell.findChild<OperateButton*>(name)->SglClicked();
+    EXPECT_EQ(called, QStringList({"assets", "error", "edit"}));
+    EditorCalls::Get() = EditorCalls::Calls();
 }
 
 } // namespace

@@ -114,7 +114,12 @@ TEST_F(WgtVendrelMainTest, DropsGoToTheAnalysisPageOrAreRefusedWhole)
     EXPECT_EQ(Pages()->currentIndex(), 0) << "submitted after the drop returned";
     EXPECT_TRUE(VendrelTest::WaitFor([this] { return Pages()->currentIndex() == 3; }));
     EXPECT_EQ(Main()->findChild<MenuBar*>("menuBar")->CurrentIndex(), 3);
-    EXPECT_EQ(sink->Shown(MessageBoxSink::Kind::Error).size(), 1);
+    // The analysis page asks the service for node types; signed out, it
+    // reports that failure, and the drop itself raised no second error.
+    EXPECT_TRUE(VendrelTest::WaitFor([this] { return sink->Shown(MessageBoxSink::Kind::Error).size() == 2; }));
+    const auto after = sink->Shown(MessageBoxSink::Kind::Error);
+    ASSERT_EQ(after.size(), 2);
+    EXPECT_EQ(after[1].title, "获取可用机型列表失败");
 }
 
 TEST_F(WgtVendrelMainTest, SettingsMenuHidesTheTabBar)

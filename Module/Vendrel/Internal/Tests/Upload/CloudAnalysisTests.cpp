@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <Platform/Paths.h>
@@ -301,6 +302,25 @@ TEST_F(CloudResult, ASaveDirThatNamesNoFolderHereFailsWithoutAFetch)
         EXPECT_EQ(row->Snapshot().status, 3) << dir.toStdString();
     }
     EXPECT_EQ(fake.CallCount("FindTaskMasterResult"), 0u);
+}
+
+TEST_F(CloudResult, ACancelEndsTheDownloadAndNoFurtherAttemptFollows)
+{
+    StallObject(http, "/pkg.zip");
+    bs::FindTaskMasterResultResp reply;
+    reply.mutable_basic()->set_ok(true);
+    reply.set_url(http.Url("/pkg.zip").toStdString());
+    fake.Set("FindTaskMasterResult", reply);
+    const auto row = Row(100, saveDir);
+    auto job = std::make_shared<TaskSyncAnalysisImpl>(row, [](Record::Type&) {});
+    std::thread run([job] { job->Exec(); });
+    const bool started = WaitFor([this] { return http.RequestCount("/pkg.zip") > 0; });
+    job->Cancel();
+    run.join();
+    EXPECT_TRUE(started);
+    EXPECT_EQ(fake.CallCount("FindTaskMasterResult"), 1u);
+    EXPECT_EQ(row->Snapshot().status, 2);
+    EXPECT_FALSE(QFileInfo::exists(saveDir + "/lock"));
 }
 
 TEST_F(CloudResult, ACancelReachesTheServiceOnlyForADroppedRow)
