@@ -5,11 +5,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QToolButton>
 
 #include <Utils/MachineId.h>
 #include <Utils/MessageBoxSink.h>
+#include <Utils/Settings.h>
 
 #include "Common/AppFolder.h"
 #include "Controller/Controller.h"
@@ -244,6 +246,19 @@ TEST_F(Entries, ResubmitRendersOnlyTheFailedFramesOfTheLayer)
                       match ? QString("3,7-9") : before[i].toMap()["RendFrames"].toString()) << i;
         }
     }
+}
+
+TEST_F(Entries, UnrealPanelOnlyForTheConfiguredUser)
+{
+    const QString folder = NewFolder("ue");
+    {
+        WgtVendrelTaskArgsEditor editor({}, pb::APP_TYPE_UE, folder);
+        EXPECT_EQ(editor.findChild<QLineEdit*>("leCustomStr"), nullptr);
+    }
+    Settings::Instance()->Set("Vendrel", WgtVendrelTaskArgsEditor::kUnrealPanelUser,
+                              QString::number(session->GetUserId()));
+    WgtVendrelTaskArgsEditor editor({}, pb::APP_TYPE_UE, folder);
+    EXPECT_NE(editor.findChild<QLineEdit*>("leCustomStr"), nullptr);
 }
 
 } // namespace
