@@ -10,6 +10,7 @@
 
 #include "Analysis/Analyzer.h"
 #include "EditorCalls.h"
+#include "TaskEditor/WgtVendrelTaskArgsEditor.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ WgtVendrelAnalysisOperate::WgtVendrelAnalysisOperate(QWidget* parent)
     ui->btnCancel->SetData(QStringLiteral("取消任务"), ":/Image/Vendrel/TaskCancel.png");
     connect(ui->btnAssetList, &OperateButton::SglClicked, this, [this] { EditorCalls::Get().showAssetList(task); });
     connect(ui->btnShowErr, &OperateButton::SglClicked, this, [this] { EditorCalls::Get().showAnalysisError(task); });
-    connect(ui->btnUpload, &OperateButton::SglClicked, this, [this] { EditorCalls::Get().editAnalysedTask(task); });
+    connect(ui->btnUpload, &OperateButton::SglClicked, this, [this] { WgtVendrelTaskArgsEditor::EditAnalysedTask(task); });
     connect(ui->btnCancel, &OperateButton::SglClicked, this, &WgtVendrelAnalysisOperate::Cancel);
 }
 

@@ -32,8 +32,6 @@ struct Calls {
     std::function<void(const AnalysisTask&)> showAssetList = [](const AnalysisTask&) {};
     // The failure or warning dialog of an analysed task.
     std::function<void(const AnalysisTask&)> showAnalysisError = [](const AnalysisTask&) {};
-    // The task editor on an analysed task, which hands it on to upload.
-    std::function<void(const AnalysisTask&)> editAnalysedTask = [](const AnalysisTask&) {};
 };
 
 // The module's one set of calls.

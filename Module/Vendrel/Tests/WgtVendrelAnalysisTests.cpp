@@ -20,6 +20,7 @@
 #include "Controller/Controller.h"
 #include "EditorCalls.h"
 #include "Main/TestRoots.h"
+#include "ModalDriver/ModalDriver.h"
 #include "PagesTestKit.h"
 #include "WgtVendrel.h"
 #include "WgtVendrelAnalysis.h"
@@ -321,14 +322,23 @@ TEST(WgtVendrelAnalysisCells, RowActionsReachTheEditorCalls)
     QStringList called;
     EditorCalls::Get().showAssetList = [&called](const Task&) { called << "assets"; };
     EditorCalls::Get().showAnalysisError = [&called](const Task&) { called << "error"; };
-    EditorCalls::Get().editAnalysedTask = [&called](const Task&) { called << "edit"; };
     WgtVendrelAnalysisOperate cell;
     auto task = std::make_shared<Model::TaskAnalysis>();
     task->status = 4;
+    task->resultDir = TestKit::TestRoot() + "/results/vendrel_edit";
+    QDir().mkpath(task->resultDir);
+    ASSERT_TRUE(FileSystem::WriteJsonFile(task->resultDir + "/taskInfo.json", QVariantMap{}).has_value());
     cell.SetData(task);
-    for (const char* name : {"btnAssetList", "btnShowErr", "btnUpload"})
+    for (const char* name : {"btnAssetList", "btnShowErr"})
         emit cell.findChild<OperateButton*>(name)->SglClicked();
-    EXPECT_EQ(called, QStringList({"assets", "error", "edit"}));
+    EXPECT_EQ(called, QStringList({"assets", "error"}));
+    // The upload button opens the task editor on the result folder.
+    TestKit::ModalDriver driver;
+    driver.OnShown("WgtVendrelTaskArgsEditor",
+                   [](QWidget* window) { window->findChild<QToolButton*>("btnCancel")->click(); });
+    emit cell.findChild<OperateButton*>("btnUpload")->SglClicked();
+    EXPECT_EQ(driver.Handled(), 1);
+    EXPECT_FALSE(task->dismissed);
     EditorCalls::Get() = EditorCalls::Calls();
 }
 

@@ -1,0 +1,34 @@
+#pragma once
+// Asks on which node type a task renders, among the types the service
+// offers for a rerender or a clone; the task's current type is preselected.
+#include <QList>
+
+#include <optional>
+
+#include <Utils/Dialog.h>
+
+#include "bs_proto.pb.h"
+
+namespace Ui {
+class WgtNodeTypeSelector;
+}
+
+class WgtNodeTypeSelector : public Dialog
+{
+    Q_OBJECT
+
+public:
+    explicit WgtNodeTypeSelector(const bs::FindRerenderTaskConfigResp& config);
+    explicit WgtNodeTypeSelector(const bs::FindTaskCloneConfigResp& config);
+    ~WgtNodeTypeSelector() override;
+
+    // Runs the dialog; the checked node type, empty when not accepted or
+    // nothing is checked.
+    std::optional<int> SelectNodeType();
+
+private:
+    template <class List>
+    void Build(const List& nodeTypes, int current);
+
+    Ui::WgtNodeTypeSelector* ui;
+};

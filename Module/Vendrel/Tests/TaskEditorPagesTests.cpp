@@ -1,0 +1,119 @@
+// The task editor inside the running module: the analysis page's upload
+// button opens it on a finished row's result folder, and its dialogs as the
+// module's sheet styles them.
+#include <QDir>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include <Utils/FileSystem.h>
+#include <Utils/OperateButton.h>
+
+#include "Controller/Controller.h"
+#include "EditorTestKit.h"
+#include "Main/TestRoots.h"
+#include "ModalDriver/ModalDriver.h"
+#include "PagesTestKit.h"
+#include "TaskEditor/WgtNodeTypeSelector.h"
+#include "TaskEditor/WgtUseNodeNumber.h"
+#include "TaskEditor/WgtVendrelCameraEditor.h"
+#include "TaskEditor/WgtVendrelTaskArgsEditor.h"
+#include "WgtVendrel.h"
+#include "WgtVendrelAnalysis.h"
+
+namespace {
+
+class TaskEditorPages : public PagesTest::ModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        ModuleTest::SetUp();
+        LoginThroughForm();
+    }
+};
+
+TEST_F(TaskEditorPages, UploadButtonOpensTheEditorAndHandsTheFolderOn)
+{
+    const QString dir = TestKit::TestRoot() + "/results/vendrel_T1";
+    auto record = std::make_shared<bs::SyncAssetResp_TaskAsset_TaskInfo>();
+    record->set_task_id("T1");
+    record->set_scene_name("T1.max");
+    record->set_task_status(static_cast<pb::TaskMasterStatus>(100));
+    record->set_save_dir(dir.toStdString());
+    QDir().mkpath(dir);
+    EditorTest::WriteFile(dir + "/tips.json", "{}");
+    EditorTest::WriteFile(dir + "/lock");
+    ASSERT_TRUE(FileSystem::WriteJsonFile(dir + "/taskInfo.json", EditorTest::Fixture("max_vray.json")).has_value());
+    emit Controller::Instance()->SglCloudAnalysisTaskChanged({record});
+    auto* page = Module()->findChild<WgtVendrelAnalysis*>();
+    ASSERT_EQ(page->Tasks().size(), 1);
+
+    QStringList folders;
+    const auto connection = QObject::connect(Controller::Instance(), &Controller::SglUploadNewTask,
+                                             [&folders](pb::AppType, const QString& folder, const QString& id) {
+                                                 folders << folder << id;
+                                             });
+    TestKit::ModalDriver driver;
+    QString openedOn;
+    driver.OnShown("WgtVendrelTaskArgsEditor", [&openedOn](QWidget* window) {
+        openedOn = window->findChild<QTableWidget*>("tableWidget")->item(0, 0)->text();
+        window->findChild<QToolButton*>("btnOk")->click();
+    });
+    auto* operate = page->TaskTable()->cellWidget(0, 5);
+    emit operate->findChild<OperateButton*>("btnUpload")->SglClicked();
+    QObject::disconnect(connection);
+    EXPECT_EQ(openedOn, "CamA");
+    EXPECT_EQ(folders, (QStringList{dir, ""}));
+    EXPECT_TRUE(VendrelTest::WaitFor([page] { return page->Tasks().isEmpty(); }));
+}
+
+TEST_F(TaskEditorPages, Screenshots)
+{
+    ASSERT_EQ(Controller::Instance()->GetWidget(), Module());
+    {
+        WgtVendrelTaskArgsEditor editor(EditorTest::Fixture("max_vray.json", "D:/maps"), pb::APP_TYPE_MAX,
+                                        EditorTest::NewFolder("shot"));
+        EXPECT_EQ(editor.parentWidget(), Module());
+        editor.show();
+        PagesTest::SaveScreenshot(&editor, "task_args_editor_max_vray");
+    }
+    {
+        CameraArgs args;
+        args.name = "CamA";
+        args.width = 1920;
+        args.height = 1080;
+        args.frames = "1-100";
+        args.outputPath = "D:/out/a";
+        WgtVendrelCameraEditor editor(pb::APP_TYPE_MAX, true, args);
+        editor.show();
+        PagesTest::SaveScreenshot(&editor, "task_camera_editor");
+    }
+    {
+        bs::FindRerenderTaskConfigResp config;
+        config.set_node_type(pb::NODE_TYPE_CPU_G7A_C016_G064_D0256);
+        for (auto [type, title, text, colour] :
+             {std::tuple{pb::NODE_TYPE_CPU_G7A_C016_G064_D0256, "16 核 64G", "充足", "#2ecc71"},
+              std::tuple{pb::NODE_TYPE_CPU_G7A_C032_G128_D0256, "32 核 128G", "紧张", "#e67e22"}}) {
+            auto* entry = config.add_node_type_list();
+            entry->set_node_type(type);
+            entry->set_title(title);
+            entry->set_status_text(text);
+            entry->set_status_color(colour);
+        }
+        WgtNodeTypeSelector selector(config);
+        selector.show();
+        PagesTest::SaveScreenshot(&selector, "task_node_type_selector");
+    }
+    {
+        WgtUseNodeNumber dialog;
+        TestKit::ModalDriver driver;
+        driver.OnShown("WgtUseNodeNumber", [](QWidget* window) {
+            PagesTest::SaveScreenshot(window, "task_use_node_number");
+            window->findChild<QToolButton*>("btnCancel")->click();
+        });
+        EXPECT_EQ(dialog.SelectNodeNumber(3, 10), std::nullopt);
+        EXPECT_EQ(driver.Handled(), 1);
+    }
+}
+
+} // namespace
