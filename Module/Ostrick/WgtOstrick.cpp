@@ -9,6 +9,7 @@
 #include <StyleController.h>
 
 #include "Common/controller.h"
+#include "Common/task_queue.h"
 #include "Pages/login_widget.h"
 #include "Widgets/main_page_widget.h"
 #include "application/application.h"
@@ -32,6 +33,9 @@ WgtOstrick::WgtOstrick(QWidget* parent)
     if (!QResource::registerResource(QCoreApplication::applicationDirPath() + QStringLiteral("/osk_gif.rcc")))
         LOG(WARNING) << "注册gif文件失败";
     Controller::instance()->root = this;
+    // The four transfer queues start with the module, so their workers are
+    // waiting before the first transfer arrives.
+    downloadQueue();
     StyleController::Register(this, QStringLiteral(":/StyleSheet/Ostrick.qss"));
 
     auto* login = new WgtOstrickLogin(this);

@@ -1,5 +1,9 @@
 #include "Common/functions.h"
 
+#include <mutex>
+
+#include <QCoreApplication>
+
 #include "Common/controller.h"
 
 namespace Functions {
@@ -24,6 +28,33 @@ QWidget* rootWidget()
 bool checkScriptUpdate()
 {
     return false;
+}
+
+namespace {
+
+std::mutex folderMutex;
+QString& redirectedFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
+QString applicationDir()
+{
+    {
+        std::lock_guard lock(folderMutex);
+        if (!redirectedFolder().isEmpty())
+            return redirectedFolder();
+    }
+    return QCoreApplication::applicationDirPath();
+}
+
+void setApplicationDir(const QString& folder)
+{
+    std::lock_guard lock(folderMutex);
+    redirectedFolder() = folder;
 }
 
 } // namespace Functions

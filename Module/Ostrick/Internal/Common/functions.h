@@ -3,6 +3,8 @@
 // module's dialogs and the check for a new package of the 3ds Max scripts.
 #include <functional>
 
+#include <QString>
+
 class QWidget;
 
 namespace Functions {
@@ -18,5 +20,11 @@ QWidget* rootWidget();
 // True when a new script package was downloaded, verified and unpacked.
 // Until the script updater is part of the module it answers "no update".
 bool checkScriptUpdate();
+// The application folder, against which the 7-Zip program, the script
+// package, "_cache" and "maxscript" resolve: the executable's folder unless a
+// test has redirected it.
+QString applicationDir();
+// Test seam: redirects applicationDir (an empty text restores it).
+void setApplicationDir(const QString& folder);
 
 } // namespace Functions

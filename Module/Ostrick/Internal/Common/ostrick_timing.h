@@ -28,6 +28,12 @@ struct OstrickTiming : Utils::Timing<OstrickTiming> {
     int platformListAttempts = 20;
     // A pool worker's pause before it looks for its next job (also its first).
     std::chrono::milliseconds poolPause{2000};
+    // A transfer queue's pause before its first task and after each task.
+    std::chrono::milliseconds queuePause{1000};
+    // The whole exchange of one blocking HTTP GET (sysutil::httpGet).
+    std::chrono::milliseconds httpGetLimit{60000};
+    // The least gap between two progress reports of a 7-Zip run.
+    std::chrono::milliseconds zipProgressGap{2000};
     // The script check: first run after start, then the pause after each run.
     std::chrono::milliseconds scriptCheckDelay{5000};
     std::chrono::milliseconds scriptCheckInterval{7200000};

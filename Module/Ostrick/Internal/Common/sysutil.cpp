@@ -2,23 +2,53 @@
 
 #include <mutex>
 
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QUrl>
+#include <QProcess>
+#include <QUuid>
+#include <QWidget>
+
+#include "Common/fileutil.h"
+#include "Common/ostrick_timing.h"
+#include "Session/session_settings.h"
 
 namespace sysutil {
 
+namespace {
+
+// A present Content-Length that the body does not meet. Without one the reply
+// came chunked, and a body Qt decoded (Content-Encoding) has another length.
+bool lengthDiffers(QNetworkReply* reply, int received, qint64* announced)
+{
+    if (!reply->hasRawHeader("Content-Length"))
+        return false;
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    if (!encoding.isEmpty() && encoding != "identity")
+        return false;
+    bool numeric = false;
+    *announced = reply->rawHeader("Content-Length").trimmed().toLongLong(&numeric);
+    if (!numeric)
+        *announced = 0;
+    return *announced != received;
+}
+
+} // namespace
+
 bool httpGet(const QString& url, QByteArray* body, QString* error, std::chrono::milliseconds limit)
 {
+    if (limit.count() <= 0)
+        limit = OstrickTiming::Get().httpGetLimit;
     QNetworkAccessManager manager;
     QEventLoop loop;
     QObject::connect(&manager, &QNetworkAccessManager::finished, &loop, &QEventLoop::quit);
     QNetworkRequest request{QUrl(url, QUrl::TolerantMode)};
-    if (limit.count() > 0)
-        request.setTransferTimeout(static_cast<int>(limit.count()));
+    request.setTransferTimeout(static_cast<int>(limit.count()));
     QNetworkReply* reply = manager.get(request);
     if (!reply->isFinished())
         loop.exec();
@@ -28,11 +58,8 @@ bool httpGet(const QString& url, QByteArray* body, QString* error, std::chrono::
         return false;
     }
     *body = reply->readAll();
-    bool numeric = false;
-    int announced = reply->rawHeader("Content-Length").toInt(&numeric);
-    if (!numeric)
-        announced = 0;
-    if (announced != body->size()) {
+    qint64 announced = 0;
+    if (lengthDiffers(reply, body->size(), &announced)) {
         *error = QStringLiteral("返回数据读取失败, 接收到的数据长度 %1 响应的长度 %2 %3")
                      .arg(body->size())
                      .arg(announced)
@@ -41,6 +68,14 @@ bool httpGet(const QString& url, QByteArray* body, QString* error, std::chrono::
         return false;
     }
     return true;
+}
+
+bool httpDownload(const QString& url, const QString& path, QString* error)
+{
+    QByteArray body;
+    if (!httpGet(url, &body, error))
+        return false;
+    return writeFile(path, body, error);
 }
 
 namespace {
@@ -69,6 +104,94 @@ void setUrlOpener(UrlOpener replacement)
 {
     std::lock_guard lock(openerMutex);
     opener() = std::move(replacement);
+}
+
+bool openLocalFile(const QString& path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void openDefaultAppsSettings()
+{
+    QStringList words = QProcess::splitCommand(sessionSettings::defaultAppsCommand());
+    if (words.isEmpty())
+        return;
+    const QString program = words.takeFirst();
+    QProcess::startDetached(program, words);
+}
+
+QString runProcess(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start(program, arguments, QIODevice::ReadWrite);
+    if (!process.waitForStarted(-1))
+        return {};
+    process.closeWriteChannel();
+    process.waitForFinished(-1);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+void setClipboardText(const QString& text)
+{
+    QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+}
+
+QString uuid()
+{
+    return QUuid::createUuid().toString(QUuid::Id128);
+}
+
+QString toFixed(float value, int decimals)
+{
+    return QString::number(static_cast<double>(value), 'f', decimals);
+}
+
+QRect centeredRect(const QRect& outer, int width, int height)
+{
+    return QRect(outer.left() + (outer.width() - width) / 2, outer.top() + (outer.height() - height) / 2, width,
+                 height);
+}
+
+QPoint globalPos(QWidget* widget)
+{
+    return widget->mapToGlobal(QPoint(0, 0));
+}
+
+bool readFile(const QString& path, QString* error, QString* content)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("文件打开失败: ") + file.errorString();
+        return false;
+    }
+    *content = QString::fromUtf8(file.readAll());
+    file.close();
+    if (file.error() != QFileDevice::NoError) {
+        *error = QStringLiteral("文件读取失败: ") + file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool writeFile(const QString& path, const QByteArray& data, QString* error)
+{
+    fileutil::mkpath(fileutil::dirPath(path));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = QStringLiteral("文件打开失败: ") + file.errorString();
+        return false;
+    }
+    const qint64 written = file.write(data);
+    file.close();
+    if (written != data.size()) {
+        *error = QStringLiteral("文件写入失败, 写入的长度 %1 数据长度 %2 %3")
+                     .arg(written)
+                     .arg(data.size())
+                     .arg(file.errorString());
+        return false;
+    }
+    return true;
 }
 
 } // namespace sysutil

@@ -1,6 +1,9 @@
 #include "Common/thread_pool.h"
 
+#include <exception>
+
 #include <QCoreApplication>
+#include <glog/logging.h>
 
 #include "Common/ostrick_timing.h"
 
@@ -82,7 +85,14 @@ void Thread::run()
             job = std::move(pool->jobs.front());
             pool->jobs.pop_front();
         }
-        job();
+        // A throwing job must not end the process; the worker goes on.
+        try {
+            job();
+        } catch (const std::exception& e) {
+            LOG(ERROR) << "后台任务异常 " << e.what();
+        } catch (...) {
+            LOG(ERROR) << "后台任务异常";
+        }
     }
 }
 

@@ -76,6 +76,11 @@ QString roamToolSite()
     return siteBase(kRoamToolSite, kDefaultRoamToolSite);
 }
 
+QString defaultAppsCommand()
+{
+    return Settings::Instance()->Get(kGroup, kDefaultAppsCommand).trimmed();
+}
+
 QString customerServiceUrl()
 {
     return value(kCustomerServiceUrl, kDefaultCustomerServiceUrl);

@@ -19,6 +19,7 @@ inline constexpr char kModelToolSite[] = "ModelToolSite";
 inline constexpr char kRoamToolSite[] = "RoamToolSite";
 inline constexpr char kLoginFieldKey[] = "LoginFieldKey";
 inline constexpr char kCustomerServiceUrl[] = "CustomerServiceUrl";
+inline constexpr char kDefaultAppsCommand[] = "DefaultAppsCommand";
 
 // The product client host, looked up before every connection.
 QString serviceHost();
@@ -34,6 +35,9 @@ QString modelToolSite();
 QString roamToolSite();
 // The customer-service chat address of the login page.
 QString customerServiceUrl();
+// The command line that shows the desktop's default-application settings;
+// empty (the default): none.
+QString defaultAppsCommand();
 // The AES key of the login fields, as UTF-8 bytes.
 QByteArray loginFieldKey();
 

@@ -1,8 +1,14 @@
-// sysutil::httpGet against the loopback HTTP server.
+// sysutil::httpGet and httpDownload against the loopback HTTP server.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "Common/ostrick_timing.h"
 #include "Common/sysutil.h"
 #include "HttpServer.h"
 
@@ -32,9 +38,9 @@ TEST(sysutilHttpGet, RepliesAndLengths)
         {"whole body", replyOf(200, "abc"), true, "abc", ""},
         {"error status", replyOf(404, "gone"), false, "", "请求失败: "},
         {"connection dropped", replyOf(200, "", Mode::Drop), false, "", "请求失败: "},
-        {"no length, some body", replyOf(200, "abc", Mode::Chunked), false, "abc",
-         "返回数据读取失败, 接收到的数据长度 3 响应的长度 0 "},
-        {"no length, no body", replyOf(200, "", Mode::Chunked), true, "", ""},
+        {"chunked, some body", replyOf(200, QByteArray(5000, 'x'), Mode::Chunked), true, QByteArray(5000, 'x'), ""},
+        {"chunked, no body", replyOf(200, "", Mode::Chunked), true, "", ""},
+        {"short body", replyOf(200, "abc", Mode::ShortBody, 10), false, "", "请求失败: "},
     };
     TestKit::HttpServer server;
     ASSERT_TRUE(server.Start());
@@ -66,6 +72,46 @@ TEST(sysutilHttpGet, StalledReplyEndsAtItsLimit)
     EXPECT_FALSE(sysutil::httpGet(server.Url("/stall"), &body, &error, std::chrono::milliseconds(300)));
     EXPECT_LT(clock.elapsed(), 3000);
     EXPECT_TRUE(error.startsWith("请求失败: ")) << error.toStdString();
+}
+
+TEST(sysutilHttpGet, StalledReplyEndsAtTheModuleLimit)
+{
+    OstrickTiming timing = OstrickTiming::Get();
+    timing.httpGetLimit = std::chrono::milliseconds(300);
+    OstrickTiming::Set(timing);
+    TestKit::HttpServer server;
+    ASSERT_TRUE(server.Start());
+    server.Route("GET", "/stall", replyOf(200, "ab", Mode::Stall, 100));
+    QByteArray body;
+    QString error;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(sysutil::httpGet(server.Url("/stall"), &body, &error));
+    EXPECT_LT(clock.elapsed(), 3000);
+}
+
+TEST(sysutilHttpDownload, WritesTheBodyAndNothingOnAFailedGet)
+{
+    TestKit::HttpServer server;
+    ASSERT_TRUE(server.Start());
+    server.Route("GET", "/plain", replyOf(200, "plain body"));
+    server.Route("GET", "/chunked", replyOf(200, QByteArray(3000, 'c'), Mode::Chunked));
+    server.Route("GET", "/gone", replyOf(500, "no"));
+    QTemporaryDir dir;
+    QString error;
+    const QString plain = dir.filePath("a/b/plain.txt");
+    ASSERT_TRUE(sysutil::httpDownload(server.Url("/plain"), plain, &error)) << error.toStdString();
+    QFile written(plain);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), "plain body");
+    ASSERT_TRUE(sysutil::httpDownload(server.Url("/chunked"), dir.filePath("c.bin"), &error));
+    EXPECT_EQ(QFileInfo(dir.filePath("c.bin")).size(), 3000);
+
+    const QString failed = dir.filePath("x/failed.txt");
+    EXPECT_FALSE(sysutil::httpDownload(server.Url("/gone"), failed, &error));
+    EXPECT_TRUE(error.startsWith("请求失败: "));
+    EXPECT_FALSE(QFileInfo::exists(failed));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("x")));
 }
 
 } // namespace

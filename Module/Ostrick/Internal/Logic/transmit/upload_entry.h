@@ -9,9 +9,10 @@ namespace transmit {
 
 struct UploadEntry {
     // 0 waiting to be packed, 1 packing, 2 packing failed, 3 waiting to be
-    // uploaded, 4 uploading, 5 upload failed, 6 uploaded, waiting for the service.
+    // uploaded, 4 uploading, 5 upload failed, 6 uploaded and announced to the service.
     int32_t state = 0;
-    // How often the user retried the upload.
+    // 0 for a new submission; every retry raises it by one (the check of
+    // the temporary folder reads it).
     int32_t retryCount = 0;
     // Uploaded file by file from uploadDir instead of as one package.
     bool uploadMd5 = false;
@@ -24,13 +25,13 @@ struct UploadEntry {
     std::string cameras;
     std::string submitTime;   // "MM-dd hh:mm:ss"
     std::string appType;
-    std::string packagePath;
+    std::string packagePath;  // the package inside the temporary folder
     std::string packSource;   // the temporary folder followed by "/*"
     std::string taskInfo;     // the render configuration as JSON text
     std::string modelTargetVersion;
     int32_t progress = 0;
-    std::string speed;
-    std::string error;
+    std::string speed;        // the uploader's progress text
+    std::string error;        // in states 2 and 5; the announcement's reply
 };
 
 } // namespace transmit

@@ -1,0 +1,249 @@
+// Zipper with the real 7-Zip program (beside the test binaries in
+// "7z/osk_7z") and with a scripted stand-in in a redirected application
+// folder for the cases the real program cannot be made to show.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "Archive/Archive.h"
+#include "Common/functions.h"
+#include "Common/ostrick_timing.h"
+#include "Common/zipper.h"
+#include "Logic/settings.h"
+#include "Support/Wait.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+void writeText(const QString& path, const QByteArray& text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+QByteArray readText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(ZipperReal, PacksTestsAndExtractsChineseNamesInBothFormats)
+{
+    ASSERT_TRUE(QFileInfo::exists(QCoreApplication::applicationDirPath() + "/7z/osk_7z"));
+    QTemporaryDir dir;
+    writeText(dir.filePath("scene/场景.max"), "scene data");
+    writeText(dir.filePath("scene/贴图/纹理.png"), QByteArray(5000, 't'));
+    for (const QString format : {"zip", "7z"}) {
+        SCOPED_TRACE(format.toStdString());
+        const QString archive = dir.filePath("pack." + format);
+        writeText(archive, "an old archive to be replaced");
+        Zipper packer(archive, dir.filePath("scene/*"), format);
+        ASSERT_TRUE(packer.compress()) << packer.errorString();
+        Zipper tester(archive, "", "zip");
+        EXPECT_TRUE(tester.test()) << tester.errorString();
+
+        const QString out = dir.filePath("out-" + format);
+        writeText(out + "/场景.max", "stale");
+        Zipper unpacker(archive, out, "zip");
+        ASSERT_TRUE(unpacker.extract()) << unpacker.errorString();
+        EXPECT_EQ(readText(out + "/场景.max"), "scene data");
+        EXPECT_EQ(QFileInfo(out + "/贴图/纹理.png").size(), 5000);
+    }
+}
+
+TEST(ZipperReal, AFailedRunSaysWhy)
+{
+    QTemporaryDir dir;
+    writeText(dir.filePath("bad.zip"), "not an archive");
+    Zipper zipper(dir.filePath("bad.zip"), dir.filePath("out"), "zip");
+    EXPECT_FALSE(zipper.extract());
+    EXPECT_FALSE(zipper.errorString().empty());
+}
+
+TEST(ZipperReal, AHostileArchiveWritesNothingOutsideTheDestination)
+{
+    QTemporaryDir dir;
+    const QString dest = dir.filePath("root/dest");
+    const QString outside = dir.filePath("root/outside");
+    QDir().mkpath(dest);
+    QDir().mkpath(outside);
+    for (bool sevenZip : {false, true}) {
+        SCOPED_TRACE(sevenZip ? "7z" : "zip");
+        const QString archive = dir.filePath(sevenZip ? "hostile.7z" : "hostile.zip");
+        TestKit::MakeArchive(archive,
+                             {{"../escaped.txt", "x"},
+                              {(dir.filePath("root/outside") + "/absolute.txt").toStdString(), "x"},
+                              {"link", "", S_IFLNK, "../outside"},
+                              {"link/through.txt", "x"},
+                              {"fine.txt", "fine"}},
+                             sevenZip);
+        Zipper zipper(archive, dest, "zip");
+        zipper.extract();
+        EXPECT_TRUE(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("root/escaped.txt")));
+        QDir(dest).removeRecursively();
+        QDir().mkpath(dest);
+    }
+}
+
+// A stand-in 7-Zip: records each call ("<working folder>|<arguments>") and
+// runs the shell file "step.<call number>" (else "step") of its folder.
+class ZipperFake : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = app.filePath("7z");
+        QDir().mkpath(folder);
+        writeText(folder + "/osk_7z",
+                  "#!/bin/sh\n"
+                  "d=$(dirname \"$0\")\n"
+                  "printf '%s|%s\\n' \"$PWD\" \"$*\" >> \"$d/calls\"\n"
+                  "n=$(wc -l < \"$d/calls\" | tr -d ' ')\n"
+                  "if [ -f \"$d/step.$n\" ]; then . \"$d/step.$n\"; elif [ -f \"$d/step\" ]; then . \"$d/step\"; fi\n");
+        QFile::setPermissions(folder + "/osk_7z", QFile::permissions(folder + "/osk_7z") | QFile::ExeOwner);
+        Functions::setApplicationDir(app.path());
+        archive = work.filePath("pkg/scene.zip");
+        QDir().mkpath(work.filePath("pkg"));
+    }
+    void TearDown() override { Functions::setApplicationDir(QString()); }
+
+    void step(const QString& name, const QByteArray& shell) { writeText(folder + "/" + name, shell); }
+    QStringList calls() const
+    {
+        return QString::fromUtf8(readText(folder + "/calls")).split('\n', Qt::SkipEmptyParts);
+    }
+
+    QTemporaryDir app;
+    QTemporaryDir work;
+    QString folder;
+    QString archive;
+};
+
+TEST_F(ZipperFake, SuccessTable)
+{
+    struct Case {
+        int exitCode;
+        bool everythingOk;
+        bool cancelVerify;
+        bool succeeds;
+    };
+    const Case cases[] = {
+        {0, true, false, true},  {0, false, false, false}, {2, true, false, false}, {2, false, false, false},
+        {0, true, true, true},   {0, false, true, true},   {2, true, true, true},   {2, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.exitCode << " " << c.everythingOk << " " << c.cancelVerify);
+        LocalSettings::instance()->setCancelUploadVerify(c.cancelVerify);
+        step("step", QByteArray("echo 'Testing archive'\n") + (c.everythingOk ? "echo 'Everything is Ok'\n" : "")
+                         + "exit " + QByteArray::number(c.exitCode) + "\n");
+        Zipper zipper(archive, "", "zip");
+        EXPECT_EQ(zipper.test(), c.succeeds);
+        if (!c.succeeds)
+            EXPECT_FALSE(zipper.errorString().empty());
+    }
+}
+
+TEST_F(ZipperFake, FailureTextsComeFromTheLastLineOrTheExitCode)
+{
+    const std::vector<std::pair<QByteArray, std::string>> cases = {
+        {"printf 'only line'; exit 2", "only line"},
+        {"printf 'first\\r\\nlast words\\n\\n  \\n'; exit 2", "last words"},
+        {"printf 'out line\\n'; printf 'ERROR: err line\\n' >&2; exit 2", "ERROR: err line"},
+        {"exit 3", "压缩程序退出码 3"},
+    };
+    for (const auto& [shell, text] : cases) {
+        step("step", shell);
+        Zipper zipper(archive, "", "zip");
+        EXPECT_FALSE(zipper.test());
+        EXPECT_EQ(zipper.errorString(), text);
+    }
+    Functions::setApplicationDir(work.filePath("nowhere"));
+    Zipper missing(archive, "", "zip");
+    EXPECT_FALSE(missing.compress());
+    EXPECT_EQ(missing.errorString().rfind("拉起压缩程序失败 ", 0), 0u) << missing.errorString();
+}
+
+TEST_F(ZipperFake, DamagedEntriesAreReaddedInOrderWithAtMostFiveTests)
+{
+    writeText(archive, "old");
+    step("step.1", "echo 'Everything is Ok'");
+    step("step", "echo 'Everything is Ok'");
+    const QByteArray failedTest =
+        "printf 'ERROR: CRC Failed : a.txt\\nnoise\\nERROR: CRC Failed : 中文.txt\\n' >&2; exit 2";
+    for (int call : {2, 4, 6, 8, 10})
+        step(QString("step.%1").arg(call), failedTest);
+    Zipper zipper(archive, work.filePath("src/*"), "7z");
+    EXPECT_FALSE(zipper.compress());
+    EXPECT_FALSE(QFileInfo::exists(archive)) << "the old archive goes first";
+    const QStringList made = calls();
+    ASSERT_EQ(made.size(), 11);
+    EXPECT_TRUE(made[0].endsWith("|-sccUTF-8 -r a -t7z -bsp1 " + archive + " " + work.filePath("src/*") + " -y"));
+    for (int i = 1; i < 11; i += 2) {
+        EXPECT_TRUE(made[i].endsWith("|-sccUTF-8 t " + archive)) << made[i].toStdString();
+        EXPECT_EQ(made[i + 1], work.filePath("pkg") + "|-sccUTF-8 u " + archive + " a.txt 中文.txt");
+    }
+
+    // A test without damaged-entry lines runs no update; the next test follows.
+    QFile::remove(folder + "/calls");
+    for (int call : {2, 4, 6, 8, 10})
+        QFile::remove(folder + QString("/step.%1").arg(call));
+    step("step.2", "echo 'nothing named'; exit 2");
+    Zipper again(archive, work.filePath("src/*"), "zip");
+    EXPECT_TRUE(again.compress());
+    EXPECT_EQ(calls().size(), 3);
+}
+
+TEST_F(ZipperFake, ProgressIsThrottledAndNeverFull)
+{
+    step("step",
+         "printf '  45%% 1\\r  46%% 2\\r'; sleep 0.3; printf '  50%%\\r'; sleep 0.3; printf '100%%\\n';"
+         "echo 'Everything is Ok'");
+    for (int gapMs : {0, 2000}) {
+        OstrickTiming timing = OstrickTiming::Get();
+        timing.zipProgressGap = std::chrono::milliseconds(gapMs);
+        OstrickTiming::Set(timing);
+        std::vector<int> seen;
+        Zipper zipper(archive, work.path(), "zip");
+        zipper.onProgress = [&](int percent) { seen.push_back(percent); };
+        ASSERT_TRUE(zipper.extract());
+        EXPECT_EQ(seen, gapMs == 0 ? std::vector<int>({45, 50}) : std::vector<int>({45}));
+    }
+}
+
+TEST_F(ZipperFake, KillEndsThePackOrATestAndNoRunFollows)
+{
+    for (int killedCall : {1, 2}) {
+        SCOPED_TRACE(killedCall);
+        QFile::remove(folder + "/calls");
+        step("step", "echo 'Everything is Ok'");
+        step("step.1", killedCall == 1 ? "exec sleep 30" : "echo 'Everything is Ok'");
+        step("step.2", killedCall == 2 ? "exec sleep 30" : "exit 2");
+        // The Zipper lives on the thread that runs it; kill() comes from here.
+        std::atomic<Zipper*> running{nullptr};
+        auto result = std::async(std::launch::async, [&] {
+            Zipper zipper(archive, work.filePath("src/*"), "zip");
+            running = &zipper;
+            const bool packed = zipper.compress();
+            return std::make_pair(packed, zipper.errorString());
+        });
+        ASSERT_TRUE(TestKit::WaitFor([&] { return running.load() && calls().size() == killedCall; }));
+        running.load()->kill();
+        ASSERT_EQ(result.wait_for(5s), std::future_status::ready);
+        const auto [packed, error] = result.get();
+        EXPECT_FALSE(packed);
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(calls().size(), killedCall);
+    }
+}
+
+} // namespace
