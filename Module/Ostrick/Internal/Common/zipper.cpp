@@ -39,11 +39,12 @@ QByteArray lastLine(const QByteArray& text)
 } // namespace
 
 Zipper::Zipper(const QString& archivePath, const QString& path, const QString& format)
-    : archivePath(archivePath)
+    : programPath(fileutil::joinPath({Functions::applicationDir(), "7z", "osk_7z"}))
+    , archivePath(archivePath)
     , path(path)
     , format(format)
 {
-    process.setProgram(fileutil::joinPath({Functions::applicationDir(), "7z", "osk_7z"}));
+    process.setProgram(programPath);
     // File names reach 7-Zip in UTF-8 whatever the user's locale.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("LC_ALL", "C.UTF-8");
@@ -111,7 +112,7 @@ void Zipper::repairZip()
 
 void Zipper::kill()
 {
-    LOG(WARNING) << "杀掉压缩程序 " << process.program().toStdString();
+    LOG(WARNING) << "杀掉压缩程序 " << programPath.toStdString();
     std::lock_guard lock(killMutex);
     killed = true;
     // By id: the process object belongs to the thread that runs it. The id

@@ -43,6 +43,8 @@ private:
     // else of standard output, else the exit code.
     QString failureText() const;
 
+    // Read by kill() on other threads: fixed at construction.
+    const QString programPath;
     QProcess process;
     QString archivePath;
     QString path;

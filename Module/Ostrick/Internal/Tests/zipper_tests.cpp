@@ -148,8 +148,9 @@ TEST_F(ZipperFake, SuccessTable)
                          + "exit " + QByteArray::number(c.exitCode) + "\n");
         Zipper zipper(archive, "", "zip");
         EXPECT_EQ(zipper.test(), c.succeeds);
-        if (!c.succeeds)
+        if (!c.succeeds) {
             EXPECT_FALSE(zipper.errorString().empty());
+        }
     }
 }
 
