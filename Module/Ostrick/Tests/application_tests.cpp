@@ -2,6 +2,7 @@
 // first sync and its follow-ups, the hand-over, offline, logout, window
 // activation and the script check.
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -30,7 +31,7 @@ protected:
     QString nickname() { return mainPage()->findChild<QLabel*>("labUserNickname")->text(); }
     void clickLogOut()
     {
-        UserDetailWidget::instance()->findChild<QToolButton*>("btnLogOut")->click();
+        UserDetailWidget::instance()->findChild<QPushButton*>("btnLogOut")->click();
     }
 };
 

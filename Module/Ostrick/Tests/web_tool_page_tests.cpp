@@ -66,8 +66,10 @@ TEST_F(WebToolPageTest, ABrowserThatCannotStartShowsTheJumpError)
     EXPECT_EQ(sink->Shown(Kind::Error)[0].title, "网页跳转失败");
     EXPECT_EQ(sink->Shown(Kind::Error)[0].text, "请先设置默认浏览器，或联系客服协助处理。");
     // The dialog itself, as it shows without a sink.
-    MessageDialog dialog(nullptr, ":/images/error_tip.png", "网页跳转失败", {}, "请先设置默认浏览器，或联系客服协助处理。",
-                         "我已知晓", {});
+    MessageDialog dialog(nullptr);
+    dialog.setMessage("网页跳转失败", "请先设置默认浏览器，或联系客服协助处理。");
+    dialog.setIcon(":/images/error_tip.png");
+    dialog.setButtonText({});
     dialog.show();
     OstrickTest::saveScreenshot(&dialog, "open_url_error_dialog");
 }

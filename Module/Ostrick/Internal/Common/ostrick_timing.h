@@ -39,6 +39,8 @@ struct OstrickTiming : Utils::Timing<OstrickTiming> {
     std::chrono::milliseconds scriptCheckInterval{7200000};
     // The operational-message timer, started at every login.
     std::chrono::milliseconds messageInterval{7200000};
+    // The turning picture's frame interval.
+    std::chrono::milliseconds spinInterval{30};
     // Runs before every retry pause (tests count the pauses with it).
     std::function<void()> onPause;
 

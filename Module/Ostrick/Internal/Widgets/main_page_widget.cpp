@@ -183,9 +183,8 @@ bool MainPageWidget::isUploading() const
 void MainPageWidget::slotShowUserDetail()
 {
     UserDetailWidget* popup = UserDetailWidget::instance();
-    const QPoint corner = ui->btnUserDetail->mapToGlobal(QPoint(0, 0));
-    ui::showWidgetAt(popup, corner.x() + ui->btnUserDetail->width() / 2 - popup->width() / 2,
-                     corner.y() + ui->btnUserDetail->height());
+    const QPoint at = ToolWidget::positionBelow(ui->btnUserDetail, popup->width());
+    ui::showWidgetAt(popup, at.x(), at.y());
 }
 
 void MainPageWidget::resizeEvent(QResizeEvent* event)

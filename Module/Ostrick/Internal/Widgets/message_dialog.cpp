@@ -1,93 +1,130 @@
 #include "Widgets/message_dialog.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QToolButton>
-#include <QVBoxLayout>
+#include <QFontMetrics>
 
 #include <Utils/MessageBoxSink.h>
 
 #include "Common/functions.h"
+#include "Common/sysutil.h"
+#include "Common/theme.h"
+#include "ui_message_dialog.h"
+#include "ui_question_dialog.h"
 
-MessageDialog::MessageDialog(QWidget* parent, const QString& icon, const QString& title, const QString& text,
-                             const QString& message, const QString& okText, const QString& cancelText)
+namespace {
+
+const QString kNoted = QStringLiteral("我已知晓");
+
+MessageBoxSink::Kind sinkKind(const QString& icon)
+{
+    if (icon.endsWith(QLatin1String("warning_tip.png")))
+        return MessageBoxSink::Kind::Warning;
+    if (icon.endsWith(QLatin1String("info_tip.png")))
+        return MessageBoxSink::Kind::Info;
+    return MessageBoxSink::Kind::Error;
+}
+
+} // namespace
+
+MessageDialog::MessageDialog(QWidget* parent)
     : Dialog(parent, false)
+    , ui(std::make_unique<Ui::MessageDialog>())
 {
-    setObjectName(QStringLiteral("MessageDialog"));
-    setWindowTitle(title);
-    auto* layout = new QVBoxLayout(this);
-    auto* head = new QHBoxLayout();
-    auto* labIcon = new QLabel(this);
-    labIcon->setObjectName(QStringLiteral("labIcon"));
-    labIcon->setPixmap(QPixmap(icon).scaled(20, 20, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    auto* labTitle = new QLabel(title, this);
-    labTitle->setObjectName(QStringLiteral("labTitle"));
-    head->addWidget(labIcon);
-    head->addWidget(labTitle, 1);
-    layout->addLayout(head);
-    auto* labText = new QLabel(text, this);
-    labText->setObjectName(QStringLiteral("labText"));
-    labText->setWordWrap(true);
-    labText->setVisible(!text.isEmpty());
-    layout->addWidget(labText);
-    auto* labMessage = new QLabel(message, this);
-    labMessage->setObjectName(QStringLiteral("labMessage"));
-    labMessage->setWordWrap(true);
-    layout->addWidget(labMessage);
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    if (!cancelText.isEmpty()) {
-        auto* btnCancel = new QToolButton(this);
-        btnCancel->setObjectName(QStringLiteral("btnCancel"));
-        btnCancel->setText(cancelText);
-        connect(btnCancel, &QToolButton::clicked, this, &QDialog::reject);
-        buttons->addWidget(btnCancel);
-    }
-    auto* btnOk = new QToolButton(this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setText(okText);
-    connect(btnOk, &QToolButton::clicked, this, &QDialog::accept);
-    buttons->addWidget(btnOk);
-    layout->addLayout(buttons);
-    setMinimumWidth(360);
+    ui->setupUi(this);
+    theme::applySkin(this, QStringLiteral("message_dialog"));
+    connect(ui->btnClose, &QToolButton::clicked, this, &QDialog::reject);
+    connect(ui->btnOk, &QToolButton::clicked, this, &QDialog::accept);
+    connect(ui->btnSub, &QToolButton::clicked, this, &QDialog::reject);
 }
 
-bool MessageDialog::present(bool warning, const QString& title, const QString& text, const QString& buttonText)
+MessageDialog::~MessageDialog() = default;
+
+void MessageDialog::setMessage(const QString& title, const QString& text)
 {
-    const QString okText = buttonText.isEmpty() ? QStringLiteral("我已知晓") : buttonText;
+    ui->labTitle->setText(title);
+    // The card's fixed width: it holds before the first layout too.
+    const int width = QFontMetrics(ui->labContent->font()).horizontalAdvance(text);
+    ui->labContent->setAlignment(width < ui->wgtBack->maximumWidth() - 40 ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
+    ui->labContent->setText(text);
+}
+
+void MessageDialog::setIcon(const QString& resource)
+{
+    ui->labIcon->setPixmap(QPixmap(resource));
+}
+
+void MessageDialog::setButtonText(const QString& buttonText)
+{
+    ui->btnSub->setVisible(!buttonText.isEmpty());
+    ui->btnSub->setText(kNoted);
+    ui->btnOk->setText(buttonText.isEmpty() ? kNoted : buttonText);
+}
+
+bool MessageDialog::present(const QString& icon, const QString& title, const QString& text, const QString& buttonText)
+{
     if (MessageBoxSink* sink = MessageBoxSink::Active()) {
-        sink->Record({warning ? MessageBoxSink::Kind::Warning : MessageBoxSink::Kind::Error, title, text, okText});
-        return true;
+        sink->Record({sinkKind(icon), title, text, buttonText.isEmpty() ? kNoted : buttonText});
+        return buttonText.isEmpty() ? true : sink->TakeQuestionAnswer();
     }
-    const QString icon = warning ? QStringLiteral(":/images/warning_tip.png") : QStringLiteral(":/images/error_tip.png");
-    MessageDialog dialog(Functions::rootWidget(), icon, title, QString(), text, okText, QString());
-    return dialog.exec() == QDialog::Accepted;
-}
-
-bool MessageDialog::showWarning(const QString& title, const QString& text, const QString& buttonText)
-{
-    return present(true, title, text, buttonText);
+    MessageDialog dialog(Functions::rootWidget());
+    dialog.setMessage(title, text);
+    dialog.setIcon(icon);
+    dialog.setButtonText(buttonText);
+    return dialog.exec() != 0;
 }
 
 bool MessageDialog::showError(const QString& title, const QString& text, const QString& buttonText)
 {
-    return present(false, title, text, buttonText);
+    return present(QStringLiteral(":/images/error_tip.png"), title, text, buttonText);
+}
+
+bool MessageDialog::showInfo(const QString& title, const QString& text, const QString& buttonText)
+{
+    return present(QStringLiteral(":/images/info_tip.png"), title, text, buttonText);
+}
+
+bool MessageDialog::showWarning(const QString& title, const QString& text, const QString& buttonText)
+{
+    return present(QStringLiteral(":/images/warning_tip.png"), title, text, buttonText);
 }
 
 void MessageDialog::showOpenUrlError()
 {
-    // The desktop here has no default-programs settings page to open after it.
     showError(QStringLiteral("网页跳转失败"), QStringLiteral("请先设置默认浏览器，或联系客服协助处理。"));
+    sysutil::openDefaultAppsSettings();
 }
 
-bool QuestionDialog::ask(const QString& title, const QString& text, const QString& message)
+QuestionDialog::QuestionDialog(QWidget* parent)
+    : Dialog(parent, false)
+    , ui(std::make_unique<Ui::QuestionDialog>())
+{
+    ui->setupUi(this);
+    theme::applySkin(this, QStringLiteral("question_dialog"));
+    setWindowFlags(windowFlags() | Qt::Tool | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    ui->labIcon->setPixmap(QPixmap(QStringLiteral(":/images/warning_tip.png")).scaled(32, 32));
+    connect(ui->btnOk, &QToolButton::clicked, this, &QDialog::accept);
+    connect(ui->btnCancel, &QToolButton::clicked, this, &QDialog::reject);
+    connect(ui->btnClose, &QToolButton::clicked, this, &QDialog::reject);
+}
+
+QuestionDialog::~QuestionDialog() = default;
+
+void QuestionDialog::setQuestion(const QString& title, const QString& tip, const QString& message)
+{
+    ui->labTitle->setText(title);
+    ui->labTipTitle->setText(tip);
+    ui->labTipTitle->setVisible(!tip.isEmpty());
+    ui->labMsg->setText(message);
+}
+
+bool QuestionDialog::ask(const QString& title, const QString& tip, const QString& message)
 {
     if (MessageBoxSink* sink = MessageBoxSink::Active()) {
-        sink->Record({MessageBoxSink::Kind::Question, title, text.isEmpty() ? message : text + "\n" + message,
+        sink->Record({MessageBoxSink::Kind::Question, title, tip.isEmpty() ? message : tip + "\n" + message,
                       QStringLiteral("确定")});
         return sink->TakeQuestionAnswer();
     }
-    MessageDialog dialog(Functions::rootWidget(), QStringLiteral(":/images/info_tip.png"), title, text, message,
-                         QStringLiteral("确定"), QStringLiteral("取消"));
-    return dialog.exec() == QDialog::Accepted;
+    QuestionDialog dialog(Functions::rootWidget());
+    dialog.setQuestion(title, tip, message);
+    return dialog.exec() != 0;
 }

@@ -1,38 +1,60 @@
 #pragma once
 // The module's modal message and question dialogs over the module root
-// widget. While a MessageBoxSink is installed (tests) they show nothing:
-// messages are recorded (Kind::Warning, Kind::Error) and accepted, questions
-// (Kind::Question) take the sink's preset answer.
+// widget, drawn in the module's skin. While a MessageBoxSink is installed
+// (tests) they show nothing: messages are recorded (Kind::Error, Info,
+// Warning) and a one-button message is accepted, a two-button message and a
+// question (Kind::Question) take the sink's preset answer.
+#include <memory>
+
 #include <QString>
 
 #include <Utils/Dialog.h>
 
-class QLabel;
-class QToolButton;
+namespace Ui {
+class MessageDialog;
+class QuestionDialog;
+}
 
 class MessageDialog : public Dialog {
     Q_OBJECT
 
 public:
-    // Icon ":/images/warning_tip.png"; an empty button text gives "我已知晓".
-    // True when accepted. GUI thread only.
-    static bool showWarning(const QString& title, const QString& text, const QString& buttonText = {});
-    // The same with the icon ":/images/error_tip.png".
+    // An empty button text gives the single button "我已知晓"; any other
+    // adds it as the choice right of "我已知晓". True when accepted (the
+    // choice, or the single button); the close button gives false.
     static bool showError(const QString& title, const QString& text, const QString& buttonText = {});
-    // "网页跳转失败": the default browser could not be started.
+    static bool showInfo(const QString& title, const QString& text, const QString& buttonText = {});
+    static bool showWarning(const QString& title, const QString& text, const QString& buttonText = {});
+    // "网页跳转失败"; however it closes, the default-apps settings open after.
     static void showOpenUrlError();
 
-    // `title`, a first line (hidden when empty), a second line, a confirming
-    // button and, with `cancelText`, a cancelling one.
-    MessageDialog(QWidget* parent, const QString& icon, const QString& title, const QString& text,
-                  const QString& message, const QString& okText, const QString& cancelText);
+    explicit MessageDialog(QWidget* parent);
+    ~MessageDialog() override;
+
+    // A text narrower than the card less 40 pixels is centred, a wider one
+    // aligned left and top.
+    void setMessage(const QString& title, const QString& text);
+    void setIcon(const QString& resource);
+    void setButtonText(const QString& buttonText);
 
 private:
-    static bool present(bool warning, const QString& title, const QString& text, const QString& buttonText);
+    static bool present(const QString& icon, const QString& title, const QString& text, const QString& buttonText);
+
+    std::unique_ptr<Ui::MessageDialog> ui;
 };
 
-class QuestionDialog {
+class QuestionDialog : public Dialog {
+    Q_OBJECT
+
 public:
-    // "取消" and "确定"; true when accepted.
-    static bool ask(const QString& title, const QString& text, const QString& message);
+    // "取消" and "确定"; true when accepted. An empty tip hides its line.
+    static bool ask(const QString& title, const QString& tip, const QString& message);
+
+    explicit QuestionDialog(QWidget* parent);
+    ~QuestionDialog() override;
+
+    void setQuestion(const QString& title, const QString& tip, const QString& message);
+
+private:
+    std::unique_ptr<Ui::QuestionDialog> ui;
 };

@@ -1,59 +1,187 @@
 #include "Widgets/user_detail_widget.h"
 
+#include <atomic>
+
 #include <QCoreApplication>
-#include <QLabel>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
-#include <QToolButton>
-#include <QVBoxLayout>
+#include <QUrl>
+
+#include <Utils/Browser.h>
+
+#include "Common/controller.h"
+#include "Common/fileutil.h"
+#include "Common/functions.h"
+#include "Common/sysutil.h"
+#include "Common/theme.h"
+#include "Common/thread_pool.h"
+#include "Session/sessionRe.h"
+#include "Session/session_settings.h"
+#include "Widgets/message_dialog.h"
+#include "ui_user_detail_widget.h"
+
+namespace {
+
+// Read and written on the GUI thread only.
+QPointer<UserDetailWidget> popupHolder;
+bool avatarLoaded = false;
+// The number of the latest accepted avatar request; jobs of older ones skip.
+std::atomic<int> latestAvatarRequest{0};
+
+UserDetailWidget::BrowserOpener& browserOpener()
+{
+    static UserDetailWidget::BrowserOpener opener;
+    return opener;
+}
+
+// One download of the cache file at a time.
+QMutex& avatarFileMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+} // namespace
 
 UserDetailWidget* UserDetailWidget::instance()
 {
     // On the heap and deleted before the application object: a widget left
     // to static destruction would outlive it.
-    static QPointer<UserDetailWidget> widget = [] {
-        auto* created = new UserDetailWidget();
-        qAddPostRoutine([] { delete UserDetailWidget::instance(); });
-        return created;
+    static const bool created = [] {
+        popupHolder = new UserDetailWidget();
+        qAddPostRoutine([] { delete popupHolder.data(); });
+        return true;
     }();
-    return widget.data();
+    Q_UNUSED(created);
+    return popupHolder.data();
+}
+
+bool UserDetailWidget::avatarEverLoaded()
+{
+    return avatarLoaded;
+}
+
+void UserDetailWidget::setBrowserOpener(BrowserOpener opener)
+{
+    browserOpener() = std::move(opener);
 }
 
 UserDetailWidget::UserDetailWidget(QWidget* parent)
-    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
+    : ToolWidget(parent, 16)
+    , ui(std::make_unique<Ui::UserDetailWidget>())
 {
-    setObjectName(QStringLiteral("UserDetailWidget"));
-    resize(282, 436);
-    auto* layout = new QVBoxLayout(this);
-    auto label = [this, layout](const char* name, const QString& text) {
-        auto* created = new QLabel(text, this);
-        created->setObjectName(QString::fromLatin1(name));
-        layout->addWidget(created);
-        return created;
-    };
-    labAvatar = label("labAvatar", QString());
-    labAvatar->setPixmap(QPixmap(QStringLiteral(":/images/user_no_icon.png")));
-    labNickname = label("labNickname", QString());
-    labVipLevel = label("labVipLevel", QString());
-    labBalance = label("labBalance", QString());
-    labRechargeTickets = label("labRechargeTickets", QString());
-    labRenderTickets = label("labRenderTickets", QString());
-    layout->addStretch(1);
-    btnLogOut = new QToolButton(this);
-    btnLogOut->setObjectName(QStringLiteral("btnLogOut"));
-    btnLogOut->setText(QStringLiteral("退出登录"));
-    btnLogOut->setCursor(Qt::PointingHandCursor);
-    layout->addWidget(btnLogOut);
-    connect(btnLogOut, &QToolButton::clicked, this, [this] {
+    ui->setupUi(this);
+    theme::applySkin(this, QStringLiteral("user_detail_widget"));
+    connect(ui->btnRecharge, &QToolButton::clicked, this, [this] {
+        QWidget* parent = Controller::instance()->root;
+        const QString url = SessionRe::instance()->userPayUrl();
+        if (browserOpener()) {
+            browserOpener()(parent, url, QStringLiteral("充值"));
+            return;
+        }
+        Browser browser(parent, url, QStringLiteral("充值"));
+        browser.exec();
+    });
+    connect(ui->btnTicketRecharge, &QToolButton::clicked, this,
+            [this] { openLink(SessionRe::instance()->payTicketUrl()); });
+    connect(ui->btnTicketRender, &QToolButton::clicked, this,
+            [this] { openLink(SessionRe::instance()->renderTicketUrl()); });
+    connect(ui->btnWeb, &QToolButton::clicked, this, [this] { openLink(sessionSettings::webSite()); });
+    connect(ui->btnModifyPasswd, &QPushButton::clicked, this,
+            [this] { openLink(SessionRe::instance()->findPasswordUrl()); });
+    connect(ui->btnLogOut, &QPushButton::clicked, this, [this] {
         hide();
         emit sglLogOut();
     });
+    ui->wgtVipLevel->installEventFilter(this);
+    ui->labUserIcon->installEventFilter(this);
+}
+
+UserDetailWidget::~UserDetailWidget() = default;
+
+void UserDetailWidget::openLink(const QString& url)
+{
+    // The member links carry the session token: never logged.
+    if (!sysutil::openUrl(url))
+        MessageDialog::showOpenUrlError();
 }
 
 void UserDetailWidget::setUserDetail(const UserDetail& detail)
 {
-    labNickname->setText(QString::fromStdString(detail.nickname));
-    labVipLevel->setText(QStringLiteral("VIP%1").arg(detail.vipLevel));
-    labBalance->setText(QString::fromStdString(detail.balance));
-    labRechargeTickets->setText(QString::number(detail.rechargeTickets));
-    labRenderTickets->setText(QString::number(detail.renderTickets));
+    ui->labNickname->setText(QString::fromStdString(detail.nickname));
+    ui->labBalance->setText(QString::fromStdString(detail.balance));
+    ui->labTicketRecharge->setText(QStringLiteral("%1张").arg(detail.rechargeTickets));
+    ui->labTicketRender->setText(QStringLiteral("%1张").arg(detail.renderTickets));
+    vipLevelBack = QPixmap(theme::vipLevelBackIcon(detail.vipLevel))
+                       .scaled(ui->wgtVipLevel->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    ui->wgtVipLevel->update();
+    ui->labVipLevelDesc->setText(theme::vipLevelName(detail.vipLevel));
+    ui->labVipLevelIcon->setPixmap(QPixmap(theme::vipLevelIcon(detail.vipLevel)));
+
+    const QString url = QString::fromStdString(detail.avatarUrl);
+    if (avatarLoaded && url == lastAvatarUrl)
+        return;
+    lastAvatarUrl = url;
+    ui->labUserIcon->setPixmap(QPixmap(QStringLiteral(":/images/user_no_icon.png")));
+    if (!url.isEmpty())
+        requestAvatar(url);
+}
+
+void UserDetailWidget::requestAvatar(const QString& url)
+{
+    const int request = ++latestAvatarRequest;
+    // Only web addresses are fetched: anything else keeps the default picture.
+    const QString scheme = QUrl(url).scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return;
+    ThreadPool::Pool::instance()->run([url, request] {
+        QImage image;
+        {
+            QMutexLocker lock(&avatarFileMutex());
+            if (request != latestAvatarRequest)
+                return;
+            const QString path = fileutil::joinPath({Functions::applicationDir(), "tmp", "user_icon"});
+            QString error;
+            if (!sysutil::httpDownload(url, path, &error))
+                return;
+            image = QImage(path);
+        }
+        // Back on the GUI thread, through the holder: the pop-up may be gone.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [request, image] {
+            if (UserDetailWidget* popup = popupHolder.data())
+                popup->takeAvatar(request, image);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void UserDetailWidget::takeAvatar(int request, const QImage& image)
+{
+    if (request != latestAvatarRequest)
+        return;
+    avatarImage = image;
+    ui->labUserIcon->setPixmap(QPixmap());
+    avatarLoaded = true;
+    ui->labUserIcon->update();
+}
+
+bool UserDetailWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Paint) {
+        if (watched == ui->wgtVipLevel) {
+            QPainter painter(ui->wgtVipLevel);
+            painter.drawPixmap(ui->wgtVipLevel->rect(), vipLevelBack);
+        } else if (watched == ui->labUserIcon && !avatarImage.isNull()) {
+            QPainter painter(ui->labUserIcon);
+            painter.setRenderHint(QPainter::Antialiasing);
+            QPainterPath clip;
+            clip.addEllipse(ui->labUserIcon->rect());
+            painter.setClipPath(clip);
+            painter.drawImage(ui->labUserIcon->rect(),
+                              avatarImage.scaled(ui->labUserIcon->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        }
+    }
+    return ToolWidget::eventFilter(watched, event);
 }

@@ -1,15 +1,23 @@
 #pragma once
-// The account pop-up of the main page: nickname, member level, balance, the
-// coupon numbers and logout. One per process; it goes with the application
-// object.
+// The account pop-up of the main page: round avatar, nickname, member badge,
+// balance, coupon numbers, the member web pages and logout. One per process,
+// deleted before the application object. The avatar is fetched on the
+// module's job pool; downloads of the one cache file never overlap and only
+// the latest requested address may set the picture.
+#include <functional>
+#include <memory>
 #include <string>
 
-#include <QWidget>
+#include <QImage>
+#include <QPixmap>
 
-class QLabel;
-class QToolButton;
+#include "Widgets/tool_widget.h"
 
-class UserDetailWidget : public QWidget {
+namespace Ui {
+class UserDetailWidget;
+}
+
+class UserDetailWidget : public ToolWidget {
     Q_OBJECT
 
 public:
@@ -26,18 +34,32 @@ public:
 
     void setUserDetail(const UserDetail& detail);
 
+    // Test seam: how the recharge page opens (empty: the modal browser window).
+    using BrowserOpener = std::function<void(QWidget* parent, const QString& url, const QString& title)>;
+    static void setBrowserOpener(BrowserOpener opener);
+
+    // What the avatar area holds now (tests).
+    QImage avatar() const { return avatarImage; }
+    // Whether any avatar download has succeeded in this process.
+    static bool avatarEverLoaded();
+
 signals:
-    // The user chose "退出登录".
+    // The user chose "退出登录"; the pop-up has hidden.
     void sglLogOut();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     explicit UserDetailWidget(QWidget* parent = nullptr);
+    ~UserDetailWidget() override;
 
-    QLabel* labAvatar = nullptr;
-    QLabel* labNickname = nullptr;
-    QLabel* labVipLevel = nullptr;
-    QLabel* labBalance = nullptr;
-    QLabel* labRechargeTickets = nullptr;
-    QLabel* labRenderTickets = nullptr;
-    QToolButton* btnLogOut = nullptr;
+    void requestAvatar(const QString& url);
+    void takeAvatar(int request, const QImage& image);
+    void openLink(const QString& url);
+
+    std::unique_ptr<Ui::UserDetailWidget> ui;
+    QString lastAvatarUrl;
+    QPixmap vipLevelBack;
+    QImage avatarImage;
 };

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QToolButton>
+
+#include "Session/session_settings.h"
+#include "Support/Wait.h"
+#include "Widgets/message_dialog.h"
+#include "module_test_kit.h"
+#include "skin_test_kit.h"
+
+namespace OstrickTest {
+namespace {
+
+using Kind = MessageBoxSink::Kind;
+
+class MessageDialogTest : public SkinTest {
+protected:
+    template <typename D>
+    static int closeWith(D& dialog, const char* button)
+    {
+        dialog.open();
+        dialog.template findChild<QToolButton*>(button)->click();
+        return dialog.result();
+    }
+    static QToolButton* button(QWidget& dialog, const char* name)
+    {
+        return dialog.findChild<QToolButton*>(name);
+    }
+};
+
+TEST_F(MessageDialogTest, OneAndTwoButtonResults)
+{
+    struct Case {
+        QString buttonText;
+        const char* clicked;
+        int result;
+    };
+    const Case cases[] = {
+        {"", "btnOk", QDialog::Accepted},         {"", "btnClose", QDialog::Rejected},
+        {"重新下载", "btnOk", QDialog::Accepted}, {"重新下载", "btnSub", QDialog::Rejected},
+        {"重新下载", "btnClose", QDialog::Rejected},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.buttonText.toStdString() + " " + c.clicked);
+        MessageDialog dialog(nullptr);
+        dialog.setMessage("删除渲染配置失败", "配置不存在");
+        dialog.setButtonText(c.buttonText);
+        EXPECT_EQ(button(dialog, "btnSub")->isVisibleTo(&dialog), !c.buttonText.isEmpty());
+        EXPECT_EQ(button(dialog, "btnOk")->text(), c.buttonText.isEmpty() ? "我已知晓" : c.buttonText);
+        EXPECT_EQ(button(dialog, "btnSub")->text(), "我已知晓");
+        EXPECT_EQ(closeWith(dialog, c.clicked), c.result);
+    }
+}
+
+TEST_F(MessageDialogTest, NarrowTextsAreCentredWideOnesAlignedLeft)
+{
+    MessageDialog dialog(nullptr);
+    auto* content = dialog.findChild<QLabel*>("labContent");
+    dialog.setMessage("提示", "短文本");
+    EXPECT_EQ(content->alignment(), Qt::AlignCenter);
+    const QString wide(60, QChar(0x5BBD));
+    ASSERT_GE(QFontMetrics(content->font()).horizontalAdvance(wide), 300);
+    dialog.setMessage("提示", wide);
+    EXPECT_EQ(content->alignment(), Qt::AlignLeft | Qt::AlignTop);
+    EXPECT_TRUE(content->wordWrap());
+}
+
+TEST_F(MessageDialogTest, QuestionResultsAndEmptyTip)
+{
+    const std::pair<const char*, int> cases[] = {
+        {"btnOk", QDialog::Accepted}, {"btnCancel", QDialog::Rejected}, {"btnClose", QDialog::Rejected}};
+    for (const auto& [clicked, result] : cases) {
+        QuestionDialog dialog(nullptr);
+        dialog.setQuestion("更新成功", "", "重启3dsMax即可生效。");
+        EXPECT_FALSE(dialog.findChild<QLabel*>("labTipTitle")->isVisibleTo(&dialog));
+        EXPECT_EQ(closeWith(dialog, clicked), result) << clicked;
+    }
+}
+
+TEST_F(MessageDialogTest, SinkTakesMessagesAndAnswersChoices)
+{
+    MessageBoxSink sink;
+    EXPECT_TRUE(MessageDialog::showInfo("清理完成", "缓存已清理"));
+    sink.AnswerQuestion(false);
+    EXPECT_FALSE(MessageDialog::showWarning("打开文件夹失败", "请重新下载渲染结果。", "重新下载"));
+    sink.AnswerQuestion(true);
+    EXPECT_TRUE(QuestionDialog::ask("更新成功", "更新包下载完成", "重启3dsMax即可生效。"));
+    ASSERT_EQ(sink.Shown().size(), 3);
+    EXPECT_EQ(sink.Shown(Kind::Info)[0].button, "我已知晓");
+    EXPECT_EQ(sink.Shown(Kind::Warning)[0].button, "重新下载");
+    EXPECT_EQ(sink.Shown(Kind::Question)[0].title, "更新成功");
+}
+
+TEST_F(MessageDialogTest, OpenUrlErrorThenOpensTheDefaultAppsSettings)
+{
+    const QString marker = QDir::temp().filePath("ostrick_default_apps_opened");
+    QFile::remove(marker);
+    setSetting(sessionSettings::kDefaultAppsCommand, "touch " + marker);
+    MessageBoxSink sink;
+    MessageDialog::showOpenUrlError();
+    ASSERT_EQ(sink.Shown(Kind::Error).size(), 1);
+    EXPECT_EQ(sink.Shown(Kind::Error)[0].title, "网页跳转失败");
+    EXPECT_TRUE(TestKit::WaitFor([&] { return QFile::exists(marker); }));
+    setSetting(sessionSettings::kDefaultAppsCommand, QString());
+    QFile::remove(marker);
+}
+
+TEST_F(MessageDialogTest, ScreenshotsInEachSkin)
+{
+    for (int skin = 0; skin < 3; ++skin) {
+        storeSkin(QString::number(skin));
+        MessageDialog message(nullptr);
+        message.setMessage("删除渲染配置失败", "配置不存在，请刷新后重试。");
+        message.setIcon(":/images/error_tip.png");
+        message.setButtonText("重新下载");
+        message.show();
+        saveScreenshot(&message, QStringLiteral("message_dialog_%1").arg(skin));
+        QuestionDialog question(nullptr);
+        question.setQuestion("更新成功", "更新包下载完成", "重启3dsMax即可生效。");
+        question.show();
+        saveScreenshot(&question, QStringLiteral("question_dialog_%1").arg(skin));
+    }
+}
+
+} // namespace
+} // namespace OstrickTest

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include <QBuffer>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
+
+#include "Common/controller.h"
+#include "Common/functions.h"
+#include "Common/theme.h"
+#include "HttpServer/HttpServer.h"
+#include "Logic/settings.h"
+#include "Session/sessionRe.h"
+#include "Session/session_settings.h"
+#include "Support/Wait.h"
+#include "Widgets/user_detail_widget.h"
+#include "module_test_kit.h"
+
+namespace OstrickTest {
+namespace {
+
+using Kind = MessageBoxSink::Kind;
+
+QByteArray png(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+class UserDetailTest : public ModuleTest {
+protected:
+    UserDetailWidget* popup() { return UserDetailWidget::instance(); }
+    QLabel* label(const char* name) { return popup()->findChild<QLabel*>(name); }
+    bool defaultPicture() { return label("labUserIcon")->pixmap() && !label("labUserIcon")->pixmap()->isNull(); }
+
+    // Serves `body` at `path`, counting the requests.
+    void serve(const QString& path, TestKit::HttpReply reply)
+    {
+        avatars.Route("GET", path, [this, reply](const TestKit::HttpRequest&) {
+            ++hits;
+            return reply;
+        });
+    }
+    void serve(const QString& path, const QByteArray& body) { serve(path, TestKit::HttpReply::Text(200, body)); }
+
+    void show(const std::string& url)
+    {
+        UserDetailWidget::UserDetail detail;
+        detail.nickname = "张三";
+        detail.balance = "0.00";
+        detail.vipLevel = 2;
+        detail.rechargeTickets = 0;
+        detail.renderTickets = 3;
+        detail.avatarUrl = url;
+        popup()->setUserDetail(detail);
+    }
+    std::string url(const QString& path) { return avatars.Url(path).toStdString(); }
+    // Lets queued jobs of the pool run out.
+    void settle() { TestKit::WaitFor([] { return false; }, std::chrono::milliseconds(200)); }
+
+    void SetUp() override
+    {
+        ModuleTest::SetUp();
+        ASSERT_TRUE(avatars.Start());
+    }
+
+    TestKit::HttpServer avatars;
+    std::atomic<int> hits{0};
+};
+
+TEST_F(UserDetailTest, InitialTextsThenTheRecord)
+{
+    EXPECT_EQ(label("labNickname")->text(), "这是一个昵称");
+    EXPECT_EQ(label("labVipLevelDesc")->text(), "普通会员");
+    EXPECT_EQ(label("labBalance")->text(), "TextLabel");
+    EXPECT_EQ(label("labTicketRecharge")->text(), "1张");
+    EXPECT_EQ(label("labTicketRender")->text(), "1张");
+    EXPECT_FALSE(defaultPicture());
+
+    show("");
+    EXPECT_EQ(label("labNickname")->text(), "张三");
+    EXPECT_EQ(label("labBalance")->text(), "0.00");
+    EXPECT_EQ(label("labTicketRecharge")->text(), "0张");
+    EXPECT_EQ(label("labTicketRender")->text(), "3张");
+    EXPECT_EQ(label("labVipLevelDesc")->text(), "黄金会员");
+    ASSERT_NE(label("labVipLevelIcon")->pixmap(), nullptr);
+    EXPECT_FALSE(label("labVipLevelIcon")->pixmap()->isNull());
+    EXPECT_TRUE(defaultPicture());
+}
+
+TEST_F(UserDetailTest, SameAddressKeepsTheAvatarAChangedOneReplacesIt)
+{
+    serve("/a.png", png(30, 30));
+    serve("/b.png", png(40, 20));
+    show(url("/a.png"));
+    EXPECT_TRUE(defaultPicture());
+    ASSERT_TRUE(TestKit::WaitFor([&] { return popup()->avatar().size() == QSize(30, 30); }));
+    EXPECT_FALSE(defaultPicture());
+    EXPECT_TRUE(UserDetailWidget::avatarEverLoaded());
+    EXPECT_TRUE(QFile::exists(Functions::applicationDir() + "/tmp/user_icon"));
+
+    show(url("/a.png"));
+    settle();
+    EXPECT_EQ(hits, 1);
+    EXPECT_FALSE(defaultPicture());
+
+    show(url("/b.png"));
+    EXPECT_TRUE(defaultPicture());
+    EXPECT_EQ(popup()->avatar().size(), QSize(30, 30));
+    ASSERT_TRUE(TestKit::WaitFor([&] { return popup()->avatar().size() == QSize(40, 20); }));
+    EXPECT_FALSE(defaultPicture());
+}
+
+TEST_F(UserDetailTest, FailedDownloadsRetryANonPictureDoesNot)
+{
+    TestKit::HttpReply shortBody = TestKit::HttpReply::Text(200, "abc");
+    shortBody.mode = TestKit::HttpReply::Mode::ShortBody;
+    shortBody.declaredLength = 100;
+    serve("/short.png", shortBody);
+    show(url("/short.png"));
+    ASSERT_TRUE(TestKit::WaitFor([&] { return hits == 1; }));
+    settle();
+    EXPECT_TRUE(defaultPicture());
+    EXPECT_FALSE(UserDetailWidget::avatarEverLoaded());
+    show(url("/short.png"));
+    ASSERT_TRUE(TestKit::WaitFor([&] { return hits == 2; }));
+
+    serve("/junk.png", QByteArray("not a picture"));
+    show(url("/junk.png"));
+    ASSERT_TRUE(TestKit::WaitFor([] { return UserDetailWidget::avatarEverLoaded(); }));
+    EXPECT_TRUE(popup()->avatar().isNull());
+    EXPECT_FALSE(defaultPicture());
+    show(url("/junk.png"));
+    settle();
+    EXPECT_EQ(hits, 3);
+}
+
+TEST_F(UserDetailTest, OfTwoOverlappingDownloadsTheLatestWins)
+{
+    TestKit::HttpReply slow = TestKit::HttpReply::Text(200, png(30, 30));
+    slow.delayMs = 300;
+    serve("/slow.png", slow);
+    serve("/fast.png", png(40, 20));
+    show(url("/slow.png"));
+    ASSERT_TRUE(TestKit::WaitFor([&] { return hits == 1; }));
+    show(url("/fast.png"));
+    ASSERT_TRUE(TestKit::WaitFor([&] { return popup()->avatar().size() == QSize(40, 20); }));
+    settle();
+    EXPECT_EQ(popup()->avatar().size(), QSize(40, 20));
+}
+
+TEST_F(UserDetailTest, OnlyWebAddressesAreFetched)
+{
+    show("file:///etc/hostname");
+    settle();
+    EXPECT_TRUE(defaultPicture());
+    EXPECT_TRUE(popup()->avatar().isNull());
+}
+
+TEST_F(UserDetailTest, LogoutHidesAndEmits)
+{
+    popup()->show();
+    QSignalSpy spy(popup(), &UserDetailWidget::sglLogOut);
+    popup()->findChild<QPushButton*>("btnLogOut")->click();
+    EXPECT_FALSE(popup()->isVisible());
+    EXPECT_EQ(spy.count(), 1);
+}
+
+TEST_F(UserDetailTest, ButtonsOpenTheirAddresses)
+{
+    login();
+    QStringList browsed;
+    UserDetailWidget::setBrowserOpener([&](QWidget* parent, const QString& address, const QString& title) {
+        EXPECT_EQ(parent, Controller::instance()->root.data());
+        browsed << address << title;
+    });
+    popup()->findChild<QToolButton*>("btnRecharge")->click();
+    UserDetailWidget::setBrowserOpener({});
+    EXPECT_EQ(browsed, QStringList({session()->userPayUrl(), "充值"}));
+
+    popup()->findChild<QToolButton*>("btnTicketRecharge")->click();
+    popup()->findChild<QToolButton*>("btnTicketRender")->click();
+    popup()->findChild<QToolButton*>("btnWeb")->click();
+    popup()->findChild<QPushButton*>("btnModifyPasswd")->click();
+    ASSERT_EQ(openedLinks.size(), 4);
+    EXPECT_EQ(openedLinks[0].toString(), session()->payTicketUrl());
+    EXPECT_EQ(openedLinks[1].toString(), session()->renderTicketUrl());
+    EXPECT_EQ(openedLinks[2].toString(), QUrl(sessionSettings::webSite()).toString());
+    EXPECT_EQ(openedLinks[3].toString(), session()->findPasswordUrl());
+    EXPECT_TRUE(sink->Shown().isEmpty());
+
+    answerLinks(false);
+    popup()->findChild<QToolButton*>("btnTicketRecharge")->click();
+    popup()->findChild<QPushButton*>("btnModifyPasswd")->click();
+    ASSERT_EQ(sink->Shown(Kind::Error).size(), 2);
+    EXPECT_EQ(sink->Shown(Kind::Error)[0].title, "网页跳转失败");
+}
+
+TEST_F(UserDetailTest, ScreenshotsInEachSkin)
+{
+    show("");
+    for (int skin = 0; skin < 3; ++skin) {
+        LocalSettings::instance()->setValue("skin", QString::number(skin));
+        theme::applySkin(popup(), "user_detail_widget");
+        popup()->show();
+        saveScreenshot(popup(), QStringLiteral("user_detail_widget_%1").arg(skin));
+    }
+    LocalSettings::instance()->setValue("skin", QString());
+}
+
+} // namespace
+} // namespace OstrickTest
