@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -20,7 +21,9 @@
 #include "Upload/Uploader.h"
 #include "WgtVendrelGroupArrow.h"
 #include "WgtVendrelRealConsume.h"
+#include "PagesTestKit.h"
 #include "WgtVendrelSyncDownload.h"
+#include "WgtVendrelTaskSlaveMaster.h"
 #include "WgtVendrelUnderwayOperate.h"
 #include "WgtVendrelUnderwayProgress.h"
 
@@ -33,6 +36,7 @@ using Download::DataStub;
 
 constexpr int kRendering = 50;
 constexpr int kCompleted = 100;
+constexpr int kOddColour = 60;
 
 Record Task(const std::string& id, int status, int downloaded = 0, int total = 0, int syncStatus = 1)
 {
@@ -71,6 +75,15 @@ protected:
         done->set_status(static_cast<pb::TaskMasterStatus>(kCompleted));
         done->set_desc("已完成");
         done->set_is_completed(true);
+        done->set_color("#00FF00");
+        auto* rendering = asset->add_task_status_desc();
+        rendering->set_status(static_cast<pb::TaskMasterStatus>(kRendering));
+        rendering->set_desc("渲染中");
+        rendering->set_color("#28BAD9");
+        auto* odd = asset->add_task_status_desc();
+        odd->set_status(static_cast<pb::TaskMasterStatus>(kOddColour));
+        odd->set_desc("异常");
+        odd->set_color("url(x)");
         const struct {
             int status;
             const char* desc;
@@ -466,6 +479,79 @@ TEST_F(TaskListCells, UnderwayOperateUploadActionsDriveTheUploader)
     click("btnCancelUpload");
     EXPECT_FALSE(uploader->Jobs().contains(upload->taskId));
     EXPECT_TRUE(VendrelTest::WaitFor([&] { return !QFileInfo::exists(upload->tmpDir) && !updated.isEmpty(); }));
+}
+
+TEST_F(TaskListCells, MasterCardShowsTheTaskAndSwitchesTheConsumeShown)
+{
+    Controller::Instance()->SetShowRealConsume(false);
+    WgtVendrelTaskSlaveMaster card;
+    auto task = Task("<b>m-1</b>", kRendering);
+    task->set_camera_name("Camera01");
+    task->set_render_range("1-100");
+    task->mutable_consume()->set_virtual_(12.3456f);
+    task->mutable_consume()->set_real(0);
+    card.SetData(Model::TaskRender::NewTask(task));
+    EXPECT_EQ(Text(card, "labSceneName"), "<b>m-1</b>.max");
+    EXPECT_EQ(card.findChild<QLabel*>("labSceneName")->textFormat(), Qt::PlainText);
+    EXPECT_EQ(Text(card, "labCameraName"), "(Camera01) 1-100");
+    EXPECT_EQ(Text(card, "labStatus"), "渲染中");
+    EXPECT_EQ(card.StatusColour(), "#28BAD9");
+    EXPECT_EQ(Text(card, "labConsume"), "消费 12.346");
+    Controller::Instance()->SetShowRealConsume(true);
+    EXPECT_EQ(Text(card, "labConsume"), "消费 -");
+    Controller::Instance()->SetShowRealConsume(false);
+
+    card.SetData(Model::TaskRender::NewTask(Task("bare", kOddColour)));
+    EXPECT_EQ(Text(card, "labConsume"), "消费 -");
+    EXPECT_EQ(Text(card, "labStatus"), "异常");
+    EXPECT_TRUE(card.StatusColour().isEmpty());
+
+    auto group = Group(0, 0);
+    group->group->sceneName = "group.max";
+    group->group->taskCount = 3;
+    group->group->totalFrames = 250;
+    group->group->virtualConsume = 2;
+    card.SetData(group);
+    EXPECT_EQ(Text(card, "labCameraName"), "(共3个任务) 共250帧");
+    EXPECT_EQ(Text(card, "labConsume"), "消费 2.000");
+    EXPECT_TRUE(card.StatusColour().isEmpty());
+
+    auto* background = card.findChild<QWidget*>("wgtBackground");
+    card.SetSelected(true);
+    EXPECT_EQ(background->layout()->contentsMargins(), QMargins(4, 0, 0, 0));
+    card.SetSelected(false);
+    EXPECT_EQ(background->layout()->contentsMargins(), QMargins(0, 0, 0, 0));
+
+    card.SetData(Model::TaskRender::NewTask(task));
+    card.SetSelected(true);
+    card.resize(301, 110);
+    PagesTest::SaveScreenshot(&card, "vendrel_task_slave_master");
+    const QImage badge = card.findChild<QLabel*>("labStatus")->grab().toImage();
+    EXPECT_EQ(badge.pixelColor(badge.width() / 2, 2), QColor("#28BAD9"));
+}
+
+TEST_F(TaskListCells, MasterCardMenuGoesToThePageOfItsStatus)
+{
+    QStringList requests;
+    const auto underway = QObject::connect(Controller::Instance(), &Controller::SglUnderwayContextMenuRequest,
+                                           [&requests](Model::TaskRender::Type t) {
+                                               requests << "underway " + t->GetTaskId();
+                                           });
+    const auto completed = QObject::connect(Controller::Instance(), &Controller::SglCompletedContextMenuRequest,
+                                            [&requests](Model::TaskRender::Type t) {
+                                                requests << "completed " + t->GetTaskId();
+                                            });
+    WgtVendrelTaskSlaveMaster card;
+    const Model::TaskRender::Type rows[] = {Model::TaskRender::NewTask(Task("done", kCompleted)),
+                                            Model::TaskRender::NewTask(Task("busy", kRendering)),
+                                            Model::TaskRender::NewTask(Task("unknown", 77)), Group(0, 0)};
+    for (const auto& row : rows) {
+        card.SetData(row);
+        card.findChild<QToolButton*>("btnOperate")->click();
+    }
+    EXPECT_EQ(requests, QStringList({"completed done", "underway busy", "underway unknown"}));
+    QObject::disconnect(underway);
+    QObject::disconnect(completed);
 }
 
 } // namespace
