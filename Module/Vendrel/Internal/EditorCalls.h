@@ -12,6 +12,7 @@
 #include "Model/CloudAnalyseArgs.h"
 #include "Model/RenderEnv.h"
 #include "Model/TaskAnalysis.h"
+#include "bs_proto.pb.h"
 #include "pb.pb.h"
 
 namespace EditorCalls {
@@ -34,6 +35,9 @@ struct Calls {
     std::function<void(const AnalysisTask&)> showAnalysisError = [](const AnalysisTask&) {};
     // The task editor on an analysed task, which hands it on to upload.
     std::function<void(const AnalysisTask&)> editAnalysedTask = [](const AnalysisTask&) {};
+    // The node-type chooser of a rerender; empty when cancelled.
+    std::function<std::optional<pb::NodeType>(const bs::FindRerenderTaskConfigResp* config)> selectNodeType =
+        [](const bs::FindRerenderTaskConfigResp*) { return std::optional<pb::NodeType>(); };
 };
 
 // The module's one set of calls.

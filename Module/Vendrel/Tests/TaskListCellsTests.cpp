@@ -1,7 +1,10 @@
 // The shared task-list cells and the underway operate and progress cells on
 // their own, against the fake service, a real uploader and the message-box
 // sink.
+#include <QClipboard>
+#include <QDateTime>
 #include <QDir>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
@@ -23,7 +26,9 @@
 #include "WgtVendrelRealConsume.h"
 #include "PagesTestKit.h"
 #include "WgtVendrelSyncDownload.h"
+#include "WgtVendrelTaskSlave.h"
 #include "WgtVendrelTaskSlaveMaster.h"
+#include "EditorCalls.h"
 #include "WgtVendrelUnderwayOperate.h"
 #include "WgtVendrelUnderwayProgress.h"
 
@@ -552,6 +557,161 @@ TEST_F(TaskListCells, MasterCardMenuGoesToThePageOfItsStatus)
     EXPECT_EQ(requests, QStringList({"completed done", "underway busy", "underway unknown"}));
     QObject::disconnect(underway);
     QObject::disconnect(completed);
+}
+
+using Slave = bs::FindTaskSlaveListResp_TaskInfo;
+
+WgtVendrelTaskSlave::Row SlaveRow(const std::function<void(Slave&)>& fill)
+{
+    auto slave = std::make_shared<Slave>();
+    slave->set_task_id("s-1");
+    fill(*slave);
+    return Model::TaskSlave::New(Model::TaskRender::NewTask(Task("m-1", kRendering)), slave);
+}
+
+template <class L>
+QString LabelText(L&& label, const std::function<void(Slave&)>& fill)
+{
+    label.SetData(SlaveRow(fill));
+    return label.text();
+}
+
+TEST(TaskListCellsAlone, FrameLabelsShowTheFieldsOfTheirFrameJob)
+{
+    using W = WgtVendrelTaskSlave;
+    const qint64 start = QDateTime(QDate(2026, 3, 7), QTime(14, 5, 9)).toSecsSinceEpoch();
+    const struct {
+        QString text;
+        QString expected;
+    } cases[] = {
+        {LabelText(W::FrameNumberLabel(), [](Slave& s) { s.set_task_type(pb::TaskSlaveType(3)); s.set_frame_number(7); }), "光子合并"},
+        {LabelText(W::FrameNumberLabel(), [](Slave& s) { s.set_frame_number(7); }), "7"},
+        {LabelText(W::StartTimeLabel(), [](Slave&) {}), "-"},
+        {LabelText(W::StartTimeLabel(), [start](Slave& s) { s.set_start_time(start); }), "03-07 14:05:09"},
+        {LabelText(W::CompletedTimeLabel(), [start](Slave& s) { s.set_completed_time(start); }), "03-07 14:05:09"},
+        {LabelText(W::CompletedTimeLabel(), [](Slave&) {}), "-"},
+        {LabelText(W::UseTimeLabel(), [](Slave& s) { s.set_use_seconds(3661); }), "1时1分1秒"},
+        {LabelText(W::UseTimeLabel(), [](Slave& s) { s.set_use_seconds(59); }), "0时0分59秒"},
+        {LabelText(W::UseTimeLabel(), [](Slave& s) { s.set_use_seconds(90000); }), "25时0分0秒"},
+        {LabelText(W::UseTimeLabel(), [](Slave& s) { s.set_use_seconds(-3); }), "-"},
+        {LabelText(W::RerenderTimeLabel(), [](Slave&) {}), "0"},
+        {LabelText(W::VirtualConsumeLabel(), [](Slave&) {}), "-"},
+        {LabelText(W::VirtualConsumeLabel(), [](Slave& s) { s.mutable_consume()->set_virtual_(0.1234f); }), "0.123"},
+        {LabelText(W::RealConsumeLabel(), [](Slave& s) { s.mutable_consume()->set_real(2.5f); }), "2.500"},
+        {LabelText(W::StatusLabel([](pb::TaskSlaveStatus s) { return s == 20 ? QString("渲染中") : QString(); }),
+                   [](Slave& s) { s.set_task_status(pb::TaskSlaveStatus(20)); }),
+         "渲染中"},
+        {LabelText(W::StatusLabel([](pb::TaskSlaveStatus s) { return s == 20 ? QString("渲染中") : QString(); }),
+                   [](Slave& s) { s.set_task_status(pb::TaskSlaveStatus(1)); }),
+         ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.text, c.expected);
+    W::RerenderTimeLabel label;
+    EXPECT_TRUE(label.testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(label.alignment(), Qt::AlignCenter);
+}
+
+TEST_F(TaskListCells, FrameDownloadAndPreviewRefuseOtherStates)
+{
+    const struct {
+        int status;
+        bool preview;
+        QString title;
+        QString text;
+    } cases[] = {{90, false, "下载失败", "只有渲染成功的任务可以下载。"},
+                 {20, false, "下载失败", "只有渲染成功的任务可以下载。"},
+                 {1, true, "查看预览失败", "任务未在渲染中，请稍后查看。"},
+                 {100, true, "查看预览失败", "任务未在渲染中，请稍后查看。"}};
+    WgtVendrelTaskSlave::ButtonDownload download;
+    WgtVendrelTaskSlave::ButtonPreview preview;
+    for (const auto& c : cases) {
+        sink.Clear();
+        QToolButton& button = c.preview ? static_cast<QToolButton&>(preview) : download;
+        static_cast<WgtVendrelTaskSlave::Table::Cell&>(
+            c.preview ? static_cast<WgtVendrelTaskSlave::Button&>(preview) : download)
+            .SetData(SlaveRow([&c](Slave& s) { s.set_task_status(pb::TaskSlaveStatus(c.status)); }));
+        button.click();
+        const auto errors = sink.Shown(Kind::Error);
+        ASSERT_EQ(errors.size(), 1) << c.status;
+        EXPECT_EQ(errors[0].title, c.title);
+        EXPECT_EQ(errors[0].text, c.text);
+    }
+    EXPECT_EQ(fake.CallCount("FindTaskPreview"), 0u);
+
+    // A refused preview request names the service's reason.
+    sink.Clear();
+    bs::FindTaskPreviewResp refused;
+    refused.mutable_basic()->set_ok(false);
+    refused.mutable_basic()->set_msg("无预览");
+    fake.Push("FindTaskPreview", refused);
+    preview.SetData(SlaveRow([](Slave& s) { s.set_task_status(pb::TaskSlaveStatus(20)); }));
+    preview.click();
+    ASSERT_TRUE(fake.WaitForCalls("FindTaskPreview", 1, 3s));
+    EXPECT_EQ(fake.Calls("FindTaskPreview").at(0).As<bs::FindTaskPreviewReq>().task_id(), "s-1");
+    ASSERT_TRUE(Settle());
+    const auto errors = sink.Shown(Kind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0].title, "获取预览链接失败");
+    EXPECT_EQ(errors[0].text, "无预览");
+}
+
+TEST_F(TaskListCells, FrameRerenderCancelAndCopyActOnTheirRow)
+{
+    bs::FindRerenderTaskConfigResp config;
+    config.mutable_basic()->set_ok(true);
+    fake.Set("FindRerenderTaskConfig", config);
+    bs::RerenderTaskResp rerendered;
+    rerendered.mutable_basic()->set_ok(true);
+    fake.Set("RerenderTask", rerendered);
+    bs::CancelTaskSlaveResp cancelled;
+    cancelled.mutable_basic()->set_ok(true);
+    fake.Set("CancelTaskSlave", cancelled);
+    sink.AnswerQuestion(true);
+    const auto queued = SlaveRow([](Slave& s) { s.set_task_status(pb::TaskSlaveStatus(1)); });
+
+    // The chooser cancelled: nothing sent, nothing shown.
+    WgtVendrelTaskSlave::ButtonRerender rerender;
+    rerender.SetData(queued);
+    rerender.click();
+    ASSERT_TRUE(fake.WaitForCalls("FindRerenderTaskConfig", 1, 3s));
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(fake.CallCount("RerenderTask"), 0u);
+    EXPECT_TRUE(sink.Shown(Kind::Error).isEmpty());
+
+    EditorCalls::Get().selectNodeType = [](const bs::FindRerenderTaskConfigResp*) {
+        return std::optional<pb::NodeType>(pb::NodeType(3));
+    };
+    sink.AnswerQuestion(true);
+    rerender.click();
+    // The chooser answers on the GUI thread: wait with events running.
+    ASSERT_TRUE(VendrelTest::WaitFor([this] { return fake.CallCount("RerenderTask") == 1; }));
+    ASSERT_TRUE(Settle());
+    EditorCalls::Get() = EditorCalls::Calls();
+    const auto request = fake.Calls("RerenderTask").at(0).As<bs::RerenderTaskReq>();
+    EXPECT_EQ(request.master_id(), "m-1");
+    ASSERT_EQ(request.slave_id_list_size(), 1);
+    EXPECT_EQ(request.slave_id_list(0), "s-1");
+    EXPECT_EQ(request.node_type(), 3);
+
+    WgtVendrelTaskSlave::ButtonCancel cancel;
+    cancel.SetData(queued);
+    sink.AnswerQuestion(true);
+    cancel.click();
+    ASSERT_TRUE(fake.WaitForCalls("CancelTaskSlave", 1, 3s));
+    ASSERT_TRUE(Settle());
+    const auto cancelRequest = fake.Calls("CancelTaskSlave").at(0).As<bs::CancelTaskSlaveReq>();
+    EXPECT_EQ(cancelRequest.master_id(), "m-1");
+    EXPECT_EQ(cancelRequest.task_list(0), "s-1");
+    EXPECT_TRUE(sink.Shown(Kind::Question).last().text == "确定要取消共1个子任务吗？");
+
+    WgtVendrelTaskSlave::ButtonCopyOrder copy;
+    copy.SetData(queued);
+    for (int i = 0; i < 2; ++i) {
+        QGuiApplication::clipboard()->clear();
+        copy.click();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), "s-1");
+    }
 }
 
 } // namespace
