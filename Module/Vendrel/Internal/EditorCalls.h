@@ -12,6 +12,8 @@
 #include "Model/CloudAnalyseArgs.h"
 #include "Model/RenderEnv.h"
 #include "Model/TaskAnalysis.h"
+#include "TaskEditor/WgtNodeTypeSelector.h"
+#include "bs_proto.pb.h"
 #include "pb.pb.h"
 
 namespace EditorCalls {
@@ -32,6 +34,14 @@ struct Calls {
     std::function<void(const AnalysisTask&)> showAssetList = [](const AnalysisTask&) {};
     // The failure or warning dialog of an analysed task.
     std::function<void(const AnalysisTask&)> showAnalysisError = [](const AnalysisTask&) {};
+    // The node-type chooser of a rerender; empty when cancelled.
+    std::function<std::optional<pb::NodeType>(const bs::FindRerenderTaskConfigResp* config)> selectNodeType =
+        [](const bs::FindRerenderTaskConfigResp* config) -> std::optional<pb::NodeType> {
+        const std::optional<int> chosen = WgtNodeTypeSelector(*config).SelectNodeType();
+        if (!chosen)
+            return std::nullopt;
+        return static_cast<pb::NodeType>(*chosen);
+    };
 };
 
 // The module's one set of calls.
