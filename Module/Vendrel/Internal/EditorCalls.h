@@ -1,8 +1,9 @@
 #pragma once
 // The task editor's dialogs as the analysis and task pages reach them: one
 // function object each, set to the dialog's entry where it is built and
-// replaced by tests. Until a dialog is part of the module the selectors
-// answer "cancelled" and the row actions do nothing.
+// replaced by tests. A dialog that is part of the module is the default;
+// until the others are, their selectors answer "cancelled" and their row
+// actions do nothing.
 #include <QList>
 
 #include <functional>

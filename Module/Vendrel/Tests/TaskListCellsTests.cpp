@@ -29,6 +29,7 @@
 #include "WgtVendrelTaskSlave.h"
 #include "WgtVendrelTaskSlaveMaster.h"
 #include "EditorCalls.h"
+#include "ModalDriver/ModalDriver.h"
 #include "WgtVendrelUnderwayOperate.h"
 #include "WgtVendrelUnderwayProgress.h"
 
@@ -670,11 +671,15 @@ TEST_F(TaskListCells, FrameRerenderCancelAndCopyActOnTheirRow)
     sink.AnswerQuestion(true);
     const auto queued = SlaveRow([](Slave& s) { s.set_task_status(pb::TaskSlaveStatus(1)); });
 
-    // The chooser cancelled: nothing sent, nothing shown.
+    // The task editor's chooser cancelled: nothing sent, nothing shown.
+    TestKit::ModalDriver driver;
+    driver.OnShown("WgtNodeTypeSelector",
+                   [](QWidget* window) { window->findChild<QToolButton*>("btnCancel")->click(); });
     WgtVendrelTaskSlave::ButtonRerender rerender;
     rerender.SetData(queued);
     rerender.click();
     ASSERT_TRUE(fake.WaitForCalls("FindRerenderTaskConfig", 1, 3s));
+    ASSERT_TRUE(VendrelTest::WaitFor([&driver] { return driver.Handled() == 1; }));
     ASSERT_TRUE(Settle());
     EXPECT_EQ(fake.CallCount("RerenderTask"), 0u);
     EXPECT_TRUE(sink.Shown(Kind::Error).isEmpty());
