@@ -10,8 +10,3 @@ bool PluginManager::start()
 {
     return true;
 }
-
-QList<PluginManager::MaxInstallResult> PluginManager::autoInstallPlugin()
-{
-    return {};
-}

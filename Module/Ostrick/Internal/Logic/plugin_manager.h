@@ -1,9 +1,9 @@
 #pragma once
 // The local plug-in service of the module: the server for the 3ds Max
-// scripts and for a second copy of the module, and the installation of the
-// start-up script into every 3ds Max. For now it serves nothing and finds no
-// installation; the signal is already the one a second copy will raise.
+// scripts, and the installation of the start-up script (and for 3ds Max 2025
+// the plug-in package) into every 3ds Max the registry lists.
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 
@@ -11,20 +11,30 @@ class PluginManager : public QObject {
     Q_OBJECT
 
 public:
-    struct MaxInstallResult {
+    // One per 3ds Max installation found.
+    struct InstallResult {
         bool ok = false;
         QString message;
         QString productName;
+        // The last blank-separated word of productName.
         QString version;
+        // The folder that holds the installation's 3dsmax.exe.
         QString folder;
     };
 
     static PluginManager* instance();
 
-    // Starts the local server (nothing is served yet).
+    // Starts the local server.
     bool start();
-    // Installs the start-up script into every 3ds Max found; none yet.
-    QList<MaxInstallResult> autoInstallPlugin();
+    // Refreshes "<application folder>/maxscript" and installs into every 3ds
+    // Max of the registry; one record per installation with its executable.
+    // Concurrent runs take turns.
+    QList<InstallResult> autoInstallPlugin();
+    // Copies the start-up script into "<folder of maxExePath>/stdplugs/osk".
+    bool installStartupScript(const QString& maxExePath, QString& message);
+    // The start-up script, then the package "OstrickMax<version>" into the
+    // Autodesk application-plug-in folder.
+    bool installPlugin(const QString& maxExePath, int version, QString& message);
 
 signals:
     // Another copy of the module asked this one to come to the front.
@@ -32,4 +42,11 @@ signals:
 
 private:
     PluginManager() = default;
+    // Installs one registry key's 3ds Max; false when it has no executable.
+    bool installFromKey(const QString& keyPath, const QString& subKey, bool byProductName, InstallResult* result);
+
+    // Serialises the copies into 3ds Max and the plug-in folder.
+    QMutex mutex;
+    // Serialises whole autoInstallPlugin runs (they share "maxscript").
+    QMutex autoInstallMutex;
 };
