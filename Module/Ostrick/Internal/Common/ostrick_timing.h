@@ -39,6 +39,10 @@ struct OstrickTiming : Utils::Timing<OstrickTiming> {
     std::chrono::milliseconds scriptCheckInterval{7200000};
     // The operational-message timer, started at every login.
     std::chrono::milliseconds messageInterval{7200000};
+    // The local RPC server: a connection's whole request must arrive within
+    // the deadline; connections open at once beyond the cap are closed.
+    std::chrono::milliseconds rpcRequestDeadline{10000};
+    int rpcMaxConnections = 32;
     // Runs before every retry pause (tests count the pauses with it).
     std::function<void()> onPause;
 

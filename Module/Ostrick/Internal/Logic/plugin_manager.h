@@ -7,6 +7,9 @@
 #include <QObject>
 #include <QString>
 
+class QTcpServer;
+class QTcpSocket;
+
 class PluginManager : public QObject {
     Q_OBJECT
 
@@ -24,8 +27,14 @@ public:
 
     static PluginManager* instance();
 
-    // Starts the local server.
+    // Listens on 127.0.0.1 (a port the system picks), publishes the port,
+    // the uninstall entry and the install folder, and installs into every
+    // 3ds Max once; later calls do nothing. False when it cannot listen.
     bool start();
+    // The toolbox rule of the 3ds Max scripts (command 3): false with the
+    // reason while nobody is signed in, the balance is under 50 without a
+    // gold membership, or the toolbox is switched off.
+    bool toolboxAllowed(QString* reason);
     // Refreshes "<application folder>/maxscript" and installs into every 3ds
     // Max of the registry; one record per installation with its executable.
     // Concurrent runs take turns.
@@ -37,11 +46,17 @@ public:
     bool installPlugin(const QString& maxExePath, int version, QString& message);
 
 signals:
-    // Another copy of the module asked this one to come to the front.
+    // A scene submitted from 3ds Max (command 2 always passes uploadMd5 true).
+    void sglNewTask(QString cgFileName, QString tmpDir, QString renderConfig, QString appType,
+                    bool uploadMd5 = false);
+    // A local peer asked to bring the client window forward (command 100).
     void sglActivateWindow();
 
 private:
     PluginManager() = default;
+    void publish(int port);
+    void serve(const QByteArray& body, QTcpSocket* socket);
+
     // Installs one registry key's 3ds Max; false when it has no executable.
     bool installFromKey(const QString& keyPath, const QString& subKey, bool byProductName, InstallResult* result);
 
@@ -49,4 +64,5 @@ private:
     QMutex mutex;
     // Serialises whole autoInstallPlugin runs (they share "maxscript").
     QMutex autoInstallMutex;
+    QTcpServer* server = nullptr;
 };
