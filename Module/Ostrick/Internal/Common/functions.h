@@ -17,9 +17,18 @@ void setUploadingChecker(std::function<bool()> check);
 bool isUploading();
 // The module root widget (Controller::instance()->root).
 QWidget* rootWidget();
-// True when a new script package was downloaded, verified and unpacked.
-// Until the script updater is part of the module it answers "no update".
+// Asks the maker's web service for a newer 3ds Max script package; true when
+// one was downloaded, verified against the reply's MD5 and handed to
+// installScriptUpdate (whatever the unpacking gave). One check runs at a time.
 bool checkScriptUpdate();
+// Unpacks a downloaded package over "oskscripts/3dsMax" when its MD5 equals
+// the recorded one, then deletes the package and its record.
+void installScriptUpdate();
+// Deletes the module's "ostrick_*" folders in the system temporary folder.
+void clearCache();
+// The package runs inside 3ds Max: after an https query only an https
+// download address is taken.
+bool scriptPackageUrlAllowed(const QString& queryUrl, const QString& downloadUrl);
 // The application folder, against which the 7-Zip program, the script
 // package, "_cache" and "maxscript" resolve: the executable's folder unless a
 // test has redirected it.

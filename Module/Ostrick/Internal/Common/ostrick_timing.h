@@ -41,6 +41,10 @@ struct OstrickTiming : Utils::Timing<OstrickTiming> {
     std::chrono::milliseconds messageInterval{7200000};
     // The turning picture's frame interval.
     std::chrono::milliseconds spinInterval{30};
+    // The local RPC server: a connection's whole request must arrive within
+    // the deadline; connections open at once beyond the cap are closed.
+    std::chrono::milliseconds rpcRequestDeadline{10000};
+    int rpcMaxConnections = 32;
     // Runs before every retry pause (tests count the pauses with it).
     std::function<void()> onPause;
 

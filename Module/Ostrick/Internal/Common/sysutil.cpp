@@ -89,15 +89,23 @@ UrlOpener& opener()
 
 } // namespace
 
-bool openUrl(const QString& address)
+namespace {
+
+bool open(const QUrl& url)
 {
-    const QUrl url(address, QUrl::TolerantMode);
     UrlOpener current;
     {
         std::lock_guard lock(openerMutex);
         current = opener();
     }
     return current ? current(url) : QDesktopServices::openUrl(url);
+}
+
+} // namespace
+
+bool openUrl(const QString& address)
+{
+    return open(QUrl(address, QUrl::TolerantMode));
 }
 
 void setUrlOpener(UrlOpener replacement)
@@ -108,7 +116,7 @@ void setUrlOpener(UrlOpener replacement)
 
 bool openLocalFile(const QString& path)
 {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return open(QUrl::fromLocalFile(path));
 }
 
 void openDefaultAppsSettings()

@@ -32,7 +32,7 @@ bool httpDownload(const QString& url, const QString& path, QString* error);
 // application; true when the desktop took the request. Nothing is logged.
 bool openUrl(const QString& address);
 
-// Test seam: while set, openUrl hands the parsed address to `opener` instead
+// Test seam: while set, openUrl and openLocalFile hand the parsed address to `opener` instead
 // of the desktop and returns its answer. An empty function restores the
 // desktop.
 using UrlOpener = std::function<bool(const QUrl&)>;

@@ -14,6 +14,7 @@ const char kDefaultWebSite[] = "http://www.ostrick.example.com";
 const char kDefaultVrToolSite[] = "http://vr.ostrick.example.com";
 const char kDefaultModelToolSite[] = "http://model.ostrick.example.com";
 const char kDefaultRoamToolSite[] = "http://roam.ostrick.example.com";
+const char kDefaultScriptUpdateSite[] = "https://www.ostrick.example.com";
 const char kDefaultCustomerServiceUrl[] = "https://chat.ostrick.example.com/";
 // Must equal the key with which the service deciphers the login fields.
 const char kDefaultLoginFieldKey[] = "QpLm7TzW4nHd2Vks";
@@ -24,11 +25,11 @@ QString value(const char* key, const char* fallback)
     return text.isEmpty() ? QString::fromUtf8(fallback) : text;
 }
 
-QString siteBase(const char* key, const char* fallback)
+QString siteBase(const char* key, const char* fallback, const char* scheme = "http://")
 {
     QString site = value(key, fallback);
     if (!site.contains("://"))
-        site.prepend("http://");
+        site.prepend(scheme);
     while (site.endsWith('/'))
         site.chop(1);
     return site;
@@ -74,6 +75,11 @@ QString modelToolSite()
 QString roamToolSite()
 {
     return siteBase(kRoamToolSite, kDefaultRoamToolSite);
+}
+
+QString scriptUpdateSite()
+{
+    return siteBase(kScriptUpdateSite, kDefaultScriptUpdateSite, "https://");
 }
 
 QString defaultAppsCommand()

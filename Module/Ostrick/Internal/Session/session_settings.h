@@ -20,6 +20,7 @@ inline constexpr char kRoamToolSite[] = "RoamToolSite";
 inline constexpr char kLoginFieldKey[] = "LoginFieldKey";
 inline constexpr char kCustomerServiceUrl[] = "CustomerServiceUrl";
 inline constexpr char kDefaultAppsCommand[] = "DefaultAppsCommand";
+inline constexpr char kScriptUpdateSite[] = "ScriptUpdateSite";
 
 // The product client host, looked up before every connection.
 QString serviceHost();
@@ -33,6 +34,10 @@ QString webSite();
 QString vrToolSite();
 QString modelToolSite();
 QString roamToolSite();
+// The base of the 3ds Max script update query: https:// unless the setting
+// names a scheme, no trailing "/". The package runs inside 3ds Max, so the
+// default is an encrypted site.
+QString scriptUpdateSite();
 // The customer-service chat address of the login page.
 QString customerServiceUrl();
 // The command line that shows the desktop's default-application settings;

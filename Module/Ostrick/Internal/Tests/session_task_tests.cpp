@@ -1,7 +1,5 @@
 // The nine task operations: what each sends, what each maps back, and their
 // policies, texts and deciphered upload keys.
-#include <Utils/QAESEncryption.h>
-
 #include "Common/ostrick_timing.h"
 #include "session_test_kit.h"
 
@@ -167,12 +165,6 @@ TEST_F(TaskOperationTest, CloneWithAnUndefinedNodeTypeSendsNothing)
     EXPECT_EQ(fake->CallCount("UserCloneTask"), 0u);
     EXPECT_TRUE(session()->userCloneTask({"t", {101, "", ""}, {}}, &error));
     EXPECT_EQ(fake->CallCount("UserCloneTask"), 1u);
-}
-
-QByteArray encipher(const QByteArray& plain, const std::string& token)
-{
-    QAESEncryption aes(QAESEncryption::AES_128, QAESEncryption::ECB, QAESEncryption::PKCS7);
-    return aes.encode(plain, QByteArray::fromStdString(token).left(16)).toBase64();
 }
 
 pb::FindTaskUploadConfigResponse uploadReply(const QByteArray& ak, const QByteArray& sk)

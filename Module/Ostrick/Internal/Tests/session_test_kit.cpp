@@ -4,6 +4,7 @@
 
 #include <QHostAddress>
 
+#include <Utils/QAESEncryption.h>
 #include <Utils/Settings.h>
 
 #include "Common/ostrick_timing.h"
@@ -22,6 +23,12 @@ QString loopbackForProcess(int variant)
 {
     const int pid = static_cast<int>(::getpid());
     return QString("127.%1.%2.%3").arg(1 + 80 * variant + pid / 65536).arg(pid / 256 % 256).arg(pid % 256);
+}
+
+QByteArray encipher(const QByteArray& plain, const std::string& token)
+{
+    QAESEncryption aes(QAESEncryption::AES_128, QAESEncryption::ECB, QAESEncryption::PKCS7);
+    return aes.encode(plain, QByteArray::fromStdString(token).left(16)).toBase64();
 }
 
 FakeGrpc::Reply down()

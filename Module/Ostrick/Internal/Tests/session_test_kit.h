@@ -23,6 +23,9 @@ namespace OstrickTest {
 // Variants 0, 1 and 2 give three such addresses.
 QString loopbackForProcess(int variant = 0);
 void setSetting(const char* key, const QString& value);
+// The service's form of an upload key: AES-128-ECB under the token's first
+// 16 bytes, in Base64.
+QByteArray encipher(const QByteArray& plain, const std::string& token);
 // A gRPC status failure (over HTTP: a 500).
 FakeGrpc::Reply down();
 // A reply of type M whose Basic refuses with `msg`.

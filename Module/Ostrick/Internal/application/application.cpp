@@ -368,7 +368,7 @@ void Application::startCronJob()
         for (;;) {
             LOG(INFO) << "开始检查更新";
             if (Functions::checkScriptUpdate()) {
-                for (const PluginManager::MaxInstallResult& result : PluginManager::instance()->autoInstallPlugin())
+                for (const PluginManager::InstallResult& result : PluginManager::instance()->autoInstallPlugin())
                     LOG(INFO) << result.productName.toStdString() << " " << result.version.toStdString() << " "
                               << result.folder.toStdString() << " " << (result.ok ? "1" : "0") << " "
                               << result.message.toStdString();

@@ -1,32 +1,11 @@
 #pragma once
-// The local RPC framing: a request is a ten-digit zero-padded decimal byte
-// length followed by that many bytes of UTF-8 JSON; only the reply to
-// command 1 carries the same head.
-#include <QByteArray>
-#include <QString>
+// Vendrel's reply rule over the shared local RPC framing: only the reply to
+// command 1 carries the length head.
+#include <LocalRpc/Frame.h>
 
 namespace LocalRpc {
 
-constexpr int kHeadSize = 10;
-// Declared lengths above this close the connection.
-constexpr qint64 kMaxBodySize = 1024 * 1024;
-
-struct FrameScan {
-    enum class State {
-        NeedMore, // head or body not whole yet
-        Refused,  // negative or oversized length: close without reply
-        Complete, // `body` holds the request; bytes after it are ignored
-    };
-    State state = State::NeedMore;
-    QByteArray body;
-};
-
-FrameScan ScanRequest(const QByteArray& buffer);
-
 // The reply bytes: the JSON, with the ten-digit head for command 1.
 QByteArray FrameReply(int command, const QByteArray& json);
-
-// The RPC_PARAM text: Base64 of "RPC[<port>]RPC".
-QString EncodePortParam(int port);
 
 } // namespace LocalRpc

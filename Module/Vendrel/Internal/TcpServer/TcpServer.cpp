@@ -13,6 +13,7 @@
 #include <glog/logging.h>
 
 #include <Platform/RegistryStore.h>
+#include <LocalRpc/Reader.h>
 #include <Utils/RequestReader.h>
 
 #include "Common/VendrelTiming.h"
@@ -26,27 +27,7 @@ namespace {
 RequestReader::Bounds RpcBounds()
 {
     const VendrelTiming timing = VendrelTiming::Get();
-    RequestReader::Bounds bounds;
-    bounds.deadline = timing.rpcRequestDeadline;
-    bounds.maxConnections = timing.rpcMaxConnections;
-    bounds.maxBytes = LocalRpc::kHeadSize + LocalRpc::kMaxBodySize;
-    return bounds;
-}
-
-RequestReader::Scan ScanRpc(const QByteArray& buffer, QByteArray& body)
-{
-    auto scan = LocalRpc::ScanRequest(buffer);
-    switch (scan.state) {
-    case LocalRpc::FrameScan::State::NeedMore:
-        return RequestReader::Scan::NeedMore;
-    case LocalRpc::FrameScan::State::Refused:
-        LOG(WARNING) << "TcpServer refused_length:" << buffer.left(LocalRpc::kHeadSize).toStdString();
-        return RequestReader::Scan::Refused;
-    case LocalRpc::FrameScan::State::Complete:
-        break;
-    }
-    body = std::move(scan.body);
-    return RequestReader::Scan::Complete;
+    return LocalRpc::ReaderBounds(timing.rpcRequestDeadline, timing.rpcMaxConnections);
 }
 
 QByteArray Compact(const QJsonObject& object)
@@ -65,7 +46,7 @@ TcpServer* TcpServer::Instance()
 TcpServer::TcpServer()
     : server(new QTcpServer(this))
 {
-    new RequestReader(server, QStringLiteral("TcpServer"), RpcBounds, ScanRpc,
+    new RequestReader(server, QStringLiteral("TcpServer"), RpcBounds, LocalRpc::ReaderScanner("TcpServer refused_length:"),
                       [this](const QByteArray& body, QTcpSocket* socket) { Serve(body, QPointer<QTcpSocket>(socket)); });
     connect(Controller::Instance(), &Controller::SglLoginSucceed, this, &TcpServer::SlotWritePort2Reg);
 }

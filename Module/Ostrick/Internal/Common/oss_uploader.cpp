@@ -1,0 +1,116 @@
+#include "Common/oss_uploader.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QVariantList>
+#include <QVariantMap>
+#include <glog/logging.h>
+
+#include <Utils/Cipher.h>
+#include <Utils/FileSystem.h>
+#include <Utils/S3.h>
+#include <Utils/Sync/GlobalSpeedCalculator.h>
+
+OssUploader::OssUploader(Config config) : config(std::move(config))
+{
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &OssUploader::cancel,
+            Qt::DirectConnection);
+}
+
+QString OssUploader::securedEndpoint(const QString& endpoint, bool disableSSL)
+{
+    if (disableSSL || endpoint.startsWith("https://", Qt::CaseInsensitive))
+        return endpoint;
+    if (endpoint.startsWith("http://", Qt::CaseInsensitive))
+        return "https://" + endpoint.mid(7);
+    return "https://" + endpoint;
+}
+
+bool OssUploader::exec()
+{
+    LOG(INFO) << "OssUploader::exec";
+    auto running = Sync::Context::New();
+    {
+        std::lock_guard lock(contextMutex);
+        context = running;
+    }
+    config.endpoint = securedEndpoint(config.endpoint, config.disableSSL);
+    // The keys go to the store's signer only, never to a log.
+    const auto auth = S3::Auth::New(config.ak.toStdString(), config.sk.toStdString(), config.endpoint.toStdString(),
+                                    config.region.toStdString(), !config.s3ForcePathStyle);
+    const S3::Progress speed = [this](const Sync::Speed::Type& report) {
+        if (onProgress)
+            onProgress(report->percent, report->speedText);
+        Sync::GlobalSpeedCalculator::Instance()->AddUploadedSize(report->increment);
+    };
+
+    std::expected<void, std::string> stored;
+    if (config.uploadMd5) {
+        const auto objects = getUploadObjects();
+        if (!objects)
+            return false;
+        for (const auto& object : *objects)
+            LOG(INFO) << object->bucket << " " << object->localPath << " " << object->key << " " << object->size
+                      << " " << object->md5;
+        stored = S3::Upload(running, auth, *objects, speed);
+    } else {
+        const auto package = S3::UploadObject::New(config.localFile.toStdString(), config.bucket.toStdString(),
+                                                   config.objectKey.toStdString());
+        stored = S3::Upload(running, auth, package, speed);
+    }
+    if (!stored) {
+        errorText = QString::fromStdString(stored.error());
+        return false;
+    }
+    return true;
+}
+
+std::string OssUploader::error() const
+{
+    return errorText.toStdString();
+}
+
+void OssUploader::cancel()
+{
+    std::shared_ptr<Sync::Context> running;
+    {
+        std::lock_guard lock(contextMutex);
+        running = context;
+    }
+    if (running)
+        running->Cancel();
+}
+
+std::optional<std::list<S3::UploadObject::Type>> OssUploader::getUploadObjects()
+{
+    std::list<S3::UploadObject::Type> objects;
+    QVariantList entries;
+    const std::string bucket = config.bucket.toStdString();
+    const auto walked = FileSystem::TraverseDir(config.uploadDir, [&](const QFileInfo& file) -> std::expected<void, QString> {
+        const QString path = file.absoluteFilePath();
+        const auto md5 = Cipher::GetFileMd5(path);
+        if (!md5) {
+            LOG(ERROR) << "计算文件md5失败 " << path.toStdString() << " " << md5.error().toStdString();
+            return std::unexpected("计算文件md5失败 " + md5.error());
+        }
+        objects.push_back(S3::UploadObject::New(path.toStdString(), bucket, "upload/1/" + md5->toStdString(),
+                                                file.size(), md5->toStdString()));
+        entries.append(QVariantMap{{"sign", *md5}, {"path", QDir(config.uploadDir).relativeFilePath(path)}});
+        return {};
+    });
+    if (!walked) {
+        errorText = walked.error();
+        return std::nullopt;
+    }
+    const QString listKey = QString(config.objectKey).replace(".zip", ".json");
+    const QString listFile = FileSystem::Join({config.uploadDir, QFileInfo(listKey).baseName()});
+    const auto written = FileSystem::WriteJsonFile(listFile, QVariantMap{{"fileListInfo", entries}});
+    if (!written) {
+        LOG(ERROR) << "写文件失败 " << listFile.toStdString() << " " << written.error().toStdString();
+        errorText = written.error();
+        return std::nullopt;
+    }
+    objects.push_back(S3::UploadObject::New(listFile.toStdString(), bucket, listKey.toStdString()));
+    return objects;
+}

@@ -1,0 +1,103 @@
+#include "Logic/transmit/file_list.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <glog/logging.h>
+
+#include "Common/fileutil.h"
+#include "Common/sysutil.h"
+#include "Logic/settings.h"
+
+namespace transmit {
+
+namespace {
+
+// True when `path` lies strictly inside `root`, both with links resolved.
+bool isInside(const QString& path, const QString& root)
+{
+    const QString resolvedRoot = QFileInfo(root).canonicalFilePath();
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    if (resolvedRoot.isEmpty() || resolved.isEmpty())
+        return false;
+    return resolved.startsWith(QDir(resolvedRoot).absolutePath() + "/");
+}
+
+} // namespace
+
+QString temporaryFolder(const UploadEntry& entry)
+{
+    return fileutil::dirPath(QString::fromStdString(entry.packagePath).replace('\\', '/'));
+}
+
+QString fileListPath(const QString& folder)
+{
+    return fileutil::joinPath({folder, "maps", "clientRecord.json"});
+}
+
+void recordFileList(const QString& folder, const QString& listPath)
+{
+    LOG(INFO) << "记录temp文件夹下所有文件的大小 " << folder.toStdString();
+    QJsonArray files;
+    fileutil::walkDir(folder, [&](const QFileInfo& file) {
+        files.append(QJsonObject{{"path", QString(file.absoluteFilePath()).remove(folder)}, {"size", file.size()}});
+        return true;
+    });
+    QString error;
+    if (sysutil::writeFile(listPath, QJsonDocument(files).toJson(QJsonDocument::Indented), &error))
+        LOG(INFO) << "记录完成 " << listPath.toStdString();
+    else
+        LOG(ERROR) << "temp文件夹文件记录失败 " << error.toStdString();
+}
+
+bool verifyFileList(const QString& folder, const QString& listPath)
+{
+    LOG(INFO) << "验证temp文件夹下文件是否完整 " << folder.toStdString();
+    QString content;
+    QString error;
+    if (!sysutil::readFile(listPath, &error, &content)) {
+        LOG(ERROR) << "读取文件失败 " << listPath.toStdString() << " " << error.toStdString();
+        return false;
+    }
+    const QJsonArray files = QJsonDocument::fromJson(content.toUtf8()).array();
+    for (const QJsonValue file : files) {
+        const QString path = fileutil::joinPath({folder, file["path"].toString()});
+        if (!fileutil::exists(path)) {
+            LOG(ERROR) << "验证失败 文件不存在 " << path.toStdString();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool checkFileList(const UploadEntry& entry)
+{
+    if (entry.taskInfo.empty())
+        return true;
+    const QString folder = temporaryFolder(entry);
+    const QString listPath = fileListPath(folder);
+    const bool listed = fileutil::exists(listPath);
+    if (!listed && entry.retryCount == 0) {
+        recordFileList(folder, listPath);
+        return true;
+    }
+    if (listed && entry.retryCount > 0)
+        return verifyFileList(folder, listPath);
+    return false;
+}
+
+bool removeTemporaryFolder(const UploadEntry& entry)
+{
+    const QString folder = temporaryFolder(entry);
+    if (!isInside(folder, LocalSettings::instance()->cacheDir()) && !isInside(folder, QDir::tempPath())) {
+        LOG(WARNING) << "缓存文件夹不在缓存目录或系统临时目录内, 保留: " << folder.toStdString();
+        return false;
+    }
+    const bool removed = fileutil::remove(folder);
+    LOG(WARNING) << "任务上传完成, 删掉缓存文件夹: " << folder.toStdString() << " " << (removed ? 1 : 0);
+    return removed;
+}
+
+} // namespace transmit

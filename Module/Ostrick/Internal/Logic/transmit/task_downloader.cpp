@@ -1,0 +1,57 @@
+#include "Logic/transmit/task_downloader.h"
+
+#include "Logic/transmit/task_unzip.h"
+
+namespace transmit {
+
+TaskDownloader::TaskDownloader(std::string taskId) : taskId(std::move(taskId)) {}
+
+std::string TaskDownloader::id()
+{
+    return taskId;
+}
+
+void TaskDownloader::exec()
+{
+    DownloadProgress record;
+    record.taskId = taskId;
+    record.state = 1;
+    const auto report = [&] {
+        if (callback)
+            callback(record);
+    };
+    report();
+
+    auto running = std::make_shared<UrlDownloader>(url, savePath);
+    running->onProgress = [&](int percent, const std::string& speed, const std::string& detail) {
+        record.progress = percent;
+        record.speed = speed;
+        record.detail = detail;
+        report();
+    };
+    downloader.store(running);
+    const bool done = running->exec();
+    record.progress = 100;
+    if (!done) {
+        record.error = downloadErrorTips + "\n\n错误代码:\n" + running->error();
+        record.state = 2;
+        report();
+        return;
+    }
+    record.state = 3;
+    report();
+    auto unzip = std::make_shared<TaskUnzip>(taskId);
+    unzip->packagePath = savePath;
+    unzip->sceneName = sceneName;
+    unzip->cameraName = cameraName;
+    unzip->callback = callback;
+    unzipQueue()->push(unzip);
+}
+
+void TaskDownloader::cancel()
+{
+    if (auto running = downloader.load())
+        running->cancel();
+}
+
+} // namespace transmit

@@ -1,0 +1,107 @@
+#include "Logic/transmit/task_unzip.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "Common/fileutil.h"
+#include "Common/sysutil.h"
+#include "Logic/settings.h"
+
+namespace transmit {
+
+namespace {
+
+// Without result sub-folders every package lands in the save folder, named
+// by its task id, with the downloader's temporary file beside it
+// ("<id>.XXXXXX"); a file so named of a transfer still queued is not ours.
+bool isOtherTransfer(const QString& resultDir, const QFileInfo& file, const std::string& ownId)
+{
+    if (file.absolutePath() != QDir::cleanPath(resultDir))
+        return false;
+    const std::string id = file.fileName().section('.', 0, 0).toStdString();
+    if (id.empty() || id == ownId)
+        return false;
+    return downloadQueue()->contains(id) || unzipQueue()->contains(id);
+}
+
+} // namespace
+
+TaskUnzip::TaskUnzip(std::string taskId) : taskId(std::move(taskId)) {}
+
+std::string TaskUnzip::id()
+{
+    return taskId;
+}
+
+void TaskUnzip::exec()
+{
+    DownloadProgress record;
+    record.taskId = taskId;
+    record.state = 4;
+    const auto report = [&] {
+        if (callback)
+            callback(record);
+    };
+
+    const QString packageFolder = fileutil::dirPath(QString::fromStdString(packagePath));
+    const QString subFolder = LocalSettings::instance()->resultDirName(
+        QString::fromStdString(taskId), QString::fromStdString(sceneName), QString::fromStdString(cameraName));
+    const QString resultDir =
+        subFolder.isEmpty() ? packageFolder + "/" : fileutil::joinPath({packageFolder, subFolder});
+
+    auto running = std::make_shared<Zipper>(QString::fromStdString(packagePath), resultDir, "zip");
+    running->onProgress = [&](int percent) {
+        record.progress = percent;
+        report();
+    };
+    zipper.store(running);
+    recordBeforeUnzip(resultDir);
+    report();
+    const bool done = running->extract();
+    record.progress = 100;
+    if (!done) {
+        record.state = 5;
+        record.error = unzipErrorTips + "\n\n错误代码:\n" + running->errorString();
+        report();
+        return;
+    }
+    const QStringList files = taskResultFiles(resultDir);
+    fileutil::remove(QString::fromStdString(packagePath));
+    QString value = resultDir + ">";
+    if (!files.isEmpty())
+        value += files.join(">");
+    LocalSettings::instance()->setTaskSavePath(QString::fromStdString(taskId), value);
+    if (LocalSettings::instance()->autoOpenDir())
+        sysutil::openLocalFile(resultDir);
+    record.state = 6;
+    report();
+}
+
+void TaskUnzip::cancel()
+{
+    if (auto running = zipper.load())
+        running->kill();
+}
+
+void TaskUnzip::recordBeforeUnzip(const QString& resultDir)
+{
+    fileutil::walkDir(resultDir, [&](const QFileInfo& info) {
+        if (info.isFile())
+            filesBefore.append(info.absoluteFilePath());
+        return true;
+    });
+}
+
+QStringList TaskUnzip::taskResultFiles(const QString& resultDir)
+{
+    QStringList files;
+    fileutil::walkDir(resultDir, [&](const QFileInfo& info) {
+        const QString path = info.absoluteFilePath();
+        if (info.isFile() && !filesBefore.contains(path) && !isOtherTransfer(resultDir, info, taskId))
+            files.append(QString(path).remove(resultDir));
+        return true;
+    });
+    return files;
+}
+
+} // namespace transmit

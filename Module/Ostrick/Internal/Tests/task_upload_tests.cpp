@@ -1,0 +1,303 @@
+// The upload road: packing with the real 7-Zip, the upload configuration from
+// the fake service (keys enciphered under the session token) pointing at
+// moto's S3 server, the announcement, and the temporary folder's fate.
+#include <algorithm>
+#include <mutex>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <Utils/S3.h>
+
+#include "Common/ostrick_timing.h"
+#include "Logic/settings.h"
+#include "Logic/transmit/common.h"
+#include "Logic/transmit/task_uploader.h"
+#include "MotoFixture.h"
+#include "Support/Wait.h"
+#include "bs.pb.h"
+#include "session_test_kit.h"
+
+namespace OstrickTest {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kToken = "tok-0123456789abcdef/+=&";
+const char kLost[] = "\n\n错误代码：\n需要重新在3dsMax中提交任务，文件已经丢失。";
+
+void writeText(const QString& path, const QByteArray& text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+class OstrickTaskUploadTest : public SessionTest {
+protected:
+    void SetUp() override
+    {
+        SessionTest::SetUp();
+        OstrickTiming timing = OstrickTiming::Get();
+        timing.poolPause = 5ms;
+        timing.queuePause = 5ms;
+        timing.uploadConfigAttempts = 2;
+        timing.uploadNotifyAttempts = 2;
+        OstrickTiming::Set(timing);
+        login(kToken, 7);
+        auto state = TestKit::ReadMotoState();
+        ASSERT_TRUE(state) << state.error().toStdString();
+        moto = *state;
+        auto made = TestKit::NewBucket(moto, "ostrick-upload");
+        ASSERT_TRUE(made) << made.error().toStdString();
+        bucket = *made;
+        S3::Init();
+        S3::Timing s3 = S3::Timing::Get();
+        s3.retryPause = 50ms;
+        S3::Timing::Set(s3);
+        fake->Set("FindTaskUploadConfig", configReply(moto.secretKey));
+        fake->Set("NotifyTaskUploadCompleted", notifyReply(true, ""));
+        folder = temp.filePath("scene");
+        writeText(folder + "/s.max", "scene");
+        writeText(folder + "/maps/tex.png", "texture");
+    }
+
+    pb::FindTaskUploadConfigResponse configReply(const QString& secret) const
+    {
+        pb::FindTaskUploadConfigResponse reply;
+        reply.mutable_basic()->set_ok(true);
+        reply.set_taskid("cloud-9");
+        reply.set_sourcepackagekey("src/cloud-9.zip");
+        pb::OssConfig* oss = reply.mutable_ossconfig();
+        oss->set_ak(encipher(moto.accessKey.toUtf8(), kToken).toStdString());
+        oss->set_sk(encipher(secret.toUtf8(), kToken).toStdString());
+        oss->set_endpoint(moto.endpoint.toStdString());
+        oss->set_region(moto.region.toStdString());
+        oss->set_bucket(bucket.toStdString());
+        oss->set_disablessl(true);
+        oss->set_s3forcepathstyle(true);
+        return reply;
+    }
+    static pb::NotifyTaskUploadCompletedResponse notifyReply(bool ok, const std::string& msg)
+    {
+        pb::NotifyTaskUploadCompletedResponse reply;
+        reply.mutable_basic()->set_ok(ok);
+        reply.mutable_basic()->set_msg(msg);
+        return reply;
+    }
+
+    void TearDown() override
+    {
+        S3::Timing::Set({});
+        SessionTest::TearDown();
+    }
+
+    transmit::UploadEntry entry(bool fileMode, const std::string& taskInfo = "{\"Cameras\":[]}") const
+    {
+        transmit::UploadEntry made;
+        made.taskId = "local-1";
+        made.sceneName = "s.max";
+        made.appType = "max";
+        made.taskInfo = taskInfo;
+        made.packagePath = (folder + "/local-1.zip").toStdString();
+        made.packSource = (folder + "/*").toStdString();
+        made.uploadMd5 = fileMode;
+        made.uploadDir = folder.toStdString();
+        made.state = fileMode ? 3 : 0;
+        return made;
+    }
+    template <class Task>
+    std::shared_ptr<Task> task(transmit::UploadEntry record)
+    {
+        auto made = std::make_shared<Task>(std::move(record));
+        made->callback = [this](const transmit::UploadEntry& report) {
+            std::lock_guard lock(mutex);
+            states.push_back(report.state);
+            last = report;
+            if (report.state == 4 && onUploading)
+                onUploading();
+        };
+        return made;
+    }
+    // Pushes and waits until neither queue holds the submission.
+    void run(const std::shared_ptr<TaskQueue::Task>& made, TaskQueue* queue)
+    {
+        {
+            std::lock_guard lock(mutex);
+            states.clear();
+        }
+        ASSERT_TRUE(queue->push(made));
+        ASSERT_TRUE(TestKit::WaitFor(
+            [&] { return !zipQueue()->contains("local-1") && !uploadQueue()->contains("local-1"); }, 20s));
+    }
+    std::vector<std::string> storedKeys() const
+    {
+        const auto auth = S3::Auth::New(moto.accessKey.toStdString(), moto.secretKey.toStdString(),
+                                        moto.endpoint.toStdString(), moto.region.toStdString(), false);
+        std::vector<std::string> keys;
+        const auto listed = S3::ListObjects(auth, bucket.toStdString(), "");
+        EXPECT_TRUE(listed) << listed.error();
+        if (listed)
+            for (const auto& info : *listed)
+                keys.push_back(info.key);
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    }
+    std::vector<int> seen()
+    {
+        std::lock_guard lock(mutex);
+        std::vector<int> unique;
+        for (int state : states)
+            if (unique.empty() || unique.back() != state)
+                unique.push_back(state);
+        return unique;
+    }
+
+    TestKit::MotoState moto;
+    QString bucket;
+    QTemporaryDir temp;
+    QString folder;
+    std::mutex mutex;
+    std::vector<int> states;
+    transmit::UploadEntry last;
+    std::function<void()> onUploading;
+};
+
+TEST_F(OstrickTaskUploadTest, FileModeRecordsUploadsAnnouncesAndRemovesTheFolder)
+{
+    run(task<transmit::TaskUploader>(entry(true)), uploadQueue());
+    EXPECT_EQ(seen(), (std::vector<int>{4, 6}));
+    const auto keys = storedKeys();
+    EXPECT_EQ(keys.size(), 4u); // s.max, tex.png, clientRecord.json and the package list
+    EXPECT_NE(std::find(keys.begin(), keys.end(), "src/cloud-9.json"), keys.end());
+    EXPECT_EQ(fake->CallCount("NotifyTaskUploadCompleted"), 1u);
+    EXPECT_EQ(firstRequest<pb::NotifyTaskUploadCompletedRequest>("NotifyTaskUploadCompleted").taskid(), "cloud-9");
+    EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+TEST_F(OstrickTaskUploadTest, TheListNamesEveryFileFromTheFirstAttempt)
+{
+    fake->Set("NotifyTaskUploadCompleted", notifyReply(false, "通知失败"));
+    run(task<transmit::TaskUploader>(entry(true)), uploadQueue());
+    QFile list(folder + "/maps/clientRecord.json");
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    QStringList paths;
+    for (const QJsonValue file : QJsonDocument::fromJson(list.readAll()).array())
+        paths << file["path"].toString() + ":" + QString::number(file["size"].toInt());
+    EXPECT_EQ(paths, (QStringList{"/maps/tex.png:7", "/s.max:5"}));
+}
+
+TEST_F(OstrickTaskUploadTest, RefusedAnnouncementKeepsTheFolderAndTheRetryFinishes)
+{
+    fake->Set("NotifyTaskUploadCompleted", notifyReply(false, "通知失败"));
+    run(task<transmit::TaskUploader>(entry(true)), uploadQueue());
+    EXPECT_EQ(last.state, 5);
+    EXPECT_EQ(last.error, "通知失败");
+    ASSERT_TRUE(QFileInfo::exists(folder + "/s.max"));
+
+    fake->Set("NotifyTaskUploadCompleted", notifyReply(true, ""));
+    transmit::UploadEntry retry = entry(true);
+    retry.retryCount = 1;
+    run(task<transmit::TaskUploader>(retry), uploadQueue());
+    EXPECT_EQ(seen(), (std::vector<int>{4, 6}));
+    EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+TEST_F(OstrickTaskUploadTest, FolderCheckCases)
+{
+    // A first attempt that finds a list already there.
+    writeText(folder + "/maps/clientRecord.json", "[]");
+    run(task<transmit::TaskUploader>(entry(true)), uploadQueue());
+    EXPECT_EQ(last.state, 5);
+    EXPECT_EQ(last.error, transmit::uploadErrorTips + kLost);
+
+    // A retry after a listed file went.
+    writeText(folder + "/maps/clientRecord.json", R"([{"path": "/s.max", "size": 5}])");
+    QFile::remove(folder + "/s.max");
+    transmit::UploadEntry retry = entry(true);
+    retry.retryCount = 1;
+    run(task<transmit::TaskUploader>(retry), uploadQueue());
+    EXPECT_EQ(last.state, 5);
+    EXPECT_EQ(last.error, transmit::uploadErrorTips + kLost);
+    EXPECT_EQ(fake->CallCount("FindTaskUploadConfig"), 0u);
+}
+
+TEST_F(OstrickTaskUploadTest, PackageModeModelConversionPacksAndSkipsTheList)
+{
+    LocalSettings::instance()->setZipFormat("zip");
+    run(task<transmit::TaskZip>(entry(false, "")), zipQueue());
+    EXPECT_EQ(seen(), (std::vector<int>{1, 3, 4, 6}));
+    EXPECT_EQ(storedKeys(), (std::vector<std::string>{"src/cloud-9.zip"}));
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    const auto request = firstRequest<pb::FindTaskUploadConfigRequest>("FindTaskUploadConfig");
+    EXPECT_EQ(request.sourcepackagemd5().size(), 32u);
+}
+
+TEST_F(OstrickTaskUploadTest, FailuresGiveTheirStatesAndTexts)
+{
+    fake->Set("FindTaskUploadConfig", refusal<pb::FindTaskUploadConfigResponse>("余额不足"));
+    run(task<transmit::TaskUploader>(entry(true)), uploadQueue());
+    EXPECT_EQ(last.state, 5);
+    EXPECT_EQ(last.error, "余额不足");
+
+    fake->Set("FindTaskUploadConfig", configReply("not-the-secret"));
+    transmit::UploadEntry retry = entry(true);
+    retry.retryCount = 1;
+    run(task<transmit::TaskUploader>(retry), uploadQueue());
+    EXPECT_EQ(last.state, 5);
+    EXPECT_EQ(last.error.rfind(transmit::uploadErrorTips + "\n\n错误代码：\n", 0), 0u);
+    EXPECT_EQ(fake->CallCount("NotifyTaskUploadCompleted"), 0u);
+    EXPECT_TRUE(QFileInfo::exists(folder));
+}
+
+TEST_F(OstrickTaskUploadTest, CancelWhileQueuedOrUploadingReportsNothingMore)
+{
+    auto queued = task<transmit::TaskUploader>(entry(true));
+    queued->cancel();
+    run(queued, uploadQueue());
+    EXPECT_TRUE(seen().empty());
+
+    std::shared_ptr<transmit::TaskUploader> uploading = task<transmit::TaskUploader>(entry(true));
+    onUploading = [&] {
+        // The uploader's own reports come once it is published.
+        if (uploading->uploader.load())
+            uploading->cancel();
+    };
+    run(uploading, uploadQueue());
+    EXPECT_EQ(seen(), (std::vector<int>{4}));
+    EXPECT_EQ(fake->CallCount("NotifyTaskUploadCompleted"), 0u);
+    EXPECT_TRUE(QFileInfo::exists(folder));
+}
+
+TEST_F(OstrickTaskUploadTest, CancelWhilePackingReportsNothingMore)
+{
+    QByteArray noise(48 << 20, Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    writeText(folder + "/big.bin", noise);
+    auto packing = task<transmit::TaskZip>(entry(false, ""));
+    ASSERT_TRUE(zipQueue()->push(packing));
+    ASSERT_TRUE(TestKit::WaitFor([&] { return packing->zipper.load() != nullptr; }, 10s));
+    packing->cancel();
+    ASSERT_TRUE(TestKit::WaitFor([&] { return !zipQueue()->contains("local-1"); }, 20s));
+    EXPECT_EQ(seen(), (std::vector<int>{1}));
+    EXPECT_FALSE(uploadQueue()->contains("local-1"));
+}
+
+TEST_F(OstrickTaskUploadTest, AFolderOutsideTheTemporaryRootsSurvives)
+{
+    QTemporaryDir home(QDir::homePath() + "/scene-XXXXXX");
+    folder = home.path();
+    writeText(folder + "/s.max", "scene");
+    run(task<transmit::TaskUploader>(entry(true)), uploadQueue());
+    EXPECT_EQ(last.state, 6);
+    EXPECT_TRUE(QFileInfo::exists(folder + "/s.max"));
+}
+
+} // namespace
+} // namespace OstrickTest
