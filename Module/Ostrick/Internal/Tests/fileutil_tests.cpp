@@ -7,19 +7,12 @@
 
 #include "Common/fileutil.h"
 #include "Common/sysutil.h"
+#include "Support/Files.h"
 #include "Support/Wait.h"
 
 #include <Utils/Settings.h>
 
 namespace {
-
-void writeText(const QString& path, const QByteArray& text)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text);
-}
 
 TEST(fileutil, JoinPathCases)
 {
@@ -46,20 +39,20 @@ TEST(fileutil, RemoveRefusesShortAndMissingAndKeepsWhatALinkPointsTo)
     EXPECT_FALSE(fileutil::remove("/"));
     EXPECT_FALSE(fileutil::remove(dir.filePath("missing")));
 
-    writeText(dir.filePath("target/keep.txt"), "keep");
+    TestKit::WriteFile(dir.filePath("target/keep.txt"), "keep");
     ASSERT_TRUE(QFile::link(dir.filePath("target"), dir.filePath("link")));
     EXPECT_TRUE(fileutil::remove(dir.filePath("link")));
     EXPECT_FALSE(QFileInfo(dir.filePath("link")).isSymLink());
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("target/keep.txt")));
 
     // A folder holding a link: the link goes, its target stays.
-    writeText(dir.filePath("holder/own.txt"), "own");
+    TestKit::WriteFile(dir.filePath("holder/own.txt"), "own");
     ASSERT_TRUE(QFile::link(dir.filePath("target"), dir.filePath("holder/inner")));
     EXPECT_TRUE(fileutil::remove(dir.filePath("holder")));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("holder")));
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("target/keep.txt")));
 
-    writeText(dir.filePath("file.txt"), "x");
+    TestKit::WriteFile(dir.filePath("file.txt"), "x");
     EXPECT_TRUE(fileutil::remove(dir.filePath("file.txt")));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("file.txt")));
 }
@@ -67,8 +60,8 @@ TEST(fileutil, RemoveRefusesShortAndMissingAndKeepsWhatALinkPointsTo)
 TEST(fileutil, CopyFileReplacesAFolderAndReportsAMissingSource)
 {
     QTemporaryDir dir;
-    writeText(dir.filePath("source.txt"), "content");
-    writeText(dir.filePath("target/inside.txt"), "old");
+    TestKit::WriteFile(dir.filePath("source.txt"), "content");
+    TestKit::WriteFile(dir.filePath("target/inside.txt"), "old");
     QString error;
     ASSERT_TRUE(fileutil::copyFile(dir.filePath("source.txt"), dir.filePath("target"), &error));
     QFile copied(dir.filePath("target"));
@@ -83,8 +76,8 @@ TEST(fileutil, CopyFileReplacesAFolderAndReportsAMissingSource)
 TEST(fileutil, SizeAndMd5)
 {
     QTemporaryDir dir;
-    writeText(dir.filePath("empty"), "");
-    writeText(dir.filePath("abc.tar.gz"), "abc");
+    TestKit::WriteFile(dir.filePath("empty"), "");
+    TestKit::WriteFile(dir.filePath("abc.tar.gz"), "abc");
     QString md5 = "untouched";
     EXPECT_TRUE(fileutil::fileMd5(&md5, dir.filePath("empty")));
     EXPECT_EQ(md5, "d41d8cd98f00b204e9800998ecf8427e");
@@ -106,10 +99,10 @@ TEST(fileutil, SizeAndMd5)
 TEST(fileutil, WalkDirStopsPerFolderAndLeavesLinkCycles)
 {
     QTemporaryDir dir;
-    writeText(dir.filePath("a.txt"), "");
-    writeText(dir.filePath("b/1.txt"), "");
-    writeText(dir.filePath("b/2.txt"), "");
-    writeText(dir.filePath("c.txt"), "");
+    TestKit::WriteFile(dir.filePath("a.txt"), "");
+    TestKit::WriteFile(dir.filePath("b/1.txt"), "");
+    TestKit::WriteFile(dir.filePath("b/2.txt"), "");
+    TestKit::WriteFile(dir.filePath("c.txt"), "");
     ASSERT_TRUE(QFile::link(dir.path(), dir.filePath("b/loop")));
     QStringList seen;
     fileutil::walkDir(dir.path(), [&](const QFileInfo& info) {

@@ -15,16 +15,9 @@
 #include "Common/oss_uploader.h"
 #include "Main/LogCapture.h"
 #include "MotoFixture.h"
+#include "Support/Files.h"
 
 namespace {
-
-void writeText(const QString& path, const QByteArray& text)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text);
-}
 
 QString md5(const QByteArray& data)
 {
@@ -110,7 +103,7 @@ protected:
 
 TEST_F(OssUploaderTest, PackageModeStoresTheArchiveUnderTheAssignedKey)
 {
-    writeText(dir.filePath("pack.zip"), QByteArray(3000, 'z'));
+    TestKit::WriteFile(dir.filePath("pack.zip"), QByteArray(3000, 'z'));
     OssUploader uploader(config(false));
     int lastPercent = -1;
     uploader.onProgress = [&](int percent, const std::string&) { lastPercent = percent; };
@@ -123,9 +116,9 @@ TEST_F(OssUploaderTest, PackageModeStoresTheArchiveUnderTheAssignedKey)
 
 TEST_F(OssUploaderTest, FileModeStoresEqualContentsOnceAndListsSubFolders)
 {
-    writeText(dir.filePath("scene/a.max"), "same");
-    writeText(dir.filePath("scene/sub/name.ext"), "same");
-    writeText(dir.filePath("scene/tex.png"), "other");
+    TestKit::WriteFile(dir.filePath("scene/a.max"), "same");
+    TestKit::WriteFile(dir.filePath("scene/sub/name.ext"), "same");
+    TestKit::WriteFile(dir.filePath("scene/tex.png"), "other");
     OssUploader uploader(config(true));
     TestKit::LogCapture log;
     ASSERT_TRUE(uploader.exec()) << uploader.error();
@@ -154,7 +147,7 @@ TEST_F(OssUploaderTest, EmptyFolderStoresOnlyAnEmptyList)
 
 TEST_F(OssUploaderTest, WrongKeyFailsWithTheStoreText)
 {
-    writeText(dir.filePath("pack.zip"), "z");
+    TestKit::WriteFile(dir.filePath("pack.zip"), "z");
     OssUploader::Config wrong = config(false);
     wrong.sk = "not-the-secret";
     OssUploader uploader(wrong);

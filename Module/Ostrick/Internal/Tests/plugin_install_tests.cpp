@@ -11,34 +11,21 @@
 
 #include "Common/functions.h"
 #include "Logic/plugin_manager.h"
+#include "Support/Files.h"
 
 namespace {
 
 const char kMaxKey[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Autodesk\\3dsMax";
-
-void writeText(const QString& path, const QByteArray& text)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text);
-}
-
-QByteArray readText(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 class OstrickPluginInstallTest : public testing::Test {
 protected:
     void SetUp() override
     {
         Functions::setApplicationDir(app.path());
-        writeText(app.filePath("oskscripts/3dsMax/ostrick_startup.mse"), "startup v2");
-        writeText(app.filePath("oskscripts/3dsMax/OstrickMax2025/PackageContents.xml"), "<package/>");
-        writeText(app.filePath("oskscripts/3dsMax/OstrickMax2025/bin/plugin.dlo"), "plugin");
-        writeText(app.filePath("maxscript/stale.ms"), "old copy");
+        TestKit::WriteFile(app.filePath("oskscripts/3dsMax/ostrick_startup.mse"), "startup v2");
+        TestKit::WriteFile(app.filePath("oskscripts/3dsMax/OstrickMax2025/PackageContents.xml"), "<package/>");
+        TestKit::WriteFile(app.filePath("oskscripts/3dsMax/OstrickMax2025/bin/plugin.dlo"), "plugin");
+        TestKit::WriteFile(app.filePath("maxscript/stale.ms"), "old copy");
         Platform::RegistryStore(kMaxKey).remove("");
     }
     void TearDown() override
@@ -56,7 +43,7 @@ protected:
         const QString folder = Platform::Paths::FromWindows("D:/Autodesk/" + dirName);
         QDir().mkpath(folder);
         if (withExe)
-            writeText(folder + "/3dsmax.exe", "exe");
+            TestKit::WriteFile(folder + "/3dsmax.exe", "exe");
         return folder;
     }
     static QString script(const QString& folder) { return folder + "/stdplugs/osk/ostrick_startup.mse"; }
@@ -73,7 +60,7 @@ TEST_F(OstrickPluginInstallTest, ProductNameTable)
     const QString bare = addMax("25.0", "3ds Max 2023", "Bare");
     addMax("24.0", "Autodesk 3ds Max 2022", "NoExe", false);
     const QString deeper = addMax("14.0/old", "Something Else", "Deeper");
-    writeText(script(max2024), "startup v1");
+    TestKit::WriteFile(script(max2024), "startup v1");
 
     const QList<PluginManager::InstallResult> results = PluginManager::instance()->autoInstallPlugin();
     QMap<QString, PluginManager::InstallResult> byName;
@@ -105,9 +92,9 @@ TEST_F(OstrickPluginInstallTest, ProductNameTable)
         EXPECT_TRUE(result.message.isEmpty()) << result.message.toStdString();
         EXPECT_EQ(QFileInfo::exists(script(c.folder)), c.script);
         if (c.script)
-            EXPECT_EQ(readText(script(c.folder)), "startup v2");
+            EXPECT_EQ(TestKit::ReadFile(script(c.folder)), "startup v2");
     }
-    EXPECT_EQ(readText(package() + "/bin/plugin.dlo"), "plugin");
+    EXPECT_EQ(TestKit::ReadFile(package() + "/bin/plugin.dlo"), "plugin");
     EXPECT_TRUE(QFileInfo::exists(app.filePath("maxscript/OstrickMax2025/PackageContents.xml")));
     EXPECT_FALSE(QFileInfo::exists(app.filePath("maxscript/stale.ms")));
 }
@@ -131,7 +118,7 @@ TEST_F(OstrickPluginInstallTest, MissingExecutableAndRefusedCopy)
 
     const QString folder = addMax("26.0", "Autodesk 3ds Max 2024", "Locked");
     // A file where the plug-in folder belongs: the copy cannot make it.
-    writeText(folder + "/stdplugs", "in the way");
+    TestKit::WriteFile(folder + "/stdplugs", "in the way");
     EXPECT_FALSE(PluginManager::instance()->installStartupScript(folder + "/3dsmax.exe", message));
     EXPECT_EQ(message, "插件文件拷贝失败: " + app.filePath("oskscripts/3dsMax/ostrick_startup.mse") + " -> " + script(folder)
                            + "，请尝试以管理员身份重新运行Ostrick。");

@@ -18,19 +18,12 @@
 #include "HttpServer.h"
 #include "Logic/settings.h"
 #include "Logic/transmit/task_downloader.h"
+#include "Support/Files.h"
 #include "Support/Wait.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-void writeText(const QString& path, const QByteArray& text)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text);
-}
 
 // Holds a task id in a queue until released.
 class HeldTask : public TaskQueue::Task {
@@ -113,8 +106,8 @@ protected:
 TEST_F(OstrickResultDownloadTest, DownloadsUnpacksIntoTheSubFolderAndRecordsOnlyNewFiles)
 {
     const QString folder = save.filePath("[s.max-Cam01-123456]");
-    writeText(folder + "/a.png", "earlier");
-    writeText(folder + "/old.txt", "earlier");
+    TestKit::WriteFile(folder + "/a.png", "earlier");
+    TestKit::WriteFile(folder + "/old.txt", "earlier");
     LocalSettings::instance()->setAutoOpenDir(true);
     run(task("task123456", "/result"));
     EXPECT_EQ(last.state, 6);
@@ -137,8 +130,8 @@ TEST_F(OstrickResultDownloadTest, WithoutSubFoldersOtherTransfersFilesAreNotList
         // for its unpacking land beside this one while it unpacks.
         ASSERT_TRUE(downloadQueue()->push(downloading));
         ASSERT_TRUE(unzipQueue()->push(waiting));
-        writeText(save.filePath("next.Ab12Cd"), "partial");
-        writeText(save.filePath("queued"), "package");
+        TestKit::WriteFile(save.filePath("next.Ab12Cd"), "partial");
+        TestKit::WriteFile(save.filePath("queued"), "package");
     }); };
     run(task("second", "/result"));
     downloading->gate.set_value();

@@ -18,24 +18,11 @@
 #include "Common/functions.h"
 #include "HttpServer.h"
 #include "Main/LogCapture.h"
+#include "Support/Files.h"
 
 namespace {
 
 const char kQueryPath[] = "/api/client_v2/maxScript";
-
-void writeText(const QString& path, const QByteArray& text)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text);
-}
-
-QByteArray readText(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 class OstrickScriptUpdateTest : public testing::Test {
 protected:
@@ -47,7 +34,7 @@ protected:
         ASSERT_TRUE(Settings::Instance()->Set("Ostrick", "ScriptUpdateSite", server.Url()));
         TestKit::MakeArchive(app.filePath("package.zip"),
                              {{"version.ini", "[ostrick]\nversion=2024/01/02 03:04:05\n"}, {"start.ms", "new"}});
-        package = readText(app.filePath("package.zip"));
+        package = TestKit::ReadFile(app.filePath("package.zip"));
         server.Route("GET", "/package", TestKit::HttpReply::Text(200, package));
     }
     void TearDown() override
@@ -81,7 +68,7 @@ TEST_F(OstrickScriptUpdateTest, VersionComesFromVersionIniElseOne)
     EXPECT_FALSE(Functions::checkScriptUpdate());
     EXPECT_EQ(askedVersion(), "1");
 
-    writeText(path("oskscripts/3dsMax/version.ini"), "[ostrick]\nversion=2023/07/01 12:00:00\n");
+    TestKit::WriteFile(path("oskscripts/3dsMax/version.ini"), "[ostrick]\nversion=2023/07/01 12:00:00\n");
     TestKit::HttpServer second;
     ASSERT_TRUE(second.Start());
     second.Route("GET", kQueryPath, TestKit::HttpReply::Text(200, "{}"));
@@ -113,12 +100,12 @@ TEST_F(OstrickScriptUpdateTest, RepliesThatInstallNothing)
 
 TEST_F(OstrickScriptUpdateTest, GoodPackageIsUnpackedAndBothFilesGo)
 {
-    writeText(path("oskscripts/3dsMax/start.ms"), "old");
+    TestKit::WriteFile(path("oskscripts/3dsMax/start.ms"), "old");
     reply(update(goodMd5()));
     TestKit::LogCapture log;
     ASSERT_TRUE(Functions::checkScriptUpdate());
-    EXPECT_EQ(readText(path("oskscripts/3dsMax/start.ms")), "new");
-    EXPECT_TRUE(readText(path("oskscripts/3dsMax/version.ini")).contains("2024/01/02"));
+    EXPECT_EQ(TestKit::ReadFile(path("oskscripts/3dsMax/start.ms")), "new");
+    EXPECT_TRUE(TestKit::ReadFile(path("oskscripts/3dsMax/version.ini")).contains("2024/01/02"));
     EXPECT_FALSE(QFileInfo::exists(path("_cache/OstrickUpdate/max_script")));
     EXPECT_FALSE(QFileInfo::exists(path("_cache/OstrickUpdate/max_script_dat")));
     EXPECT_TRUE(log.Contains("Max插件更新包下载成功"));
@@ -127,13 +114,13 @@ TEST_F(OstrickScriptUpdateTest, GoodPackageIsUnpackedAndBothFilesGo)
 
 TEST_F(OstrickScriptUpdateTest, InstallNeedsBothFilesWithEqualDigests)
 {
-    writeText(path("_cache/OstrickUpdate/max_script"), package);
+    TestKit::WriteFile(path("_cache/OstrickUpdate/max_script"), package);
     TestKit::LogCapture log;
     Functions::installScriptUpdate();
     EXPECT_TRUE(log.Contains("没有发现插件更新包"));
     EXPECT_TRUE(QFileInfo::exists(path("_cache/OstrickUpdate/max_script")));
 
-    writeText(path("_cache/OstrickUpdate/max_script_dat"), QString(32, 'b').toUtf8());
+    TestKit::WriteFile(path("_cache/OstrickUpdate/max_script_dat"), QString(32, 'b').toUtf8());
     Functions::installScriptUpdate();
     EXPECT_TRUE(QFileInfo::exists(path("_cache/OstrickUpdate/max_script")));
     EXPECT_FALSE(QFileInfo::exists(path("oskscripts/3dsMax/start.ms")));
@@ -164,10 +151,10 @@ TEST(OstrickClearCache, RemovesOnlyLowerCaseOstrickFolders)
     QTemporaryDir outside;
     const QByteArray saved = qgetenv("TMPDIR");
     qputenv("TMPDIR", temp.path().toUtf8());
-    writeText(temp.filePath("ostrick_preview/a.png"), "p");
-    writeText(temp.filePath("OSTRICK_upper/a"), "u");
-    writeText(temp.filePath("ostrick_x.zip"), "z");
-    writeText(outside.filePath("kept/file"), "k");
+    TestKit::WriteFile(temp.filePath("ostrick_preview/a.png"), "p");
+    TestKit::WriteFile(temp.filePath("OSTRICK_upper/a"), "u");
+    TestKit::WriteFile(temp.filePath("ostrick_x.zip"), "z");
+    TestKit::WriteFile(outside.filePath("kept/file"), "k");
     ASSERT_TRUE(QFile::link(outside.filePath("kept"), temp.filePath("ostrick_link")));
     Functions::clearCache();
     qputenv("TMPDIR", saved);
@@ -175,7 +162,7 @@ TEST(OstrickClearCache, RemovesOnlyLowerCaseOstrickFolders)
     EXPECT_TRUE(QFileInfo::exists(temp.filePath("OSTRICK_upper/a")));
     EXPECT_TRUE(QFileInfo::exists(temp.filePath("ostrick_x.zip")));
     EXPECT_FALSE(QFileInfo(temp.filePath("ostrick_link")).isSymLink());
-    EXPECT_EQ(readText(outside.filePath("kept/file")), "k");
+    EXPECT_EQ(TestKit::ReadFile(outside.filePath("kept/file")), "k");
 }
 
 TEST(OstrickFunctions, UploadingIsFalseWithoutAPredicate)

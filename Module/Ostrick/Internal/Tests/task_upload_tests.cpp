@@ -19,6 +19,7 @@
 #include "Logic/transmit/common.h"
 #include "Logic/transmit/task_uploader.h"
 #include "MotoFixture.h"
+#include "Support/Files.h"
 #include "Support/Wait.h"
 #include "bs.pb.h"
 #include "session_test_kit.h"
@@ -30,14 +31,6 @@ using namespace std::chrono_literals;
 
 const std::string kToken = "tok-0123456789abcdef/+=&";
 const char kLost[] = "\n\n错误代码：\n需要重新在3dsMax中提交任务，文件已经丢失。";
-
-void writeText(const QString& path, const QByteArray& text)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text);
-}
 
 class OstrickTaskUploadTest : public SessionTest {
 protected:
@@ -64,8 +57,8 @@ protected:
         fake->Set("FindTaskUploadConfig", configReply(moto.secretKey));
         fake->Set("NotifyTaskUploadCompleted", notifyReply(true, ""));
         folder = temp.filePath("scene");
-        writeText(folder + "/s.max", "scene");
-        writeText(folder + "/maps/tex.png", "texture");
+        TestKit::WriteFile(folder + "/s.max", "scene");
+        TestKit::WriteFile(folder + "/maps/tex.png", "texture");
     }
 
     pb::FindTaskUploadConfigResponse configReply(const QString& secret) const
@@ -212,13 +205,13 @@ TEST_F(OstrickTaskUploadTest, RefusedAnnouncementKeepsTheFolderAndTheRetryFinish
 TEST_F(OstrickTaskUploadTest, FolderCheckCases)
 {
     // A first attempt that finds a list already there.
-    writeText(folder + "/maps/clientRecord.json", "[]");
+    TestKit::WriteFile(folder + "/maps/clientRecord.json", "[]");
     run(task<transmit::TaskUploader>(entry(true)), uploadQueue());
     EXPECT_EQ(last.state, 5);
     EXPECT_EQ(last.error, transmit::uploadErrorTips + kLost);
 
     // A retry after a listed file went.
-    writeText(folder + "/maps/clientRecord.json", R"([{"path": "/s.max", "size": 5}])");
+    TestKit::WriteFile(folder + "/maps/clientRecord.json", R"([{"path": "/s.max", "size": 5}])");
     QFile::remove(folder + "/s.max");
     transmit::UploadEntry retry = entry(true);
     retry.retryCount = 1;
@@ -279,7 +272,7 @@ TEST_F(OstrickTaskUploadTest, CancelWhilePackingReportsNothingMore)
 {
     QByteArray noise(48 << 20, Qt::Uninitialized);
     QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
-    writeText(folder + "/big.bin", noise);
+    TestKit::WriteFile(folder + "/big.bin", noise);
     auto packing = task<transmit::TaskZip>(entry(false, ""));
     ASSERT_TRUE(zipQueue()->push(packing));
     ASSERT_TRUE(TestKit::WaitFor([&] { return packing->zipper.load() != nullptr; }, 10s));
@@ -293,7 +286,7 @@ TEST_F(OstrickTaskUploadTest, AFolderOutsideTheTemporaryRootsSurvives)
 {
     QTemporaryDir home(QDir::homePath() + "/scene-XXXXXX");
     folder = home.path();
-    writeText(folder + "/s.max", "scene");
+    TestKit::WriteFile(folder + "/s.max", "scene");
     run(task<transmit::TaskUploader>(entry(true)), uploadQueue());
     EXPECT_EQ(last.state, 6);
     EXPECT_TRUE(QFileInfo::exists(folder + "/s.max"));

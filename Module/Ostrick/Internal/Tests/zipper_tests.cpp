@@ -17,46 +17,33 @@
 #include "Common/ostrick_timing.h"
 #include "Common/zipper.h"
 #include "Logic/settings.h"
+#include "Support/Files.h"
 #include "Support/Wait.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-void writeText(const QString& path, const QByteArray& text)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text);
-}
-
-QByteArray readText(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 TEST(ZipperReal, PacksTestsAndExtractsChineseNamesInBothFormats)
 {
     ASSERT_TRUE(QFileInfo::exists(QCoreApplication::applicationDirPath() + "/7z/osk_7z"));
     QTemporaryDir dir;
-    writeText(dir.filePath("scene/场景.max"), "scene data");
-    writeText(dir.filePath("scene/贴图/纹理.png"), QByteArray(5000, 't'));
+    TestKit::WriteFile(dir.filePath("scene/场景.max"), "scene data");
+    TestKit::WriteFile(dir.filePath("scene/贴图/纹理.png"), QByteArray(5000, 't'));
     for (const QString format : {"zip", "7z"}) {
         SCOPED_TRACE(format.toStdString());
         const QString archive = dir.filePath("pack." + format);
-        writeText(archive, "an old archive to be replaced");
+        TestKit::WriteFile(archive, "an old archive to be replaced");
         Zipper packer(archive, dir.filePath("scene/*"), format);
         ASSERT_TRUE(packer.compress()) << packer.errorString();
         Zipper tester(archive, "", "zip");
         EXPECT_TRUE(tester.test()) << tester.errorString();
 
         const QString out = dir.filePath("out-" + format);
-        writeText(out + "/场景.max", "stale");
+        TestKit::WriteFile(out + "/场景.max", "stale");
         Zipper unpacker(archive, out, "zip");
         ASSERT_TRUE(unpacker.extract()) << unpacker.errorString();
-        EXPECT_EQ(readText(out + "/场景.max"), "scene data");
+        EXPECT_EQ(TestKit::ReadFile(out + "/场景.max"), "scene data");
         EXPECT_EQ(QFileInfo(out + "/贴图/纹理.png").size(), 5000);
     }
 }
@@ -64,7 +51,7 @@ TEST(ZipperReal, PacksTestsAndExtractsChineseNamesInBothFormats)
 TEST(ZipperReal, AFailedRunSaysWhy)
 {
     QTemporaryDir dir;
-    writeText(dir.filePath("bad.zip"), "not an archive");
+    TestKit::WriteFile(dir.filePath("bad.zip"), "not an archive");
     Zipper zipper(dir.filePath("bad.zip"), dir.filePath("out"), "zip");
     EXPECT_FALSE(zipper.extract());
     EXPECT_FALSE(zipper.errorString().empty());
@@ -104,7 +91,7 @@ protected:
     {
         folder = app.filePath("7z");
         QDir().mkpath(folder);
-        writeText(folder + "/osk_7z",
+        TestKit::WriteFile(folder + "/osk_7z",
                   "#!/bin/sh\n"
                   "d=$(dirname \"$0\")\n"
                   "printf '%s|%s\\n' \"$PWD\" \"$*\" >> \"$d/calls\"\n"
@@ -117,10 +104,10 @@ protected:
     }
     void TearDown() override { Functions::setApplicationDir(QString()); }
 
-    void step(const QString& name, const QByteArray& shell) { writeText(folder + "/" + name, shell); }
+    void step(const QString& name, const QByteArray& shell) { TestKit::WriteFile(folder + "/" + name, shell); }
     QStringList calls() const
     {
-        return QString::fromUtf8(readText(folder + "/calls")).split('\n', Qt::SkipEmptyParts);
+        return QString::fromUtf8(TestKit::ReadFile(folder + "/calls")).split('\n', Qt::SkipEmptyParts);
     }
 
     QTemporaryDir app;
@@ -176,7 +163,7 @@ TEST_F(ZipperFake, FailureTextsComeFromTheLastLineOrTheExitCode)
 
 TEST_F(ZipperFake, DamagedEntriesAreReaddedInOrderWithAtMostFiveTests)
 {
-    writeText(archive, "old");
+    TestKit::WriteFile(archive, "old");
     step("step.1", "echo 'Everything is Ok'");
     step("step", "echo 'Everything is Ok'");
     const QByteArray failedTest =
