@@ -224,13 +224,13 @@ TEST_F(SessionActions, CreateImageDeclinedOrFailedEnabling)
 {
     sink.AnswerQuestion(false);
     session->CreateImage("t1", pb::TENCENT_SHANGHAI);
-    QThread::msleep(100);
-    EXPECT_EQ(fake.CallCount("CloudImageEnable"), 0u);
 
     fake.Push("CloudImageEnable", Refused<pb::CloudImageEnableResp>("余额不足"));
     sink.AnswerQuestion(true);
     session->CreateImage("t1", pb::TENCENT_SHANGHAI);
     ASSERT_TRUE(WaitFor([&]() { return !Errors().isEmpty(); }));
+    // Once the accepted request is answered, the declined one never went out.
+    EXPECT_EQ(fake.CallCount("CloudImageEnable"), 1u);
     EXPECT_EQ(Errors(), QStringList({"开通失败|余额不足"}));
     EXPECT_TRUE(sink.Shown(Kind::Input).isEmpty());
     EXPECT_FALSE(session->GetUserRights().cloudimageenabled());
@@ -253,13 +253,13 @@ TEST_F(SessionActions, DeleteImage)
     sink.AnswerQuestion(false);
     session->DeleteImage("i1");
     EXPECT_EQ(sink.Shown(Kind::Question)[0].text, "镜像删除后不可恢复，确定要删除吗？");
-    QThread::msleep(100);
-    EXPECT_EQ(fake.CallCount("DeleteImage"), 0u);
 
     QSignalSpy removed(Controller::Instance(), &Controller::SglImageRemoved);
     sink.AnswerQuestion(true);
     session->DeleteImage("i1");
     ASSERT_TRUE(WaitFor([&]() { return removed.count() == 1; }));
+    // Once the accepted request is answered, the declined one never went out.
+    EXPECT_EQ(fake.CallCount("DeleteImage"), 1u);
     EXPECT_TRUE(Errors().isEmpty());
     EXPECT_EQ(fake.Calls("DeleteImage")[0].As<pb::DeleteImageReq>().imageid(), "i1");
 
