@@ -241,9 +241,12 @@ TEST_F(SessionSyncAsset, SignInRightAfterGoingOfflineRunsOneLoop)
         std::lock_guard lock(mutex);
         times.clear();
     }
-    QThread::msleep(1000);
+    // Enough calls to show one loop's rhythm; two loops would crowd them.
+    ASSERT_TRUE(WaitFor([&]() {
+        std::lock_guard lock(mutex);
+        return times.size() >= 6u;
+    }));
     std::lock_guard lock(mutex);
-    ASSERT_GE(times.size(), 3u);
     for (std::size_t i = 1; i < times.size(); ++i)
         EXPECT_GE(times[i] - times[i - 1], 100) << "two loops would call in between";
     EXPECT_EQ(session->GetUserId(), 7);
