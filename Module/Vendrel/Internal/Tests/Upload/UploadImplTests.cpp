@@ -245,6 +245,14 @@ TEST_F(UploadJob, FailuresEndInStateSevenWithTheirText)
          [](const TaskFolder&) { return QString(); }, 1, 0},
         {"announcement fails 30 times", [&](const TaskFolder&) { fake.Set("NotifyTaskUploadSucceed", notRecorded); },
          [](const TaskFolder&) { return QString("通知失败"); }, 1, 30},
+        {"cloned record's list not an array",
+         [&](const TaskFolder&) {
+             const std::string origin = kOriginJsonPrefix;
+             PutObject(origin + "clientRecord.json", R"({"fileListInfo": "old.png", "resPrefix": ""})");
+             PutObject(origin + "upload.json", R"({"AssetsType": []})");
+             PutObject(origin + "taskInfo.json", "{}");
+         },
+         [&](const TaskFolder& t) { return shape(t, "clientRecord.json"); }, 1, 0, "T-origin"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
