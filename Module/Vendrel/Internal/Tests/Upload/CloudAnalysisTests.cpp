@@ -42,7 +42,7 @@ struct CloudRun {
     QString folderDuringUpload;
 };
 
-class CloudAnalysis : public UploadTest {
+class CloudAnalysisImplTest : public UploadTest {
 protected:
     CloudRun Run(const Record::Type& row)
     {
@@ -80,7 +80,7 @@ QVariantMap Entry(const QString& local, const QString& server)
     return {{"Local", local}, {"Server", server}};
 }
 
-TEST_F(CloudAnalysis, WritesTheTaskFilesAndFollowsTheUploadToItsAnnouncement)
+TEST_F(CloudAnalysisImplTest, WritesTheTaskFilesAndFollowsTheUploadToItsAnnouncement)
 {
     const QString assets = root.path() + "/assets";
     const QString scene = assets + "/a.max";
@@ -117,7 +117,7 @@ TEST_F(CloudAnalysis, WritesTheTaskFilesAndFollowsTheUploadToItsAnnouncement)
     EXPECT_EQ(fake.Calls("FindTaskUploadConfig")[0].As<bs::FindTaskUploadConfigReq>().task_id(), row->id.toStdString());
 }
 
-TEST_F(CloudAnalysis, DrivePathsLoseTheirColonAndNoAssetsListNone)
+TEST_F(CloudAnalysisImplTest, DrivePathsLoseTheirColonAndNoAssetsListNone)
 {
     const CloudRun run = Run(NewRow("D:/scenes/a.max", {}));
     EXPECT_EQ(run.upload.value("SceneFile").toList(), QVariantList({Entry("D:/scenes/a.max", "/D/scenes/a.max")}));
@@ -125,7 +125,7 @@ TEST_F(CloudAnalysis, DrivePathsLoseTheirColonAndNoAssetsListNone)
     EXPECT_TRUE(run.upload.value("AssetsFiles").toList().isEmpty());
 }
 
-TEST_F(CloudAnalysis, EveryFailureEndsInStateThreeWithItsText)
+TEST_F(CloudAnalysisImplTest, EveryFailureEndsInStateThreeWithItsText)
 {
     const QString scene = root.path() + "/s/a.max";
     WriteFile(scene, "scene");
@@ -162,7 +162,7 @@ TEST_F(CloudAnalysis, EveryFailureEndsInStateThreeWithItsText)
     EXPECT_TRUE(row->Snapshot().message.contains("服务拒绝")) << row->Snapshot().message.toStdString();
 }
 
-TEST_F(CloudAnalysis, ACancelDuringTheUploadMarksTheRowAndTheUploadCompletes)
+TEST_F(CloudAnalysisImplTest, ACancelDuringTheUploadMarksTheRowAndTheUploadCompletes)
 {
     const QString scene = root.path() + "/c/a.max";
     WriteFile(scene, QByteArray(256 * 1024, 'x'));
@@ -182,7 +182,7 @@ TEST_F(CloudAnalysis, ACancelDuringTheUploadMarksTheRowAndTheUploadCompletes)
 }
 
 // The fetch of a finished cloud analysis.
-class CloudResult : public UploadTest {
+class TaskSyncAnalysisImplTest : public UploadTest {
 protected:
     void SetUp() override
     {
@@ -227,7 +227,7 @@ protected:
     QString saveDir;
 };
 
-TEST_F(CloudResult, AFinishedTaskIsFetchedUnpackedAndRead)
+TEST_F(TaskSyncAnalysisImplTest, AFinishedTaskIsFetchedUnpackedAndRead)
 {
     ServePackage(MakeZip({{"tips.json", Tips()}, {"taskInfo.json", "{}"}}));
     const auto row = Row(100, saveDir);
@@ -239,7 +239,7 @@ TEST_F(CloudResult, AFinishedTaskIsFetchedUnpackedAndRead)
     EXPECT_EQ(fake.Calls("FindTaskMasterResult")[0].As<bs::FindTaskMasterResultReq>().task_id(), "T-1");
 }
 
-TEST_F(CloudResult, NothingIsFetchedForARunningTaskOrAResultAlreadyThere)
+TEST_F(TaskSyncAnalysisImplTest, NothingIsFetchedForARunningTaskOrAResultAlreadyThere)
 {
     ServePackage(MakeZip({{"tips.json", Tips()}}));
     auto running = Row(50, saveDir);
@@ -255,7 +255,7 @@ TEST_F(CloudResult, NothingIsFetchedForARunningTaskOrAResultAlreadyThere)
     EXPECT_EQ(http.RequestCount("/pkg.zip"), 0);
 }
 
-TEST_F(CloudResult, APackageWithoutTipsFailsWithLockWritten)
+TEST_F(TaskSyncAnalysisImplTest, APackageWithoutTipsFailsWithLockWritten)
 {
     ServePackage(MakeZip({{"other.txt", "x"}}));
     const auto row = Row(100, saveDir);
@@ -265,7 +265,7 @@ TEST_F(CloudResult, APackageWithoutTipsFailsWithLockWritten)
     EXPECT_TRUE(QFileInfo(saveDir + "/lock").isFile());
 }
 
-TEST_F(CloudResult, TenFailuresEndInStateThreeWithTheLastText)
+TEST_F(TaskSyncAnalysisImplTest, TenFailuresEndInStateThreeWithTheLastText)
 {
     bs::FindTaskMasterResultResp refused;
     refused.mutable_basic()->set_msg("无结果");
@@ -277,7 +277,7 @@ TEST_F(CloudResult, TenFailuresEndInStateThreeWithTheLastText)
     EXPECT_EQ(row->Snapshot().message, "无结果");
 }
 
-TEST_F(CloudResult, APackageThatDoesNotUnpackIsFetchedAgain)
+TEST_F(TaskSyncAnalysisImplTest, APackageThatDoesNotUnpackIsFetchedAgain)
 {
     int served = 0;
     const QByteArray good = MakeZip({{"tips.json", "{}"}});
@@ -294,7 +294,7 @@ TEST_F(CloudResult, APackageThatDoesNotUnpackIsFetchedAgain)
     EXPECT_EQ(row->Snapshot().status, 6);
 }
 
-TEST_F(CloudResult, ASaveDirThatNamesNoFolderHereFailsWithoutAFetch)
+TEST_F(TaskSyncAnalysisImplTest, ASaveDirThatNamesNoFolderHereFailsWithoutAFetch)
 {
     for (const QString& dir : {QString(), QString("results/x"), QString("//nas/share/x")}) {
         const auto row = Row(100, dir);
@@ -304,7 +304,7 @@ TEST_F(CloudResult, ASaveDirThatNamesNoFolderHereFailsWithoutAFetch)
     EXPECT_EQ(fake.CallCount("FindTaskMasterResult"), 0u);
 }
 
-TEST_F(CloudResult, ACancelEndsTheDownloadAndNoFurtherAttemptFollows)
+TEST_F(TaskSyncAnalysisImplTest, ACancelEndsTheDownloadAndNoFurtherAttemptFollows)
 {
     StallObject(http, "/pkg.zip");
     bs::FindTaskMasterResultResp reply;
@@ -323,7 +323,7 @@ TEST_F(CloudResult, ACancelEndsTheDownloadAndNoFurtherAttemptFollows)
     EXPECT_FALSE(QFileInfo::exists(saveDir + "/lock"));
 }
 
-TEST_F(CloudResult, ACancelReachesTheServiceOnlyForADroppedRow)
+TEST_F(TaskSyncAnalysisImplTest, ACancelReachesTheServiceOnlyForADroppedRow)
 {
     const auto completed = Row(100, saveDir);
     const auto running = Row(50, saveDir);
