@@ -147,6 +147,16 @@ TEST(SessionRe, WebLinksBeforeLogin)
     EXPECT_EQ(s->roamToolUrl(), "http://roam.ostrick.example.com/roamostrick.html#/login?uid=-1&session_token=");
 }
 
+TEST(SessionRe, EndpointFilesDefaultToHttps)
+{
+    OstrickTest::setSetting(sessionSettings::kEndpointFileUrl1, "");
+    OstrickTest::setSetting(sessionSettings::kEndpointFileUrl2, "");
+    for (const QString& url : {sessionSettings::endpointFileUrl1(), sessionSettings::endpointFileUrl2()}) {
+        EXPECT_TRUE(url.startsWith("https://")) << url.toStdString();
+        EXPECT_TRUE(url.endsWith("/osk/addr.json")) << url.toStdString();
+    }
+}
+
 TEST(SessionRe, SiteSettingsWithAndWithoutScheme)
 {
     OstrickTest::setSetting(sessionSettings::kWebSite, "https://web.test:8443/");
