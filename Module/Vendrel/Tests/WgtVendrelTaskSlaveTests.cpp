@@ -173,13 +173,17 @@ TEST_F(FramePage, AsksPerTabForTheFramesOfTheCurrentMaster)
         {-1, {}, {}},
     };
     for (const auto& c : cases) {
-        fake.ClearCalls();
         if (c.tab < 0)
             Tabs()->Clear();
         else
-            Tabs()->SlotSetCurrent(c.tab == 0 ? 1 : 0), Tabs()->SlotSetCurrent(c.tab);
+            Tabs()->SlotSetCurrent(c.tab);
+        ASSERT_TRUE(Answered());
+        // Requests in flight together may reach the service in any order:
+        // ask once more alone.
+        fake.ClearCalls();
         page->SlotUpdateSlaveView();
         ASSERT_TRUE(Answered());
+        ASSERT_EQ(fake.CallCount("FindTaskSlaveList"), 1u) << c.tab;
         const Request request = LastRequest();
         EXPECT_EQ(request.master_id(), "m-1") << c.tab;
         EXPECT_EQ(request.app_type(), 2) << c.tab;
