@@ -1,7 +1,7 @@
 #include "WgtVendrelTaskSlave.h"
 
-#include "EditorCalls.h"
 #include "Session/Session.h"
+#include "TaskEditor/WgtNodeTypeSelector.h"
 
 WgtVendrelTaskSlave::ButtonRerender::ButtonRerender(QWidget* parent)
     : Button(":/Image/Vendrel/SlaveRerender.png", parent)
@@ -11,6 +11,8 @@ WgtVendrelTaskSlave::ButtonRerender::ButtonRerender(QWidget* parent)
 void WgtVendrelTaskSlave::ButtonRerender::SlotClicked()
 {
     Session::Instance()->RerenderTask(MasterId(), {SlaveId()}, [](const bs::FindRerenderTaskConfigResp* config) {
-        return EditorCalls::Get().selectNodeType(config);
+        WgtNodeTypeSelector selector(*config);
+        const std::optional<int> chosen = selector.SelectNodeType();
+        return chosen ? std::optional(static_cast<pb::NodeType>(*chosen)) : std::nullopt;
     });
 }
