@@ -111,11 +111,13 @@ bs::FindRenderConfigResp RenderConfigWithEnvs()
     AddSoftware(reply, 12, 0, "2023", "3ds Max 2023", {{104, "Arnold", true, {{1031, "Arnold 5"}}}});
     AddSoftware(reply, 21, 3, "4.1", "Blender 4.1", {{201, "Cycles", true, {{2001, "Cycles 4.1"}}}});
     AddSoftware(reply, 31, 2, "2024", "Maya 2024", {{301, "MtoA", true, {{3001, "MtoA 5"}}}});
+    AddSoftware(reply, 71, 7, "2", "Vantage 2", {});
     AddEnv(reply, 1, 0, 11, "Max 常用", {1001, 1021}, false);
     AddEnv(reply, 2, 0, 12, "Max 旧版", {1031}, true);
     AddEnv(reply, 3, 3, 21, "Blender 默认", {2001}, true);
     AddEnv(reply, 4, 3, 21, "Blender 备用", {2001}, false);
     AddEnv(reply, 5, 2, 31, "Maya", {3001}, false);
+    AddEnv(reply, 6, 7, 71, "Vantage", {}, false);
     for (const auto& [id, name] : QList<QPair<int, const char*>>{{7, "项目甲"}, {8, "项目乙"}}) {
         auto* group = reply.add_project_group_list();
         group->set_id(id);
