@@ -18,6 +18,7 @@
 #include "ModalDriver/ModalDriver.h"
 #include "RenderEnvTestKit.h"
 #include "TaskEditor/WgtUseCloudAnalyse.h"
+#include "TaskEditor/WgtVendrelAnalysisAssetList.h"
 #include "TaskEditor/WgtVendrelAnalysisError.h"
 #include "TaskEditor/WgtVendrelRenderEnvEditor.h"
 #include "TaskEditor/WgtVendrelRenderEnvSelector.h"
@@ -91,9 +92,12 @@ TEST_F(RenderEnvScreens, Screenshots)
         nodeTypes->hidePopup();
     }
     {
+        bs::FindUsableNodeTypeListResp offered;
+        offered.mutable_basic()->set_ok(true);
+        *offered.mutable_node_type_list() = Offered();
+        fake.Set("FindUsableNodeTypeList", offered);
         WgtUseCloudAnalyse dialog;
-        ASSERT_TRUE(VendrelTest::WaitFor([&dialog] { return Child<QComboBox>(&dialog, "cbNodeType")->count() > 0; }) ||
-                    true);
+        VendrelTest::WaitFor([&dialog] { return Child<QComboBox>(&dialog, "cbNodeType")->count() > 0; });
         Child<QLineEdit>(&dialog, "leScene")->setText("D:/scenes/street.blend");
         Child<QListWidget>(&dialog, "lwFiles")->addItems({"D:/assets/textures", "D:/assets/hdri"});
         Shoot(&dialog, "cloud_analyse");
@@ -105,6 +109,11 @@ TEST_F(RenderEnvScreens, Screenshots)
         task->message = "<p>贴图缺失: D:/assets/wood.png</p><p>相机未设置: Camera002</p>";
         WgtVendrelAnalysisError dialog(task);
         Shoot(&dialog, "analysis_error");
+    }
+    {
+        WgtVendrelAnalysisAssetList dialog({"D:/scenes/street.blend", "D:/assets/textures/wood.png",
+                                            "D:/assets/hdri/sky <4k>.exr"});
+        Shoot(&dialog, "analysis_asset_list");
     }
     Controller::Instance()->SetAppType(-1);
     auto* page = Module()->findChild<WgtVendrelRenderEnv*>("wgtRenderEnv");
