@@ -14,8 +14,9 @@
 
 #include "Analysis/Analyzer.h"
 #include "Controller/Controller.h"
-#include "EditorCalls.h"
 #include "Session/Session.h"
+#include "TaskEditor/WgtUseCloudAnalyse.h"
+#include "TaskEditor/WgtVendrelRenderEnvSelector.h"
 #include "WgtVendrelAnalysisOperate.h"
 #include "WgtVendrelAnalysisProgress.h"
 
@@ -221,8 +222,8 @@ void WgtVendrelAnalysis::SubmitGroup(int appType, const QStringList& paths)
                                                   QString::fromUtf8(reply->basic().msg().c_str()));
                 return;
             }
-            const EditorCalls::NodeTypes nodeTypes(reply->node_type_list().begin(), reply->node_type_list().end());
-            const auto selection = EditorCalls::Get().selectRenderEnv(appType, nodeTypes);
+            WgtVendrelRenderEnvSelector selector(appType, reply->node_type_list());
+            const auto selection = selector.SelectRenderEnv();
             if (!selection)
                 return;
             for (const QString& path : paths)
@@ -233,11 +234,12 @@ void WgtVendrelAnalysis::SubmitGroup(int appType, const QStringList& paths)
 
 void WgtVendrelAnalysis::SlotUseCloudAnalysis()
 {
-    const auto args = EditorCalls::Get().selectCloudArgs();
+    WgtUseCloudAnalyse dialog;
+    const auto args = dialog.SelectArgs();
     if (!args)
         return;
     AddFirst(Model::TaskAnalysis::NewCloud(static_cast<pb::AppType>(args->appType), args->renderEnvId,
-                                           args->sceneFile, args->assetDirs, args->nodeType, args->projectGroupId,
+                                           args->sceneFile, args->assetsDirs, args->nodeType, args->projectGroupId,
                                            args->workspace));
     FollowAppType(args->appType);
 }

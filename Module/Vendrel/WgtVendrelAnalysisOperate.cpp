@@ -9,7 +9,8 @@
 #include <Utils/FileSystem.h>
 
 #include "Analysis/Analyzer.h"
-#include "EditorCalls.h"
+#include "TaskEditor/WgtVendrelAnalysisAssetList.h"
+#include "TaskEditor/WgtVendrelAnalysisError.h"
 #include "TaskEditor/WgtVendrelTaskArgsEditor.h"
 
 namespace {
@@ -48,8 +49,11 @@ WgtVendrelAnalysisOperate::WgtVendrelAnalysisOperate(QWidget* parent)
     ui->btnShowErr->SetData(QStringLiteral("查看错误"), ":/Image/Vendrel/AnalysisError.png");
     ui->btnUpload->SetData(QStringLiteral("上传任务"), ":/Image/Vendrel/AnalysisUpload.png");
     ui->btnCancel->SetData(QStringLiteral("取消任务"), ":/Image/Vendrel/TaskCancel.png");
-    connect(ui->btnAssetList, &OperateButton::SglClicked, this, [this] { EditorCalls::Get().showAssetList(task); });
-    connect(ui->btnShowErr, &OperateButton::SglClicked, this, [this] { EditorCalls::Get().showAnalysisError(task); });
+    connect(ui->btnAssetList, &OperateButton::SglClicked, this, [this] { WgtVendrelAnalysisAssetList::Run(task); });
+    connect(ui->btnShowErr, &OperateButton::SglClicked, this, [this] {
+        WgtVendrelAnalysisError dialog(task);
+        dialog.exec();
+    });
     connect(ui->btnUpload, &OperateButton::SglClicked, this, [this] { WgtVendrelTaskArgsEditor::EditAnalysedTask(task); });
     connect(ui->btnCancel, &OperateButton::SglClicked, this, &WgtVendrelAnalysisOperate::Cancel);
 }

@@ -4,7 +4,7 @@
 
 #include <QIcon>
 
-#include "EditorCalls.h"
+#include "TaskEditor/WgtVendrelAnalysisError.h"
 
 WgtVendrelAnalysisProgress::WgtVendrelAnalysisProgress(QWidget* parent)
     : QWidget(parent)
@@ -22,8 +22,10 @@ WgtVendrelAnalysisProgress::WgtVendrelAnalysisProgress(QWidget* parent)
             auto lock = task->Lock();
             status = task->status;
         }
-        if (status == 3 || status == 4)
-            EditorCalls::Get().showAnalysisError(task);
+        if (status == 3 || status == 4) {
+            WgtVendrelAnalysisError dialog(task);
+            dialog.exec();
+        }
     });
 }
 

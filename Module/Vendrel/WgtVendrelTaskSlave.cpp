@@ -16,9 +16,9 @@
 
 #include "Controller/Controller.h"
 #include "Download/WgtTaskSlaveDownloader.h"
-#include "EditorCalls.h"
 #include "Model/TaskFiles.h"
 #include "Session/Session.h"
+#include "TaskEditor/WgtNodeTypeSelector.h"
 
 namespace {
 
@@ -347,9 +347,7 @@ void WgtVendrelTaskSlave::BatchRerender()
     if (ids.isEmpty() || !RecordOf(currentMaster))
         return;
     Session::Instance()->RerenderTask(currentMaster->GetTaskId().toStdString(), ids,
-                                      [](const bs::FindRerenderTaskConfigResp* config) {
-                                          return EditorCalls::Get().selectNodeType(config);
-                                      });
+                                      &WgtNodeTypeSelector::ChooseForRerender);
 }
 
 void WgtVendrelTaskSlave::BatchCancel()

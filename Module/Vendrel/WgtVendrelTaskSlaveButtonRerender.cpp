@@ -1,7 +1,7 @@
 #include "WgtVendrelTaskSlave.h"
 
-#include "EditorCalls.h"
 #include "Session/Session.h"
+#include "TaskEditor/WgtNodeTypeSelector.h"
 
 WgtVendrelTaskSlave::ButtonRerender::ButtonRerender(QWidget* parent)
     : Button(":/Image/Vendrel/SlaveRerender.png", parent)
@@ -10,7 +10,5 @@ WgtVendrelTaskSlave::ButtonRerender::ButtonRerender(QWidget* parent)
 
 void WgtVendrelTaskSlave::ButtonRerender::SlotClicked()
 {
-    Session::Instance()->RerenderTask(MasterId(), {SlaveId()}, [](const bs::FindRerenderTaskConfigResp* config) {
-        return EditorCalls::Get().selectNodeType(config);
-    });
+    Session::Instance()->RerenderTask(MasterId(), {SlaveId()}, &WgtNodeTypeSelector::ChooseForRerender);
 }

@@ -56,6 +56,76 @@ bs::FindRenderConfigResp RenderConfig()
     return reply;
 }
 
+namespace {
+
+struct Plugin {
+    int id;
+    const char* name;
+    bool isRender;
+    QList<QPair<int, const char*>> versions;
+};
+
+void AddSoftware(bs::FindRenderConfigResp& reply, int id, int appType, const char* version, const char* name,
+                 const QList<Plugin>& plugins)
+{
+    auto* software = reply.add_software_list();
+    software->set_id(id);
+    software->set_app_type(static_cast<pb::AppType>(appType));
+    software->set_app_ver(version);
+    software->set_display_name(name);
+    for (const Plugin& plugin : plugins) {
+        auto* entry = software->add_plugin_list();
+        entry->set_id(plugin.id);
+        entry->set_display_name(plugin.name);
+        entry->set_is_render(plugin.isRender);
+        for (const auto& [versionId, versionName] : plugin.versions) {
+            auto* added = entry->add_version_list();
+            added->set_id(versionId);
+            added->set_display_name(versionName);
+        }
+    }
+}
+
+void AddEnv(bs::FindRenderConfigResp& reply, int id, int appType, int appId, const char* name,
+            const QList<int>& versions, bool isDefault)
+{
+    auto* env = reply.add_render_env_list();
+    env->set_id(id);
+    env->set_app_type(static_cast<pb::AppType>(appType));
+    env->set_app_id(appId);
+    env->set_display_name(name);
+    for (int version : versions)
+        env->add_plugin_version_id_list(version);
+    env->set_is_default(isDefault);
+}
+
+} // namespace
+
+bs::FindRenderConfigResp RenderConfigWithEnvs()
+{
+    bs::FindRenderConfigResp reply = RenderConfig();
+    AddSoftware(reply, 11, 0, "2024", "3ds Max 2024",
+                {{101, "V-Ray", true, {{1001, "V-Ray 6.1"}, {1002, "V-Ray 6.2"}}},
+                 {102, "Corona", true, {{1011, "Corona 10"}}},
+                 {103, "Forest Pack", false, {{1021, "Forest 8"}, {1022, "Forest 9"}}}});
+    AddSoftware(reply, 12, 0, "2023", "3ds Max 2023", {{104, "Arnold", true, {{1031, "Arnold 5"}}}});
+    AddSoftware(reply, 21, 3, "4.1", "Blender 4.1", {{201, "Cycles", true, {{2001, "Cycles 4.1"}}}});
+    AddSoftware(reply, 31, 2, "2024", "Maya 2024", {{301, "MtoA", true, {{3001, "MtoA 5"}}}});
+    AddSoftware(reply, 71, 7, "2", "Vantage 2", {});
+    AddEnv(reply, 1, 0, 11, "Max 常用", {1001, 1021}, false);
+    AddEnv(reply, 2, 0, 12, "Max 旧版", {1031}, true);
+    AddEnv(reply, 3, 3, 21, "Blender 默认", {2001}, true);
+    AddEnv(reply, 4, 3, 21, "Blender 备用", {2001}, false);
+    AddEnv(reply, 5, 2, 31, "Maya", {3001}, false);
+    AddEnv(reply, 6, 7, 71, "Vantage", {}, false);
+    for (const auto& [id, name] : QList<QPair<int, const char*>>{{7, "项目甲"}, {8, "项目乙"}}) {
+        auto* group = reply.add_project_group_list();
+        group->set_id(id);
+        group->set_display_name(name);
+    }
+    return reply;
+}
+
 bool WaitDeleted(const QPointer<QObject>& object)
 {
     return VendrelTest::WaitFor([&object] {

@@ -37,6 +37,10 @@ public slots:
 // The eight app-type names of the fake's render configuration.
 QStringList AppTypeNames();
 bs::FindRenderConfigResp RenderConfig();
+// RenderConfig with software, renderer and plug-in versions, environments of
+// 3ds Max (ids 1, 2; 2 the default), Blender (3 default, 4), Maya (5) and
+// app type 7 (6), and the project groups 7 and 8.
+bs::FindRenderConfigResp RenderConfigWithEnvs();
 // Waits until `object` is gone, running the deferred deletions that a
 // nested wait does not run.
 bool WaitDeleted(const QPointer<QObject>& object);

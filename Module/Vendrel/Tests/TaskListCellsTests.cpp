@@ -29,7 +29,6 @@
 #include "WgtVendrelSyncDownload.h"
 #include "WgtVendrelTaskSlave.h"
 #include "WgtVendrelTaskSlaveMaster.h"
-#include "EditorCalls.h"
 #include "ModalDriver/ModalDriver.h"
 #include "WgtVendrelUnderwayOperate.h"
 #include "WgtVendrelUnderwayProgress.h"
@@ -574,6 +573,8 @@ TEST_F(TaskListCells, FrameRerenderCancelAndCopyActOnTheirRow)
 {
     bs::FindRerenderTaskConfigResp config;
     config.mutable_basic()->set_ok(true);
+    config.set_node_type(pb::NodeType(3));
+    config.add_node_type_list()->set_node_type(pb::NodeType(3));
     fake.Set("FindRerenderTaskConfig", config);
     bs::RerenderTaskResp rerendered;
     rerendered.mutable_basic()->set_ok(true);
@@ -581,31 +582,28 @@ TEST_F(TaskListCells, FrameRerenderCancelAndCopyActOnTheirRow)
     bs::CancelTaskSlaveResp cancelled;
     cancelled.mutable_basic()->set_ok(true);
     fake.Set("CancelTaskSlave", cancelled);
-    sink.AnswerQuestion(true);
     const auto queued = SlaveRow([](Slave& s) { s.set_task_status(pb::TaskSlaveStatus(1)); });
 
-    // The task editor's chooser cancelled: nothing sent, nothing shown.
-    TestKit::ModalDriver driver;
-    driver.OnShown("WgtNodeTypeSelector",
-                   [](QWidget* window) { window->findChild<QToolButton*>("btnCancel")->click(); });
+    // The task editor's chooser, cancelled (nothing sent, nothing shown),
+    // then confirmed.
     WgtVendrelTaskSlave::ButtonRerender rerender;
     rerender.SetData(queued);
-    rerender.click();
-    ASSERT_TRUE(fake.WaitForCalls("FindRerenderTaskConfig", 1, 3s));
-    ASSERT_TRUE(VendrelTest::WaitFor([&driver] { return driver.Handled() == 1; }));
-    ASSERT_TRUE(Settle());
-    EXPECT_EQ(fake.CallCount("RerenderTask"), 0u);
-    EXPECT_TRUE(sink.Shown(Kind::Error).isEmpty());
-
-    EditorCalls::Get().selectNodeType = [](const bs::FindRerenderTaskConfigResp*) {
-        return std::optional<pb::NodeType>(pb::NodeType(3));
-    };
-    sink.AnswerQuestion(true);
-    rerender.click();
-    // The chooser answers on the GUI thread: wait with events running.
+    for (const char* button : {"btnCancel", "btnOk"}) {
+        TestKit::ModalDriver driver;
+        driver.OnShown("WgtNodeTypeSelector",
+                       [button](QWidget* window) { window->findChild<QToolButton*>(button)->click(); });
+        sink.AnswerQuestion(true);
+        rerender.click();
+        // The chooser answers on the GUI thread: wait with events running.
+        ASSERT_TRUE(VendrelTest::WaitFor([&driver] { return driver.Handled() == 1; }));
+        ASSERT_TRUE(Settle());
+        if (QString(button) == "btnCancel") {
+            EXPECT_EQ(fake.CallCount("RerenderTask"), 0u);
+            EXPECT_TRUE(sink.Shown(Kind::Error).isEmpty());
+        }
+    }
+    // The preselected current type is sent.
     ASSERT_TRUE(VendrelTest::WaitFor([this] { return fake.CallCount("RerenderTask") == 1; }));
-    ASSERT_TRUE(Settle());
-    EditorCalls::Get() = EditorCalls::Calls();
     const auto request = fake.Calls("RerenderTask").at(0).As<bs::RerenderTaskReq>();
     EXPECT_EQ(request.master_id(), "m-1");
     ASSERT_EQ(request.slave_id_list_size(), 1);

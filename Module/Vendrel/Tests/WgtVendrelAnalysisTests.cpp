@@ -2,6 +2,8 @@
 // through the render-environment call, fetched rows from the service, the
 // filter, search and batch upload, and the row cells.
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
@@ -18,7 +20,6 @@
 
 #include "Analysis/Analyzer.h"
 #include "Controller/Controller.h"
-#include "EditorCalls.h"
 #include "Main/TestRoots.h"
 #include "ModalDriver/ModalDriver.h"
 #include "PagesTestKit.h"
@@ -38,14 +39,7 @@ protected:
     void SetUp() override
     {
         ModuleTest::SetUp();
-        EditorCalls::Get() = EditorCalls::Calls();
-        LoginThroughForm();
-    }
-
-    void TearDown() override
-    {
-        EditorCalls::Get() = EditorCalls::Calls();
-        ModuleTest::TearDown();
+        LoginThroughForm(PagesTest::RenderConfigWithEnvs());
     }
 
     WgtVendrelAnalysis* Page() { return Module()->findChild<WgtVendrelAnalysis*>(); }
@@ -105,12 +99,16 @@ TEST_F(WgtVendrelAnalysisTest, StartsOnTheEmptyViewAtIndexThreeOfTheMainPage)
 
 TEST_F(WgtVendrelAnalysisTest, SubmittedFilesAreGroupedBySuffixAndCancelledGroupsAddNothing)
 {
-    QList<int> asked;
-    EditorCalls::Get().selectRenderEnv = [&asked](int appType, const EditorCalls::NodeTypes&) {
-        asked << appType;
-        // The Blender group is cancelled.
-        return appType == 3 ? Model::RenderEnv::Type() : std::make_shared<Model::RenderEnv>();
-    };
+    // The render environment selector opens per group; the Blender group
+    // (its first environment "Blender 默认") is cancelled.
+    QStringList asked;
+    TestKit::ModalDriver driver;
+    driver.OnShown("WgtVendrelRenderEnvSelector", [&asked](QWidget* window) {
+        const QString env = window->findChild<QComboBox*>("cbRenderEnv")->currentText();
+        asked << env;
+        window->findChild<QLineEdit*>("leAppPath")->setText(TestKit::TestRoot() + "/max");
+        window->findChild<QToolButton*>(env.startsWith("Blender") ? "btnCancel" : "btnOk")->click();
+    });
     Controller::Instance()->SetAppType(3);
     Page()->Submit({"/s/a.max", "/s/b.blend", "/s/c.max"});
     ASSERT_TRUE(VendrelTest::WaitFor([&] { return asked.size() == 2; }));
@@ -125,6 +123,11 @@ TEST_F(WgtVendrelAnalysisTest, SubmittedFilesAreGroupedBySuffixAndCancelledGroup
     Controller::Instance()->SetAppType(-1);
     Page()->Submit({"/s/d.max"});
     ASSERT_TRUE(VendrelTest::WaitFor([&] { return asked.size() == 3; }));
+    // The groups' node-type replies may come in either order.
+    QStringList first = asked.mid(0, 2);
+    first.sort();
+    EXPECT_EQ(first, (QStringList{"Blender 默认 [默认]", "Max 旧版 [默认]"}));
+    EXPECT_EQ(asked.last(), "Max 旧版 [默认]");
     EXPECT_EQ(Controller::Instance()->GetAppType(), -1);
 }
 
@@ -158,12 +161,18 @@ TEST_F(WgtVendrelAnalysisTest, FetchedRowsAreReplacedByEachListAndShownWithTheir
         EXPECT_EQ(Progress(row)->findChild<QStackedWidget*>()->currentIndex(), pages[row]) << row;
 
     // The failure and warning icons open the error dialog; success does not.
-    QList<Task> opened;
-    EditorCalls::Get().showAnalysisError = [&opened](const Task& task) { opened << task; };
-    for (int row = 0; row < 3; ++row)
-        Progress(row)->findChild<QToolButton*>("btnPixmap")->click();
-    ASSERT_EQ(opened.size(), 2);
-    EXPECT_EQ(opened[0]->fileName, "T2.max");
+    QStringList opened;
+    {
+        TestKit::ModalDriver driver;
+        driver.OnShown("WgtVendrelAnalysisError", [&opened](QWidget* window) {
+            auto* cancel = window->findChild<QToolButton*>("btnCancel");
+            opened << cancel->text();
+            cancel->click();
+        });
+        for (int row = 0; row < 3; ++row)
+            Progress(row)->findChild<QToolButton*>("btnPixmap")->click();
+    }
+    EXPECT_EQ(opened, (QStringList{"取消", "我知道了"})) << "the warning row, then the failed one";
 
     // The search matches names only, case-sensitively.
     auto* query = Page()->findChild<QueryLineEdit*>("leQuery");
@@ -244,15 +253,21 @@ TEST_F(WgtVendrelAnalysisTest, ADoubleClickOnACellOpensThePicker)
 TEST_F(WgtVendrelAnalysisTest, ACloudAnalysisIsAddedFirstAsACloudRow)
 {
     emit Controller::Instance()->SglCloudAnalysisTaskChanged({Fetched("T1", 50)});
-    Page()->findChild<QToolButton*>("btnUseCloud")->click();
-    EXPECT_EQ(Page()->Tasks().size(), 1) << "a cancelled dialog adds nothing";
-    EditorCalls::Get().selectCloudArgs = [] {
-        Model::CloudAnalyseArgs args;
-        args.sceneFile = "/nowhere/s.blend";
-        args.appType = 3;
-        return std::optional(args);
-    };
-    Page()->findChild<QToolButton*>("btnUseCloud")->click();
+    for (const char* button : {"btnCancel", "btnOk"}) {
+        TestKit::ModalDriver driver;
+        driver.OnShown("WgtUseCloudAnalyse", [button](QWidget* window) {
+            window->findChild<QLineEdit*>("leScene")->setText("/nowhere/s.blend");
+            window->findChild<QToolButton*>(button)->click();
+        });
+        // Blender without asset folders asks first.
+        if (QString(button) == "btnOk")
+            sink->AnswerQuestion(true);
+        Page()->findChild<QToolButton*>("btnUseCloud")->click();
+        EXPECT_EQ(driver.Handled(), 1);
+        if (QString(button) == "btnCancel") {
+            EXPECT_EQ(Page()->Tasks().size(), 1) << "a cancelled dialog adds nothing";
+        }
+    }
     ASSERT_EQ(Page()->Tasks().size(), 2);
     EXPECT_EQ(CellText(0, 1), "[云]s.blend");
     Analyzer::Instance()->Remove(Page()->Tasks()[0]->id);
@@ -317,11 +332,9 @@ TEST(WgtVendrelAnalysisCells, ProgressPagesFollowTheState)
     EXPECT_EQ(cell.findChild<QProgressBar*>("progressBar")->value(), 42);
 }
 
-TEST(WgtVendrelAnalysisCells, RowActionsReachTheEditorCalls)
+TEST(WgtVendrelAnalysisCells, RowActionsOpenTheAnalysisDialogs)
 {
-    QStringList called;
-    EditorCalls::Get().showAssetList = [&called](const Task&) { called << "assets"; };
-    EditorCalls::Get().showAnalysisError = [&called](const Task&) { called << "error"; };
+    MessageBoxSink sink;
     WgtVendrelAnalysisOperate cell;
     auto task = std::make_shared<Model::TaskAnalysis>();
     task->status = 4;
@@ -329,9 +342,22 @@ TEST(WgtVendrelAnalysisCells, RowActionsReachTheEditorCalls)
     QDir().mkpath(task->resultDir);
     ASSERT_TRUE(FileSystem::WriteJsonFile(task->resultDir + "/taskInfo.json", QVariantMap{}).has_value());
     cell.SetData(task);
-    for (const char* name : {"btnAssetList", "btnShowErr"})
-        emit cell.findChild<OperateButton*>(name)->SglClicked();
-    EXPECT_EQ(called, QStringList({"assets", "error"}));
+    {
+        TestKit::ModalDriver driver;
+        driver.OnShown("WgtVendrelAnalysisAssetList",
+                       [](QWidget* window) { window->findChild<QToolButton*>("btnOk")->click(); });
+        driver.OnShown("WgtVendrelAnalysisError",
+                       [](QWidget* window) { window->findChild<QToolButton*>("btnCancel")->click(); });
+        // Without upload.json the list is an error box; then the error dialog.
+        emit cell.findChild<OperateButton*>("btnAssetList")->SglClicked();
+        ASSERT_EQ(sink.Shown(MessageBoxSink::Kind::Error).size(), 1);
+        EXPECT_EQ(sink.Shown(MessageBoxSink::Kind::Error)[0].text, "读取资产文件列表失败，请重新解析。");
+        emit cell.findChild<OperateButton*>("btnShowErr")->SglClicked();
+        EXPECT_EQ(driver.Handled(), 1);
+        ASSERT_TRUE(FileSystem::WriteJsonFile(task->resultDir + "/upload.json", QVariantMap{}).has_value());
+        emit cell.findChild<OperateButton*>("btnAssetList")->SglClicked();
+        EXPECT_EQ(driver.Handled(), 2);
+    }
     // The upload button opens the task editor on the result folder.
     TestKit::ModalDriver driver;
     driver.OnShown("WgtVendrelTaskArgsEditor",
@@ -339,7 +365,6 @@ TEST(WgtVendrelAnalysisCells, RowActionsReachTheEditorCalls)
     emit cell.findChild<OperateButton*>("btnUpload")->SglClicked();
     EXPECT_EQ(driver.Handled(), 1);
     EXPECT_FALSE(task->dismissed);
-    EditorCalls::Get() = EditorCalls::Calls();
 }
 
 } // namespace

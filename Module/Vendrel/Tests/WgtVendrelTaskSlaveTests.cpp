@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -18,7 +19,7 @@
 #include <StyleController.h>
 
 #include "Controller/Controller.h"
-#include "EditorCalls.h"
+#include "ModalDriver/ModalDriver.h"
 #include "PagesTestKit.h"
 #include "TaskListTestKit.h"
 #include "WgtVendrelTaskSlave.h"
@@ -90,7 +91,6 @@ protected:
     void TearDown() override
     {
         page.reset();
-        EditorCalls::Get() = EditorCalls::Calls();
         Fixture::TearDown();
     }
 
@@ -439,15 +439,24 @@ TEST_F(FramePage, BatchButtonsChooseRowsByStatus)
     bs::FindRerenderTaskConfigResp config;
     config.mutable_basic()->set_ok(true);
     config.set_node_type(static_cast<pb::NodeType>(2));
+    for (int type : {2, 5})
+        config.add_node_type_list()->set_node_type(static_cast<pb::NodeType>(type));
     fake.Set("FindRerenderTaskConfig", config);
     bs::RerenderTaskResp rerendered;
     rerendered.mutable_basic()->set_ok(true);
     fake.Set("RerenderTask", rerendered);
+    // The node-type chooser offers the current type checked; type 5 is taken.
     int offered = -1;
-    EditorCalls::Get().selectNodeType = [&offered](const bs::FindRerenderTaskConfigResp* given) {
-        offered = given->node_type();
-        return std::optional<pb::NodeType>(pb::NodeType(5));
-    };
+    TestKit::ModalDriver driver;
+    driver.OnShown("WgtNodeTypeSelector", [&offered](QWidget* window) {
+        for (QRadioButton* button : window->findChildren<QRadioButton*>()) {
+            if (button->isChecked())
+                offered = button->property("NodeType").toInt();
+            if (button->property("NodeType").toInt() == 5)
+                button->setChecked(true);
+        }
+        window->findChild<QToolButton*>("btnOk")->click();
+    });
     sink.AnswerQuestion(true);
     Click("btnBatchRerender");
     ASSERT_TRUE(VendrelTest::WaitFor([this] { return fake.CallCount("RerenderTask") == 1; }));

@@ -10,7 +10,7 @@ struct CloudAnalyseArgs {
     int appType = 0;
     int renderEnvId = 0;
     QString sceneFile;
-    QStringList assetDirs;
+    QStringList assetsDirs;
     int projectGroupId = 0;
     int nodeType = 0;
     QString workspace;

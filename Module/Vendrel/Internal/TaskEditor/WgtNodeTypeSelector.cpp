@@ -74,3 +74,10 @@ std::optional<int> WgtNodeTypeSelector::SelectNodeType()
     }
     return std::nullopt;
 }
+
+std::optional<pb::NodeType> WgtNodeTypeSelector::ChooseForRerender(const bs::FindRerenderTaskConfigResp* config)
+{
+    WgtNodeTypeSelector selector(*config);
+    const std::optional<int> chosen = selector.SelectNodeType();
+    return chosen ? std::optional(static_cast<pb::NodeType>(*chosen)) : std::nullopt;
+}

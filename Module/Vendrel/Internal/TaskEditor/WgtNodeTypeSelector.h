@@ -8,6 +8,7 @@
 #include <Utils/Dialog.h>
 
 #include "bs_proto.pb.h"
+#include "pb.pb.h"
 
 namespace Ui {
 class WgtNodeTypeSelector;
@@ -25,6 +26,10 @@ public:
     // Runs the dialog; the checked node type, empty when not accepted or
     // nothing is checked.
     std::optional<int> SelectNodeType();
+
+    // The node type a rerender goes to, chosen among the service's offer;
+    // empty when cancelled.
+    static std::optional<pb::NodeType> ChooseForRerender(const bs::FindRerenderTaskConfigResp* config);
 
 private:
     template <class List>

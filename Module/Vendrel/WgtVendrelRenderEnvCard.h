@@ -1,0 +1,36 @@
+#pragma once
+// One render environment on the render environment page: name, software
+// version and versions, with edit, delete and "make default".
+#include <QWidget>
+
+#include "bs_proto.pb.h"
+
+namespace Ui {
+class WgtVendrelRenderEnvCard;
+}
+
+class WgtVendrelRenderEnvCard : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit WgtVendrelRenderEnvCard(QWidget* parent = nullptr);
+    ~WgtVendrelRenderEnvCard() override;
+
+    void SetData(const bs::FindRenderConfigResp_RenderEnv& env);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void enterEvent(QEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private slots:
+    void SlotDelete();
+    void SlotSetDefault();
+    void SlotEdit();
+
+private:
+    Ui::WgtVendrelRenderEnvCard* ui;
+    bool hovered = false;
+    bs::FindRenderConfigResp_RenderEnv env;
+};
