@@ -18,6 +18,7 @@
 #include "Common/controller.h"
 #include "Common/fileutil.h"
 #include "Common/functions.h"
+#include "Common/ostrick_timing.h"
 #include "Common/sysutil.h"
 #include "Common/theme.h"
 #include "Logic/plugin_manager.h"
@@ -245,7 +246,7 @@ void BasicSettingsWidget::copyWhiteList()
 {
     sysutil::setClipboardText(whiteListText());
     ToolTip::showTip(QStringLiteral("复制成功"));
-    QTimer::singleShot(2000, this, [] { ToolTip::hideTip(); });
+    QTimer::singleShot(OstrickTiming::Get().copiedTipDuration, this, [] { ToolTip::hideTip(); });
 }
 
 void BasicSettingsWidget::resetNetwork()
