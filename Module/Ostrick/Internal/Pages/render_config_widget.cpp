@@ -119,8 +119,24 @@ void RenderConfigWidget::slotFindRenderConfigList(QList<SessionRe::RenderConfig>
         if (CardContainer* box = container(config.softwareType))
             box->addConfig(config);
     }
-    for (const int type : types)
+    qsizetype built = 0;
+    for (const int type : types) {
+        const qsizetype before = containers[type]->cards().size();
         containers[type]->layoutCards();
+        built += containers[type]->cards().size() - before;
+    }
+    if (built > 0)
+        restyle();
+}
+
+void RenderConfigWidget::restyle()
+{
+    // New cards come up without the skin's rules by name (their labels are
+    // styled while uic builds them, before they are named); styling the page
+    // again reaches them.
+    const QString sheet = styleSheet();
+    setStyleSheet(QString());
+    setStyleSheet(sheet);
 }
 
 void RenderConfigWidget::titleChanged(int index)

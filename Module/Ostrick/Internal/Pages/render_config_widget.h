@@ -44,6 +44,7 @@ public slots:
 
 private:
     void rebuildTabs();
+    void restyle();
     // The software of the current tab's type and their plug-in lists; false
     // while there is no tab.
     bool currentSoftware(QList<SessionRe::RenderSoftware>* softwares,
