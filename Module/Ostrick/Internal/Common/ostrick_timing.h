@@ -39,6 +39,8 @@ struct OstrickTiming : Utils::Timing<OstrickTiming> {
     std::chrono::milliseconds scriptCheckInterval{7200000};
     // The operational-message timer, started at every login.
     std::chrono::milliseconds messageInterval{7200000};
+    // How long the settings page's "复制成功" tip stays.
+    std::chrono::milliseconds copiedTipDuration{2000};
     // The turning picture's frame interval.
     std::chrono::milliseconds spinInterval{30};
     // The local RPC server: a connection's whole request must arrive within

@@ -11,6 +11,8 @@
 
 #include "Common/controller.h"
 #include "Common/sysutil.h"
+#include "Pages/basic_settings_widget.h"
+#include "Pages/render_config_widget.h"
 #include "Pages/web_tool_page.h"
 #include "application/application.h"
 #include "ui_main_page_widget.h"
@@ -58,10 +60,17 @@ MainPageWidget::MainPageWidget(QWidget* parent)
                  entryPage(this, QStringLiteral("CompletedWidget"), QStringLiteral("已完成")));
     addMenuEntry(QStringLiteral("btn_main_menu_model_convert"), QStringLiteral("模型转换"), 44,
                  entryPage(this, QStringLiteral("ModelConvertWidget"), QStringLiteral("模型转换")));
-    addMenuEntry(QStringLiteral("btn_main_menu_render_config"), QStringLiteral("渲染环境"), 44,
-                 entryPage(this, QStringLiteral("RenderConfigWidget"), QStringLiteral("渲染环境")));
-    addMenuEntry(QStringLiteral("btn_main_menu_basic_settings"), QStringLiteral("基本设置"), 70,
-                 entryPage(this, QStringLiteral("BasicSettingsWidget"), QStringLiteral("基本设置")));
+    renderConfigPage = new RenderConfigWidget(this);
+    addMenuEntry(QStringLiteral("btn_main_menu_render_config"), QStringLiteral("渲染环境"), 44, renderConfigPage);
+    connect(this, &MainPageWidget::sglFindRenderSoftwareList, renderConfigPage,
+            &RenderConfigWidget::slotFindRenderSoftwareList);
+    connect(this, &MainPageWidget::sglFindRenderConfigList, renderConfigPage,
+            &RenderConfigWidget::slotFindRenderConfigList);
+    connect(this, &MainPageWidget::sglFindPlatformRenderPluginEnd, renderConfigPage,
+            &RenderConfigWidget::slotFindPlatformRenderPluginEnd);
+    basicSettingsPage = new BasicSettingsWidget(this);
+    addMenuEntry(QStringLiteral("btn_main_menu_basic_settings"), QStringLiteral("基本设置"), 70, basicSettingsPage);
+    connect(basicSettingsPage, &BasicSettingsWidget::sglUpdateSuccess, this, &MainPageWidget::sglUpdateSuccess);
     addMenuEntry(QStringLiteral("btn_main_menu_full_view"), QStringLiteral("全景发布"), 70,
                  new WgtOstrickFullView(this));
     addMenuEntry(QStringLiteral("btn_main_menu_model_view"), QStringLiteral("模型展示"), 44,
@@ -156,8 +165,7 @@ void MainPageWidget::setUserDetail(const UserDetailWidget::UserDetail& detail)
 
 void MainPageWidget::setCustomerQRUrl(const std::string& url)
 {
-    // Kept for the basic-settings page, which shows it.
-    customerQrUrl = url;
+    basicSettingsPage->setCustomerQRUrl(url);
 }
 
 void MainPageWidget::setHornMessages(const QList<QString>& contents, const QMap<QString, QString>& jumpUrls)

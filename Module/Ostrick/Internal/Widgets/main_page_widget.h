@@ -2,8 +2,9 @@
 // The main page after sign-in (page 1 of the root widget): the menu of eight
 // entries over the page stack, the title bar with the user's nickname,
 // member badge, balance and the user pop-up, and the two task badges. Rows 0
-// to 4 hold a page naming their entry until their own pages take the place;
-// rows 5 to 7 are the web-tool pages.
+// to 2 hold a page naming their entry until their own pages take the place;
+// row 3 is the render environments, row 4 the basic settings, rows 5 to 7
+// the web-tool pages.
 #include <atomic>
 #include <map>
 #include <memory>
@@ -19,7 +20,9 @@
 #include "Widgets/user_detail_widget.h"
 #include "application/task_entry.h"
 
+class BasicSettingsWidget;
 class QButtonGroup;
+class RenderConfigWidget;
 class QLabel;
 namespace Ui {
 class MainPageWidget;
@@ -67,5 +70,6 @@ private:
     QLabel* completedBadge = nullptr;
     std::atomic<int> pendingCompleted{0};
     bool softwareListPending = true;
-    std::string customerQrUrl;
+    RenderConfigWidget* renderConfigPage = nullptr;
+    BasicSettingsWidget* basicSettingsPage = nullptr;
 };
