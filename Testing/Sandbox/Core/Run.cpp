@@ -3,31 +3,39 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
-#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <csignal>
 #include <cstdio>
+#include <list>
 #include <optional>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "Core/MotoServer.h"
-#include "Core/SandboxTiming.h"
-#include "Core/Services.h"
+#include "Core/Serve.h"
+#include "Core/SettingsFile.h"
+#include "Core/Signals.h"
 #include "Support/Roots.h"
 
 namespace Sandbox {
 namespace {
 
-int signalPipe[2] = {-1, -1};
-
-void OnSignal(int)
+// The brand tabs each brand's tray host shows, its own first.
+QStringList TabsOf(const QString& brand)
 {
-    const char byte = 1;
-    (void)!::write(signalPipe[1], &byte, 1);
+    if (brand == "Vendrel")
+        return {"Vendrel", "Palumo"};
+    if (brand == "Palumo")
+        return {"Palumo", "Vendrel"};
+    if (brand == "Zentiq")
+        return {"Zentiq", "Palumo", "Vendrel"};
+    if (brand == "Ostrick")
+        return {"Ostrick"};
+    return {};
 }
 
 void Say(const QString& line)
@@ -42,29 +50,69 @@ int Fail(const QString& why)
     return 1;
 }
 
+// One brand's service process.
+struct Service {
+    QString brand;
+    QString root;
+    std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
+};
+
+std::expected<QJsonObject, QString> StartService(Service& service, const QString& motoState, const QString& step)
+{
+    const QString program = QCoreApplication::applicationDirPath() + "/SandboxService" + service.brand;
+    QStringList arguments{"--root", service.root, "--moto-state", motoState};
+    if (!step.isEmpty())
+        arguments << "--step-ms" << step;
+    service.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    service.process->start(program, arguments);
+    if (!service.process->waitForStarted(10'000))
+        return std::unexpected(QString("cannot start %1: %2").arg(program, service.process->errorString()));
+    QByteArray out;
+    QElapsedTimer clock;
+    clock.start();
+    while (!out.contains(kServiceReady)) {
+        if (service.process->state() == QProcess::NotRunning || clock.elapsed() > 60'000)
+            return std::unexpected(QString("the %1 services did not start").arg(service.brand));
+        service.process->waitForReadyRead(500);
+        out += service.process->readAllStandardOutput();
+    }
+    QFile file(service.root + "/service.json");
+    if (!file.open(QIODevice::ReadOnly))
+        return std::unexpected(QString("the %1 services wrote no settings").arg(service.brand));
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+void StopService(Service& service)
+{
+    if (service.process->state() == QProcess::NotRunning)
+        return;
+    service.process->closeWriteChannel();
+    if (!service.process->waitForFinished(10'000)) {
+        service.process->kill();
+        service.process->waitForFinished(5'000);
+    }
+}
+
 } // namespace
 
-int Run(int argc, char** argv, const std::function<std::unique_ptr<Demo>()>& makeDemo)
+int Run(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    std::unique_ptr<Demo> demo = makeDemo();
-    const QString brand = demo->Brand();
-
     QCommandLineParser parser;
-    parser.setApplicationDescription("The fake " + brand + " services with demo data, and the tray host on them.");
+    parser.setApplicationDescription("The fake services of a brand with demo data, and its tray host on them.");
     parser.addHelpOption();
+    parser.addPositionalArgument("brand", "Vendrel, Ostrick, Palumo or Zentiq.");
     const QCommandLineOption rootOption("root", "Private folder of the run (empty or new; kept afterwards).", "folder");
-    const QCommandLineOption hostOption("host", "The tray host to start.", "program",
-                                        QString(SANDBOX_APP_DIR) + "/" + brand + "TrayDock");
+    const QCommandLineOption hostOption("host", "The tray host to start (default: the brand's in the application folder).",
+                                        "program");
     const QCommandLineOption servicesOnly("services-only", "Start no host; run until interrupted.");
     const QCommandLineOption stepOption("step-ms", "Length of one step of the scripted timelines.", "milliseconds");
     parser.addOptions({rootOption, hostOption, servicesOnly, stepOption});
     parser.process(app);
-    if (parser.isSet(stepOption)) {
-        SandboxTiming timing = SandboxTiming::Get();
-        timing.step = std::chrono::milliseconds(std::max(1, parser.value(stepOption).toInt()));
-        SandboxTiming::Set(timing);
-    }
+    const QString brand = parser.positionalArguments().value(0);
+    const QStringList brands = TabsOf(brand);
+    if (brands.isEmpty())
+        return Fail(QString("unknown brand '%1' (Vendrel, Ostrick, Palumo or Zentiq)").arg(brand));
 
     // A fresh folder unless one is named: every run starts clean.
     std::optional<QTemporaryDir> temporary;
@@ -80,30 +128,43 @@ int Run(int argc, char** argv, const std::function<std::unique_ptr<Demo>()>& mak
             return Fail(root + " is not empty: a run starts in an empty folder");
     }
     TestKit::PointRootsAt(root);
-
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
-        return Fail("cannot set up signal handling");
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
+    Signals::Install();
 
     MotoServer moto;
     if (auto started = moto.Start(root); !started)
         return Fail(started.error());
-    auto services = std::make_unique<Services>(std::move(demo));
-    if (auto started = services->Start(root, moto.State(), qEnvironmentVariable("DOCK_SETTINGS_DIR")); !started)
-        return Fail(started.error());
+    std::list<Service> services;
+    auto stopAll = [&]() {
+        for (Service& service : services)
+            StopService(service);
+        moto.Stop();
+    };
+    SettingsFile settings;
+    QStringList accounts;
+    for (const QString& name : brands) {
+        Service& service = services.emplace_back(Service{name, root + "/services/" + name.toLower()});
+        const auto started = StartService(service, root + "/moto/state.json", parser.value(stepOption));
+        if (!started) {
+            stopAll();
+            return Fail(started.error());
+        }
+        settings.Merge(started->value("settings").toObject());
+        for (const auto& account : started->value("accounts").toArray())
+            accounts << QString("%1: %2").arg(name, account.toString());
+    }
+    if (auto written = settings.Write(qEnvironmentVariable("DOCK_SETTINGS_DIR")); !written) {
+        stopAll();
+        return Fail(written.error());
+    }
 
-    Say(QString("%1 services on loopback, object store %2, private folder %3")
-            .arg(brand, moto.State().endpoint, root));
-    for (const QString& account : services->Info().accounts)
-        Say("demo account: " + account);
+    Say(QString("%1 on loopback, object store %2, private folder %3")
+            .arg(brands.join(", "), moto.State().endpoint, root));
+    for (const QString& account : accounts)
+        Say("demo account " + account);
 
     QProcess host;
     host.setProcessChannelMode(QProcess::ForwardedChannels);
-    QSocketNotifier interrupts(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&interrupts, &QSocketNotifier::activated, &app, [&]() {
-        char byte = 0;
-        (void)!::read(signalPipe[0], &byte, 1);
+    QObject::connect(Signals::Instance(), &Signals::Received, &app, [&]() {
         if (host.state() == QProcess::NotRunning) {
             app.exit(0);
             return;
@@ -112,10 +173,9 @@ int Run(int argc, char** argv, const std::function<std::unique_ptr<Demo>()>& mak
         host.terminate();
         QTimer::singleShot(5000, &host, [&]() { host.kill(); });
     });
-
-    int code = 0;
     if (!parser.isSet(servicesOnly)) {
-        const QString program = parser.value(hostOption);
+        const QString program = parser.isSet(hostOption) ? parser.value(hostOption)
+                                                          : QString(SANDBOX_APP_DIR) + "/" + brand + "TrayDock";
         QObject::connect(&host, &QProcess::errorOccurred, &app, [&](QProcess::ProcessError error) {
             if (error == QProcess::FailedToStart) {
                 Fail("cannot start " + program + ": " + host.errorString());
@@ -131,11 +191,10 @@ int Run(int argc, char** argv, const std::function<std::unique_ptr<Demo>()>& mak
     } else {
         Say("services only: interrupt to stop them");
     }
-    code = app.exec();
+    const int code = app.exec();
 
     Say("stopping the services");
-    services.reset();
-    moto.Stop();
+    stopAll();
     return code;
 }
 

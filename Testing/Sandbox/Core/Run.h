@@ -1,16 +1,13 @@
 #pragma once
-// The sandbox program of one brand: a private folder, the object store, the
-// brand's services with demo data, then the brand's tray host pointed at them;
+// The sandbox program: a private folder, the object store, the service
+// process of every brand the host shows a tab for (SandboxService<Brand>,
+// one per brand since the brands' protocols cannot share a binary), the
+// settings that point the clients at them, then the brand's tray host;
 // everything stops when the host exits (or on SIGINT/SIGTERM).
 //
-//   Sandbox<Brand> [--root DIR] [--host PROGRAM] [--services-only] [--step-ms N]
-#include <functional>
-#include <memory>
-
-#include "Core/Demo.h"
-
+//   Sandbox <Brand> [--root DIR] [--host PROGRAM] [--services-only] [--step-ms N]
 namespace Sandbox {
 
-int Run(int argc, char** argv, const std::function<std::unique_ptr<Demo>()>& makeDemo);
+int Run(int argc, char** argv);
 
 } // namespace Sandbox

@@ -19,8 +19,7 @@ Services::~Services()
     timeline.reset();
 }
 
-std::expected<void, QString> Services::Start(const QString& root, const TestKit::MotoState& moto,
-                                             const QString& settingsFolder)
+std::expected<void, QString> Services::Start(const QString& root, const TestKit::MotoState& moto)
 {
     if (!web->Start())
         return std::unexpected(QString("the web endpoints found no loopback port"));
@@ -28,9 +27,7 @@ std::expected<void, QString> Services::Start(const QString& root, const TestKit:
     context.moto = moto;
     context.web = web.get();
     context.timeline = timeline.get();
-    if (auto started = demo->Start(context); !started)
-        return started;
-    return context.settings.Write(settingsFolder);
+    return demo->Start(context);
 }
 
 } // namespace Sandbox

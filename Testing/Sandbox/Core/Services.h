@@ -1,7 +1,7 @@
 #pragma once
 // The running services of one brand's sandbox: the web endpoints, the
-// timeline and the brand's demo service over a given object store. The
-// settings pointing a client at them are written into the settings folder.
+// timeline and the brand's demo service over a given object store; the
+// context holds the settings that point a client at them.
 #include <QString>
 
 #include <expected>
@@ -18,8 +18,7 @@ public:
     Services(const Services&) = delete;
     Services& operator=(const Services&) = delete;
 
-    std::expected<void, QString> Start(const QString& root, const TestKit::MotoState& moto,
-                                       const QString& settingsFolder);
+    std::expected<void, QString> Start(const QString& root, const TestKit::MotoState& moto);
     const Context& Info() const { return context; }
     Demo& Brand() { return *demo; }
 

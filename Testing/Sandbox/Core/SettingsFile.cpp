@@ -18,6 +18,15 @@ QString SettingsFile::Get(const QString& group, const QString& key) const
     return groups.value(group).toObject().value(key).toString();
 }
 
+void SettingsFile::Merge(const QJsonObject& more)
+{
+    for (auto group = more.begin(); group != more.end(); ++group) {
+        const QJsonObject values = group.value().toObject();
+        for (auto value = values.begin(); value != values.end(); ++value)
+            Set(group.key(), value.key(), value.value().toString());
+    }
+}
+
 std::expected<void, QString> SettingsFile::Write(const QString& folder) const
 {
     if (!QDir().mkpath(folder))

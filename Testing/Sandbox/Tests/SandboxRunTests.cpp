@@ -61,7 +61,7 @@ protected:
         environment.insert("XDG_CACHE_HOME", base + "/xdg-cache");
         sandbox.setProcessEnvironment(environment);
         sandbox.setProcessChannelMode(QProcess::MergedChannels);
-        sandbox.start(QString(SANDBOX_TEST_DIR) + "/SandboxVendrel", {"--host", host});
+        sandbox.start(QString(SANDBOX_TEST_DIR) + "/Sandbox", {"Vendrel", "--host", host});
         RunResult result;
         if (!sandbox.waitForFinished(120'000))
             return result;
@@ -85,9 +85,9 @@ protected:
     QString base, probe, host;
 };
 
-int Port(const RunResult& run)
+int Port(const RunResult& run, const char* brand)
 {
-    return run.settings.value("groups").toObject().value("Vendrel").toObject().value("ServicePort").toString().toInt();
+    return run.settings.value("groups").toObject().value(brand).toObject().value("ServicePort").toString().toInt();
 }
 
 int StorePort(const RunResult& run)
@@ -105,17 +105,20 @@ TEST_F(SandboxRun, HostSeesThePrivateSettingsAndEverythingStopsWithItAndLeavesNo
 {
     const RunResult first = Run();
     ASSERT_EQ(first.exitCode, 0) << first.output.toStdString();
-    EXPECT_TRUE(first.output.contains("demo account: demo / demo1234")) << first.output.toStdString();
+    EXPECT_TRUE(first.output.contains("demo account Vendrel: demo / demo1234")) << first.output.toStdString();
+    EXPECT_TRUE(first.output.contains("demo account Palumo: 13800000000 / demo1234")) << first.output.toStdString();
     const QString folder = Folder(first);
     ASSERT_TRUE(folder.startsWith(base + "/tmp/dock-sandbox-")) << folder.toStdString();
     EXPECT_EQ(first.hostHome, folder + "/home");
     EXPECT_EQ(first.settings.value("groups").toObject().value("Vendrel").toObject().value("ServiceHost").toString(),
               "127.0.0.1");
-    ASSERT_GT(Port(first), 0);
+    ASSERT_GT(Port(first, "Vendrel"), 0);
+    ASSERT_GT(Port(first, "Palumo"), 0);
     ASSERT_GT(StorePort(first), 0);
 
-    // The host is gone: so are the service, the object store and the folder.
-    EXPECT_FALSE(Listening(Port(first)));
+    // The host is gone: so are the services, the object store and the folder.
+    EXPECT_FALSE(Listening(Port(first, "Vendrel")));
+    EXPECT_FALSE(Listening(Port(first, "Palumo")));
     EXPECT_TRUE(TestKit::WaitFor([&] { return !Listening(StorePort(first)); }, std::chrono::seconds(10)))
         << first.output.toStdString();
     EXPECT_FALSE(QFileInfo::exists(folder));
@@ -132,7 +135,7 @@ TEST_F(SandboxRun, AFolderThatIsNotEmptyIsRefused)
     TestKit::WriteFile(base + "/used/keep.txt", "mine");
     QProcess sandbox;
     sandbox.setProcessChannelMode(QProcess::MergedChannels);
-    sandbox.start(QString(SANDBOX_TEST_DIR) + "/SandboxVendrel", {"--root", base + "/used", "--host", host});
+    sandbox.start(QString(SANDBOX_TEST_DIR) + "/Sandbox", {"Vendrel", "--root", base + "/used", "--host", host});
     ASSERT_TRUE(sandbox.waitForFinished(30'000));
     EXPECT_EQ(sandbox.exitCode(), 1);
     EXPECT_TRUE(QString::fromUtf8(sandbox.readAll()).contains("is not empty"));

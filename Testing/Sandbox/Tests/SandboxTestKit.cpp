@@ -16,9 +16,9 @@ namespace SandboxTest {
 
 using namespace std::chrono_literals;
 
-QString Program(const QString& brand)
+QString Program()
 {
-    return QString(SANDBOX_TEST_DIR) + "/Sandbox" + brand;
+    return QString(SANDBOX_TEST_DIR) + "/Sandbox";
 }
 
 void SandboxTest::TearDown()
@@ -35,7 +35,7 @@ void SandboxTest::Start(const QString& brand)
     root = TestKit::TestRoot() + "/sandbox";
     sandbox = std::make_unique<QProcess>();
     sandbox->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sandbox->start(Program(brand), {"--services-only", "--root", root, "--step-ms", "300"});
+    sandbox->start(Program(), {brand, "--services-only", "--root", root, "--step-ms", "300"});
     QByteArray out;
     const bool ready = TestKit::WaitFor(
         [&] {
@@ -44,9 +44,11 @@ void SandboxTest::Start(const QString& brand)
         },
         90s);
     ASSERT_TRUE(ready && sandbox->state() == QProcess::Running) << out.toStdString();
+    // "sandbox: demo account <Brand>: <name> / <password>"
+    const QByteArray prefix = "sandbox: demo account " + brand.toUtf8() + ": ";
     for (const QByteArray& line : out.split('\n')) {
-        if (line.startsWith("sandbox: demo account: "))
-            accounts << QString::fromUtf8(line.mid(int(strlen("sandbox: demo account: "))));
+        if (line.startsWith(prefix))
+            accounts << QString::fromUtf8(line.mid(prefix.size()));
     }
     ASSERT_FALSE(accounts.isEmpty()) << out.toStdString();
 

@@ -16,8 +16,8 @@
 
 namespace SandboxTest {
 
-// The sandbox program of `brand` in the test folder.
-QString Program(const QString& brand);
+// The sandbox program in the test folder.
+QString Program();
 
 class SandboxTest : public ::testing::Test {
 protected:
@@ -41,7 +41,7 @@ protected:
     void Screenshot(const QString& name);
 
     QString root;            // the sandbox's private folder
-    QStringList accounts;    // "name / password" as printed
+    QStringList accounts;    // "name / password" of this brand, as printed
     std::unique_ptr<QProcess> sandbox;
     std::unique_ptr<QWidget> window;  // the tray host's main window
 };

@@ -1,8 +1,8 @@
-// SandboxVendrel: the Vendrel tray host on the fake BS with demo data.
-#include "Core/Run.h"
+// SandboxServiceVendrel: the Vendrel services of the sandbox.
+#include "Core/Serve.h"
 #include "Vendrel/VendrelDemo.h"
 
 int main(int argc, char** argv)
 {
-    return Sandbox::Run(argc, argv, [] { return std::make_unique<Sandbox::VendrelDemo>(); });
+    return Sandbox::Serve(argc, argv, [] { return std::make_unique<Sandbox::VendrelDemo>(); });
 }
