@@ -50,7 +50,6 @@ void SandboxTest::Start(const QString& brand)
         if (line.startsWith(prefix))
             accounts << QString::fromUtf8(line.mid(prefix.size()));
     }
-    ASSERT_FALSE(accounts.isEmpty()) << out.toStdString();
 
     // The client reads the settings the sandbox wrote for it.
     const QString settings = qEnvironmentVariable("DOCK_SETTINGS_DIR") + "/settings.json";
@@ -64,6 +63,7 @@ void SandboxTest::Start(const QString& brand)
 
 void SandboxTest::SignIn()
 {
+    ASSERT_FALSE(accounts.isEmpty()) << "the sandbox printed no demo account";
     const QStringList account = accounts.first().split(" / ");
     ASSERT_EQ(account.size(), 2);
     // Every brand tab has a login page: the one on show is this brand's.

@@ -32,7 +32,7 @@ protected:
     template <class T>
     T* Visible(const char* name) const
     {
-        for (T* child : window->findChildren<T*>(name)) {
+        for (T* child : name ? window->findChildren<T*>(name) : window->findChildren<T*>()) {
             if (child->isVisible())
                 return child;
         }
