@@ -27,6 +27,9 @@ std::expected<void, QString> Services::Start(const QString& root, const TestKit:
     context.moto = moto;
     context.web = web.get();
     context.timeline = timeline.get();
+    // The tray host's hot update: nothing newer than what runs.
+    web->Route("GET", "/api/client/utilsZip", TestKit::HttpReply::Text(200, R"({"update": false})"));
+    context.settings.Set("TrayDock", "HotUpdateHost", web->Url());
     return demo->Start(context);
 }
 

@@ -166,6 +166,9 @@ std::expected<void, QString> VendrelDemo::Start(Context& context)
     context.settings.Set("Vendrel", "ConfigHost", context.web->Url());
     context.settings.Set("Vendrel", "ConfigBucket", "/");
     context.settings.Set("Vendrel", "PasswordSalt", kSalt);
+    // The DCC scripts are current.
+    context.web->Route("GET", "/api/client/script", TestKit::HttpReply::Text(200, R"({"update": false})"));
+    context.settings.Set("Vendrel", "ScriptUpdateHost", context.web->Url());
     context.settings.Set("Vendrel", "PasswordCodePage", "UTF-8");
     context.accounts << QString("%1 / %2").arg(kUser, kPassword);
 
