@@ -24,7 +24,8 @@
 namespace Sandbox {
 namespace {
 
-// The brand tabs each brand's tray host shows, its own first.
+// The brand tabs each brand's tray host shows, its own first (as the host's
+// own table has them).
 QStringList TabsOf(const QString& brand)
 {
     if (brand == "Vendrel")
@@ -34,7 +35,7 @@ QStringList TabsOf(const QString& brand)
     if (brand == "Zentiq")
         return {"Zentiq", "Palumo", "Vendrel"};
     if (brand == "Ostrick")
-        return {"Ostrick"};
+        return {"Ostrick", "Palumo"};
     return {};
 }
 
