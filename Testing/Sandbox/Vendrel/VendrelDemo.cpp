@@ -3,6 +3,7 @@
 #include "Vendrel/VendrelDemo.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonDocument>
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "Archive/Archive.h"
+#include "Support/Files.h"
 #include "Vendrel/VendrelState.h"
 
 namespace Sandbox {
@@ -71,6 +73,10 @@ void StoreResult(VendrelDemo::State& state, const Context& context, const Vendre
         QString("%1_%2_%3.png").arg(base, QString::fromStdString(task.camera_name())).arg(frame.frame_number(), 4, 10, QChar('0')).toStdString();
     VendrelResult result;
     result.files[name] = FramePicture(frame.frame_number());
+    // A copy beside the service, for whoever checks what the client downloaded.
+    TestKit::WriteFile(QString("%1/rendered/%2/%3").arg(context.root, QString::fromStdString(task.task_id()),
+                                                        QString::fromStdString(name)),
+                       result.files[name]);
     QTemporaryDir scratch;
     const QString zip = scratch.path() + "/result.zip";
     TestKit::MakeArchive(zip, {{name, result.files[name].toStdString()}});
@@ -149,7 +155,8 @@ std::expected<void, QString> VendrelDemo::Start(Context& context)
 {
     if (auto bucket = TestKit::CreateBucket(context.moto, kBucket); !bucket)
         return std::unexpected(bucket.error());
-    state->saveDir = context.root + "/home/渲染结果";
+    // The home folder the sandbox gave the host.
+    state->saveDir = QDir(qEnvironmentVariable("HOME")).filePath("渲染结果");
     state->avatarUrl = context.web->Url("/vendrel/avatar.png");
     state->previewUrl = context.web->Url("/vendrel/preview.png");
     VendrelSeed::Tasks(*state);
