@@ -1,7 +1,5 @@
 // The Palumo sandbox: sign in with the demo account through the real login
 // page; the node list, the net disk and the images show the demo's rows.
-#include <QAbstractItemView>
-#include <QListWidget>
 #include <QStackedWidget>
 
 #include "SandboxTestKit.h"
@@ -12,16 +10,6 @@ namespace {
 using namespace std::chrono_literals;
 
 class PalumoSandbox : public SandboxTest::SandboxTest {};
-
-int Rows(QWidget* page)
-{
-    int rows = 0;
-    for (auto* view : page->findChildren<QAbstractItemView*>()) {
-        if (view->isVisible() && view->model())
-            rows = std::max(rows, view->model()->rowCount(view->rootIndex()));
-    }
-    return rows;
-}
 
 TEST_F(PalumoSandbox, DemoAccountSignsInAndEveryTabShowsItsDemoRows)
 {
@@ -34,15 +22,15 @@ TEST_F(PalumoSandbox, DemoAccountSignsInAndEveryTabShowsItsDemoRows)
     ASSERT_EQ(pages->count(), 3);
 
     // The five demo nodes: running, booting on the timeline, failed.
-    ASSERT_TRUE(TestKit::WaitFor([&] { return Rows(pages->widget(0)) == 5; }, 10s)) << Rows(pages->widget(0));
+    ASSERT_TRUE(ShowsRows(pages->widget(0), 5));
     Screenshot("PalumoNodeList");
 
     pages->setCurrentIndex(1);
-    ASSERT_TRUE(TestKit::WaitFor([&] { return Rows(pages->widget(1)) == 3; }, 10s)) << Rows(pages->widget(1));
+    ASSERT_TRUE(ShowsRows(pages->widget(1), 3));
     Screenshot("PalumoNetDisk");
 
     pages->setCurrentIndex(2);
-    ASSERT_TRUE(TestKit::WaitFor([&] { return Rows(pages->widget(2)) == 2; }, 10s)) << Rows(pages->widget(2));
+    ASSERT_TRUE(ShowsRows(pages->widget(2), 2));
     Screenshot("PalumoImages");
 }
 

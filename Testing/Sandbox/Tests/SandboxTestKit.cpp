@@ -1,5 +1,6 @@
 #include "SandboxTestKit.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -74,6 +75,19 @@ void SandboxTest::SignIn()
     auto* login = Visible<QToolButton>("btnLogin");
     ASSERT_NE(login, nullptr);
     login->click();
+}
+
+bool SandboxTest::ShowsRows(QWidget* page, int rows)
+{
+    return TestKit::WaitFor(
+        [&] {
+            for (auto* view : page->findChildren<QAbstractItemView*>()) {
+                if (view->isVisible() && view->model() && view->model()->rowCount(view->rootIndex()) >= rows)
+                    return true;
+            }
+            return false;
+        },
+        15s);
 }
 
 void SandboxTest::Screenshot(const QString& name)

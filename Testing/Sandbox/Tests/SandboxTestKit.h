@@ -39,6 +39,8 @@ protected:
         return nullptr;
     }
     void Screenshot(const QString& name);
+    // Waits until a view on show in `page` lists at least `rows` rows.
+    bool ShowsRows(QWidget* page, int rows);
 
     QString root;            // the sandbox's private folder
     QStringList accounts;    // "name / password" of this brand, as printed

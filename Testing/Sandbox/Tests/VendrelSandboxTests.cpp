@@ -20,12 +20,18 @@ TEST_F(VendrelSandbox, DemoAccountSignsInAndEveryTabShowsItsDemoRows)
     ASSERT_TRUE(TestKit::WaitFor([&] { return (main = Visible<QWidget>("WgtVendrelMain")); }, 15s));
     auto* pages = main->findChild<QStackedWidget*>("stackedWidget");
     ASSERT_NE(pages, nullptr);
-    const char* names[] = {"VendrelUnderway", "VendrelCompleted", "VendrelDeleted", "VendrelAnalysis",
-                           "VendrelRenderEnv", "VendrelSettings"};
-    for (int index = 0; index < pages->count() && index < 6; ++index) {
+    // Each page and the least of the demo's rows it lists (0: a page without a list).
+    const std::pair<const char*, int> shown[] = {{"VendrelUnderway", 4}, {"VendrelCompleted", 0}, {"VendrelDeleted", 0},
+                                                 {"VendrelAnalysis", 0}, {"VendrelRenderEnv", 0}, {"VendrelSettings", 0}};
+    ASSERT_EQ(pages->count(), 6);
+    for (int index = 0; index < 6; ++index) {
         pages->setCurrentIndex(index);
-        TestKit::WaitFor([] { return false; }, 300ms);
-        Screenshot(names[index]);
+        const auto [name, rows] = shown[index];
+        if (rows > 0)
+            EXPECT_TRUE(ShowsRows(pages->widget(index), rows)) << name;
+        else
+            TestKit::WaitFor([] { return false; }, 300ms);
+        Screenshot(name);
     }
 }
 
