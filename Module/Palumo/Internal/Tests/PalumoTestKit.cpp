@@ -1,7 +1,5 @@
 #include "PalumoTestKit.h"
 
-#include <openssl/evp.h>
-
 #include <Utils/Settings.h>
 
 #include "PalumoTiming.h"
@@ -24,22 +22,6 @@ void UseShortTiming()
     timing.syncSecond = std::chrono::milliseconds(20);
     timing.httpSeconds = 5;
     PalumoTiming::Set(timing);
-}
-
-std::string Encipher(const std::string& plain, const std::string& key)
-{
-    EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
-    EVP_EncryptInit_ex(context, EVP_aes_128_ecb(), nullptr, reinterpret_cast<const unsigned char*>(key.data()),
-                       nullptr);
-    std::string out(plain.size() + 16, '\0');
-    int length = 0;
-    int tail = 0;
-    EVP_EncryptUpdate(context, reinterpret_cast<unsigned char*>(out.data()), &length,
-                      reinterpret_cast<const unsigned char*>(plain.data()), static_cast<int>(plain.size()));
-    EVP_EncryptFinal_ex(context, reinterpret_cast<unsigned char*>(out.data()) + length, &tail);
-    EVP_CIPHER_CTX_free(context);
-    out.resize(length + tail);
-    return QByteArray::fromStdString(out).toBase64().toStdString();
 }
 
 pb::TaskInfo Node(const std::string& taskId, int64_t createTime)

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "FakePalumo/Server.h"
+#include "Support/Seal.h"
 #include "Support/Wait.h"
 #include "Session/Session.h"
 #include "bs.pb.h"
@@ -25,7 +26,10 @@ void SetServicePort(int port);
 // Timing short enough for tests.
 void UseShortTiming();
 // Base64 of AES-128-ECB (PKCS#7) of `plain` under `key`, as the service sends keys.
-std::string Encipher(const std::string& plain, const std::string& key);
+inline std::string Encipher(const std::string& plain, const std::string& key)
+{
+    return TestKit::SealAesEcb(plain, key);
+}
 
 inline const std::string kToken = "0123456789abcdef-token";
 

@@ -6,8 +6,6 @@
 #include <QTcpServer>
 #include <QThread>
 
-#include <openssl/evp.h>
-
 #include <Utils/Settings.h>
 
 #include "Common/VendrelTiming.h"
@@ -47,23 +45,6 @@ bs::LoginResp LoginReply(const std::string& token)
     reply.mutable_basic()->set_ok(true);
     reply.set_token(token);
     return reply;
-}
-
-std::string Seal(const std::string& plain, const std::string& key)
-{
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    EVP_EncryptInit_ex(ctx, EVP_aes_128_ecb(), nullptr, reinterpret_cast<const unsigned char*>(key.data()), nullptr);
-    std::string out(plain.size() + 32, '\0');
-    int len = 0;
-    int total = 0;
-    EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &len,
-                      reinterpret_cast<const unsigned char*>(plain.data()), static_cast<int>(plain.size()));
-    total = len;
-    EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + total, &len);
-    total += len;
-    EVP_CIPHER_CTX_free(ctx);
-    out.resize(total);
-    return QByteArray::fromStdString(out).toBase64().toStdString();
 }
 
 pb::OSSEntry SealedEntry(const std::string& ak, const std::string& sk, const std::string& key,

@@ -17,6 +17,7 @@
 
 #include "FakeVendrel/Server.h"
 #include "Main/LogCapture.h"
+#include "Support/Seal.h"
 #include "Support/Wait.h"
 #include "Session/Session.h"
 #include "bs_proto.pb.h"
@@ -37,7 +38,10 @@ void UseShortTiming();
 bs::LoginResp LoginReply(const std::string& token);
 // `plain` sealed as the service seals access keys: AES-128-ECB with PKCS#7
 // under `key` (the token's first 16 bytes), in Base64.
-std::string Seal(const std::string& plain, const std::string& key);
+inline std::string Seal(const std::string& plain, const std::string& key)
+{
+    return TestKit::SealAesEcb(plain, key);
+}
 // An object-storage entry as the service hands it out: `ak` and `sk` sealed
 // under `key`.
 pb::OSSEntry SealedEntry(const std::string& ak, const std::string& sk, const std::string& key,

@@ -1,0 +1,145 @@
+// The sandbox program around a host: the host sees the private settings, the
+// services stop when it exits, each run starts in a new folder and nothing is
+// left outside it.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpSocket>
+
+#include "Main/TestRoots.h"
+#include "Support/Files.h"
+#include "Support/Wait.h"
+
+namespace {
+
+struct RunResult {
+    int exitCode = -1;
+    QString output;
+    QJsonObject settings;  // what the host found in its settings folder
+    QString hostHome;
+};
+
+bool Listening(int port)
+{
+    QTcpSocket socket;
+    socket.connectToHost("127.0.0.1", static_cast<quint16>(port));
+    return socket.waitForConnected(1000);
+}
+
+class SandboxRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        base = TestKit::TestRoot() + "/outside";
+        for (const char* folder : {"tmp", "home", "xdg-data", "xdg-config", "xdg-cache"})
+            QDir().mkpath(base + "/" + folder);
+        probe = TestKit::TestRoot() + "/probe";
+        QDir().mkpath(probe);
+        host = TestKit::TestRoot() + "/fake-host";
+        // A host that keeps what it was given, checks the service answers and ends.
+        TestKit::WriteFile(host, QString("#!/bin/sh\n"
+                                         "cp \"$DOCK_SETTINGS_DIR/settings.json\" '%1/settings.json'\n"
+                                         "printf '%s' \"$HOME\" > '%1/home'\n")
+                                     .arg(probe)
+                                     .toUtf8());
+        QFile::setPermissions(host, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    RunResult Run()
+    {
+        QProcess sandbox;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TMPDIR", base + "/tmp");
+        environment.insert("HOME", base + "/home");
+        environment.insert("XDG_DATA_HOME", base + "/xdg-data");
+        environment.insert("XDG_CONFIG_HOME", base + "/xdg-config");
+        environment.insert("XDG_CACHE_HOME", base + "/xdg-cache");
+        sandbox.setProcessEnvironment(environment);
+        sandbox.setProcessChannelMode(QProcess::MergedChannels);
+        sandbox.start(QString(SANDBOX_TEST_DIR) + "/Sandbox", {"Vendrel", "--host", host});
+        RunResult result;
+        if (!sandbox.waitForFinished(120'000))
+            return result;
+        result.exitCode = sandbox.exitCode();
+        result.output = QString::fromUtf8(sandbox.readAll());
+        result.settings = QJsonDocument::fromJson(TestKit::ReadFile(probe + "/settings.json")).object();
+        result.hostHome = QString::fromUtf8(TestKit::ReadFile(probe + "/home"));
+        return result;
+    }
+
+    QStringList LeftOutside() const
+    {
+        QStringList left;
+        for (const char* folder : {"tmp", "home", "xdg-data", "xdg-config", "xdg-cache"}) {
+            for (const QString& entry : QDir(base + "/" + folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+                left << QString(folder) + "/" + entry;
+        }
+        return left;
+    }
+
+    QString base, probe, host;
+};
+
+int Port(const RunResult& run, const char* brand)
+{
+    return run.settings.value("groups").toObject().value(brand).toObject().value("ServicePort").toString().toInt();
+}
+
+int StorePort(const RunResult& run)
+{
+    const auto match = QRegularExpression("object store http://127\\.0\\.0\\.1:(\\d+)").match(run.output);
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+QString Folder(const RunResult& run)
+{
+    return QRegularExpression("private folder (\\S+)").match(run.output).captured(1);
+}
+
+TEST_F(SandboxRun, HostSeesThePrivateSettingsAndEverythingStopsWithItAndLeavesNothing)
+{
+    const RunResult first = Run();
+    ASSERT_EQ(first.exitCode, 0) << first.output.toStdString();
+    EXPECT_TRUE(first.output.contains("demo account Vendrel: demo / demo1234")) << first.output.toStdString();
+    EXPECT_TRUE(first.output.contains("demo account Palumo: 13800000000 / demo1234")) << first.output.toStdString();
+    const QString folder = Folder(first);
+    ASSERT_TRUE(folder.startsWith(base + "/tmp/dock-sandbox-")) << folder.toStdString();
+    EXPECT_EQ(first.hostHome, folder + "/home");
+    EXPECT_EQ(first.settings.value("groups").toObject().value("Vendrel").toObject().value("ServiceHost").toString(),
+              "127.0.0.1");
+    ASSERT_GT(Port(first, "Vendrel"), 0);
+    ASSERT_GT(Port(first, "Palumo"), 0);
+    ASSERT_GT(StorePort(first), 0);
+
+    // The host is gone: so are the services, the object store and the folder.
+    EXPECT_FALSE(Listening(Port(first, "Vendrel")));
+    EXPECT_FALSE(Listening(Port(first, "Palumo")));
+    EXPECT_TRUE(TestKit::WaitFor([&] { return !Listening(StorePort(first)); }, std::chrono::seconds(10)))
+        << first.output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_EQ(LeftOutside(), QStringList());
+
+    const RunResult second = Run();
+    ASSERT_EQ(second.exitCode, 0) << second.output.toStdString();
+    EXPECT_NE(Folder(second), folder);
+    EXPECT_EQ(LeftOutside(), QStringList());
+}
+
+TEST_F(SandboxRun, AFolderThatIsNotEmptyIsRefused)
+{
+    TestKit::WriteFile(base + "/used/keep.txt", "mine");
+    QProcess sandbox;
+    sandbox.setProcessChannelMode(QProcess::MergedChannels);
+    sandbox.start(QString(SANDBOX_TEST_DIR) + "/Sandbox", {"Vendrel", "--root", base + "/used", "--host", host});
+    ASSERT_TRUE(sandbox.waitForFinished(30'000));
+    EXPECT_EQ(sandbox.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(sandbox.readAll()).contains("is not empty"));
+    EXPECT_EQ(TestKit::ReadFile(base + "/used/keep.txt"), "mine");
+}
+
+} // namespace

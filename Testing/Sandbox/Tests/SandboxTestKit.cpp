@@ -1,0 +1,101 @@
+#include "SandboxTestKit.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+#include "Main/TestRoots.h"
+#include "Support/Wait.h"
+#include "TrayDock.h"
+#include "WgtMain.h"
+
+namespace SandboxTest {
+
+using namespace std::chrono_literals;
+
+QString Program()
+{
+    return QString(SANDBOX_TEST_DIR) + "/Sandbox";
+}
+
+void SandboxTest::TearDown()
+{
+    window.reset();
+    if (sandbox && sandbox->state() != QProcess::NotRunning) {
+        sandbox->terminate();
+        EXPECT_TRUE(sandbox->waitForFinished(30'000)) << "the sandbox did not stop";
+    }
+}
+
+void SandboxTest::Start(const QString& brand)
+{
+    root = TestKit::TestRoot() + "/sandbox";
+    sandbox = std::make_unique<QProcess>();
+    sandbox->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    sandbox->start(Program(), {brand, "--services-only", "--root", root, "--step-ms", "300"});
+    QByteArray out;
+    const bool ready = TestKit::WaitFor(
+        [&] {
+            out += sandbox->readAllStandardOutput();
+            return out.contains("services only") || sandbox->state() == QProcess::NotRunning;
+        },
+        90s);
+    ASSERT_TRUE(ready && sandbox->state() == QProcess::Running) << out.toStdString();
+    // "sandbox: demo account <Brand>: <name> / <password>"
+    const QByteArray prefix = "sandbox: demo account " + brand.toUtf8() + ": ";
+    for (const QByteArray& line : out.split('\n')) {
+        if (line.startsWith(prefix))
+            accounts << QString::fromUtf8(line.mid(prefix.size()));
+    }
+
+    // The client reads the settings the sandbox wrote for it.
+    const QString settings = qEnvironmentVariable("DOCK_SETTINGS_DIR") + "/settings.json";
+    QFile::remove(settings);
+    ASSERT_TRUE(QFile::copy(root + "/settings/settings.json", settings));
+
+    window = std::make_unique<WgtMain>(TrayDock::DisplayName());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+}
+
+void SandboxTest::SignIn()
+{
+    ASSERT_FALSE(accounts.isEmpty()) << "the sandbox printed no demo account";
+    const QStringList account = accounts.first().split(" / ");
+    ASSERT_EQ(account.size(), 2);
+    // Every brand tab has a login page: the one on show is this brand's.
+    QLineEdit* user = nullptr;
+    ASSERT_TRUE(TestKit::WaitFor([&] { return (user = Visible<QLineEdit>("leUser")); }));
+    user->setText(account[0]);
+    Visible<QLineEdit>("lePass")->setText(account[1]);
+    auto* login = Visible<QToolButton>("btnLogin");
+    ASSERT_NE(login, nullptr);
+    login->click();
+}
+
+bool SandboxTest::ShowsRows(QWidget* page, int rows)
+{
+    return TestKit::WaitFor(
+        [&] {
+            for (auto* view : page->findChildren<QAbstractItemView*>()) {
+                if (view->isVisible() && view->model() && view->model()->rowCount(view->rootIndex()) >= rows)
+                    return true;
+            }
+            return false;
+        },
+        15s);
+}
+
+void SandboxTest::Screenshot(const QString& name)
+{
+    QApplication::processEvents();
+    const QString dir = qEnvironmentVariable("DOCK_TEST_BINARY_DIR") + "/screenshots/sandbox";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(window->grab().save(dir + "/" + name + ".png")) << name.toStdString();
+}
+
+} // namespace SandboxTest
