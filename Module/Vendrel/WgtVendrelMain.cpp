@@ -100,9 +100,7 @@ void WgtVendrelMain::SelectTabOfAppType()
 
 void WgtVendrelMain::SlotUploadNewTask(pb::AppType appType, QString tmpDir, QString cloneTaskId)
 {
-    // The underway page takes the folder over and starts its upload once it
-    // is part of this page; until then the folder is only logged.
-    LOG(INFO) << "上传新任务 " << tmpDir.toStdString() << " " << cloneTaskId.toStdString();
+    ui->wgtUnderway->UploadNewTask(appType, tmpDir, cloneTaskId);
     ui->stackedWidget->setCurrentIndex(0);
     Controller* controller = Controller::Instance();
     if (controller->GetAppType() != -1)

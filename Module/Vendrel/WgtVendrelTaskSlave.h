@@ -1,8 +1,13 @@
 #pragma once
-// The frame (task-slave) page of a master task. So far it holds the cells of
-// its frame table: labels showing a frame job's fields and buttons acting on
-// it; the page around them comes with the frame list itself.
+// The frame (task-slave) page: a searchable, paged list of the host page's
+// master tasks on the left; on the right the frame jobs of the chosen master,
+// a tab and a page at a time, or an overview card of it. Frame lists are
+// fetched in the background; a reply counts only while it answers the
+// latest request for the master still shown. Also holds the cells of its
+// frame table: labels showing a frame job's fields and buttons acting on it.
+#include <QHash>
 #include <QLabel>
+#include <QList>
 #include <QToolButton>
 #include <QWidget>
 
@@ -11,6 +16,11 @@
 
 #include "Model/TaskSlave.h"
 #include "TmplTable.h"
+#include "WgtVendrelTaskSlaveMaster.h"
+
+namespace Ui {
+class WgtVendrelTaskSlave;
+}
 
 class WgtVendrelTaskSlave : public QWidget
 {
@@ -19,6 +29,60 @@ class WgtVendrelTaskSlave : public QWidget
 public:
     using Row = std::shared_ptr<Model::TaskSlave>;
     using Table = TmplTable<Row>;
+    using MasterList = TmplList<WgtVendrelTaskSlaveMaster, Model::TaskRender::Type>;
+
+    // Tabs of the frame view; any other index asks for every frame job.
+    enum Tab { TabTestFrame = 0, TabLightMap = 1, TabPicture = 2, TabFailure = 3, TabOverview = 4 };
+
+    explicit WgtVendrelTaskSlave(QWidget* parent = nullptr);
+    ~WgtVendrelTaskSlave() override;
+
+    // The host's render tasks, in its order; reloads the shown master.
+    void SetTasks(const QList<Model::TaskRender::Type>& tasks);
+    // Shows `task`'s frames, clearing a search that would hide it.
+    void SetCurrentTask(const Model::TaskRender::Type& task);
+
+    Model::TaskRender::Type CurrentTask() const { return currentMaster; }
+    Table* SlaveTable() const { return slaveTable; }
+    MasterList* Masters() const { return masterList; }
+    // Frame-list requests sent and not yet answered (or dropped).
+    int PendingRequests() const { return pending; }
+
+signals:
+    void SglReturn();
+
+public slots:
+    void SlotUpdateMasterView();
+    void SlotUpdateSlaveView();
+    void SlotMasterListChanged(int row);
+    void SlotBtnReturn();
+
+private:
+    void RequestSlaves();
+    void ApplySlaves(const bs::FindTaskSlaveListResp& reply);
+    void ShowOverview();
+    void ShowConsumeRow();
+    QString StatusText(pb::TaskSlaveStatus status);
+    // The ids of the checked frame jobs that `take` accepts, in table order.
+    QStringList CheckedSlaveIds(const std::function<bool(int status)>& take) const;
+    void BatchDownload();
+    void BatchRerender();
+    void BatchCancel();
+    void CopyTaskId();
+    void OpenResultDir();
+    void CopyFailureFrame();
+
+    Ui::WgtVendrelTaskSlave* ui;
+    MasterList* masterList = nullptr;
+    Table* slaveTable = nullptr;
+    QList<Model::TaskRender::Type> masterTasks;
+    Model::TaskRender::Type currentMaster;
+    QHash<int, QString> statusDescs;
+    // Numbers the frame-list requests: only the latest one's reply applies.
+    quint64 lastRequest = 0;
+    int pending = 0;
+
+public:
 
     // A read-only field: transparent for the mouse so that the table gets
     // clicks and hovering.

@@ -1,0 +1,177 @@
+// The cells of the underway table, each filled from one row.
+#include "WgtVendrelUnderway.h"
+
+#include <QPainter>
+#include <QPixmap>
+
+namespace {
+
+bool IsMember(const WgtVendrelUnderway::Row& row)
+{
+    return row && !row->isUpload && row->render && row->render->inExpandedGroup;
+}
+
+bool IsGroup(const WgtVendrelUnderway::Row& row)
+{
+    return row && !row->isUpload && row->render && row->render->isGroup;
+}
+
+} // namespace
+
+void WgtVendrelUnderway::GroupArrow::SetData(const Row& row)
+{
+    SetTask(row && !row->isUpload ? row->render : Model::TaskRender::Type());
+}
+
+WgtVendrelUnderway::SceneNameLabel::SceneNameLabel()
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setReadOnly(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+void WgtVendrelUnderway::SceneNameLabel::SetData(const Row& row)
+{
+    if (!row || IsMember(row)) {
+        setPlainText(QString());
+        return;
+    }
+    const QString remark = row->GetRemark();
+    // Remarks and scene names are the customer's text: never markup.
+    if (remark.isEmpty())
+        setPlainText("\n" + row->GetSceneName());
+    else
+        setHtml(QString("<span style='color: #1FAF67;'>[%1]</span><br>").arg(remark.toHtmlEscaped()) +
+                row->GetSceneName().toHtmlEscaped());
+}
+
+WgtVendrelUnderway::PillLine::PillLine()
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setReadOnly(true);
+}
+
+void WgtVendrelUnderway::PillLine::SetLine(const Row& row, const QString& text)
+{
+    group = IsGroup(row);
+    setText("   " + text);
+    setCursorPosition(0);
+}
+
+void WgtVendrelUnderway::PillLine::paintEvent(QPaintEvent* event)
+{
+    if (group) {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor("#DAE5E6"));
+        painter.drawRoundedRect(QRect(5, 15, width() - 20, height() - 30), 8, 8);
+    }
+    QLineEdit::paintEvent(event);
+}
+
+void WgtVendrelUnderway::CameraNameLabel::SetData(const Row& row)
+{
+    SetLine(row, row ? row->GetCameraName() : QString());
+}
+
+void WgtVendrelUnderway::RenderRangeLabel::SetData(const Row& row)
+{
+    SetLine(row, row ? row->GetRenderRange() : QString());
+}
+
+WgtVendrelUnderway::CenteredLabel::CenteredLabel()
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAlignment(Qt::AlignCenter);
+    setTextFormat(Qt::PlainText);
+}
+
+void WgtVendrelUnderway::CreateTimeLabel::SetData(const Row& row)
+{
+    setText(row->GetCreateTime());
+}
+
+void WgtVendrelUnderway::TotalFrameNumberLabel::SetData(const Row& row)
+{
+    setText(row->GetTotalFrameNumber());
+}
+
+void WgtVendrelUnderway::RenderFrameNumberLabel::SetData(const Row& row)
+{
+    setText(row->GetRenderFrameNumber());
+}
+
+void WgtVendrelUnderway::SucceedFrameNumberLabel::SetData(const Row& row)
+{
+    setText(row->GetSucceedFrameNumber());
+}
+
+void WgtVendrelUnderway::QueueFrameNumberLabel::SetData(const Row& row)
+{
+    setText(row->GetQueueFrameNumber());
+}
+
+void WgtVendrelUnderway::FailureFrameNumberLabel::SetData(const Row& row)
+{
+    const QString text = row->GetFailureFrameNumber();
+    if (text == "0") {
+        setTextFormat(Qt::PlainText);
+        setText(text);
+    } else {
+        setTextFormat(Qt::RichText);
+        setText(QString("<font color='#FF0000'>%1</font>").arg(text.toHtmlEscaped()));
+    }
+}
+
+void WgtVendrelUnderway::VirtualConsumeLabel::SetData(const Row& row)
+{
+    setText(row->GetVirtualConsume());
+}
+
+WgtVendrelUnderway::StatusWidget::StatusWidget()
+    : banner(new QLabel(this))
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    banner->setObjectName("labPauseBanner");
+    banner->setGeometry(20, 5, 40, 18);
+    banner->setPixmap(QPixmap(":/Image/Vendrel/PauseBanner.png"));
+    banner->setScaledContents(true);
+    banner->hide();
+}
+
+void WgtVendrelUnderway::StatusWidget::SetData(const Row& row)
+{
+    if (IsGroup(row)) {
+        banner->hide();
+        Update(QString(), QString());
+        return;
+    }
+    if (row->isUpload && row->upload) {
+        bool stopped = false;
+        {
+            auto lock = row->upload->Lock();
+            stopped = row->upload->stopped;
+        }
+        if (stopped) {
+            Update(QStringLiteral("已暂停"), "#FDDB60");
+            banner->hide();
+            return;
+        }
+    }
+    const ::StatusStyle style = row->GetStatusStyle();
+    // The pair holds colour, then label.
+    Update(style.second, style.first);
+    banner->setVisible(row->IsPaused());
+}
+
+bool WgtVendrelUnderway::StatusWidget::BannerShown() const
+{
+    return !banner->isHidden();
+}
+
+void WgtVendrelUnderway::WgtVendrelUnderwaySyncDownload::SetData(const Row& row)
+{
+    SetTask(row && !row->isUpload ? row->render : Model::TaskRender::Type());
+}
