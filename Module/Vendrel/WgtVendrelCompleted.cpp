@@ -12,6 +12,7 @@
 #include "WgtVendrelCompletedOperate.h"
 #include "WgtVendrelCompletedRealConsume.h"
 #include "WgtVendrelNotify.h"
+#include "WgtVendrelTaskSlave.h"
 
 namespace {
 
@@ -72,7 +73,8 @@ WgtVendrelCompleted::WgtVendrelCompleted(QWidget* parent)
     connect(ui->wgtPager, &Pager::SglChanged, this, &WgtVendrelCompleted::SlotUpdateForm);
     connect(ui->btnBatchDelete, &QToolButton::clicked, this, &WgtVendrelCompleted::SlotBtnBatchDelete);
     connect(table, &QTableWidget::cellDoubleClicked, this, &WgtVendrelCompleted::SlotTableDoubleClicked);
-    // FRAME PAGE SEAM: the frame page's SglReturn comes back to the table.
+    connect(ui->wgtTaskSlave, &WgtVendrelTaskSlave::SglReturn, this,
+            [this] { ui->stackedWidget->setCurrentIndex(1); });
     connect(table, &QWidget::customContextMenuRequested, this, &WgtVendrelCompleted::SlotTableContextMenuRequest);
     connect(controller, &Controller::SglCompletedTaskChanged, this, &WgtVendrelCompleted::SlotCompletedTaskChanged);
     connect(controller, &Controller::SglCompletedContextMenuRequest, this,
@@ -107,7 +109,7 @@ void WgtVendrelCompleted::SlotCompletedTaskChanged(TaskList records)
     tasks.clear();
     for (const auto& record : records)
         tasks << Model::TaskRender::NewTask(record);
-    // FRAME PAGE SEAM: the frame page gets the same rows (SetTasks).
+    ui->wgtTaskSlave->SetTasks(tasks);
     SlotUpdateForm();
 }
 
@@ -172,8 +174,7 @@ void WgtVendrelCompleted::SlotBtnBatchDelete()
 
 void WgtVendrelCompleted::SlotShowSlave(Model::TaskRender::Type task)
 {
-    // FRAME PAGE SEAM: the frame page opens at the task (SetCurrentTask).
-    Q_UNUSED(task);
+    ui->wgtTaskSlave->SetCurrentTask(task);
     ui->stackedWidget->setCurrentIndex(2);
 }
 

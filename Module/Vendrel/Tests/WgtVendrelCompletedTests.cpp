@@ -29,7 +29,9 @@
 #include "WgtVendrelCompletedRealConsume.h"
 #include "WgtVendrelMain.h"
 #include "WgtVendrelNotify.h"
+#include "WgtVendrelTaskSlave.h"
 #include "WgtVendrelTaskSlaveMaster.h"
+#include "WgtVendrelUnderway.h"
 
 namespace {
 
@@ -55,8 +57,10 @@ protected:
     WgtVendrelCompleted* Page() { return Module()->findChild<WgtVendrelCompleted*>("wgtCompleted"); }
     WgtVendrelCompleted::Table* Table() { return Page()->TaskTable(); }
     QCheckBox* Fold() { return Page()->findChild<QCheckBox*>("cbFold"); }
-    QueryLineEdit* Query() { return Page()->findChild<QueryLineEdit*>("leQuery"); }
-    Pager* Pages() { return Page()->findChild<Pager*>("wgtPager"); }
+    // The page's own, not those of its frame page.
+    QWidget* TaskView() { return Page()->findChild<QWidget*>("wgtTask"); }
+    QueryLineEdit* Query() { return TaskView()->findChild<QueryLineEdit*>("leQuery"); }
+    Pager* Pages() { return TaskView()->findChild<Pager*>("wgtPager"); }
     int Stack() { return Page()->findChild<QStackedWidget*>("stackedWidget")->currentIndex(); }
 
     static void Show(const Records& records) { emit Controller::Instance()->SglCompletedTaskChanged(records); }
@@ -333,7 +337,17 @@ TEST_F(CompletedPage, DoubleClickOpensTheFramesAndAnEmptyListShowsTheEmptyPage)
 {
     Show(Submission());
     EXPECT_EQ(Stack(), 1);
+    auto* frames = Page()->findChild<WgtVendrelTaskSlave*>("wgtTaskSlave");
+    ASSERT_NE(frames, nullptr);
     Page()->SlotTableDoubleClicked(1);
+    EXPECT_EQ(Stack(), 2);
+    ASSERT_TRUE(frames->CurrentTask());
+    EXPECT_EQ(frames->CurrentTask()->GetTaskId(), "B");
+    EXPECT_EQ(frames->Masters()->Rows().size(), 5);
+    frames->SlotBtnReturn();
+    EXPECT_EQ(Stack(), 1);
+
+    Page()->SlotTableDoubleClicked(0);
     EXPECT_EQ(Stack(), 2);
     Show({});
     EXPECT_EQ(Stack(), 0);
@@ -341,6 +355,7 @@ TEST_F(CompletedPage, DoubleClickOpensTheFramesAndAnEmptyListShowsTheEmptyPage)
     EXPECT_EQ(Page()->findChild<QLabel*>("labEmptyText")->text(), "当前任务卡没有相关任务......");
     Show(Submission());
     EXPECT_EQ(Stack(), 1);
+    ASSERT_TRUE(VendrelTest::WaitFor([frames] { return frames->PendingRequests() == 0; }));
 }
 
 std::vector<std::string> Texts(const QList<MessageBoxSink::Box>& boxes)
@@ -583,7 +598,7 @@ TEST_F(CompletedPage, OperateCellAndRightClicksOpenTheMenuOfTheirRow)
     EXPECT_EQ(Texts(errors)[0], Texts(errors)[1]);
 }
 
-TEST_F(CompletedPage, TaskCardOfACompletedTaskOpensThisMenu)
+TEST_F(CompletedPage, TaskCardOfACompletedTaskOpensThisMenuAlsoInTheUnderwayPage)
 {
     MenuCatcher catcher;
     WgtVendrelTaskSlaveMaster card;
@@ -591,6 +606,21 @@ TEST_F(CompletedPage, TaskCardOfACompletedTaskOpensThisMenu)
     card.findChild<QToolButton*>("btnOperate")->click();
     ASSERT_EQ(catcher.menus.size(), 1);
     EXPECT_EQ(catcher.menus[0].first(), "card-1");
+
+    // A task that completed while the underway page's frame page shows it.
+    auto* underway = Module()->findChild<WgtVendrelUnderway*>("wgtUnderway");
+    ASSERT_NE(underway, nullptr);
+    const Records list = {Task("card-2")};
+    emit Controller::Instance()->SglUnderwayTaskChanged(list);
+    underway->SlotShowSlave(Model::TaskRender::NewTask(list[0]));
+    auto* frames = underway->findChild<WgtVendrelTaskSlave*>("wgtTaskSlave");
+    const auto cards = frames->Masters()->ItemWidgets();
+    ASSERT_EQ(cards.size(), 1);
+    cards[0]->findChild<QToolButton*>("btnOperate")->click();
+    ASSERT_EQ(catcher.menus.size(), 2);
+    EXPECT_EQ(catcher.menus[1].first(), "card-2");
+    emit Controller::Instance()->SglUnderwayTaskChanged({});
+    ASSERT_TRUE(VendrelTest::WaitFor([frames] { return frames->PendingRequests() == 0; }));
 }
 
 class CompletedNotice : public CompletedPage
