@@ -37,30 +37,40 @@ QString Utf8(const std::string& text)
 
 } // namespace
 
-WgtVendrelCompleted::WgtVendrelCompleted(QWidget* parent)
-    : QWidget(parent)
-    , ui(new Ui::WgtVendrelCompleted)
+QList<std::shared_ptr<TmplTableHeaderItem>> WgtVendrelCompleted::Columns(const std::function<void()>& refresh,
+                                                                        const QString& sceneTitle, bool withDuration,
+                                                                        const std::function<QWidget*()>& operate)
 {
-    ui->setupUi(this);
     using Item = TmplTableHeaderItem;
     const auto left = static_cast<int>(Qt::AlignLeft);
     const auto centre = static_cast<int>(Qt::AlignHCenter);
-    const QList<std::shared_ptr<Item>> columns = {
-        std::make_shared<Item>("", [this] { return new GroupArrow([this] { SlotUpdateForm(); }); }, 20, 14, left),
-        std::make_shared<Item>(QStringLiteral("场景"), [] { return new SceneNameLabel(); }, 0, 14, left),
+    QList<std::shared_ptr<Item>> columns = {
+        std::make_shared<Item>("", [refresh] { return new GroupArrow(refresh); }, 20, 14, left),
+        std::make_shared<Item>(sceneTitle, [] { return new SceneNameLabel(); }, 0, 14, left),
         std::make_shared<Item>(QStringLiteral("   相机/层"), [] { return new CameraNameLabel(); }, 0, 14, left),
         std::make_shared<Item>(QStringLiteral("   渲染范围"), [] { return new RenderRangeLabel(); }, 0, 14, left),
         std::make_shared<Item>(QStringLiteral("成功|失败"), [] { return new WgtFrameStatistics(); }, 80, 14, centre),
         std::make_shared<Item>(QStringLiteral("已下载"), [] { return new WgtVendrelCompletedSyncDownload(); }, 100, 14,
                                centre),
         std::make_shared<Item>(QStringLiteral("提交时间"), [] { return new CreateTimeLabel(); }, 80, 14, centre),
-        std::make_shared<Item>(QStringLiteral("渲染时长"), [] { return new RenderDurationLabel(); }, 90, 14, centre),
-        std::make_shared<Item>(QStringLiteral("消费"), [] { return new VirtualConsumeLabel(); }, 80, 14, centre),
-        std::make_shared<Item>(QStringLiteral("消费"), [] { return new WgtVendrelCompletedRealConsume(); }, 80, 14,
-                               centre),
-        std::make_shared<Item>(QStringLiteral("操作"), [] { return new WgtVendrelCompletedOperate(); }, 120, 14,
-                               centre),
     };
+    if (withDuration)
+        columns << std::make_shared<Item>(QStringLiteral("渲染时长"), [] { return new RenderDurationLabel(); }, 90, 14,
+                                          centre);
+    columns << std::make_shared<Item>(QStringLiteral("消费"), [] { return new VirtualConsumeLabel(); }, 80, 14, centre)
+            << std::make_shared<Item>(QStringLiteral("消费"), [] { return new WgtVendrelCompletedRealConsume(); }, 80,
+                                      14, centre)
+            << std::make_shared<Item>(QStringLiteral("操作"), operate, 120, 14, centre);
+    return columns;
+}
+
+WgtVendrelCompleted::WgtVendrelCompleted(QWidget* parent)
+    : QWidget(parent)
+    , ui(new Ui::WgtVendrelCompleted)
+{
+    ui->setupUi(this);
+    const auto columns = Columns([this] { SlotUpdateForm(); }, QStringLiteral("场景"), true,
+                                 [] { return new WgtVendrelCompletedOperate(); });
     table = new Table(columns, this, 42, 56);
     ui->layTable->addWidget(table);
 

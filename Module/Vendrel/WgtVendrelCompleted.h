@@ -121,6 +121,14 @@ public:
         void SetData(const Row& row) override;
     };
 
+    // The columns of a completed or deleted table: arrow (refreshing with
+    // `refresh`), scene titled `sceneTitle`, camera, range, frames, download,
+    // submit time, the render time when `withDuration`, both consumptions and
+    // the operate cell that `operate` makes.
+    static QList<std::shared_ptr<TmplTableHeaderItem>> Columns(const std::function<void()>& refresh,
+                                                               const QString& sceneTitle, bool withDuration,
+                                                               const std::function<QWidget*()>& operate);
+
     explicit WgtVendrelCompleted(QWidget* parent = nullptr);
     ~WgtVendrelCompleted() override;
 

@@ -6,7 +6,6 @@
 
 #include "Controller/Controller.h"
 #include "TaskRenderView.h"
-#include "WgtVendrelCompletedRealConsume.h"
 #include "WgtVendrelDeletedOperate.h"
 
 namespace {
@@ -23,23 +22,8 @@ WgtVendrelDeleted::WgtVendrelDeleted(QWidget* parent)
     , ui(new Ui::WgtVendrelDeleted)
 {
     ui->setupUi(this);
-    using Item = TmplTableHeaderItem;
-    const auto left = static_cast<int>(Qt::AlignLeft);
-    const auto centre = static_cast<int>(Qt::AlignHCenter);
-    const QList<std::shared_ptr<Item>> columns = {
-        std::make_shared<Item>("", [this] { return new GroupArrow([this] { SlotUpdateForm(); }); }, 20, 14, left),
-        std::make_shared<Item>(QStringLiteral("   场景"), [] { return new SceneNameLabel(); }, 0, 14, left),
-        std::make_shared<Item>(QStringLiteral("   相机/层"), [] { return new CameraNameLabel(); }, 0, 14, left),
-        std::make_shared<Item>(QStringLiteral("   渲染范围"), [] { return new RenderRangeLabel(); }, 0, 14, left),
-        std::make_shared<Item>(QStringLiteral("成功|失败"), [] { return new WgtFrameStatistics(); }, 80, 14, centre),
-        std::make_shared<Item>(QStringLiteral("已下载"), [] { return new WgtVendrelCompletedSyncDownload(); }, 100, 14,
-                               centre),
-        std::make_shared<Item>(QStringLiteral("提交时间"), [] { return new CreateTimeLabel(); }, 80, 14, centre),
-        std::make_shared<Item>(QStringLiteral("消费"), [] { return new VirtualConsumeLabel(); }, 80, 14, centre),
-        std::make_shared<Item>(QStringLiteral("消费"), [] { return new WgtVendrelCompletedRealConsume(); }, 80, 14,
-                               centre),
-        std::make_shared<Item>(QStringLiteral("操作"), [] { return new WgtVendrelDeletedOperate(); }, 120, 14, centre),
-    };
+    const auto columns = WgtVendrelCompleted::Columns([this] { SlotUpdateForm(); }, QStringLiteral("   场景"), false,
+                                                      [] { return new WgtVendrelDeletedOperate(); });
     table = new Table(columns, this, 42, 56);
     ui->layTable->addWidget(table);
 

@@ -473,28 +473,30 @@ TEST_F(CompletedPage, TaskMenuEntriesReachTheService)
         EXPECT_EQ(QGuiApplication::clipboard()->text(), "T-0001");
     }
 
-    choose("继续下载");
-    ASSERT_TRUE(fake.WaitForCalls("PauseSyncDownload", 1, 3s));
-    ASSERT_TRUE(Settle());
-    EXPECT_FALSE(fake.Calls("PauseSyncDownload").at(0).As<bs::PauseSyncDownloadReq>().pause());
+    // Chooses `entry` and waits for the `count`th call of `method`.
+    const auto reach = [&](const QString& entry, const char* method, size_t count) {
+        choose(entry);
+        EXPECT_TRUE(fake.WaitForCalls(method, count, 3s)) << method;
+        EXPECT_TRUE(Settle());
+        EXPECT_EQ(fake.CallCount(method), count) << method;
+        const auto calls = fake.Calls(method);
+        if (calls.empty())
+            throw std::runtime_error(std::string("no call of ") + method);
+        return calls.back();
+    };
+    EXPECT_FALSE(reach("继续下载", "PauseSyncDownload", 1).As<bs::PauseSyncDownloadReq>().pause());
 
     sink->AnswerPicker({});
     choose("修改下载路径");
     sink->AnswerPicker({results});
-    choose("修改下载路径");
-    ASSERT_TRUE(fake.WaitForCalls("UpdateResultSaveDir", 1, 3s));
-    ASSERT_TRUE(Settle());
-    EXPECT_EQ(fake.CallCount("UpdateResultSaveDir"), 1u);
-    EXPECT_EQ(fake.Calls("UpdateResultSaveDir").at(0).As<bs::UpdateResultSaveDirReq>().save_dir(), results.toStdString());
+    EXPECT_EQ(reach("修改下载路径", "UpdateResultSaveDir", 1).As<bs::UpdateResultSaveDirReq>().save_dir(),
+              results.toStdString());
 
     bs::FindTaskMasterResultResp link;
     link.mutable_basic()->set_ok(true);
     link.set_url("https://results.example/T-0001.zip");
     fake.Push("FindTaskMasterResult", link);
-    choose("复制整包下载链接");
-    ASSERT_TRUE(fake.WaitForCalls("FindTaskMasterResult", 1, 3s));
-    ASSERT_TRUE(Settle());
-    EXPECT_EQ(fake.Calls("FindTaskMasterResult").at(0).As<bs::FindTaskMasterResultReq>().oss_service(),
+    EXPECT_EQ(reach("复制整包下载链接", "FindTaskMasterResult", 1).As<bs::FindTaskMasterResultReq>().oss_service(),
               pb::OSS_SERVICE_AL_ZJK);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "https://results.example/T-0001.zip");
 
@@ -502,41 +504,23 @@ TEST_F(CompletedPage, TaskMenuEntriesReachTheService)
     range.mutable_basic()->set_ok(true);
     range.set_frame_range("3-5");
     fake.Push("FindFailedFrameRange", range);
-    choose("复制失败帧范围");
-    ASSERT_TRUE(fake.WaitForCalls("FindFailedFrameRange", 1, 3s));
-    ASSERT_TRUE(Settle());
+    reach("复制失败帧范围", "FindFailedFrameRange", 1);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "3-5");
-
     // No failed range: the editor is not opened.
-    fake.Push("FindFailedFrameRange", [] {
-        bs::FindFailedFrameRangeResp empty;
-        empty.mutable_basic()->set_ok(true);
-        return empty;
-    }());
-    choose("重提失败帧");
-    ASSERT_TRUE(fake.WaitForCalls("FindFailedFrameRange", 2, 3s));
-    ASSERT_TRUE(Settle());
+    range.clear_frame_range();
+    fake.Push("FindFailedFrameRange", range);
+    reach("重提失败帧", "FindFailedFrameRange", 2);
 
     bs::FindTaskCloneConfigResp refused;
     refused.mutable_basic()->set_ok(false);
     refused.mutable_basic()->set_msg("不可克隆");
     fake.Set("FindTaskCloneConfig", refused);
-    choose("克隆任务");
-    ASSERT_TRUE(fake.WaitForCalls("FindTaskCloneConfig", 1, 3s));
-    ASSERT_TRUE(Settle());
-    EXPECT_EQ(fake.Calls("FindTaskCloneConfig").at(0).As<bs::FindTaskCloneConfigReq>().task_id(), "T-0001");
+    EXPECT_EQ(reach("克隆任务", "FindTaskCloneConfig", 1).As<bs::FindTaskCloneConfigReq>().task_id(), "T-0001");
 
     sink->AnswerInput(QString());
-    choose("设置备注");
-    ASSERT_TRUE(fake.WaitForCalls("UpdateTaskRemark", 1, 3s));
-    ASSERT_TRUE(Settle());
-    EXPECT_EQ(fake.Calls("UpdateTaskRemark").at(0).As<bs::UpdateTaskRemarkReq>().remark(), "");
-
+    EXPECT_EQ(reach("设置备注", "UpdateTaskRemark", 1).As<bs::UpdateTaskRemarkReq>().remark(), "");
     sink->AnswerQuestion(true);
-    choose("删除任务");
-    ASSERT_TRUE(fake.WaitForCalls("DeleteTask", 1, 3s));
-    ASSERT_TRUE(Settle());
-    EXPECT_EQ(fake.Calls("DeleteTask").at(0).As<bs::DeleteTaskReq>().task_list(0), "T-0001");
+    EXPECT_EQ(reach("删除任务", "DeleteTask", 1).As<bs::DeleteTaskReq>().task_list(0), "T-0001");
 
     EXPECT_EQ(Texts(sink->Shown(Kind::Error)),
               std::vector<std::string>({"获取整包下载链接|任务结果下载链接复制成功，请在两小时内访问。",
