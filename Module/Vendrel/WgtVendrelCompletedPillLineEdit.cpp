@@ -1,6 +1,6 @@
 #include "WgtVendrelCompleted.h"
 
-#include <QPainter>
+#include "GroupPill.h"
 
 WgtVendrelCompleted::PillLineEdit::PillLineEdit()
 {
@@ -17,12 +17,7 @@ void WgtVendrelCompleted::PillLineEdit::Show(const Row& row, const QString& text
 
 void WgtVendrelCompleted::PillLineEdit::paintEvent(QPaintEvent* event)
 {
-    if (group) {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor("#DAE5E6"));
-        painter.drawRoundedRect(QRect(5, 15, width() - 20, height() - 30), 8, 8);
-    }
+    if (group)
+        PaintGroupPill(this);
     QLineEdit::paintEvent(event);
 }
