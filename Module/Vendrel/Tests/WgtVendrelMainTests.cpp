@@ -15,6 +15,7 @@
 #include "WgtVendrel.h"
 #include "WgtVendrelCustomer.h"
 #include "WgtVendrelMain.h"
+#include "WgtVendrelUnderway.h"
 
 namespace {
 
@@ -146,6 +147,11 @@ TEST_F(WgtVendrelMainTest, NewUploadKeepsAllOrSwitchesTheFilter)
     Main()->SlotChangeMenu(3);
     emit Controller::Instance()->SglUploadNewTask(pb::APP_TYPE_HOUDINI, "/tmp/vendrel_x", "");
     EXPECT_EQ(Pages()->currentIndex(), 0);
+    // The underway page took the folder as its first row.
+    const auto* underway = Main()->findChild<WgtVendrelUnderway*>("wgtUnderway");
+    ASSERT_NE(underway, nullptr);
+    ASSERT_FALSE(underway->Rows().isEmpty());
+    EXPECT_EQ(underway->Rows().first()->upload->Snapshot().tmpDir, "/tmp/vendrel_x");
     EXPECT_EQ(Controller::Instance()->GetAppType(), -1);
     EXPECT_EQ(Tabs()->CurrentIndex(), 0);
 

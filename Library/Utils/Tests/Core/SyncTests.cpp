@@ -3,7 +3,7 @@
 #include "Utils/Sync/Speed.h"
 #include "Utils/Sync/SpeedCalculator.h"
 
-#include "WaitUntil.h"
+#include "Support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -148,13 +148,13 @@ TEST(UtilsSyncSpeedCalculator, IdleRateFallsToZeroThroughTheGuiTimerAndStopsAfte
         last = s->speedText;
     });
     std::thread([&] { calculator->Add(5000); }).join();
-    EXPECT_TRUE(WaitUntil([&] {
+    EXPECT_TRUE(TestKit::WaitFor([&] {
         std::lock_guard lock(mutex);
         return last == "0.00Kbps";
     }));
     calculator.reset();
     const int after = calls.load();
-    WaitUntil([] { return false; }, 100);
+    TestKit::WaitFor([] { return false; }, 100ms);
     EXPECT_EQ(calls.load(), after);
 }
 
@@ -184,9 +184,9 @@ TEST(UtilsSyncGlobalSpeedCalculator, StartsAtZeroAndEmitsRatesOnTheGuiThread)
         });
     for (auto& w : workers)
         w.join();
-    ASSERT_TRUE(WaitUntil([&] { return downloads.size() >= 2; }));
+    ASSERT_TRUE(TestKit::WaitFor([&] { return downloads.size() >= 2; }));
     EXPECT_TRUE(std::any_of(downloads.begin(), downloads.end(),
                             [](const QString& t) { return t != "0.00Kbps"; }));
-    EXPECT_TRUE(WaitUntil([&] { return downloads.last() == "0.00Kbps"; }));
+    EXPECT_TRUE(TestKit::WaitFor([&] { return downloads.last() == "0.00Kbps"; }));
     EXPECT_GE(uploads.count(), 2);
 }

@@ -1,24 +1,23 @@
 #pragma once
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
+#include <QEvent>
 
+#include <chrono>
 #include <functional>
 
-// Turns the event loop until `done` holds or `ms` pass.
+#include "Support/Wait.h"
+
+// The kit's wait, also running deferred deletes: the widget kit closes its
+// boxes with deleteLater, which no outer event loop would run here.
 inline bool WaitFor(const std::function<bool()>& done, int ms = 5000)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(1);
-    }
-    return true;
+    return TestKit::WaitFor(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return done();
+        },
+        std::chrono::milliseconds(ms));
 }
 
 // Turns the event loop for `ms`.
