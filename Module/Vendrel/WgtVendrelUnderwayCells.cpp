@@ -1,7 +1,8 @@
 // The cells of the underway table, each filled from one row.
 #include "WgtVendrelUnderway.h"
 
-#include <QPainter>
+#include "GroupPill.h"
+
 #include <QPixmap>
 
 namespace {
@@ -61,13 +62,8 @@ void WgtVendrelUnderway::PillLine::SetLine(const Row& row, const QString& text)
 
 void WgtVendrelUnderway::PillLine::paintEvent(QPaintEvent* event)
 {
-    if (group) {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor("#DAE5E6"));
-        painter.drawRoundedRect(QRect(5, 15, width() - 20, height() - 30), 8, 8);
-    }
+    if (group)
+        PaintGroupPill(this);
     QLineEdit::paintEvent(event);
 }
 

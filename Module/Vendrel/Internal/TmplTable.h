@@ -181,8 +181,12 @@ public:
 
     void RemoveCheckBox(int row, bool remove)
     {
-        if (remove)
+        if (remove) {
+            // Deleted later by the view: hidden now so that it shows nowhere.
+            if (QWidget* box = cellWidget(row, 0))
+                box->hide();
             removeCellWidget(row, 0);
+        }
         else if (!cellWidget(row, 0))
             AddCheckBox(row);
     }

@@ -21,16 +21,17 @@
 
 namespace PagesTest {
 
-LinkCatcher::LinkCatcher()
+LinkCatcher::LinkCatcher(const QStringList& schemes)
+    : schemes(schemes)
 {
-    QDesktopServices::setUrlHandler("https", this, "Open");
-    QDesktopServices::setUrlHandler("http", this, "Open");
+    for (const QString& scheme : schemes)
+        QDesktopServices::setUrlHandler(scheme, this, "Open");
 }
 
 LinkCatcher::~LinkCatcher()
 {
-    QDesktopServices::unsetUrlHandler("https");
-    QDesktopServices::unsetUrlHandler("http");
+    for (const QString& scheme : schemes)
+        QDesktopServices::unsetUrlHandler(scheme);
 }
 
 void LinkCatcher::Open(const QUrl& url)

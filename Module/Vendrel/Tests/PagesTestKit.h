@@ -20,15 +20,19 @@ class QWidget;
 
 namespace PagesTest {
 
-// Records what QDesktopServices::openUrl opens over http and https.
+// Records what QDesktopServices::openUrl opens over its schemes (http and
+// https unless told otherwise).
 class LinkCatcher : public QObject
 {
     Q_OBJECT
 
 public:
-    LinkCatcher();
+    explicit LinkCatcher(const QStringList& schemes = {"https", "http"});
     ~LinkCatcher() override;
     QList<QUrl> urls;
+
+private:
+    QStringList schemes;
 
 public slots:
     void Open(const QUrl& url);
