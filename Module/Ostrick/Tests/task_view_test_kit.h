@@ -17,12 +17,13 @@
 namespace OstrickTest {
 
 class TaskViewTest : public SkinTest {
+public:
+    // A task with the texts a row shows.
+    static TaskEntry task(const std::string& id, int status = 100, int renderType = 0);
+
 protected:
     void SetUp() override;
     void TearDown() override;
-
-    // A task with the texts a row shows.
-    static TaskEntry task(const std::string& id, int status = 100, int renderType = 0);
 
     std::unique_ptr<MessageBoxSink> sink;
     std::unique_ptr<TestKit::LogCapture> logs;

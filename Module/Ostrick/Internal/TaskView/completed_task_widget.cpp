@@ -21,13 +21,14 @@ const QString kRetry = QStringLiteral("重新下载");
 CompletedTaskWidget::CompletedTaskWidget(QWidget* parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::CompletedTaskWidget>())
-    , tipIcon(new QLabel(this))
 {
     ui->setupUi(this);
     theme::applySkin(this, QStringLiteral("completed_task_widget"));
     ui->widget_4->hide();
     ui->labStatus->installEventFilter(this);
 
+    // Made after the form, so it lies above the card.
+    tipIcon = new QLabel(this);
     tipIcon->setObjectName(QStringLiteral("tipIcon"));
     tipIcon->installEventFilter(this);
     tipIcon->setPixmap(QPixmap(QStringLiteral(":/images/exclamation_mark.svg")));

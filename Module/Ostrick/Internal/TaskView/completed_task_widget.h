@@ -45,5 +45,5 @@ private:
     QString id;
     QString statusColor;
     QString tipText;
-    QLabel* tipIcon;
+    QLabel* tipIcon = nullptr;
 };
