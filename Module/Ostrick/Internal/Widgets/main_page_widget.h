@@ -19,6 +19,7 @@
 #include "Widgets/user_detail_widget.h"
 #include "application/task_entry.h"
 
+class CompletedWidget;
 class QButtonGroup;
 class QLabel;
 namespace Ui {
@@ -63,6 +64,7 @@ private:
 
     std::unique_ptr<Ui::MainPageWidget> ui;
     QButtonGroup* menuGroup = nullptr;
+    CompletedWidget* completedPage = nullptr;
     QLabel* underwayBadge = nullptr;
     QLabel* completedBadge = nullptr;
     std::atomic<int> pendingCompleted{0};
