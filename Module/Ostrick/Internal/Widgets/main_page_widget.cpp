@@ -12,6 +12,7 @@
 #include "Common/controller.h"
 #include "Common/sysutil.h"
 #include "Pages/basic_settings_widget.h"
+#include "Pages/completed_widget.h"
 #include "Pages/render_config_widget.h"
 #include "Pages/web_tool_page.h"
 #include "application/application.h"
@@ -56,8 +57,8 @@ MainPageWidget::MainPageWidget(QWidget* parent)
     menuGroup->setExclusive(true);
     addMenuEntry(QStringLiteral("btn_main_menu_underway"), QStringLiteral("渲染中"), 44,
                  entryPage(this, QStringLiteral("UnderwayWidget"), QStringLiteral("渲染中")));
-    addMenuEntry(QStringLiteral("btn_main_menu_completed"), QStringLiteral("已完成"), 44,
-                 entryPage(this, QStringLiteral("CompletedWidget"), QStringLiteral("已完成")));
+    completedPage = new CompletedWidget(this);
+    addMenuEntry(QStringLiteral("btn_main_menu_completed"), QStringLiteral("已完成"), 44, completedPage);
     addMenuEntry(QStringLiteral("btn_main_menu_model_convert"), QStringLiteral("模型转换"), 44,
                  entryPage(this, QStringLiteral("ModelConvertWidget"), QStringLiteral("模型转换")));
     renderConfigPage = new RenderConfigWidget(this);
@@ -138,6 +139,7 @@ void MainPageWidget::updateTasks(const UnderwayTaskList& underway, const Complet
     const int baseline = completedBaseline.exchange(count);
     const int underwayCount = static_cast<int>(underway.size());
     const int completedNew = pending + count - baseline;
+    completedPage->updateTasks(completed);
     QTimer::singleShot(0, this, [this, underwayCount, completedNew] { applyBadges(underwayCount, completedNew); });
 }
 

@@ -21,6 +21,7 @@
 #include "application/task_entry.h"
 
 class BasicSettingsWidget;
+class CompletedWidget;
 class QButtonGroup;
 class RenderConfigWidget;
 class QLabel;
@@ -66,6 +67,7 @@ private:
 
     std::unique_ptr<Ui::MainPageWidget> ui;
     QButtonGroup* menuGroup = nullptr;
+    CompletedWidget* completedPage = nullptr;
     QLabel* underwayBadge = nullptr;
     QLabel* completedBadge = nullptr;
     std::atomic<int> pendingCompleted{0};
