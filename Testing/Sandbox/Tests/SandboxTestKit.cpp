@@ -36,7 +36,7 @@ void SandboxTest::Start(const QString& brand)
     root = TestKit::TestRoot() + "/sandbox";
     sandbox = std::make_unique<QProcess>();
     sandbox->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sandbox->start(Program(), {brand, "--services-only", "--root", root, "--step-ms", "300"});
+    sandbox->start(Program(), {brand, "--services-only", "--root", root, "--step-ms", "1000"});
     QByteArray out;
     const bool ready = TestKit::WaitFor(
         [&] {

@@ -21,7 +21,7 @@ TEST_F(VendrelSandbox, DemoAccountSignsInAndEveryTabShowsItsDemoRows)
     auto* pages = main->findChild<QStackedWidget*>("stackedWidget");
     ASSERT_NE(pages, nullptr);
     // Each page and the least of the demo's rows it lists (0: a page without a list).
-    const std::pair<const char*, int> shown[] = {{"VendrelUnderway", 4}, {"VendrelCompleted", 0}, {"VendrelDeleted", 0},
+    const std::pair<const char*, int> shown[] = {{"VendrelUnderway", 3}, {"VendrelCompleted", 2}, {"VendrelDeleted", 1},
                                                  {"VendrelAnalysis", 0}, {"VendrelRenderEnv", 0}, {"VendrelSettings", 0}};
     ASSERT_EQ(pages->count(), 6);
     for (int index = 0; index < 6; ++index) {
