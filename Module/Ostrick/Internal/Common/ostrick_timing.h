@@ -39,6 +39,8 @@ struct OstrickTiming : Utils::Timing<OstrickTiming> {
     std::chrono::milliseconds scriptCheckInterval{7200000};
     // The operational-message timer, started at every login.
     std::chrono::milliseconds messageInterval{7200000};
+    // How long the "复制成功" tip of a task row or table stays.
+    std::chrono::milliseconds copyTipDelay{1000};
     // The turning picture's frame interval.
     std::chrono::milliseconds spinInterval{30};
     // The local RPC server: a connection's whole request must arrive within

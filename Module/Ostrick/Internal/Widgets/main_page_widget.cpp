@@ -11,6 +11,7 @@
 
 #include "Common/controller.h"
 #include "Common/sysutil.h"
+#include "Pages/underway_widget.h"
 #include "Pages/web_tool_page.h"
 #include "application/application.h"
 #include "ui_main_page_widget.h"
@@ -52,8 +53,8 @@ MainPageWidget::MainPageWidget(QWidget* parent)
 
     menuGroup = new QButtonGroup(ui->listWgtMainMenu);
     menuGroup->setExclusive(true);
-    addMenuEntry(QStringLiteral("btn_main_menu_underway"), QStringLiteral("渲染中"), 44,
-                 entryPage(this, QStringLiteral("UnderwayWidget"), QStringLiteral("渲染中")));
+    underwayPage = new UnderwayWidget(this);
+    addMenuEntry(QStringLiteral("btn_main_menu_underway"), QStringLiteral("渲染中"), 44, underwayPage);
     addMenuEntry(QStringLiteral("btn_main_menu_completed"), QStringLiteral("已完成"), 44,
                  entryPage(this, QStringLiteral("CompletedWidget"), QStringLiteral("已完成")));
     addMenuEntry(QStringLiteral("btn_main_menu_model_convert"), QStringLiteral("模型转换"), 44,
@@ -130,6 +131,7 @@ void MainPageWidget::updateTasks(const UnderwayTaskList& underway, const Complet
     const int underwayCount = static_cast<int>(underway.size());
     const int completedNew = pending + count - baseline;
     QTimer::singleShot(0, this, [this, underwayCount, completedNew] { applyBadges(underwayCount, completedNew); });
+    underwayPage->updateTasks(underway);
 }
 
 void MainPageWidget::applyBadges(int underwayCount, int completedNew)
@@ -176,8 +178,7 @@ void MainPageWidget::setAdvMsg(const QList<QString>& imageUrls, const QMap<QStri
 
 bool MainPageWidget::isUploading() const
 {
-    // No local submission exists until the underway page takes them.
-    return false;
+    return underwayPage->isUploading();
 }
 
 void MainPageWidget::slotShowUserDetail()

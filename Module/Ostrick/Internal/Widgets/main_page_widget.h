@@ -1,9 +1,9 @@
 #pragma once
 // The main page after sign-in (page 1 of the root widget): the menu of eight
 // entries over the page stack, the title bar with the user's nickname,
-// member badge, balance and the user pop-up, and the two task badges. Rows 0
-// to 4 hold a page naming their entry until their own pages take the place;
-// rows 5 to 7 are the web-tool pages.
+// member badge, balance and the user pop-up, and the two task badges. Row 0
+// is the underway page; rows 1 to 4 hold a page naming their entry until
+// their own pages take the place; rows 5 to 7 are the web-tool pages.
 #include <atomic>
 #include <map>
 #include <memory>
@@ -21,6 +21,7 @@
 
 class QButtonGroup;
 class QLabel;
+class UnderwayWidget;
 namespace Ui {
 class MainPageWidget;
 }
@@ -63,6 +64,7 @@ private:
 
     std::unique_ptr<Ui::MainPageWidget> ui;
     QButtonGroup* menuGroup = nullptr;
+    UnderwayWidget* underwayPage = nullptr;
     QLabel* underwayBadge = nullptr;
     QLabel* completedBadge = nullptr;
     std::atomic<int> pendingCompleted{0};
