@@ -47,6 +47,10 @@ struct OstrickTiming : Utils::Timing<OstrickTiming> {
     // the deadline; connections open at once beyond the cap are closed.
     std::chrono::milliseconds rpcRequestDeadline{10000};
     int rpcMaxConnections = 32;
+    // A copy button reads "已复制" and stays disabled this long.
+    std::chrono::milliseconds copiedButtonPause{2000};
+    // The tool tip "复制成功" closes this long after a copy.
+    std::chrono::milliseconds copyTipPause{1000};
     // Runs before every retry pause (tests count the pauses with it).
     std::function<void()> onPause;
 
