@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QMovie>
+#include <QPushButton>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -16,6 +18,8 @@
 #include "Common/theme.h"
 #include "Pages/underway_widget.h"
 #include "Support/Wait.h"
+#include "WgtOstrick.h"
+#include "Widgets/context_menu.h"
 #include "TaskView/table_widget.h"
 #include "Widgets/tool_tip.h"
 #include "Widgets/underway_task_widget.h"
@@ -199,8 +203,11 @@ TEST_F(UnderwayRowsTest, TableCellsByKind)
     UnderwayTaskEntry rendering = serviceTask("t1", 50, 0, 9);
     rendering.task.tips = QStringList({"a", "b"});
     rendering.task.realtimeConsume = 1.5f;
-    rendering.checked = true;
+    rendering.checked = true; // the sync's flag is not the page's selection
     showTable({rendering, serviceTask("t2", 50, 1001, 8)}, 2);
+    EXPECT_FALSE(cellAt(2, 0).checked);
+    page()->slotCheckedTask("t1", true);
+    settle();
     // Rows: the failed local (newest), the uploading local, then t1 and t2.
     EXPECT_EQ(cellAt(0, 0).kind, TableWidget::Text);
     EXPECT_EQ(cellAt(0, 4).kind, TableWidget::Button);

@@ -12,6 +12,7 @@
 #include <Utils/S3.h>
 
 #include "Common/ostrick_timing.h"
+#include "Common/theme.h"
 #include "Logic/transmit/upload_entry.h"
 #include "Pages/underway_widget.h"
 #include "Support/Files.h"
@@ -187,7 +188,11 @@ std::string UnderwayTest::addLocal(int state, const QString& scene)
     static int made = 0;
     const QString folder = sceneFolder("local-" + QString::number(++made));
     page()->slotSubmitNewRenderTask(scene, folder, "{}", "max", false);
-    const std::string id = rows().value(0).taskId.toStdString();
+    settle();
+    // The newest submission stands first in either view.
+    const QString first = theme::taskShowMode() == 1 ? table()->taskIdAt(0) : rows().value(0).taskId;
+    const std::string id = first.toStdString();
+    EXPECT_FALSE(id.empty());
     transmit::UploadEntry report = page()->findEntry(id).upload;
     report.state = state;
     report.error = "failure of " + id;

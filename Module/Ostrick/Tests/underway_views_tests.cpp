@@ -1,6 +1,7 @@
 // The underway page's tables of cases: cancelling tasks of the service,
 // search, order, the null page, the view mode, the detail view, selection,
 // the task menu and the upload-in-progress answer.
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -10,6 +11,7 @@
 #include "ModalDriver/ModalDriver.h"
 #include "Pages/underway_widget.h"
 #include "Support/Wait.h"
+#include "Widgets/main_page_widget.h"
 #include "Widgets/message_dialog.h"
 #include "Widgets/null_task_widget.h"
 #include "TaskView/table_widget.h"

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QVariantMap>
 
 #include "Common/fileutil.h"

@@ -9,6 +9,7 @@
 #include "Widgets/message_dialog.h"
 #include "TaskView/table_widget.h"
 #include "Widgets/tool_tip.h"
+#include "ui_underway_widget.h"
 
 namespace {
 

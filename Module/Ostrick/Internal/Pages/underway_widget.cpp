@@ -12,6 +12,9 @@
 #include "Common/sysutil.h"
 #include "Common/theme.h"
 #include "Logic/plugin_manager.h"
+#include "Pages/underway_seams.h"
+#include "TaskView/list_widget.h"
+#include "TaskView/table_widget.h"
 #include "Widgets/context_menu.h"
 #include "Widgets/null_task_widget.h"
 #include "Widgets/underway_task_widget.h"
@@ -168,7 +171,7 @@ void UnderwayWidget::showDetail(const QString& taskId)
 
 void UnderwayWidget::shotRenderPreview(const QString& taskId)
 {
-    RenderPreviewDialog::showPreview(taskId);
+    underwaySeam::showPreview(taskId);
 }
 
 void UnderwayWidget::slotCheckedTask(const QString& taskId, bool checked)
@@ -205,7 +208,7 @@ void UnderwayWidget::slotBatchSendEmail()
 {
     const QStringList ids = checkedTaskIds();
     if (!ids.isEmpty())
-        EmailSendDialog::start(ids);
+        underwaySeam::sendEmail(ids);
     clearChecked();
 }
 
@@ -220,10 +223,10 @@ void UnderwayWidget::slotOperatorMenu(const QString& taskId)
     if (entry.kind == 1) {
         add(QStringLiteral("复制订单号"), [taskId] { sysutil::setClipboardText(taskId); });
         menu.addSeparator();
-        add(QStringLiteral("下载源文件"), [taskId] { downloadSourceFile(taskId); });
+        add(QStringLiteral("下载源文件"), [taskId] { underwaySeam::downloadSource(taskId); });
         menu.addSeparator();
-        add(QStringLiteral("发送结果到邮箱"), [taskId] { EmailSendDialog::start({taskId}); });
-        add(QStringLiteral("克隆任务"), [taskId] { CloneTaskDialog::start(taskId); });
+        add(QStringLiteral("发送结果到邮箱"), [taskId] { underwaySeam::sendEmail({taskId}); });
+        add(QStringLiteral("克隆任务"), [taskId] { underwaySeam::cloneTask(taskId); });
         menu.addSeparator();
     }
     if (entry.kind == 0 && entry.upload.statusStyle().failed) {
