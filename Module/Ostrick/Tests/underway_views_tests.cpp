@@ -1,6 +1,8 @@
 // The underway page's tables of cases: cancelling tasks of the service,
 // search, order, the null page, the view mode, the detail view, selection,
 // the task menu and the upload-in-progress answer.
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,6 +13,7 @@
 #include "ModalDriver/ModalDriver.h"
 #include "Pages/underway_widget.h"
 #include "Support/Wait.h"
+#include "Widgets/context_menu.h"
 #include "Widgets/main_page_widget.h"
 #include "Widgets/message_dialog.h"
 #include "Widgets/null_task_widget.h"
@@ -215,8 +218,15 @@ TEST_F(UnderwayViewsTest, SelectionSurvivesSyncsAndTheBatchMailClearsIt)
     page()->slotCheckedBatchTask({"t2", "t3"}, true);
     settle();
     EXPECT_EQ(page()->checkedTaskIds(), QStringList({"t1", "t2", "t3"}));
+    TestKit::ModalDriver driver;
+    int mailDialogs = 0;
+    driver.OnShown("EmailSendDialog", [&mailDialogs](QWidget* dialog) {
+        ++mailDialogs;
+        static_cast<QDialog*>(dialog)->reject();
+    });
     page()->slotBatchSendEmail();
     settle();
+    EXPECT_EQ(mailDialogs, 1);
     for (const char* id : {"t1", "t2", "t3"})
         EXPECT_FALSE(page()->findEntry(id).checked) << id;
     EXPECT_TRUE(page()->checkedTaskIds().isEmpty());
@@ -229,6 +239,16 @@ TEST_F(UnderwayViewsTest, MenuEntriesByKindAndState)
     const QStringList service = {"复制订单号", "下载源文件", "发送结果到邮箱", "克隆任务", "取消任务"};
     EXPECT_EQ(menuOf("t1"), service);
     EXPECT_EQ(menuOf("gone"), QStringList({"取消任务"}));
+    ContextMenu::setPicker([](const QStringList&) { return QStringLiteral("复制订单号"); });
+    page()->slotOperatorMenu("t1");
+    EXPECT_EQ(QApplication::clipboard()->text(), "t1");
+    ContextMenu::setPicker([](const QStringList&) { return QStringLiteral("下载源文件"); });
+    page()->slotOperatorMenu("t1");
+    ContextMenu::setPicker({});
+    ASSERT_EQ(openedLinks.size(), 1);
+    EXPECT_TRUE(openedLinks[0].toString().contains("t1"));
+    // The address carries the session token, which no log line shows.
+    EXPECT_FALSE(logs->Contains("0123456789abcdef"));
     for (int state = 0; state <= 5; ++state) {
         const std::string id = addLocal(state);
         const bool failed = state == 2 || state == 5;

@@ -12,11 +12,15 @@
 #include "Common/sysutil.h"
 #include "Common/theme.h"
 #include "Logic/plugin_manager.h"
-#include "Pages/underway_seams.h"
 #include "TaskView/list_widget.h"
 #include "TaskView/table_widget.h"
+#include "TaskView/task_detail_widget.h"
+#include "Widgets/clone_task_dialog.h"
 #include "Widgets/context_menu.h"
+#include "Widgets/download_source_file.h"
+#include "Widgets/email_send_dialog.h"
 #include "Widgets/null_task_widget.h"
+#include "Widgets/render_preview_dialog.h"
 #include "Widgets/underway_task_widget.h"
 #include "ui_underway_widget.h"
 
@@ -171,7 +175,7 @@ void UnderwayWidget::showDetail(const QString& taskId)
 
 void UnderwayWidget::shotRenderPreview(const QString& taskId)
 {
-    underwaySeam::showPreview(taskId);
+    RenderPreviewDialog::showPreview(taskId);
 }
 
 void UnderwayWidget::slotCheckedTask(const QString& taskId, bool checked)
@@ -208,7 +212,7 @@ void UnderwayWidget::slotBatchSendEmail()
 {
     const QStringList ids = checkedTaskIds();
     if (!ids.isEmpty())
-        underwaySeam::sendEmail(ids);
+        EmailSendDialog().start(ids);
     clearChecked();
 }
 
@@ -223,10 +227,10 @@ void UnderwayWidget::slotOperatorMenu(const QString& taskId)
     if (entry.kind == 1) {
         add(QStringLiteral("复制订单号"), [taskId] { sysutil::setClipboardText(taskId); });
         menu.addSeparator();
-        add(QStringLiteral("下载源文件"), [taskId] { underwaySeam::downloadSource(taskId); });
+        add(QStringLiteral("下载源文件"), [taskId] { downloadSourceFile(taskId); });
         menu.addSeparator();
-        add(QStringLiteral("发送结果到邮箱"), [taskId] { underwaySeam::sendEmail({taskId}); });
-        add(QStringLiteral("克隆任务"), [taskId] { underwaySeam::cloneTask(taskId); });
+        add(QStringLiteral("发送结果到邮箱"), [taskId] { EmailSendDialog().start({taskId}); });
+        add(QStringLiteral("克隆任务"), [taskId] { CloneTaskDialog(taskId).start(); });
         menu.addSeparator();
     }
     if (entry.kind == 0 && entry.upload.statusStyle().failed) {
