@@ -135,6 +135,23 @@ TEST_F(UnderwayPageTest, AFailedRetryOpensItsErrorWithoutAClick)
     ASSERT_TRUE(TestKit::WaitFor([&] { return sink->Shown(Kind::Error).size() == 1; }, 20s));
     EXPECT_EQ(sink->Shown(Kind::Error)[0].title, "上传失败");
     EXPECT_EQ(sink->Shown(Kind::Error)[0].text, "第二次");
+    EXPECT_EQ(page()->findEntry(rows()[0].taskId.toStdString()).upload.retryCount, 1);
+}
+
+TEST_F(UnderwayPageTest, ReportsThatComeAfterThePageIsGoneAreDropped)
+{
+    openPage();
+    auto gate = std::make_unique<QueueGate>(uploadQueue());
+    const QString folder = sceneFolder("late");
+    auto* gone = new UnderwayWidget(nullptr);
+    gone->slotSubmitNewRenderTask("s.max", folder, "{}", "max", true);
+    delete gone;
+    gate->open();
+    // Uploaded and announced, every step reported into a callback whose page
+    // has gone.
+    ASSERT_TRUE(TestKit::WaitFor([&] { return !QFileInfo::exists(folder); }, 30s));
+    EXPECT_EQ(fake->CallCount("NotifyTaskUploadCompleted"), 1u);
+    EXPECT_TRUE(rows().isEmpty());
 }
 
 TEST_F(UnderwayPageTest, AModelConversionPacksEachFileInItsOwnFolder)
