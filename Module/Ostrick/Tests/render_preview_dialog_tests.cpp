@@ -4,10 +4,8 @@
 
 #include <sys/stat.h>
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTimer>
@@ -22,17 +20,6 @@
 
 namespace OstrickTest {
 namespace {
-
-QByteArray png(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 class RenderPreviewTest : public ModuleTest {
 protected:

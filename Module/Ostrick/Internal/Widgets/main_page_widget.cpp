@@ -11,6 +11,7 @@
 
 #include "Common/controller.h"
 #include "Common/sysutil.h"
+#include "Pages/completed_widget.h"
 #include "Pages/underway_widget.h"
 #include "Pages/web_tool_page.h"
 #include "application/application.h"
@@ -55,8 +56,8 @@ MainPageWidget::MainPageWidget(QWidget* parent)
     menuGroup->setExclusive(true);
     underwayPage = new UnderwayWidget(this);
     addMenuEntry(QStringLiteral("btn_main_menu_underway"), QStringLiteral("渲染中"), 44, underwayPage);
-    addMenuEntry(QStringLiteral("btn_main_menu_completed"), QStringLiteral("已完成"), 44,
-                 entryPage(this, QStringLiteral("CompletedWidget"), QStringLiteral("已完成")));
+    completedPage = new CompletedWidget(this);
+    addMenuEntry(QStringLiteral("btn_main_menu_completed"), QStringLiteral("已完成"), 44, completedPage);
     addMenuEntry(QStringLiteral("btn_main_menu_model_convert"), QStringLiteral("模型转换"), 44,
                  entryPage(this, QStringLiteral("ModelConvertWidget"), QStringLiteral("模型转换")));
     addMenuEntry(QStringLiteral("btn_main_menu_render_config"), QStringLiteral("渲染环境"), 44,
@@ -132,6 +133,7 @@ void MainPageWidget::updateTasks(const UnderwayTaskList& underway, const Complet
     const int completedNew = pending + count - baseline;
     QTimer::singleShot(0, this, [this, underwayCount, completedNew] { applyBadges(underwayCount, completedNew); });
     underwayPage->updateTasks(underway);
+    completedPage->updateTasks(completed);
 }
 
 void MainPageWidget::applyBadges(int underwayCount, int completedNew)

@@ -1,9 +1,10 @@
 #pragma once
 // The main page after sign-in (page 1 of the root widget): the menu of eight
 // entries over the page stack, the title bar with the user's nickname,
-// member badge, balance and the user pop-up, and the two task badges. Row 0
-// is the underway page; rows 1 to 4 hold a page naming their entry until
-// their own pages take the place; rows 5 to 7 are the web-tool pages.
+// member badge, balance and the user pop-up, and the two task badges. Rows 0
+// and 1 are the underway and completed pages; rows 2 to 4 hold a page naming
+// their entry until their own pages take the place; rows 5 to 7 are the
+// web-tool pages.
 #include <atomic>
 #include <map>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "Widgets/user_detail_widget.h"
 #include "application/task_entry.h"
 
+class CompletedWidget;
 class QButtonGroup;
 class QLabel;
 class UnderwayWidget;
@@ -65,6 +67,7 @@ private:
     std::unique_ptr<Ui::MainPageWidget> ui;
     QButtonGroup* menuGroup = nullptr;
     UnderwayWidget* underwayPage = nullptr;
+    CompletedWidget* completedPage = nullptr;
     QLabel* underwayBadge = nullptr;
     QLabel* completedBadge = nullptr;
     std::atomic<int> pendingCompleted{0};

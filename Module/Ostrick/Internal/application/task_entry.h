@@ -53,6 +53,8 @@ struct TaskEntry {
     // local "MM-dd hh:mm:ss"; a stored time below 946656000001 counts as
     // seconds since 1970, any other as milliseconds.
     QString timeText() const;
+    // One stored time in that form, judged by its own size.
+    static QString timeTextOf(int64_t stored);
     // "%1时%2分%3秒" of useSeconds, each part at least two digits.
     QString durationText() const;
     // The camera name, or "模型转换至" and the target for a model conversion.

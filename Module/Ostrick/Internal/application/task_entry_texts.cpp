@@ -75,7 +75,12 @@ StatusStyle TaskEntry::statusStyle() const
 
 QString TaskEntry::timeText() const
 {
-    return storedTime(startAt != 0 ? startAt : createAt).toLocalTime().toString(QStringLiteral("MM-dd hh:mm:ss"));
+    return timeTextOf(startAt != 0 ? startAt : createAt);
+}
+
+QString TaskEntry::timeTextOf(int64_t stored)
+{
+    return storedTime(stored).toLocalTime().toString(QStringLiteral("MM-dd hh:mm:ss"));
 }
 
 QString TaskEntry::durationText() const
