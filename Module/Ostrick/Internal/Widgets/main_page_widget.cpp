@@ -14,6 +14,7 @@
 #include "Pages/basic_settings_widget.h"
 #include "Pages/completed_widget.h"
 #include "Pages/render_config_widget.h"
+#include "Pages/underway_widget.h"
 #include "Pages/web_tool_page.h"
 #include "application/application.h"
 #include "ui_main_page_widget.h"
@@ -55,8 +56,8 @@ MainPageWidget::MainPageWidget(QWidget* parent)
 
     menuGroup = new QButtonGroup(ui->listWgtMainMenu);
     menuGroup->setExclusive(true);
-    addMenuEntry(QStringLiteral("btn_main_menu_underway"), QStringLiteral("渲染中"), 44,
-                 entryPage(this, QStringLiteral("UnderwayWidget"), QStringLiteral("渲染中")));
+    underwayPage = new UnderwayWidget(this);
+    addMenuEntry(QStringLiteral("btn_main_menu_underway"), QStringLiteral("渲染中"), 44, underwayPage);
     completedPage = new CompletedWidget(this);
     addMenuEntry(QStringLiteral("btn_main_menu_completed"), QStringLiteral("已完成"), 44, completedPage);
     addMenuEntry(QStringLiteral("btn_main_menu_model_convert"), QStringLiteral("模型转换"), 44,
@@ -139,8 +140,9 @@ void MainPageWidget::updateTasks(const UnderwayTaskList& underway, const Complet
     const int baseline = completedBaseline.exchange(count);
     const int underwayCount = static_cast<int>(underway.size());
     const int completedNew = pending + count - baseline;
-    completedPage->updateTasks(completed);
     QTimer::singleShot(0, this, [this, underwayCount, completedNew] { applyBadges(underwayCount, completedNew); });
+    underwayPage->updateTasks(underway);
+    completedPage->updateTasks(completed);
 }
 
 void MainPageWidget::applyBadges(int underwayCount, int completedNew)
@@ -186,8 +188,7 @@ void MainPageWidget::setAdvMsg(const QList<QString>& imageUrls, const QMap<QStri
 
 bool MainPageWidget::isUploading() const
 {
-    // No local submission exists until the underway page takes them.
-    return false;
+    return underwayPage->isUploading();
 }
 
 void MainPageWidget::slotShowUserDetail()

@@ -2,9 +2,9 @@
 // The main page after sign-in (page 1 of the root widget): the menu of eight
 // entries over the page stack, the title bar with the user's nickname,
 // member badge, balance and the user pop-up, and the two task badges. Rows 0
-// to 2 hold a page naming their entry until their own pages take the place;
-// row 3 is the render environments, row 4 the basic settings, rows 5 to 7
-// the web-tool pages.
+// and 1 are the underway and completed pages; row 2 holds a page naming its
+// entry until its own page takes the place; row 3 is the render
+// environments, row 4 the basic settings, rows 5 to 7 the web-tool pages.
 #include <atomic>
 #include <map>
 #include <memory>
@@ -25,6 +25,7 @@ class CompletedWidget;
 class QButtonGroup;
 class RenderConfigWidget;
 class QLabel;
+class UnderwayWidget;
 namespace Ui {
 class MainPageWidget;
 }
@@ -67,6 +68,7 @@ private:
 
     std::unique_ptr<Ui::MainPageWidget> ui;
     QButtonGroup* menuGroup = nullptr;
+    UnderwayWidget* underwayPage = nullptr;
     CompletedWidget* completedPage = nullptr;
     QLabel* underwayBadge = nullptr;
     QLabel* completedBadge = nullptr;
