@@ -328,6 +328,9 @@ bool MainPageWidget::eventFilter(QObject* watched, QEvent* event)
     if (watched == ui->wgtMainMenu) {
         if (event->type() == QEvent::Paint)
             paintMenuDecorations();
+        // A page hidden while it was sized lays its menu out only when shown.
+        else if (event->type() == QEvent::Resize)
+            placeBadges();
     } else if (event->type() == QEvent::ToolTip) {
         ToolTip::showTipAt(static_cast<QWidget*>(watched), titleTip(watched));
     } else if (event->type() == QEvent::Leave) {
@@ -383,6 +386,13 @@ void MainPageWidget::paintEvent(QPaintEvent* event)
 
 void MainPageWidget::resizeEvent(QResizeEvent* event)
 {
+    placeBadges();
+    QWidget::resizeEvent(event);
+}
+
+void MainPageWidget::placeBadges()
+{
+    // At the right end of the underway and completed entries.
     QListWidget* list = ui->listWgtMainMenu;
     const int width = ui->wgtMainMenu->width();
     const int listY = list->y();
@@ -390,5 +400,4 @@ void MainPageWidget::resizeEvent(QResizeEvent* event)
         underwayBadge->move(width - 80, listY + list->visualItemRect(list->item(0)).y() + 4);
         completedBadge->move(width - 80, listY + list->visualItemRect(list->item(1)).y() + 4);
     }
-    QWidget::resizeEvent(event);
 }

@@ -83,6 +83,7 @@ private:
     void openWebPage(const QString& url);
     void openLuckyDraw();
     void paintMenuDecorations();
+    void placeBadges();
 
     std::unique_ptr<Ui::MainPageWidget> ui;
     CustomerWidget* customerWidget = nullptr;
