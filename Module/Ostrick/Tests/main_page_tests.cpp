@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -14,6 +15,7 @@
 #include <QToolButton>
 
 #include "Common/theme.h"
+#include "Pages/login_widget.h"
 #include "Pages/model_convert_widget.h"
 #include "WgtOstrick.h"
 #include "Widgets/customer_widget.h"
@@ -58,8 +60,24 @@ protected:
 
 TEST_F(MainPageShellTest, NewUserSeesEightEntriesWithRenderingFirst)
 {
-    signInWith(tasksReply(3, 40));
-    EXPECT_EQ(module()->currentIndex(), 1);
+    // Signed in through the login form, as a customer does.
+    WgtOstrick* root = module();
+    pb::LoginResponse login;
+    login.mutable_basic()->set_ok(true);
+    login.set_sessiontoken("tok-0123456789abcdef");
+    login.set_userid(9);
+    fake->Set("Login", login);
+    fake->Set("SyncAssets", tasksReply(3, 40));
+    QSignalSpy synced(Application::instance(), &Application::sglSyncAssetsCompleted);
+    auto* form = qobject_cast<WgtOstrickLogin*>(root->widget(0));
+    const QList<QLineEdit*> fields = form->findChildren<QLineEdit*>();
+    ASSERT_GE(fields.size(), 2);
+    fields[0]->setText("user@example.com");
+    fields[1]->setText("secret");
+    form->SlotLogin();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !synced.isEmpty(); }, 10000));
+    drainPosted();
+    EXPECT_EQ(root->currentIndex(), 1);
     const QStringList texts = {"渲染中", "已完成", "模型转换", "渲染环境", "基本设置", "全景发布", "模型展示", "漫游制作"};
     ASSERT_EQ(menu()->count(), texts.size());
     for (int row = 0; row < texts.size(); ++row) {
