@@ -1,6 +1,8 @@
 #include "module_test_kit.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QDir>
 #include <QLabel>
 
@@ -106,6 +108,17 @@ int ModuleTest::logIndex(const std::string& text) const
             return static_cast<int>(i);
     }
     return -1;
+}
+
+QByteArray png(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 void saveScreenshot(QWidget* widget, const QString& name)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <QByteArray>
 #include <QList>
 #include <QUrl>
 
@@ -53,6 +54,9 @@ protected:
     std::unique_ptr<MessageBoxSink> sink;
     QList<QUrl> openedLinks;
 };
+
+// A filled picture of that size in PNG form.
+QByteArray png(int width, int height);
 
 // Saves `widget` as build/screenshots/ostrick/<name>.png.
 void saveScreenshot(QWidget* widget, const QString& name);

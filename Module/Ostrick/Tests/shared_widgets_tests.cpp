@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -9,6 +10,7 @@
 #include "Common/sysutil.h"
 #include "Support/Wait.h"
 #include "Widgets/context_menu.h"
+#include "Widgets/down_list_view.h"
 #include "Widgets/image_view_widget.h"
 #include "Widgets/null_task_widget.h"
 #include "Widgets/spin_picture_widget.h"
@@ -237,6 +239,17 @@ TEST_F(SharedWidgetsTest, ContextMenuEntryRunsHandlerAndCloses)
         EXPECT_EQ(copies, 0);
         EXPECT_FALSE(menu.isVisible());
     }
+}
+
+TEST_F(SharedWidgetsTest, DownListViewIsAComboPopupWithoutSidewaysScrolling)
+{
+    QComboBox combo;
+    combo.addItems({"3ds Max 2024 with a name far wider than the combo box", "Maya"});
+    auto* view = new DownListView;
+    combo.setView(view);
+    EXPECT_EQ(combo.view(), view);
+    EXPECT_EQ(view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(view->model(), combo.model());
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include <atomic>
 
-#include <QBuffer>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -24,17 +23,6 @@ namespace OstrickTest {
 namespace {
 
 using Kind = MessageBoxSink::Kind;
-
-QByteArray png(int w, int h)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 class UserDetailTest : public ModuleTest {
 protected:

@@ -13,6 +13,11 @@ void Controller::showError(const QString& title, const QString& text)
     MessageBox::ShowError(root, title, text);
 }
 
+void Controller::showWait(const std::function<void()>& work)
+{
+    MessageBox::ShowWait(root, work);
+}
+
 namespace ui {
 
 namespace {

@@ -27,6 +27,10 @@ public:
         MessageBox::ShowWait<T>(root, work, done);
     }
 
+    // Runs `work` off the GUI thread behind a wait box over the module root
+    // widget; the event loop turns meanwhile and it returns once `work` has.
+    void showWait(const std::function<void()>& work);
+
     // The module root widget; null until it is built, and again once it is gone.
     QPointer<QWidget> root;
 

@@ -50,6 +50,14 @@ struct OstrickTiming : Utils::Timing<OstrickTiming> {
     // the deadline; connections open at once beyond the cap are closed.
     std::chrono::milliseconds rpcRequestDeadline{10000};
     int rpcMaxConnections = 32;
+    // How long the e-mail dialog's address error stays under the field.
+    std::chrono::milliseconds emailErrorShow{2000};
+    // The live preview's clock: one tick a second, a refresh every 11 ticks.
+    std::chrono::milliseconds previewTick{1000};
+    // A copy button reads "已复制" and stays disabled this long.
+    std::chrono::milliseconds copiedButtonPause{2000};
+    // The tool tip "复制成功" closes this long after a copy.
+    std::chrono::milliseconds copyTipPause{1000};
     // Runs before every retry pause (tests count the pauses with it).
     std::function<void()> onPause;
 

@@ -16,6 +16,7 @@
 #include "Common/sysutil.h"
 #include "Common/theme.h"
 #include "Common/thread_pool.h"
+#include "Pages/completed_widget.h"
 #include "Pages/model_convert_widget.h"
 #include "Pages/web_tool_page.h"
 #include "Widgets/adv_widget.h"
@@ -89,7 +90,7 @@ MainPageWidget::MainPageWidget(QWidget* parent)
     connect(adv, &AdvWidget::sglCanShow, this, &MainPageWidget::slotShowAdvWidget);
 
     QWidget* underwayPage = entryPage(this, QStringLiteral("UnderwayWidget"), QStringLiteral("渲染中"));
-    QWidget* completedPage = entryPage(this, QStringLiteral("CompletedWidget"), QStringLiteral("已完成"));
+    completedPage = new CompletedWidget(this);
     modelConvertWidget = new ModelConvertWidget(this);
     QWidget* basicSettingsPage = entryPage(this, QStringLiteral("BasicSettingsWidget"), QStringLiteral("基本设置"));
     QWidget* renderConfigPage = entryPage(this, QStringLiteral("RenderConfigWidget"), QStringLiteral("渲染环境"));
@@ -239,6 +240,7 @@ void MainPageWidget::updateTasks(const UnderwayTaskList& underway, const Complet
     const int underwayCount = static_cast<int>(underway.size());
     const int completedNew = pending + count - baseline;
     QTimer::singleShot(0, this, [this, underwayCount, completedNew] { applyBadges(underwayCount, completedNew); });
+    completedPage->updateTasks(completed);
 }
 
 void MainPageWidget::applyBadges(int underwayCount, int completedNew)

@@ -24,6 +24,7 @@
 #include "application/task_entry.h"
 
 class AdvWidget;
+class CompletedWidget;
 class CustomerWidget;
 class ModelConvertWidget;
 class QButtonGroup;
@@ -90,6 +91,7 @@ private:
     SkinChangeWidget* skinChangeWidget = nullptr;
     // The overlay deletes itself when the customer closes it.
     QPointer<AdvWidget> adv;
+    CompletedWidget* completedPage = nullptr;
     ModelConvertWidget* modelConvertWidget = nullptr;
     QLabel* underwayBadge = nullptr;
     std::atomic<int> pendingCompleted{0};

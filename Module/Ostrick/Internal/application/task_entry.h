@@ -9,6 +9,7 @@
 
 #include <QStringList>
 
+#include "Logic/status_style.h"
 #include "Logic/transmit/upload_entry.h"
 #include "bs.pb.h"
 
@@ -43,6 +44,26 @@ struct TaskEntry {
     int32_t maxMemoryPercent = 0;
 
     static TaskEntry fromService(const pb::ClientTaskEntry& entry);
+
+    // The cloud state: label, colour, tip, icon and the waiting flag ("转换"
+    // takes the place of "渲染" for a model conversion); arrears, then a
+    // timeout, turn it into a termination.
+    StatusStyle statusStyle() const;
+    // The start time, or the creation time while the start time is 0, as
+    // local "MM-dd hh:mm:ss"; a stored time below 946656000001 counts as
+    // seconds since 1970, any other as milliseconds.
+    QString timeText() const;
+    // One stored time in that form, judged by its own size.
+    static QString timeTextOf(int64_t stored);
+    // "%1时%2分%3秒" of useSeconds, each part at least two digits.
+    QString durationText() const;
+    // The camera name, or "模型转换至" and the target for a model conversion.
+    QString cameraText() const;
+    // A split, submit or render failure (90, 91, 92).
+    bool isFailed() const;
+    // consumeActual and realCost with two decimals.
+    QString costText() const;
+    QString realCostText() const;
 };
 
 struct UnderwayTaskEntry {

@@ -19,6 +19,10 @@ struct DownloadProgress {
     std::string speed;      // the downloader's rate text; empty while unpacking
     std::string detail;     // the transfer report's speed text; empty while unpacking
     std::string error;      // in states 2 and 5
+
+    // The label, colour and panel of the state; a state outside 0 to 6 logs
+    // and gives an empty style.
+    StatusStyle statusStyle() const;
 };
 
 extern const std::string downloadErrorTips;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "Logic/status_style.h"
+
 namespace transmit {
 
 struct UploadEntry {
@@ -32,6 +34,10 @@ struct UploadEntry {
     int32_t progress = 0;
     std::string speed;        // the uploader's progress text
     std::string error;        // in states 2 and 5; the announcement's reply
+
+    // The label, colour and panel of the state; a state outside 0 to 6 logs
+    // and gives an empty style.
+    StatusStyle statusStyle() const;
 };
 
 } // namespace transmit

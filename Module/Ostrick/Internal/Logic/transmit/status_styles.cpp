@@ -1,0 +1,105 @@
+// The styles of the transfer records' states, as every task view shows them.
+#include <glog/logging.h>
+
+#include "Logic/transmit/common.h"
+#include "Logic/transmit/upload_entry.h"
+
+namespace transmit {
+
+namespace {
+
+const QString kWaitColor = QStringLiteral("#FDB553");
+const QString kFailColor = QStringLiteral("#FD727A");
+const QString kWaitIcon = QStringLiteral(":/images/status_wait.png");
+const QString kFailIcon = QStringLiteral(":/images/status_failure.png");
+
+StatusStyle style(const char* label, const QString& color, const QString& tip, const QString& icon)
+{
+    StatusStyle s;
+    s.label = QString::fromUtf8(label);
+    s.color = color;
+    s.tip = tip;
+    s.icon = icon;
+    return s;
+}
+
+} // namespace
+
+StatusStyle DownloadProgress::statusStyle() const
+{
+    const QString running = QStringLiteral("#53C4DD");
+    const QString runningIcon = QStringLiteral(":/images/status_downloading.png");
+    StatusStyle s;
+    switch (state) {
+    case 0:
+        s = style("下载等待", kWaitColor, QStringLiteral("正在等待其他任务下载完成"), kWaitIcon);
+        s.waiting = true;
+        break;
+    case 1:
+        s = style("下载中", running, QStringLiteral("网速: ") + QString::fromStdString(detail), runningIcon);
+        break;
+    case 2:
+        s = style("下载失败", kFailColor, QStringLiteral("下载异常，可直接联系客服"), kFailIcon);
+        s.failed = true;
+        break;
+    case 3:
+        s = style("解压等待", kWaitColor, QStringLiteral("正在等待其他任务解压缩完成"), kWaitIcon);
+        s.waiting = true;
+        break;
+    case 4:
+        s = style("解压缩中", running, QStringLiteral("结果文件解压缩"), runningIcon);
+        break;
+    case 5:
+        s = style("解压缩失败", kFailColor, QStringLiteral("渲染结果压缩包解压失败"), kFailIcon);
+        s.failed = true;
+        break;
+    case 6:
+        s = style("已下载", QStringLiteral("#5FBB73"), QStringLiteral("渲染结果已下载"),
+                  QStringLiteral(":/images/status_download_completed.png"));
+        break;
+    default:
+        LOG(ERROR) << "任务状态不正确 " << state;
+        break;
+    }
+    return s;
+}
+
+StatusStyle UploadEntry::statusStyle() const
+{
+    const QString running = QStringLiteral("#3E8EF7");
+    StatusStyle s;
+    switch (state) {
+    case 0:
+        s = style("等待压缩", kWaitColor, QStringLiteral("等待其他任务打包完成"), kWaitIcon);
+        break;
+    case 1:
+        s = style("压缩中", running, QStringLiteral("资源文件打包中"), QStringLiteral(":/images/status_compressing.png"));
+        break;
+    case 2:
+        s = style("压缩失败", kFailColor, QStringLiteral("场景资源文件打包失败"), kFailIcon);
+        break;
+    case 3:
+        s = style("等待上传", kWaitColor, QStringLiteral("等待其他任务上传完成"), kWaitIcon);
+        break;
+    case 4:
+        s = style("上传中", running, QStringLiteral("网速: %1").arg(QString::fromStdString(speed)),
+                  QStringLiteral(":/images/status_uploading.png"));
+        break;
+    case 5:
+        s = style("上传失败", kFailColor, QStringLiteral("任务上传失败"), kFailIcon);
+        break;
+    case 6:
+        // A finished step: the colour and icon of a finished task.
+        s = style("上传完成", running, QStringLiteral("任务已经上传成功等待服务器响应"),
+                  QStringLiteral(":/images/status_completed.png"));
+        break;
+    default:
+        LOG(ERROR) << "任务状态错误: " << state;
+        break;
+    }
+    s.waiting = state == 0 || state == 3;
+    s.failed = state == 2 || state == 5;
+    return s;
+}
+
+} // namespace transmit

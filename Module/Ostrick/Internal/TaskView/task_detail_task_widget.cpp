@@ -1,0 +1,52 @@
+#include "TaskView/task_detail_task_widget.h"
+
+#include <QPainter>
+
+#include "Common/theme.h"
+#include "ui_task_detail_task_widget.h"
+
+TaskDetailTaskWidget::TaskDetailTaskWidget(QWidget* parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::TaskDetailTaskWidget>())
+{
+    ui->setupUi(this);
+    theme::applySkin(this, QStringLiteral("task_detail_task_widget"));
+    ui->labStatus->installEventFilter(this);
+    connect(ui->btnMore, &QToolButton::clicked, this, [this] { emit sglMoreOperator(taskId); });
+}
+
+TaskDetailTaskWidget::~TaskDetailTaskWidget() = default;
+
+void TaskDetailTaskWidget::setData(const Data& data)
+{
+    ui->labCgFileName->setText(QString::fromStdString(data.task.sceneName));
+    ui->labCameraName->setText(data.task.cameraText());
+    ui->labStatus->setText(data.style.label);
+    statusColor = data.style.color;
+    taskId = QString::fromStdString(data.task.taskId);
+    setChecked(data.checked);
+    ui->labStatus->update();
+}
+
+void TaskDetailTaskWidget::setChecked(bool checked)
+{
+    ui->wgtBack->layout()->setContentsMargins(checked ? 6 : 0, 0, 0, 0);
+}
+
+bool TaskDetailTaskWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->labStatus && event->type() == QEvent::Paint) {
+        QPainter painter(ui->labStatus);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(statusColor));
+        painter.drawRoundedRect(ui->labStatus->rect(), 12, 12);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TaskDetailTaskWidget::mousePressEvent(QMouseEvent* event)
+{
+    Q_UNUSED(event);
+    emit sglMouseClicked(taskId);
+}

@@ -1,0 +1,189 @@
+#include "TaskView/task_detail_widget.h"
+
+#include <QFileInfo>
+#include <QTimer>
+
+#include "Common/ostrick_timing.h"
+#include "Common/sysutil.h"
+#include "Common/theme.h"
+#include "Session/session_settings.h"
+#include "Widgets/message_dialog.h"
+#include "ui_task_detail_widget.h"
+
+namespace {
+
+constexpr int32_t kMaxVRay = 0;
+constexpr int32_t kMaxCorona = 1;
+constexpr int32_t kModelConvertMax = 1001;
+
+QString fixed2(double value)
+{
+    return QString::number(value, 'f', 2);
+}
+
+QString renderedText(bool rendered)
+{
+    return rendered ? QStringLiteral("渲染") : QStringLiteral("不渲染");
+}
+
+QString fileSizeText(int64_t bytes)
+{
+    double size = double(bytes) / 1024 / 1024;
+    QString unit = QStringLiteral("MB");
+    if (size > 1024) {
+        size /= 1024;
+        unit = QStringLiteral("GB");
+    }
+    return fixed2(size) + unit;
+}
+
+QString memoryText(const TaskEntry& task)
+{
+    if (task.curMemoryPercent == 0 && task.maxMemoryPercent == 0)
+        return QStringLiteral("-");
+    if (task.status <= 90)
+        return QStringLiteral("最大%1%，当前%2%").arg(task.maxMemoryPercent).arg(task.curMemoryPercent);
+    return QStringLiteral("最大%1%").arg(task.maxMemoryPercent);
+}
+
+QString renderTypeText(int32_t renderType)
+{
+    switch (renderType) {
+    case kMaxVRay:
+        return QStringLiteral("Max-Vray");
+    case kMaxCorona:
+        return QStringLiteral("Max-Corona");
+    case kModelConvertMax:
+        return QStringLiteral("模型转换");
+    default:
+        return QString();
+    }
+}
+
+} // namespace
+
+TaskDetailWidget::TaskDetailWidget(QWidget* parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::TaskDetailWidget>())
+{
+    ui->setupUi(this);
+    theme::applySkin(this, QStringLiteral("task_detail_widget"));
+    ui->widget_6->hide();
+    connect(ui->btnShowCostRule, &QToolButton::clicked, this, &TaskDetailWidget::showCostRule);
+    connect(ui->btnCopyOrder, &QToolButton::clicked, this, &TaskDetailWidget::copyOrder);
+    connect(ui->btnOpenSavePath, &QToolButton::clicked, this, &TaskDetailWidget::openSavePath);
+
+    list = new TaskList(this);
+    ui->verticalLayout->addWidget(list);
+    for (TaskDetailTaskWidget* row : list->rows()) {
+        connect(row, &TaskDetailTaskWidget::sglMoreOperator, this, &TaskDetailWidget::sglMoreOperator);
+        connect(row, &TaskDetailTaskWidget::sglMouseClicked, this, &TaskDetailWidget::sglChangeCheckedTask);
+    }
+}
+
+TaskDetailWidget::~TaskDetailWidget() = default;
+
+void TaskDetailWidget::setTasks(const std::vector<CompletedTaskEntry>& tasks, const QString& checkedId)
+{
+    std::vector<TaskDetailTaskWidget::Data> entries;
+    entries.reserve(tasks.size());
+    for (const CompletedTaskEntry& element : tasks) {
+        TaskDetailTaskWidget::Data entry;
+        entry.task = element.task;
+        entry.style = element.task.statusStyle();
+        if (checkedId == QString::fromStdString(element.task.taskId)) {
+            entry.checked = true;
+            setDetail(element.task, false);
+        }
+        entries.push_back(std::move(entry));
+    }
+    list->setData(entries);
+}
+
+void TaskDetailWidget::setTasks(const std::vector<UnderwayTaskEntry>& tasks, const QString& checkedId)
+{
+    std::vector<TaskDetailTaskWidget::Data> entries;
+    entries.reserve(tasks.size());
+    for (const UnderwayTaskEntry& element : tasks) {
+        TaskDetailTaskWidget::Data entry;
+        entry.task = element.task;
+        entry.style = element.kind == 1 ? element.task.statusStyle() : element.upload.statusStyle();
+        if (checkedId == QString::fromStdString(element.task.taskId)) {
+            entry.checked = true;
+            setDetail(element.task, element.kind == 0);
+        }
+        entries.push_back(std::move(entry));
+    }
+    list->setData(entries);
+}
+
+void TaskDetailWidget::setDetail(const TaskEntry& task, bool submitting)
+{
+    if (submitting) {
+        ui->wgtContentContent->hide();
+        ui->labCgFileName->setAlignment(Qt::AlignCenter);
+        ui->labCgFileName->setText(QStringLiteral("任务还在提交中..."));
+        return;
+    }
+    ui->wgtContentContent->show();
+    ui->labCgFileName->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    ui->labCgFileName->setText(QString::fromStdString(task.sceneName));
+    ui->labOrder->setText(QString::fromStdString(task.taskId));
+    ui->labCpuCoreNumber->setText(QString::fromStdString(task.nodeTypeDesc));
+    ui->labRenderTime->setText(task.durationText());
+    ui->labCharging->setText(fixed2(task.consumeOriginal));
+    ui->labCost->setText(task.costText());
+    ui->labRealCost->setText(task.realCostText());
+    ui->labVipChargeDesc->setText(QString::fromStdString(task.consumeDiscountDesc));
+    ui->labTicketInfo->setText(QString::fromStdString(task.consumeTicketDesc));
+    ui->labTicketOffset->setText(fixed2(task.consumeTicketOffset));
+    ui->labSavePath->setText(QString::fromStdString(task.resultSavePath));
+    ui->labMemoryPercent->setText(memoryText(task));
+    ui->labRenderType->setText(renderTypeText(task.renderType));
+    ui->labFileSize->setText(fileSizeText(task.sourceFileSize));
+    ui->labOutputPictureSize->setText(QString::fromStdString(task.resolution));
+
+    const pb::RenderParamsMaxVRay& vray = task.renderParams.maxvrayrenderparams();
+    ui->labColorChannel->setText(renderedText(vray.rendercolorchannel()));
+    ui->labAO->setText(renderedText(vray.renderao()));
+    ui->labVrmapSize->setText(QString::number(vray.vrmapsize()) + QStringLiteral(":1"));
+    const pb::RenderParamsMaxCorona& corona = task.renderParams.maxcoronarenderparams();
+    ui->labCrPassLimit->setText(QString::number(corona.passlimit()));
+    ui->labCrNoise->setText(QString::number(double(corona.noiselevel()), 'g', 6) + QStringLiteral("%"));
+    ui->labCrTimeLimit->setText(fixed2(corona.timelimit()) + QStringLiteral("小时"));
+
+    // Other render types leave the lines as the previous task left them.
+    if (task.renderType == kMaxVRay || task.renderType == kMaxCorona || task.renderType == kModelConvertMax) {
+        ui->wgtVr->setVisible(task.renderType == kMaxVRay);
+        ui->wgtCr->setVisible(task.renderType == kMaxCorona);
+        ui->wgtCpuCoreNumber->setVisible(task.renderType != kModelConvertMax);
+        ui->wgtOutputPictureSize->setVisible(task.renderType != kModelConvertMax);
+    }
+}
+
+void TaskDetailWidget::copyOrder()
+{
+    sysutil::setClipboardText(ui->labOrder->text());
+    ui->btnCopyOrder->setEnabled(false);
+    const QString text = ui->btnCopyOrder->text();
+    ui->btnCopyOrder->setText(QStringLiteral("已复制"));
+    QTimer::singleShot(int(OstrickTiming::Get().copiedButtonPause.count()), this, [this, text] {
+        ui->btnCopyOrder->setText(text);
+        ui->btnCopyOrder->setEnabled(true);
+    });
+}
+
+void TaskDetailWidget::showCostRule()
+{
+    if (!sysutil::openUrl(sessionSettings::webSite() + QStringLiteral("/index/index/price")))
+        MessageDialog::showOpenUrlError();
+}
+
+void TaskDetailWidget::openSavePath()
+{
+    // The path comes from the service: only an existing folder is handed to
+    // the desktop, which would start a file with its handler.
+    const QString path = ui->labSavePath->text();
+    if (!QFileInfo(path).isDir() || !sysutil::openLocalFile(path))
+        MessageDialog::showError(QStringLiteral("打开失败"), QStringLiteral("文件夹可能不存在"), QString());
+}

@@ -1,0 +1,36 @@
+#include "TaskView/wait_animation_widget.h"
+
+#include <QLabel>
+#include <QMovie>
+
+WaitAnimationWidget::WaitAnimationWidget(QWidget* parent)
+    : QWidget(parent)
+    , movie(new QMovie(QStringLiteral(":/gif/wait_animation.gif"), QByteArray(), this))
+    , label(new QLabel(this))
+{
+    movie->setScaledSize(QSize(20, 20));
+    label->setAlignment(Qt::AlignCenter);
+}
+
+void WaitAnimationWidget::start()
+{
+    label->setMovie(movie);
+    movie->start();
+}
+
+void WaitAnimationWidget::stop()
+{
+    movie->stop();
+    label->clear();
+}
+
+bool WaitAnimationWidget::isRunning() const
+{
+    return movie->state() == QMovie::Running;
+}
+
+void WaitAnimationWidget::resizeEvent(QResizeEvent* event)
+{
+    label->setGeometry((width() - 20) / 2, (height() - 20) / 2, 20, 20);
+    QWidget::resizeEvent(event);
+}
