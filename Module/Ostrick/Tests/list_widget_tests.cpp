@@ -153,17 +153,7 @@ TEST_F(ListWidgetTest, PagerButtonsThatMustDoNothing)
 TEST_F(ListWidgetTest, APageChangeScrollsToTheTop)
 {
     list->setData(notes(30));
-    QApplication::processEvents();
-    QScrollBar* bar = view()->verticalScrollBar();
-    ASSERT_GT(bar->maximum(), 0);
-    const std::pair<const char*, int> moves[] = {
-        {"btnPageNext", 2}, {"btnPageFinally", 3}, {"btnPageLast", 2}, {"btnPageFirst", 1}};
-    for (const auto& [name, page] : moves) {
-        bar->setValue(bar->maximum());
-        button(name)->click();
-        EXPECT_EQ(list->currentPage(), page) << name;
-        EXPECT_EQ(bar->value(), 0) << name;
-    }
+    expectPageMovesScrollToTop(list.get(), view(), [this] { return list->currentPage(); });
 }
 
 TEST_F(ListWidgetTest, CheckedIdsComeFromShownRowsOnly)

@@ -134,17 +134,8 @@ TEST_F(TableWidgetTest, PagerButtonsThatMustDoNothingAndScrollingToTheTop)
     button("btnPageLast")->click();
     EXPECT_EQ(table->currentPage(), 1);
 
-    QApplication::processEvents();
+    expectPageMovesScrollToTop(table.get(), view(), [this] { return table->currentPage(); });
     QScrollBar* bar = view()->verticalScrollBar();
-    ASSERT_GT(bar->maximum(), 0);
-    const std::pair<const char*, int> moves[] = {
-        {"btnPageNext", 2}, {"btnPageFinally", 3}, {"btnPageLast", 2}, {"btnPageFirst", 1}};
-    for (const auto& [name, page] : moves) {
-        bar->setValue(bar->maximum());
-        button(name)->click();
-        EXPECT_EQ(table->currentPage(), page) << name;
-        EXPECT_EQ(bar->value(), 0) << name;
-    }
     table->setCurrentPage(3);
     table->refresh();
     for (const char* name : {"btnPageNext", "btnPageFinally"}) {

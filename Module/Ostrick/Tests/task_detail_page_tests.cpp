@@ -49,26 +49,7 @@ protected:
         entry.task = task;
         return entry;
     }
-    static TaskEntry vray()
-    {
-        TaskEntry t = task("v1", 50, 0);
-        t.nodeTypeDesc = "32核 128G";
-        t.useSeconds = 3725;
-        t.consumeOriginal = 12.5f;
-        t.consumeActual = 10.0f;
-        t.realCost = 8.0f;
-        t.consumeDiscountDesc = "9折";
-        t.consumeTicketDesc = "新用户券";
-        t.consumeTicketOffset = 2.5f;
-        t.resultSavePath = "D:/results/v1";
-        t.curMemoryPercent = 40;
-        t.maxMemoryPercent = 75;
-        t.sourceFileSize = 1073741824;
-        t.resolution = "1920 × 1080";
-        t.renderParams.mutable_maxvrayrenderparams()->set_rendercolorchannel(true);
-        t.renderParams.mutable_maxvrayrenderparams()->set_vrmapsize(4);
-        return t;
-    }
+    static TaskEntry vray() { return detailedTask("v1", 50, 0); }
 
     std::unique_ptr<TaskDetailWidget> page;
 };

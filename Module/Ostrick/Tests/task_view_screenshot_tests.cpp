@@ -32,7 +32,8 @@ std::vector<CompletedTaskEntry> everyDownloadState()
         e.download.state = s.record;
         e.download.progress = 37;
         e.download.detail = "3.2MB/s";
-        e.task = TaskViewTest::task("task" + std::to_string(++i), s.status, i == 5 ? 1001 : 0);
+        ++i;
+        e.task = TaskViewTest::task("task" + std::to_string(i), s.status, i == 5 ? 1001 : 0);
         e.checked = i % 3 == 0;
         if (i == 2)
             e.task.tips << QStringLiteral("场景缺少贴图");
@@ -68,19 +69,8 @@ TableWidget::Rows tableRows()
 
 TaskEntry detailTask(int renderType)
 {
-    TaskEntry t = TaskViewTest::task("detail", 100, renderType);
-    t.nodeTypeDesc = "32核 128G";
-    t.consumeOriginal = 12.5f;
-    t.consumeDiscountDesc = "9折";
-    t.consumeTicketDesc = "新用户券";
-    t.consumeTicketOffset = 2.5f;
-    t.resultSavePath = "D:/results/detail";
-    t.curMemoryPercent = 40;
-    t.maxMemoryPercent = 75;
+    TaskEntry t = TaskViewTest::detailedTask("detail", 100, renderType);
     t.sourceFileSize = 1610612736;
-    t.resolution = "1920 × 1080";
-    t.renderParams.mutable_maxvrayrenderparams()->set_rendercolorchannel(true);
-    t.renderParams.mutable_maxvrayrenderparams()->set_vrmapsize(4);
     t.renderParams.mutable_maxcoronarenderparams()->set_passlimit(300);
     t.renderParams.mutable_maxcoronarenderparams()->set_noiselevel(2.5f);
     t.renderParams.mutable_maxcoronarenderparams()->set_timelimit(1.5f);
@@ -112,7 +102,7 @@ TEST_F(TaskViewScreenshotTest, TaskViewsInTheDefaultAndTheDarkSkin)
             header.append({titles[j], j > 2 ? 1 : 0, j == 0});
         TableWidget table(header, nullptr);
         for (int j = 3; j < titles.size(); ++j)
-            table.setFixedColumnWidth(j, 110);
+            table.setFixedColumnWidth(j, 140);
         table.resize(1100, 700);
         table.show();
         table.setData(tableRows());

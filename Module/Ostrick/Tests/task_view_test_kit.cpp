@@ -1,7 +1,11 @@
 #include "task_view_test_kit.h"
 
 #include <QCoreApplication>
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QResource>
+#include <QScrollBar>
+#include <QToolButton>
 
 #include "Common/ostrick_timing.h"
 #include "Common/sysutil.h"
@@ -46,6 +50,43 @@ TaskEntry TaskViewTest::task(const std::string& id, int status, int renderType)
     t.useSeconds = 3723;
     t.consumeActual = 12.5f;
     return t;
+}
+
+TaskEntry TaskViewTest::detailedTask(const std::string& id, int status, int renderType)
+{
+    TaskEntry t = task(id, status, renderType);
+    t.nodeTypeDesc = "32核 128G";
+    t.useSeconds = 3725;
+    t.consumeOriginal = 12.5f;
+    t.consumeActual = 10.0f;
+    t.realCost = 8.0f;
+    t.consumeDiscountDesc = "9折";
+    t.consumeTicketDesc = "新用户券";
+    t.consumeTicketOffset = 2.5f;
+    t.resultSavePath = "D:/results/" + id;
+    t.curMemoryPercent = 40;
+    t.maxMemoryPercent = 75;
+    t.sourceFileSize = 1073741824;
+    t.resolution = "1920 × 1080";
+    t.renderParams.mutable_maxvrayrenderparams()->set_rendercolorchannel(true);
+    t.renderParams.mutable_maxvrayrenderparams()->set_vrmapsize(4);
+    return t;
+}
+
+void TaskViewTest::expectPageMovesScrollToTop(QWidget* owner, QAbstractScrollArea* view,
+                                              const std::function<int()>& currentPage)
+{
+    QApplication::processEvents();
+    QScrollBar* bar = view->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    const std::pair<const char*, int> moves[] = {
+        {"btnPageNext", 2}, {"btnPageFinally", 3}, {"btnPageLast", 2}, {"btnPageFirst", 1}};
+    for (const auto& [name, page] : moves) {
+        bar->setValue(bar->maximum());
+        owner->findChild<QToolButton*>(name)->click();
+        EXPECT_EQ(currentPage(), page) << name;
+        EXPECT_EQ(bar->value(), 0) << name;
+    }
 }
 
 } // namespace OstrickTest

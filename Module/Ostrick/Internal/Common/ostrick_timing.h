@@ -44,6 +44,8 @@ struct OstrickTiming : Utils::Timing<OstrickTiming> {
     std::chrono::milliseconds hornStep{5000};
     // The advertising overlay's wait before the next picture.
     std::chrono::milliseconds advCarousel{5000};
+    // How long the "复制成功" tip of a task row or table stays.
+    std::chrono::milliseconds copyTipDelay{1000};
     // The turning picture's frame interval.
     std::chrono::milliseconds spinInterval{30};
     // The local RPC server: a connection's whole request must arrive within

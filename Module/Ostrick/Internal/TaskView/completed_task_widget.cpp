@@ -2,12 +2,12 @@
 
 #include <QMouseEvent>
 #include <QMovie>
-#include <QPainter>
 #include <QTimer>
 
 #include "Common/ostrick_timing.h"
 #include "Common/sysutil.h"
 #include "Common/theme.h"
+#include "TaskView/status_pill.h"
 #include "Widgets/message_dialog.h"
 #include "Widgets/tool_tip.h"
 #include "ui_completed_task_widget.h"
@@ -126,12 +126,7 @@ void CompletedTaskWidget::copyOrder()
 bool CompletedTaskWidget::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ui->labStatus && event->type() == QEvent::Paint) {
-        QPainter painter(ui->labStatus);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(statusColor));
-        const int radius = ui->labStatus->height() / 2;
-        painter.drawRoundedRect(ui->labStatus->rect(), radius, radius);
+        statusPill::paint(ui->labStatus, statusColor, ui->labStatus->height() / 2);
         tipIcon->move(ui->widget_2->x() - 20, ui->labStatusIcon->y());
     } else if (watched == tipIcon && event->type() == QEvent::MouseButtonPress
                && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && !tipText.isEmpty()) {

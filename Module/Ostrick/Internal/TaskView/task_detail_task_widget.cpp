@@ -1,8 +1,9 @@
 #include "TaskView/task_detail_task_widget.h"
 
-#include <QPainter>
+#include <QEvent>
 
 #include "Common/theme.h"
+#include "TaskView/status_pill.h"
 #include "ui_task_detail_task_widget.h"
 
 TaskDetailTaskWidget::TaskDetailTaskWidget(QWidget* parent)
@@ -36,11 +37,7 @@ void TaskDetailTaskWidget::setChecked(bool checked)
 bool TaskDetailTaskWidget::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ui->labStatus && event->type() == QEvent::Paint) {
-        QPainter painter(ui->labStatus);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(statusColor));
-        painter.drawRoundedRect(ui->labStatus->rect(), 12, 12);
+        statusPill::paint(ui->labStatus, statusColor, 12);
     }
     return QWidget::eventFilter(watched, event);
 }

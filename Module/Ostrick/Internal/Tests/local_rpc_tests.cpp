@@ -25,11 +25,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QByteArray framed(const QByteArray& body)
-{
-    return QByteArray::number(body.size()).rightJustified(10, '0') + body;
-}
-
 class OstrickLocalRpcTest : public SessionTest {
 protected:
     void SetUp() override
@@ -40,10 +35,8 @@ protected:
         OstrickTiming::Set(timing);
         Functions::setApplicationDir(app.path());
         ASSERT_TRUE(PluginManager::instance()->start());
-        QSettings file(Platform::Paths::FromWindows("C:/ProgramData/OSK/plugin"), QSettings::IniFormat);
-        const QString param = QString::fromUtf8(QByteArray::fromBase64(file.value("settings/server_port").toByteArray()));
-        ASSERT_TRUE(param.startsWith("RPC[") && param.endsWith("]RPC")) << param.toStdString();
-        port = param.mid(4, param.size() - 8).toInt();
+        port = localRpcPort();
+        ASSERT_NE(port, 0);
     }
     void TearDown() override
     {
@@ -52,21 +45,7 @@ protected:
     }
     // Writes the parts with a pause between them and returns all the server
     // sent until it closed.
-    QByteArray exchange(const QList<QByteArray>& parts)
-    {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, port);
-        EXPECT_TRUE(socket.waitForConnected(2000));
-        QByteArray received;
-        QObject::connect(&socket, &QTcpSocket::readyRead, [&] { received += socket.readAll(); });
-        for (const QByteArray& part : parts) {
-            socket.write(part);
-            socket.flush();
-            QTest::qWait(50);
-        }
-        EXPECT_TRUE(TestKit::WaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 3s));
-        return received + socket.readAll();
-    }
+    QByteArray exchange(const QList<QByteArray>& parts) { return localRpcExchange(port, parts); }
     QJsonObject ask(const QJsonObject& request)
     {
         const QByteArray reply = exchange({framed(QJsonDocument(request).toJson(QJsonDocument::Compact))});

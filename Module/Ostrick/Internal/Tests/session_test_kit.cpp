@@ -3,12 +3,18 @@
 #include <unistd.h>
 
 #include <QHostAddress>
+#include <QSettings>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <Platform/Paths.h>
 
 #include <Utils/QAESEncryption.h>
 #include <Utils/Settings.h>
 
 #include "Common/ostrick_timing.h"
 #include "Session/session_settings.h"
+#include "Support/Wait.h"
 #include "bs.pb.h"
 
 namespace OstrickTest {
@@ -39,6 +45,37 @@ FakeGrpc::Reply down()
 void setSetting(const char* key, const QString& value)
 {
     Settings::Instance()->Set(sessionSettings::kGroup, key, value);
+}
+
+QByteArray framed(const QByteArray& body)
+{
+    return QByteArray::number(body.size()).rightJustified(10, '0') + body;
+}
+
+int localRpcPort()
+{
+    QSettings file(Platform::Paths::FromWindows("C:/ProgramData/OSK/plugin"), QSettings::IniFormat);
+    const QString param = QString::fromUtf8(QByteArray::fromBase64(file.value("settings/server_port").toByteArray()));
+    if (!param.startsWith("RPC[") || !param.endsWith("]RPC"))
+        return 0;
+    return param.mid(4, param.size() - 8).toInt();
+}
+
+QByteArray localRpcExchange(int port, const QList<QByteArray>& parts)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    EXPECT_TRUE(socket.waitForConnected(2000));
+    QByteArray received;
+    QObject::connect(&socket, &QTcpSocket::readyRead, [&] { received += socket.readAll(); });
+    for (const QByteArray& part : parts) {
+        socket.write(part);
+        socket.flush();
+        QTest::qWait(50);
+    }
+    EXPECT_TRUE(TestKit::WaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; },
+                                 std::chrono::seconds(3)));
+    return received + socket.readAll();
 }
 
 void useShortTiming()

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include "FakeOstrick/Server.h"
@@ -36,6 +38,13 @@ M refusal(const std::string& msg)
     reply.mutable_basic()->set_msg(msg);
     return reply;
 }
+// The local RPC server's frame: the body's length in 10 digits, then the body.
+QByteArray framed(const QByteArray& body);
+// The port the local RPC server published; 0 when none is readable.
+int localRpcPort();
+// Writes the parts to the local RPC server with a pause between them and
+// returns all it sent until it closed.
+QByteArray localRpcExchange(int port, const QList<QByteArray>& parts);
 // Timing short enough for tests; the retry pauses are counted.
 void useShortTiming();
 int pauseCount();

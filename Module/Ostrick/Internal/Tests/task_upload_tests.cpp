@@ -23,6 +23,7 @@
 #include "Support/Wait.h"
 #include "bs.pb.h"
 #include "session_test_kit.h"
+#include "upload_test_kit.h"
 
 namespace OstrickTest {
 namespace {
@@ -63,26 +64,7 @@ protected:
 
     pb::FindTaskUploadConfigResponse configReply(const QString& secret) const
     {
-        pb::FindTaskUploadConfigResponse reply;
-        reply.mutable_basic()->set_ok(true);
-        reply.set_taskid("cloud-9");
-        reply.set_sourcepackagekey("src/cloud-9.zip");
-        pb::OssConfig* oss = reply.mutable_ossconfig();
-        oss->set_ak(encipher(moto.accessKey.toUtf8(), kToken).toStdString());
-        oss->set_sk(encipher(secret.toUtf8(), kToken).toStdString());
-        oss->set_endpoint(moto.endpoint.toStdString());
-        oss->set_region(moto.region.toStdString());
-        oss->set_bucket(bucket.toStdString());
-        oss->set_disablessl(true);
-        oss->set_s3forcepathstyle(true);
-        return reply;
-    }
-    static pb::NotifyTaskUploadCompletedResponse notifyReply(bool ok, const std::string& msg)
-    {
-        pb::NotifyTaskUploadCompletedResponse reply;
-        reply.mutable_basic()->set_ok(ok);
-        reply.mutable_basic()->set_msg(msg);
-        return reply;
+        return uploadConfigReply(moto, bucket, secret, kToken);
     }
 
     void TearDown() override

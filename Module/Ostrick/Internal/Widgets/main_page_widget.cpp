@@ -18,6 +18,7 @@
 #include "Common/thread_pool.h"
 #include "Pages/completed_widget.h"
 #include "Pages/model_convert_widget.h"
+#include "Pages/underway_widget.h"
 #include "Pages/web_tool_page.h"
 #include "Widgets/adv_widget.h"
 #include "Widgets/customer_widget.h"
@@ -89,7 +90,7 @@ MainPageWidget::MainPageWidget(QWidget* parent)
     adv = new AdvWidget();
     connect(adv, &AdvWidget::sglCanShow, this, &MainPageWidget::slotShowAdvWidget);
 
-    QWidget* underwayPage = entryPage(this, QStringLiteral("UnderwayWidget"), QStringLiteral("渲染中"));
+    underwayPage = new UnderwayWidget(this);
     completedPage = new CompletedWidget(this);
     modelConvertWidget = new ModelConvertWidget(this);
     QWidget* basicSettingsPage = entryPage(this, QStringLiteral("BasicSettingsWidget"), QStringLiteral("基本设置"));
@@ -240,6 +241,7 @@ void MainPageWidget::updateTasks(const UnderwayTaskList& underway, const Complet
     const int underwayCount = static_cast<int>(underway.size());
     const int completedNew = pending + count - baseline;
     QTimer::singleShot(0, this, [this, underwayCount, completedNew] { applyBadges(underwayCount, completedNew); });
+    underwayPage->updateTasks(underway);
     completedPage->updateTasks(completed);
 }
 
@@ -284,16 +286,13 @@ void MainPageWidget::setAdvMsg(const QList<QString>& imageUrls, const QMap<QStri
 
 bool MainPageWidget::isUploading() const
 {
-    // No local submission exists until the underway page takes them.
-    return false;
+    return underwayPage->isUploading();
 }
 
 void MainPageWidget::slotModelConvertTask(const QStringList& modelFiles, const QString& targetVer)
 {
-    // The underway page's submission takes the files once it is built.
-    Q_UNUSED(modelFiles);
-    Q_UNUSED(targetVer);
-    ui->listWgtMainMenu->setCurrentRow(0);
+    underwayPage->submitModelConvertTask(modelFiles, targetVer);
+    ui->listWgtMainMenu->setCurrentRow(ui->stackedWidget->indexOf(underwayPage));
 }
 
 void MainPageWidget::slotShowUserDetail()

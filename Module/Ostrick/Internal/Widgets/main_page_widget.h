@@ -30,6 +30,7 @@ class ModelConvertWidget;
 class QButtonGroup;
 class QLabel;
 class SkinChangeWidget;
+class UnderwayWidget;
 namespace Ui {
 class MainPageWidget;
 }
@@ -91,6 +92,7 @@ private:
     SkinChangeWidget* skinChangeWidget = nullptr;
     // The overlay deletes itself when the customer closes it.
     QPointer<AdvWidget> adv;
+    UnderwayWidget* underwayPage = nullptr;
     CompletedWidget* completedPage = nullptr;
     ModelConvertWidget* modelConvertWidget = nullptr;
     QLabel* underwayBadge = nullptr;

@@ -71,6 +71,9 @@ struct UnderwayTaskEntry {
     bool checked = false;
     transmit::UploadEntry upload;
     TaskEntry task;
+
+    // A service task's cloud state; anything else shows its upload state.
+    StatusStyle statusStyle() const;
 };
 
 using UnderwayTaskList = std::vector<UnderwayTaskEntry>;

@@ -95,9 +95,7 @@ bool removeTemporaryFolder(const UploadEntry& entry)
         LOG(WARNING) << "缓存文件夹不在缓存目录或系统临时目录内, 保留: " << folder.toStdString();
         return false;
     }
-    const bool removed = fileutil::remove(folder);
-    LOG(WARNING) << "任务上传完成, 删掉缓存文件夹: " << folder.toStdString() << " " << (removed ? 1 : 0);
-    return removed;
+    return fileutil::remove(folder);
 }
 
 } // namespace transmit

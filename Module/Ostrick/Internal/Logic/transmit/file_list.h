@@ -20,7 +20,7 @@ bool verifyFileList(const QString& folder, const QString& listPath);
 bool checkFileList(const UploadEntry& entry);
 // Deletes the entry's temporary folder, which a local peer named: only a
 // folder inside the cache folder or the system temporary folder (links
-// resolved) goes; any other is kept with a WARNING.
+// resolved) goes; any other is kept with a WARNING. True when it was deleted.
 bool removeTemporaryFolder(const UploadEntry& entry);
 
 } // namespace transmit

@@ -148,7 +148,8 @@ void TaskUploader::exec()
     LOG(INFO) << "因上传成功同步一次资产";
     if (Application* application = Application::instance())
         application->slotSyncAssets();
-    removeTemporaryFolder(entry);
+    const bool removed = removeTemporaryFolder(entry);
+    LOG(WARNING) << "任务上传完成, 删掉缓存文件夹: " << temporaryFolder(entry).toStdString() << " " << (removed ? 1 : 0);
 }
 
 } // namespace transmit

@@ -1,0 +1,259 @@
+// The underway page as a new user meets it: service tasks after sign-in, a
+// scene handed over through the local RPC socket and uploaded to moto's S3
+// server, model conversions packed by the real 7-Zip, retry and cancel.
+#include <signal.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include "Common/functions.h"
+#include "Pages/underway_widget.h"
+#include "Support/Files.h"
+#include "Support/Wait.h"
+#include "Widgets/context_menu.h"
+#include "Widgets/underway_task_widget.h"
+#include "underway_test_kit.h"
+#include "upload_test_kit.h"
+
+namespace OstrickTest {
+namespace {
+
+using namespace std::chrono_literals;
+using Kind = MessageBoxSink::Kind;
+
+class UnderwayPageTest : public UnderwayTest {
+protected:
+    UnderwayTaskWidget* rowOf(const QString& taskId)
+    {
+        for (UnderwayTaskWidget* row : rowWidgets())
+            if (row->isVisible() && row->taskId() == taskId)
+                return row;
+        return nullptr;
+    }
+    bool rowShows(const QString& status)
+    {
+        return TestKit::WaitFor([&] { return !rows().isEmpty() && rows()[0].status == status; }, 20s);
+    }
+};
+
+TEST_F(UnderwayPageTest, ANewUserSeesTheServiceTasksAfterSignIn)
+{
+    openPage({{"t-render", 50}, {"t-wait", 10}, {"t-done", 100}});
+    ASSERT_TRUE(TestKit::WaitFor([&] { return rows().size() == 2; }));
+    QStringList ids = {rows()[0].taskId, rows()[1].taskId};
+    ids.sort();
+    EXPECT_EQ(ids, QStringList({"t-render", "t-wait"}));
+    for (const RowView& row : rows()) {
+        EXPECT_EQ(row.page, row.taskId == "t-render" ? "pagePreview" : "pageWaitAnimation");
+        EXPECT_TRUE(row.checkBox);
+    }
+}
+
+TEST_F(UnderwayPageTest, AHandedOverSceneWaitsUploadsIsAnnouncedAndLeaves)
+{
+    openPage();
+    const QString folder = sceneFolder("handover");
+    auto gate = std::make_unique<QueueGate>(uploadQueue());
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    const auto config = uploadConfigReply(moto, bucket, moto.secretKey, "tok-0123456789abcdef/+=&");
+    fake->SetHandler("FindTaskUploadConfig", [released, config](const FakeOstrick::CallRecord&) {
+        released.wait_for(20s);
+        return FakeOstrick::Reply::Of(config);
+    });
+    handOver("s.max", folder, R"({"Cameras":[{"Name":"CamA"},{"Name":"CamB"}]})");
+    ASSERT_EQ(rows().size(), 1);
+    EXPECT_EQ(rows()[0].status, "等待上传");
+    EXPECT_EQ(rows()[0].desc, "等待其他任务上传完成");
+    EXPECT_EQ(rows()[0].camera, "CamA,CamB");
+    EXPECT_EQ(rows()[0].page, "pageWaitAnimation");
+    EXPECT_FALSE(rows()[0].checkBox);
+    EXPECT_TRUE(page()->isUploading());
+
+    gate->open();
+    ASSERT_TRUE(rowShows("上传中"));
+    EXPECT_TRUE(rows()[0].desc.startsWith("网速: ")) << rows()[0].desc.toStdString();
+    EXPECT_EQ(rows()[0].page, "pageProgress");
+
+    const size_t syncs = fake->CallCount("SyncAssets");
+    release.set_value();
+    ASSERT_TRUE(TestKit::WaitFor([&] { return rows().isEmpty(); }, 20s));
+    EXPECT_EQ(fake->CallCount("NotifyTaskUploadCompleted"), 1u);
+    EXPECT_TRUE(callsReach("SyncAssets", syncs + 1));
+    EXPECT_FALSE(page()->isUploading());
+    EXPECT_TRUE(TestKit::WaitFor([&] { return !QFileInfo::exists(folder); }));
+}
+
+TEST_F(UnderwayPageTest, ARefusedUploadShowsItsErrorAndOneRetrySucceeds)
+{
+    openPage();
+    fake->Push("FindTaskUploadConfig", refusal<pb::FindTaskUploadConfigResponse>("上传配置被拒绝"));
+    const QString folder = sceneFolder("refused");
+    handOver("s.max", folder);
+    ASSERT_TRUE(rowShows("上传失败"));
+    EXPECT_EQ(rows()[0].page, "pageShowError");
+    EXPECT_FALSE(page()->isUploading());
+    const QString id = rows()[0].taskId;
+    rowOf(id)->findChild<QPushButton*>("btnShowError")->click();
+    ASSERT_EQ(sink->Shown(Kind::Error).size(), 1);
+    EXPECT_EQ(sink->Shown(Kind::Error)[0].title, "上传失败");
+    EXPECT_EQ(sink->Shown(Kind::Error)[0].text, "上传配置被拒绝");
+
+    auto gate = std::make_unique<QueueGate>(uploadQueue());
+    QStringList entries;
+    ContextMenu::setPicker([&entries](const QStringList& shown) {
+        entries = shown;
+        return QStringLiteral("重新上传");
+    });
+    rowOf(id)->findChild<QToolButton*>("btnMore")->click();
+    EXPECT_EQ(entries, QStringList({"重新上传", "取消任务"}));
+    EXPECT_TRUE(uploadQueue()->contains(id.toStdString()));
+    EXPECT_EQ(rows()[0].status, "上传失败"); // unchanged until the task starts
+    page()->slotUploadRetry(id);           // still queued: refused
+    ContextMenu::setPicker({});
+
+    gate->open();
+    ASSERT_TRUE(TestKit::WaitFor([&] { return rows().isEmpty(); }, 20s));
+    EXPECT_EQ(fake->CallCount("FindTaskUploadConfig"), 2u);
+    EXPECT_TRUE(logs->Contains("验证temp文件夹下文件是否完整"));
+    EXPECT_EQ(sink->Shown(Kind::Error).size(), 1);
+}
+
+TEST_F(UnderwayPageTest, AFailedRetryOpensItsErrorWithoutAClick)
+{
+    openPage();
+    fake->Push("FindTaskUploadConfig", refusal<pb::FindTaskUploadConfigResponse>("第一次"));
+    fake->Push("FindTaskUploadConfig", refusal<pb::FindTaskUploadConfigResponse>("第二次"));
+    handOver("s.max", sceneFolder("twice"));
+    ASSERT_TRUE(rowShows("上传失败"));
+    page()->slotUploadRetry(rows()[0].taskId);
+    ASSERT_TRUE(TestKit::WaitFor([&] { return sink->Shown(Kind::Error).size() == 1; }, 20s));
+    EXPECT_EQ(sink->Shown(Kind::Error)[0].title, "上传失败");
+    EXPECT_EQ(sink->Shown(Kind::Error)[0].text, "第二次");
+    EXPECT_EQ(page()->findEntry(rows()[0].taskId.toStdString()).upload.retryCount, 1);
+}
+
+TEST_F(UnderwayPageTest, ReportsThatComeAfterThePageIsGoneAreDropped)
+{
+    openPage();
+    auto gate = std::make_unique<QueueGate>(uploadQueue());
+    const QString folder = sceneFolder("late");
+    auto* gone = new UnderwayWidget(nullptr);
+    gone->slotSubmitNewRenderTask("s.max", folder, "{}", "max", true);
+    delete gone;
+    gate->open();
+    // Uploaded and announced, every step reported into a callback whose page
+    // has gone.
+    ASSERT_TRUE(TestKit::WaitFor([&] { return !QFileInfo::exists(folder); }, 30s));
+    EXPECT_EQ(fake->CallCount("NotifyTaskUploadCompleted"), 1u);
+    EXPECT_TRUE(rows().isEmpty());
+}
+
+TEST_F(UnderwayPageTest, AModelConversionPacksEachFileInItsOwnFolder)
+{
+    openPage();
+    fake->Set("FindTaskUploadConfig", refusal<pb::FindTaskUploadConfigResponse>("停在这里"));
+    QTemporaryDir models;
+    TestKit::WriteFile(models.filePath("a.max"), QByteArray(4096, 'a'));
+    TestKit::WriteFile(models.filePath("b.max"), QByteArray(4096, 'b'));
+    zipGate = std::make_unique<QueueGate>(zipQueue());
+    QSignalSpy refreshes(page(), &UnderwayWidget::sglRefresh);
+    page()->submitModelConvertTask({models.filePath("a.max"), models.filePath("b.max")}, "2018");
+    EXPECT_EQ(refreshes.count(), 1);
+    ASSERT_EQ(rows().size(), 2);
+    EXPECT_EQ(rows()[0].scene, "b");
+    EXPECT_EQ(rows()[1].scene, "a");
+    EXPECT_EQ(rows()[0].camera, "模型转换至2018");
+    EXPECT_EQ(rows()[0].status, "等待压缩");
+    QStringList packages;
+    for (const RowView& row : rows())
+        packages << QString::fromStdString(page()->findEntry(row.taskId.toStdString()).upload.packagePath);
+    for (const QString& package : packages) {
+        EXPECT_TRUE(package.startsWith(QDir::tempPath() + "/ostrick_")) << package.toStdString();
+        EXPECT_TRUE(QFileInfo(package).fileName().startsWith(QFileInfo(package).dir().dirName().mid(8)));
+    }
+    EXPECT_NE(QFileInfo(packages[0]).dir(), QFileInfo(packages[1]).dir());
+
+    zipGate->open();
+    ASSERT_TRUE(TestKit::WaitFor([&] { return rows().size() == 2 && rows()[0].status == "上传失败"
+                                                  && rows()[1].status == "上传失败"; }, 30s));
+    for (const QString& package : packages)
+        EXPECT_TRUE(TestKit::ReadFile(package).startsWith("PK")) << package.toStdString();
+}
+
+TEST_F(UnderwayPageTest, AConversionWhosePackingFailsShowsCompressionFailed)
+{
+    openPage();
+    page()->submitModelConvertTask({QDir::tempPath() + "/missing/none.max"}, "2020");
+    ASSERT_TRUE(rowShows("压缩失败"));
+    page()->slotShowTaskErrorMessage(rows()[0].taskId);
+    ASSERT_EQ(sink->Shown(Kind::Error).size(), 1);
+    EXPECT_EQ(sink->Shown(Kind::Error)[0].title, "压缩失败");
+    EXPECT_FALSE(sink->Shown(Kind::Error)[0].text.isEmpty());
+}
+
+TEST_F(UnderwayPageTest, CancellingAConversionBeingPackedStopsSevenZipAndDeletesItsFolder)
+{
+    QTemporaryDir application;
+    const QString pidFile = application.filePath("7z.pid");
+    TestKit::WriteFile(application.filePath("7z/osk_7z"),
+                       QString("#!/bin/sh\nmkdir -p \"$(dirname \"$6\")\" && touch \"$6\"\necho $$ > '%1'\nexec sleep 60\n")
+                           .arg(pidFile)
+                           .toUtf8());
+    QFile(application.filePath("7z/osk_7z")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    Functions::setApplicationDir(application.path());
+    openPage();
+    QTemporaryDir models;
+    TestKit::WriteFile(models.filePath("a.max"), "model");
+    page()->submitModelConvertTask({models.filePath("a.max")}, "2018");
+    ASSERT_TRUE(rowShows("压缩中"));
+    ASSERT_TRUE(TestKit::WaitFor([&] { return !TestKit::ReadFile(pidFile).trimmed().isEmpty(); }));
+    const int pid = TestKit::ReadFile(pidFile).trimmed().toInt();
+    const QString id = rows()[0].taskId;
+    const QString folder = QFileInfo(QString::fromStdString(page()->findEntry(id.toStdString()).upload.packagePath)).path();
+    ASSERT_TRUE(QFileInfo(folder).isDir());
+
+    sink->AnswerQuestion(true);
+    page()->slotCancelTask(id);
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_EQ(sink->Shown(Kind::Question)[0].text, "任务正在提交中，确定要取消任务吗？");
+    EXPECT_TRUE(TestKit::WaitFor([&] { return ::kill(pid, 0) != 0; }));
+    EXPECT_TRUE(TestKit::WaitFor([&] { return !zipQueue()->contains(id.toStdString()); }));
+    EXPECT_FALSE(page()->isUploading());
+    Functions::setApplicationDir(QString());
+}
+
+TEST_F(UnderwayPageTest, CancellingAHandOverFromOutsideTheRootsKeepsItsFolder)
+{
+    openPage();
+    zipGate = std::make_unique<QueueGate>(zipQueue());
+    const QString outside = QDir::homePath() + "/scenes/kept";
+    TestKit::WriteFile(outside + "/s.max", "scene");
+    page()->slotSubmitNewRenderTask("s.max", outside, "{}", "max", false);
+    const QString id = rows()[0].taskId;
+    sink->AnswerQuestion(true);
+    page()->slotCancelTask(id);
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(outside + "/s.max"));
+    EXPECT_TRUE(logs->Contains("保留"));
+    EXPECT_TRUE(logs->Contains("删除缓存文件夹 " + outside.toStdString() + " 0"));
+}
+
+TEST_F(UnderwayPageTest, CancellingAGoneTaskAsksAndRemovesNothing)
+{
+    openPage();
+    sink->AnswerQuestion(true);
+    page()->slotCancelTask("gone");
+    EXPECT_EQ(sink->Shown(Kind::Question).size(), 1);
+    EXPECT_TRUE(sink->Shown(Kind::Warning).isEmpty());
+    EXPECT_FALSE(logs->Contains("删除缓存文件夹"));
+}
+
+} // namespace
+} // namespace OstrickTest

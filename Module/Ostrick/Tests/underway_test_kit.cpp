@@ -1,0 +1,216 @@
+#include "underway_test_kit.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QToolButton>
+
+#include <Utils/S3.h>
+
+#include "Common/ostrick_timing.h"
+#include "Common/theme.h"
+#include "Logic/transmit/upload_entry.h"
+#include "Pages/underway_widget.h"
+#include "Support/Files.h"
+#include "Support/Wait.h"
+#include "WgtOstrick.h"
+#include "Widgets/context_menu.h"
+#include "Widgets/main_page_widget.h"
+#include "TaskView/table_widget.h"
+#include "Widgets/underway_task_widget.h"
+#include "upload_test_kit.h"
+
+namespace OstrickTest {
+
+using namespace std::chrono_literals;
+
+struct QueueGate::Task : TaskQueue::Task {
+    std::promise<void> opened;
+    std::shared_future<void> wait = opened.get_future().share();
+    std::once_flag once;
+    std::atomic<bool> running{false};
+    std::string id() override { return "queue-gate"; }
+    void exec() override
+    {
+        running = true;
+        wait.wait();
+    }
+    void cancel() override { release(); }
+    void release()
+    {
+        std::call_once(once, [this] { opened.set_value(); });
+    }
+};
+
+QueueGate::QueueGate(TaskQueue* queue)
+    : task(std::make_shared<Task>())
+    , queue(queue)
+{
+    EXPECT_TRUE(queue->push(task));
+    // The gate holds the queue once its worker runs it.
+    EXPECT_TRUE(TestKit::WaitFor([&] { return task->running.load(); }));
+}
+
+QueueGate::~QueueGate()
+{
+    open();
+}
+
+void QueueGate::open()
+{
+    task->release();
+    TestKit::WaitFor([this] { return !queue->contains("queue-gate"); });
+}
+
+UnderwayTaskEntry serviceTask(const std::string& id, int status, int renderType, int64_t createAt,
+                              const std::string& scene, const std::string& camera)
+{
+    UnderwayTaskEntry entry;
+    entry.kind = 1;
+    entry.task.taskId = id;
+    entry.task.status = status;
+    entry.task.renderType = renderType;
+    entry.task.createAt = createAt;
+    entry.task.sceneName = scene;
+    entry.task.cameraName = camera;
+    return entry;
+}
+
+void UnderwayTest::SetUp()
+{
+    ModuleTest::SetUp();
+    OstrickTiming timing = OstrickTiming::Get();
+    timing.queuePause = 5ms;
+    timing.copyTipDelay = 100ms;
+    timing.uploadConfigAttempts = 1;
+    timing.uploadNotifyAttempts = 1;
+    OstrickTiming::Set(timing);
+    auto state = TestKit::ReadMotoState();
+    ASSERT_TRUE(state) << state.error().toStdString();
+    moto = *state;
+    auto made = TestKit::NewBucket(moto, "ostrick-underway");
+    ASSERT_TRUE(made) << made.error().toStdString();
+    bucket = *made;
+    S3::Init();
+    S3::Timing s3 = S3::Timing::Get();
+    s3.retryPause = 50ms;
+    S3::Timing::Set(s3);
+    fake->Set("FindTaskUploadConfig", uploadConfigReply(moto, bucket, moto.secretKey, "tok-0123456789abcdef/+=&"));
+    fake->Set("NotifyTaskUploadCompleted", notifyReply(true, ""));
+}
+
+void UnderwayTest::TearDown()
+{
+    ContextMenu::setPicker({});
+    zipGate.reset();
+    S3::Timing::Set({});
+    ModuleTest::TearDown();
+}
+
+void UnderwayTest::openPage(const std::vector<TaskSpec>& tasks)
+{
+    signIn(syncReply(2, "new-user", tasks));
+    ASSERT_TRUE(TestKit::WaitFor([&] { return module()->currentIndex() == 1 && page()->isVisible(); }));
+    settle();
+}
+
+UnderwayWidget* UnderwayTest::page()
+{
+    return mainPage()->findChild<UnderwayWidget*>();
+}
+
+TableWidget* UnderwayTest::table()
+{
+    return page()->findChild<TableWidget*>();
+}
+
+void UnderwayTest::settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
+QList<UnderwayTaskWidget*> UnderwayTest::rowWidgets()
+{
+    return page()->findChildren<UnderwayTaskWidget*>();
+}
+
+QList<RowView> UnderwayTest::rows()
+{
+    settle();
+    QList<RowView> shown;
+    for (UnderwayTaskWidget* row : rowWidgets()) {
+        if (!row->isVisible())
+            continue;
+        const auto text = [row](const char* name) { return row->findChild<QLabel*>(name)->text(); };
+        RowView view;
+        view.taskId = row->taskId();
+        view.scene = text("labCgFileName");
+        view.camera = text("labCameraName");
+        view.status = text("labStatus");
+        view.desc = text("labStatusDesc");
+        view.page = row->findChild<QStackedWidget*>("stackedWidget")->currentWidget()->objectName();
+        view.checkBox = row->findChild<QCheckBox*>("checkBox")->isVisible();
+        shown << view;
+    }
+    return shown;
+}
+
+void UnderwayTest::handOver(const QString& scene, const QString& folder, const QString& config)
+{
+    const auto b64 = [](const QString& text) { return QString::fromLatin1(text.toUtf8().toBase64()); };
+    const QJsonObject request{{"cmd", 2},
+                              {"max_name", b64(scene)},
+                              {"temp_dir", b64(folder)},
+                              {"renderer_config", b64(config)},
+                              {"app_type", b64("max")}};
+    const QByteArray reply =
+        localRpcExchange(localRpcPort(), {framed(QJsonDocument(request).toJson(QJsonDocument::Compact))});
+    EXPECT_TRUE(QJsonDocument::fromJson(reply.mid(10)).object()["ok"].toBool()) << reply.toStdString();
+}
+
+QString UnderwayTest::sceneFolder(const QString& name)
+{
+    const QString folder = QDir::tempPath() + "/" + name;
+    TestKit::WriteFile(folder + "/s.max", "scene");
+    TestKit::WriteFile(folder + "/maps/tex.png", "texture");
+    return folder;
+}
+
+std::string UnderwayTest::addLocal(int state, const QString& scene)
+{
+    if (!zipGate)
+        zipGate = std::make_unique<QueueGate>(zipQueue());
+    static int made = 0;
+    const QString folder = sceneFolder("local-" + QString::number(++made));
+    page()->slotSubmitNewRenderTask(scene, folder, "{}", "max", false);
+    settle();
+    // The newest submission stands first in either view.
+    const QString first = theme::taskShowMode() == 1 ? table()->taskIdAt(0) : rows().value(0).taskId;
+    const std::string id = first.toStdString();
+    EXPECT_FALSE(id.empty());
+    transmit::UploadEntry report = page()->findEntry(id).upload;
+    report.state = state;
+    report.error = "failure of " + id;
+    page()->onUploadProgress(report);
+    settle();
+    return id;
+}
+
+QStringList UnderwayTest::menuOf(const QString& taskId)
+{
+    QStringList entries;
+    ContextMenu::setPicker([&entries](const QStringList& shown) {
+        entries = shown;
+        return QString();
+    });
+    page()->slotOperatorMenu(taskId);
+    ContextMenu::setPicker({});
+    return entries;
+}
+
+} // namespace OstrickTest
