@@ -114,7 +114,7 @@ bool readsTrue(const QJsonValue& value)
     return false;
 }
 
-bool runScriptCheck()
+std::expected<ScriptUpdate, QString> runScriptCheck()
 {
     const QString url = sessionSettings::scriptUpdateSite() + "/api/client_v2/maxScript?ver="
                         + QString::number(installedVersion());
@@ -122,46 +122,46 @@ bool runScriptCheck()
     QString error;
     if (!sysutil::httpGet(url, &body, &error)) {
         LOG(ERROR) << "请求url失败: " << url.toStdString() << " " << error.toStdString();
-        return false;
+        return std::unexpected(QStringLiteral("查询更新失败: ") + error);
     }
     LOG(INFO) << url.toStdString() << " " << body.toStdString();
 
     const QJsonDocument document = QJsonDocument::fromJson(body);
     if (!document.isObject())
-        return false;
+        return std::unexpected(QStringLiteral("查询更新失败: 无法解析服务器的回复"));
     const QJsonObject reply = document.object();
     if (!readsTrue(reply.value("update")))
-        return false;
+        return ScriptUpdate::UpToDate;
     const QString downloadUrl = reply.value("downloadUrl").toString();
     const QString md5 = reply.value("md5").toString();
     if (!scriptPackageUrlAllowed(url, downloadUrl)) {
         LOG(ERROR) << "Max插件下载地址不是https, 拒绝下载: " << downloadUrl.toStdString();
-        return false;
+        return std::unexpected(QStringLiteral("更新包的下载地址不是https, 已拒绝下载"));
     }
 
     const QString package = packagePath();
     UrlDownloader downloader(downloadUrl.toStdString(), package.toStdString());
     if (!downloader.exec()) {
         LOG(ERROR) << "Max插件下载失败";
-        return false;
+        return std::unexpected(QStringLiteral("更新包下载失败"));
     }
     QString computed;
     if (!fileutil::fileMd5(&computed, package)) {
         LOG(ERROR) << "计算文件Max插件包MD5失败: " << package.toStdString();
-        return false;
+        return std::unexpected(QStringLiteral("更新包校验失败: 无法读取 ") + package);
     }
     if (computed != md5) {
         LOG(ERROR) << "Max插件包MD5验证失败: " << computed.toStdString() << " " << md5.toStdString();
-        return false;
+        return std::unexpected(QStringLiteral("更新包校验失败: MD5不一致"));
     }
     const QString digest = digestPath();
     if (!sysutil::writeFile(digest, md5.toUtf8(), &error)) {
         LOG(ERROR) << "将Max插件包MD5写入文件失败: " << digest.toStdString() << " " << md5.toStdString();
-        return false;
+        return std::unexpected(QStringLiteral("更新包保存失败: ") + error);
     }
     LOG(INFO) << "Max插件更新包下载成功";
     installScriptUpdate();
-    return true;
+    return ScriptUpdate::Installed;
 }
 
 } // namespace
@@ -172,11 +172,17 @@ bool scriptPackageUrlAllowed(const QString& queryUrl, const QString& downloadUrl
     return !secureQuery || QUrl(downloadUrl).scheme().compare("https", Qt::CaseInsensitive) == 0;
 }
 
-bool checkScriptUpdate()
+std::expected<ScriptUpdate, QString> checkScriptUpdateOutcome()
 {
     // The module core's cron job and the settings page share the two files.
     std::lock_guard lock(scriptCheckMutex);
     return runScriptCheck();
+}
+
+bool checkScriptUpdate()
+{
+    const auto outcome = checkScriptUpdateOutcome();
+    return outcome && *outcome == ScriptUpdate::Installed;
 }
 
 void installScriptUpdate()

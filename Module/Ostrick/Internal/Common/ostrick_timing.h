@@ -46,6 +46,8 @@ struct OstrickTiming : Utils::Timing<OstrickTiming> {
     std::chrono::milliseconds advCarousel{5000};
     // How long the "复制成功" tip of a task row or table stays.
     std::chrono::milliseconds copyTipDelay{1000};
+    // How long the settings page's "复制成功" tip stays.
+    std::chrono::milliseconds copiedTipDuration{2000};
     // The turning picture's frame interval.
     std::chrono::milliseconds spinInterval{30};
     // The local RPC server: a connection's whole request must arrive within

@@ -15,6 +15,7 @@ const char kDefaultVrToolSite[] = "http://vr.ostrick.example.com";
 const char kDefaultModelToolSite[] = "http://model.ostrick.example.com";
 const char kDefaultRoamToolSite[] = "http://roam.ostrick.example.com";
 const char kDefaultScriptUpdateSite[] = "https://www.ostrick.example.com";
+const char kDefaultSpeedTestPage[] = "https://speedtest.example.com/";
 const char kDefaultCustomerServiceUrl[] = "https://chat.ostrick.example.com/";
 // Must equal the key with which the service deciphers the login fields.
 const char kDefaultLoginFieldKey[] = "QpLm7TzW4nHd2Vks";
@@ -97,6 +98,16 @@ QByteArray loginFieldKey()
     // Not trimmed: a key is taken byte for byte.
     const QString key = Settings::Instance()->Get(kGroup, kLoginFieldKey);
     return (key.isEmpty() ? QString::fromUtf8(kDefaultLoginFieldKey) : key).toUtf8();
+}
+
+QString speedTestPage()
+{
+    return value(kSpeedTestPage, kDefaultSpeedTestPage);
+}
+
+QString networkResetCommand()
+{
+    return value(kNetworkResetCommand, "");
 }
 
 } // namespace sessionSettings

@@ -21,6 +21,8 @@ inline constexpr char kLoginFieldKey[] = "LoginFieldKey";
 inline constexpr char kCustomerServiceUrl[] = "CustomerServiceUrl";
 inline constexpr char kDefaultAppsCommand[] = "DefaultAppsCommand";
 inline constexpr char kScriptUpdateSite[] = "ScriptUpdateSite";
+inline constexpr char kSpeedTestPage[] = "SpeedTestPage";
+inline constexpr char kNetworkResetCommand[] = "NetworkResetCommand";
 
 // The product client host, looked up before every connection.
 QString serviceHost();
@@ -43,6 +45,11 @@ QString customerServiceUrl();
 // The command line that shows the desktop's default-application settings;
 // empty (the default): none.
 QString defaultAppsCommand();
+// The network speed-test page of the settings page's diagnosis button.
+QString speedTestPage();
+// The command line of the settings page's network reset; empty (the
+// default): none, and the reset says so.
+QString networkResetCommand();
 // The AES key of the login fields, as UTF-8 bytes.
 QByteArray loginFieldKey();
 

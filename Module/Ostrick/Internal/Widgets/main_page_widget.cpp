@@ -10,14 +10,15 @@
 #include <QPainterPath>
 #include <QRadioButton>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include "Common/controller.h"
 #include "Common/sysutil.h"
 #include "Common/theme.h"
 #include "Common/thread_pool.h"
+#include "Pages/basic_settings_widget.h"
 #include "Pages/completed_widget.h"
 #include "Pages/model_convert_widget.h"
+#include "Pages/render_config_widget.h"
 #include "Pages/underway_widget.h"
 #include "Pages/web_tool_page.h"
 #include "Widgets/adv_widget.h"
@@ -33,19 +34,6 @@ namespace {
 // Completed tasks seen at the previous sync; starts high so that the first
 // sync of the process shows no badge.
 std::atomic<int> completedBaseline{10000};
-
-// A page that names its menu entry, until the entry's own page is built.
-QWidget* entryPage(QWidget* parent, const QString& objectName, const QString& text)
-{
-    auto* page = new QWidget(parent);
-    page->setObjectName(objectName);
-    auto* layout = new QVBoxLayout(page);
-    auto* label = new QLabel(text, page);
-    label->setObjectName(QStringLiteral("labEntryName"));
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
-    return page;
-}
 
 // The shared tool tip's text of a title-bar button.
 QString titleTip(const QObject* button)
@@ -93,8 +81,8 @@ MainPageWidget::MainPageWidget(QWidget* parent)
     underwayPage = new UnderwayWidget(this);
     completedPage = new CompletedWidget(this);
     modelConvertWidget = new ModelConvertWidget(this);
-    QWidget* basicSettingsPage = entryPage(this, QStringLiteral("BasicSettingsWidget"), QStringLiteral("基本设置"));
-    QWidget* renderConfigPage = entryPage(this, QStringLiteral("RenderConfigWidget"), QStringLiteral("渲染环境"));
+    basicSettingsPage = new BasicSettingsWidget(this);
+    renderConfigPage = new RenderConfigWidget(this);
     auto* fullView = new WgtOstrickFullView(this);
     auto* modelView = new WgtOstrickModelView(this);
     auto* wander = new WgtOstrickWander(this);
@@ -127,6 +115,13 @@ MainPageWidget::MainPageWidget(QWidget* parent)
     wireTitleBar();
 
     connect(modelConvertWidget, &ModelConvertWidget::sglNewModelConvert, this, &MainPageWidget::slotModelConvertTask);
+    connect(basicSettingsPage, &BasicSettingsWidget::sglUpdateSuccess, this, &MainPageWidget::sglUpdateSuccess);
+    connect(this, &MainPageWidget::sglFindRenderSoftwareList, renderConfigPage,
+            &RenderConfigWidget::slotFindRenderSoftwareList);
+    connect(this, &MainPageWidget::sglFindPlatformRenderPluginEnd, renderConfigPage,
+            &RenderConfigWidget::slotFindPlatformRenderPluginEnd);
+    connect(this, &MainPageWidget::sglFindRenderConfigList, renderConfigPage,
+            &RenderConfigWidget::slotFindRenderConfigList);
 
     // No widget shows Qt's own context menu; those that want one answer
     // customContextMenuRequested themselves.
@@ -269,8 +264,7 @@ void MainPageWidget::setUserDetail(const UserDetailWidget::UserDetail& detail)
 
 void MainPageWidget::setCustomerQRUrl(const std::string& url)
 {
-    // Kept for the basic-settings page, which shows it.
-    customerQrUrl = url;
+    basicSettingsPage->setCustomerQRUrl(url);
 }
 
 void MainPageWidget::setHornMessages(const QList<QString>& contents, const QMap<QString, QString>& jumpUrls)

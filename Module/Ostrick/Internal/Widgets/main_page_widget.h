@@ -4,8 +4,7 @@
 // task badges, the title bar (lucky draw, activities, customer service, user
 // notice, skin; nickname, member badge, user pop-up, balance and recharge),
 // the announcement bar, the advertising overlay, and the relays between the
-// module controller and the pages. Rows 0, 1, 3 and 4 hold a page naming
-// their entry until their own pages take the place.
+// module controller and the pages.
 #include <atomic>
 #include <map>
 #include <memory>
@@ -24,11 +23,13 @@
 #include "application/task_entry.h"
 
 class AdvWidget;
+class BasicSettingsWidget;
 class CompletedWidget;
 class CustomerWidget;
 class ModelConvertWidget;
 class QButtonGroup;
 class QLabel;
+class RenderConfigWidget;
 class SkinChangeWidget;
 class UnderwayWidget;
 namespace Ui {
@@ -95,10 +96,11 @@ private:
     UnderwayWidget* underwayPage = nullptr;
     CompletedWidget* completedPage = nullptr;
     ModelConvertWidget* modelConvertWidget = nullptr;
+    RenderConfigWidget* renderConfigPage = nullptr;
+    BasicSettingsWidget* basicSettingsPage = nullptr;
     QLabel* underwayBadge = nullptr;
     std::atomic<int> pendingCompleted{0};
     QLabel* completedBadge = nullptr;
     bool softwareListPending = true;
     QButtonGroup* menuGroup = nullptr;
-    std::string customerQrUrl;
 };
