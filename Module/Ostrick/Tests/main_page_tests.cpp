@@ -3,7 +3,10 @@
 // tool tips and pop-ups, the user bar, the lucky draw and the screenshots.
 #include <algorithm>
 
+#include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,7 +19,9 @@
 
 #include "Common/theme.h"
 #include "Pages/login_widget.h"
+#include "Pages/completed_widget.h"
 #include "Pages/model_convert_widget.h"
+#include "Pages/underway_widget.h"
 #include "WgtOstrick.h"
 #include "Widgets/customer_widget.h"
 #include "Widgets/main_page_widget.h"
@@ -88,7 +93,12 @@ TEST_F(MainPageShellTest, NewUserSeesEightEntriesWithRenderingFirst)
     EXPECT_EQ(menu()->currentRow(), 0);
     EXPECT_EQ(stack()->currentIndex(), 0);
     EXPECT_TRUE(qobject_cast<QRadioButton*>(menu()->itemWidget(menu()->item(0)))->isChecked());
+    // Every entry has its own page.
+    EXPECT_NE(qobject_cast<UnderwayWidget*>(stack()->widget(0)), nullptr);
+    EXPECT_NE(qobject_cast<CompletedWidget*>(stack()->widget(1)), nullptr);
     EXPECT_NE(qobject_cast<ModelConvertWidget*>(stack()->widget(2)), nullptr);
+    EXPECT_EQ(stack()->widget(3)->metaObject()->className(), QByteArray("RenderConfigWidget"));
+    EXPECT_EQ(stack()->widget(4)->metaObject()->className(), QByteArray("BasicSettingsWidget"));
     EXPECT_EQ(shown(underwayBadge()), "3");
     EXPECT_EQ(shown(completedBadge()), "hidden");
     // Each badge sits at the right end of its entry.
@@ -151,15 +161,25 @@ TEST_F(MainPageShellTest, SwitchingTheStackFromCodeMovesTheMenu)
     EXPECT_TRUE(mainPage()->findChild<QRadioButton*>("btn_main_menu_model_convert")->isChecked());
 }
 
-TEST_F(MainPageShellTest, AModelConversionSwitchesToTheRenderingPage)
+TEST_F(MainPageShellTest, AModelConversionGoesToTheUnderwayPageAndSwitchesToIt)
 {
     module();
+    const QString scene = QDir(appDir.path()).filePath("a.max");
+    QFile file(scene);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("max scene");
+    file.close();
+    EXPECT_FALSE(mainPage()->isUploading());
     menu()->setCurrentRow(2);
     auto* page = qobject_cast<ModelConvertWidget*>(stack()->widget(2));
-    page->addModelFiles({"/tmp/a.max"});
+    page->addModelFiles({scene});
+    page->findChild<QComboBox*>("comboBox")->setCurrentText("2018");
     page->findChild<QToolButton*>("btnDo")->click();
     EXPECT_EQ(menu()->currentRow(), 0);
     EXPECT_EQ(stack()->currentIndex(), 0);
+    EXPECT_NE(qobject_cast<UnderwayWidget*>(stack()->widget(0)), nullptr);
+    EXPECT_TRUE(mainPage()->isUploading());
+    EXPECT_TRUE(logs->Contains("提交模型转换任务: " + scene.toStdString() + " => 2018"));
 }
 
 TEST_F(MainPageShellTest, TitleButtonsOpenTheirAddressesAndReportFailuresButTheBadge)
