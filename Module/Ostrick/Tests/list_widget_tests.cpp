@@ -51,7 +51,7 @@ std::vector<Note> notes(int n, bool checked = false)
     return all;
 }
 
-class ListWidgetTest : public TaskViewTest {
+class TaskListWidgetTest : public TaskViewTest {
 protected:
     void SetUp() override
     {
@@ -78,7 +78,7 @@ protected:
     std::unique_ptr<NoteList> list;
 };
 
-TEST_F(ListWidgetTest, TenRowsMadeOnceAndNoEntries)
+TEST_F(TaskListWidgetTest, TenRowsMadeOnceAndNoEntries)
 {
     ASSERT_EQ(list->rows().size(), 10);
     EXPECT_EQ(view()->count(), 10);
@@ -100,7 +100,7 @@ TEST_F(ListWidgetTest, TenRowsMadeOnceAndNoEntries)
     EXPECT_NE(pixelAt(list.get(), QPoint(200, 5)), pixelAt(list.get(), QPoint(2, 299)));
 }
 
-TEST_F(ListWidgetTest, TenAndElevenEntries)
+TEST_F(TaskListWidgetTest, TenAndElevenEntries)
 {
     list->setData(notes(10));
     EXPECT_EQ(shown().size(), 10);
@@ -115,7 +115,7 @@ TEST_F(ListWidgetTest, TenAndElevenEntries)
     EXPECT_EQ(shown(), QStringList({"t10"}));
 }
 
-TEST_F(ListWidgetTest, AShrinkingSetFallsBackToItsLastPage)
+TEST_F(TaskListWidgetTest, AShrinkingSetFallsBackToItsLastPage)
 {
     list->setData(notes(25));
     button("btnPageFinally")->click();
@@ -129,7 +129,7 @@ TEST_F(ListWidgetTest, AShrinkingSetFallsBackToItsLastPage)
         EXPECT_TRUE(view()->item(i)->isHidden()) << i;
 }
 
-TEST_F(ListWidgetTest, PagerButtonsThatMustDoNothing)
+TEST_F(TaskListWidgetTest, PagerButtonsThatMustDoNothing)
 {
     list->setData(notes(8));
     const int fills = list->rows().at(0)->fills;
@@ -150,13 +150,13 @@ TEST_F(ListWidgetTest, PagerButtonsThatMustDoNothing)
     EXPECT_EQ(shown().first(), "t20");
 }
 
-TEST_F(ListWidgetTest, APageChangeScrollsToTheTop)
+TEST_F(TaskListWidgetTest, APageChangeScrollsToTheTop)
 {
     list->setData(notes(30));
     expectPageMovesScrollToTop(list.get(), view(), [this] { return list->currentPage(); });
 }
 
-TEST_F(ListWidgetTest, CheckedIdsComeFromShownRowsOnly)
+TEST_F(TaskListWidgetTest, CheckedIdsComeFromShownRowsOnly)
 {
     list->setData(notes(10, true));
     EXPECT_EQ(list->checkedIds().size(), 10);

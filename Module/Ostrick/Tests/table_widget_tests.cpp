@@ -47,7 +47,7 @@ TableWidget::Rows rows(int n, bool checked = false)
     return rows;
 }
 
-class TableWidgetTest : public TaskViewTest {
+class TaskTableWidgetTest : public TaskViewTest {
 protected:
     void SetUp() override
     {
@@ -81,7 +81,7 @@ protected:
     std::unique_ptr<TableWidget> table;
 };
 
-TEST_F(TableWidgetTest, PagesOfTwentyRows)
+TEST_F(TaskTableWidgetTest, PagesOfTwentyRows)
 {
     EXPECT_EQ(shownRows(), 0);
     EXPECT_EQ(label("labCurPage"), "0");
@@ -121,7 +121,7 @@ TEST_F(TableWidgetTest, PagesOfTwentyRows)
     EXPECT_FALSE(pagerShown());
 }
 
-TEST_F(TableWidgetTest, PagerButtonsThatMustDoNothingAndScrollingToTheTop)
+TEST_F(TaskTableWidgetTest, PagerButtonsThatMustDoNothingAndScrollingToTheTop)
 {
     table->resize(1000, 400);
     table->setData(rows(20));
@@ -146,7 +146,7 @@ TEST_F(TableWidgetTest, PagerButtonsThatMustDoNothingAndScrollingToTheTop)
     }
 }
 
-TEST_F(TableWidgetTest, HeaderSectionZeroChecksAllShownRows)
+TEST_F(TaskTableWidgetTest, HeaderSectionZeroChecksAllShownRows)
 {
     table->setData(rows(23));
     button("btnPageNext")->click();
@@ -189,7 +189,7 @@ TEST_F(TableWidgetTest, HeaderSectionZeroChecksAllShownRows)
     EXPECT_EQ(plainSpy[0][0].toStringList(), QStringList({"t0", "t1"}));
 }
 
-TEST_F(TableWidgetTest, CheckedIdsSkipHiddenRows)
+TEST_F(TaskTableWidgetTest, CheckedIdsSkipHiddenRows)
 {
     table->setData(rows(20, true));
     EXPECT_EQ(table->checkedIds().size(), 20);
@@ -201,7 +201,7 @@ TEST_F(TableWidgetTest, CheckedIdsSkipHiddenRows)
     EXPECT_TRUE(table->itemAt(10, 0).checked); // the hidden row keeps its old item
 }
 
-TEST_F(TableWidgetTest, CellClicksReportModelRowAndColumn)
+TEST_F(TaskTableWidgetTest, CellClicksReportModelRowAndColumn)
 {
     table->setData(rows(21));
     button("btnPageNext")->click();
@@ -212,9 +212,16 @@ TEST_F(TableWidgetTest, CellClicksReportModelRowAndColumn)
     EXPECT_EQ(spy[0][0].toInt(), 0);
     EXPECT_EQ(spy[0][1].toInt(), 1);
     EXPECT_EQ(table->itemAt(0, 1).text, "Camera20");
+
+    // The cell's animation widget lies over the cell and lets the click through.
+    QApplication::processEvents();
+    ASSERT_EQ(cell(0, 1)->geometry().center(), rect.center());
+    QTest::mouseClick(cell(0, 1), Qt::LeftButton, {}, cell(0, 1)->rect().center());
+    ASSERT_EQ(spy.count(), 2);
+    EXPECT_EQ(spy[1][1].toInt(), 1);
 }
 
-TEST_F(TableWidgetTest, LoadingAnimatesAndStatusTipsFollowTheItems)
+TEST_F(TaskTableWidgetTest, LoadingAnimatesAndStatusTipsFollowTheItems)
 {
     TableWidget::Rows data = rows(2);
     data[0][1].kind = TableWidget::Loading;
@@ -234,7 +241,7 @@ TEST_F(TableWidgetTest, LoadingAnimatesAndStatusTipsFollowTheItems)
     EXPECT_EQ(cell(1, 1)->toolTip(), "");
 }
 
-TEST_F(TableWidgetTest, FreeColumnsShareTheRest)
+TEST_F(TaskTableWidgetTest, FreeColumnsShareTheRest)
 {
     TableWidget five(columns(5), nullptr);
     five.setFixedColumnWidth(3, 100);
@@ -251,7 +258,7 @@ TEST_F(TableWidgetTest, FreeColumnsShareTheRest)
     EXPECT_EQ(fiveView->horizontalHeader()->sectionResizeMode(4), QHeaderView::Fixed);
 }
 
-TEST_F(TableWidgetTest, WheelStepsArriveAsAThird)
+TEST_F(TaskTableWidgetTest, WheelStepsArriveAsAThird)
 {
     const QWheelEvent notch(QPointF(5, 5), QPointF(5, 5), QPoint(0, 5), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
                             Qt::NoScrollPhase, false, Qt::MouseEventSynthesizedBySystem);
@@ -276,7 +283,7 @@ TEST_F(TableWidgetTest, WheelStepsArriveAsAThird)
     EXPECT_LE(bar->value(), 6);
 }
 
-TEST_F(TableWidgetTest, ACellWithoutARecordReadsAsADefaultItem)
+TEST_F(TaskTableWidgetTest, ACellWithoutARecordReadsAsADefaultItem)
 {
     const Item item = table->itemAt(0, 1);
     EXPECT_EQ(item.kind, TableWidget::Empty);
