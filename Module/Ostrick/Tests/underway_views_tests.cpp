@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 
+#include "Common/functions.h"
 #include "Common/theme.h"
 #include "ModalDriver/ModalDriver.h"
 #include "Pages/underway_widget.h"
@@ -269,6 +270,7 @@ TEST_F(UnderwayViewsTest, UploadingWhileAnySubmissionIsNeitherFailedNorGone)
         const std::string id = addLocal(state);
         EXPECT_TRUE(page()->isUploading()) << state;
         EXPECT_TRUE(mainPage()->isUploading()) << state;
+        EXPECT_TRUE(Functions::isUploading()) << state; // the module's check
         transmit::UploadEntry failed = page()->findEntry(id).upload;
         failed.state = 5;
         page()->onUploadProgress(failed);
