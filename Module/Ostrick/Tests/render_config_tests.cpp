@@ -417,6 +417,13 @@ TEST_F(RenderConfigTest, SelectorSwapsRemovesAndFollowsTheSoftware)
     EXPECT_EQ(texts(left), QStringList({"Arnold 5", "Arnold 6", "Arnold 7"}));
     EXPECT_EQ(dialog.rendererSelector().selectedVersionIds(), QList<int>{1011});
 
+    // Double-clicks move versions as the arrows do.
+    emit left->itemDoubleClicked(left->item(1));
+    EXPECT_EQ(texts(right), QStringList({"V-Ray 5", "Arnold 6"}));
+    emit right->itemDoubleClicked(right->item(1));
+    EXPECT_EQ(texts(left), QStringList({"Arnold 5", "Arnold 6", "Arnold 7"}));
+    EXPECT_TRUE(logs->Contains("item pid:100"));
+
     // The software change empties the selections.
     dialog.findChild<QComboBox*>("cbSoftVer")->setCurrentIndex(1);
     EXPECT_TRUE(right->count() == 0);
