@@ -113,7 +113,8 @@ void UnderwayTest::TearDown()
 
 void UnderwayTest::openPage(const std::vector<TaskSpec>& tasks)
 {
-    signIn(syncReply(2, "new-user", tasks));
+    // No timed sync during a test: only the ones the page starts.
+    signIn(syncReply(600, "new-user", tasks));
     ASSERT_TRUE(TestKit::WaitFor([&] { return module()->currentIndex() == 1 && page()->isVisible(); }));
     settle();
 }
