@@ -167,12 +167,12 @@ TEST_F(UserDetailTest, ButtonsOpenTheirAddresses)
 {
     login();
     QStringList browsed;
-    UserDetailWidget::setBrowserOpener([&](QWidget* parent, const QString& address, const QString& title) {
+    ui::setBrowserOpener([&](QWidget* parent, const QString& address, const QString& title) {
         EXPECT_EQ(parent, Controller::instance()->root.data());
         browsed << address << title;
     });
     popup()->findChild<QToolButton*>("btnRecharge")->click();
-    UserDetailWidget::setBrowserOpener({});
+    ui::setBrowserOpener({});
     EXPECT_EQ(browsed, QStringList({session()->userPayUrl(), "充值"}));
 
     popup()->findChild<QToolButton*>("btnTicketRecharge")->click();

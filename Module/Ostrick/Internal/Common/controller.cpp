@@ -1,5 +1,7 @@
 #include "Common/controller.h"
 
+#include <Utils/Browser.h>
+
 Controller* Controller::instance()
 {
     static Controller hub;
@@ -18,10 +20,36 @@ void Controller::showWait(const std::function<void()>& work)
 
 namespace ui {
 
+namespace {
+
+// Set and read on the GUI thread only.
+BrowserOpener& browserOpener()
+{
+    static BrowserOpener opener;
+    return opener;
+}
+
+} // namespace
+
 void showWidgetAt(QWidget* widget, int x, int y)
 {
     widget->move(x, y);
     widget->show();
+}
+
+void openBrowser(QWidget* parent, const QString& url, const QString& title)
+{
+    if (browserOpener()) {
+        browserOpener()(parent, url, title);
+        return;
+    }
+    Browser browser(parent, url, title);
+    browser.exec();
+}
+
+void setBrowserOpener(BrowserOpener opener)
+{
+    browserOpener() = std::move(opener);
 }
 
 } // namespace ui

@@ -47,4 +47,13 @@ namespace ui {
 // Moves the widget to (x, y) and shows it.
 void showWidgetAt(QWidget* widget, int x, int y);
 
+// Shows the web page in the modal embedded browser window under `title` and
+// returns when the customer closes it. The address may carry the session
+// token: never logged.
+void openBrowser(QWidget* parent, const QString& url, const QString& title);
+// Test seam: while set, openBrowser hands its arguments to `opener` instead
+// (an empty function restores the browser window).
+using BrowserOpener = std::function<void(QWidget* parent, const QString& url, const QString& title)>;
+void setBrowserOpener(BrowserOpener opener);
+
 } // namespace ui

@@ -39,6 +39,11 @@ struct OstrickTiming : Utils::Timing<OstrickTiming> {
     std::chrono::milliseconds scriptCheckInterval{7200000};
     // The operational-message timer, started at every login.
     std::chrono::milliseconds messageInterval{7200000};
+    // The announcement bar: the first message after it starts, then each next one.
+    std::chrono::milliseconds hornFirstStep{1000};
+    std::chrono::milliseconds hornStep{5000};
+    // The advertising overlay's wait before the next picture.
+    std::chrono::milliseconds advCarousel{5000};
     // How long the settings page's "复制成功" tip stays.
     std::chrono::milliseconds copiedTipDuration{2000};
     // The turning picture's frame interval.

@@ -108,6 +108,12 @@ bool openUrl(const QString& address)
     return open(QUrl(address, QUrl::TolerantMode));
 }
 
+bool isWebAddress(const QString& address)
+{
+    const QString scheme = QUrl(address, QUrl::TolerantMode).scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
 void setUrlOpener(UrlOpener replacement)
 {
     std::lock_guard lock(openerMutex);

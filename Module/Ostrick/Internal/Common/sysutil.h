@@ -31,6 +31,10 @@ bool httpDownload(const QString& url, const QString& path, QString* error);
 // Asks the desktop to open the address (tolerant parsing) with its default
 // application; true when the desktop took the request. Nothing is logged.
 bool openUrl(const QString& address);
+// Whether the address is an http or https one: addresses that come from the
+// service are fetched or opened only then (another scheme could start a
+// local program).
+bool isWebAddress(const QString& address);
 
 // Test seam: while set, openUrl and openLocalFile hand the parsed address to `opener` instead
 // of the desktop and returns its answer. An empty function restores the

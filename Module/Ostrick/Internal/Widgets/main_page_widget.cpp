@@ -3,19 +3,29 @@
 #include <glog/logging.h>
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
+#include <QPainterPath>
 #include <QRadioButton>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include "Common/controller.h"
 #include "Common/sysutil.h"
+#include "Common/theme.h"
+#include "Common/thread_pool.h"
 #include "Pages/basic_settings_widget.h"
 #include "Pages/completed_widget.h"
+#include "Pages/model_convert_widget.h"
 #include "Pages/render_config_widget.h"
 #include "Pages/underway_widget.h"
 #include "Pages/web_tool_page.h"
+#include "Widgets/adv_widget.h"
+#include "Widgets/customer_widget.h"
+#include "Widgets/message_dialog.h"
+#include "Widgets/skin_change_widget.h"
+#include "Widgets/tool_tip.h"
 #include "application/application.h"
 #include "ui_main_page_widget.h"
 
@@ -25,17 +35,32 @@ namespace {
 // sync of the process shows no badge.
 std::atomic<int> completedBaseline{10000};
 
-// A page that names its menu entry, until the entry's own page is built.
-QWidget* entryPage(QWidget* parent, const QString& objectName, const QString& text)
+// The shared tool tip's text of a title-bar button.
+QString titleTip(const QObject* button)
 {
-    auto* page = new QWidget(parent);
-    page->setObjectName(objectName);
-    auto* layout = new QVBoxLayout(page);
-    auto* label = new QLabel(text, page);
-    label->setObjectName(QStringLiteral("labEntryName"));
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
-    return page;
+    static const QMap<QString, QString> tips = {
+        {QStringLiteral("btnLuckyDraw"), QStringLiteral("幸运抽奖")},
+        {QStringLiteral("btnActivity"), QStringLiteral("优惠活动")},
+        {QStringLiteral("btnCustomer"), QStringLiteral("在线客服")},
+        {QStringLiteral("btnManual"), QStringLiteral("用户须知")},
+        {QStringLiteral("btnSkin"), QStringLiteral("一键换肤")},
+    };
+    return tips.value(button->objectName());
+}
+
+// The picture scaled into the rectangle's size, kept in proportion.
+void drawScaled(QPainter& painter, const QRect& target, const QString& image)
+{
+    const QPixmap pixmap =
+        QPixmap(image).scaled(target.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    painter.drawPixmap(target, pixmap);
+}
+
+QPainterPath roundedClip(const QRect& rect)
+{
+    QPainterPath path;
+    path.addRoundedRect(rect, 4, 4);
+    return path;
 }
 
 } // namespace
@@ -45,6 +70,22 @@ MainPageWidget::MainPageWidget(QWidget* parent)
     , ui(std::make_unique<Ui::MainPageWidget>())
 {
     ui->setupUi(this);
+    theme::applySkin(this, QStringLiteral("main_page_widget"));
+    softwareListPending = true;
+
+    customerWidget = new CustomerWidget(this);
+    skinChangeWidget = new SkinChangeWidget(this);
+    adv = new AdvWidget();
+    connect(adv, &AdvWidget::sglCanShow, this, &MainPageWidget::slotShowAdvWidget);
+
+    underwayPage = new UnderwayWidget(this);
+    completedPage = new CompletedWidget(this);
+    modelConvertWidget = new ModelConvertWidget(this);
+    basicSettingsPage = new BasicSettingsWidget(this);
+    renderConfigPage = new RenderConfigWidget(this);
+    auto* fullView = new WgtOstrickFullView(this);
+    auto* modelView = new WgtOstrickModelView(this);
+    auto* wander = new WgtOstrickWander(this);
 
     underwayBadge = new QLabel(this);
     completedBadge = new QLabel(this);
@@ -53,51 +94,51 @@ MainPageWidget::MainPageWidget(QWidget* parent)
         badge->setFixedSize(23, 17);
         badge->setAlignment(Qt::AlignCenter);
     }
+    pendingCompleted = 0;
 
     menuGroup = new QButtonGroup(ui->listWgtMainMenu);
     menuGroup->setExclusive(true);
-    underwayPage = new UnderwayWidget(this);
     addMenuEntry(QStringLiteral("btn_main_menu_underway"), QStringLiteral("渲染中"), 44, underwayPage);
-    completedPage = new CompletedWidget(this);
     addMenuEntry(QStringLiteral("btn_main_menu_completed"), QStringLiteral("已完成"), 44, completedPage);
-    addMenuEntry(QStringLiteral("btn_main_menu_model_convert"), QStringLiteral("模型转换"), 44,
-                 entryPage(this, QStringLiteral("ModelConvertWidget"), QStringLiteral("模型转换")));
-    renderConfigPage = new RenderConfigWidget(this);
+    addMenuEntry(QStringLiteral("btn_main_menu_model_convert"), QStringLiteral("模型转换"), 44, modelConvertWidget);
     addMenuEntry(QStringLiteral("btn_main_menu_render_config"), QStringLiteral("渲染环境"), 44, renderConfigPage);
-    connect(this, &MainPageWidget::sglFindRenderSoftwareList, renderConfigPage,
-            &RenderConfigWidget::slotFindRenderSoftwareList);
-    connect(this, &MainPageWidget::sglFindRenderConfigList, renderConfigPage,
-            &RenderConfigWidget::slotFindRenderConfigList);
-    connect(this, &MainPageWidget::sglFindPlatformRenderPluginEnd, renderConfigPage,
-            &RenderConfigWidget::slotFindPlatformRenderPluginEnd);
-    basicSettingsPage = new BasicSettingsWidget(this);
     addMenuEntry(QStringLiteral("btn_main_menu_basic_settings"), QStringLiteral("基本设置"), 70, basicSettingsPage);
-    connect(basicSettingsPage, &BasicSettingsWidget::sglUpdateSuccess, this, &MainPageWidget::sglUpdateSuccess);
-    addMenuEntry(QStringLiteral("btn_main_menu_full_view"), QStringLiteral("全景发布"), 70,
-                 new WgtOstrickFullView(this));
-    addMenuEntry(QStringLiteral("btn_main_menu_model_view"), QStringLiteral("模型展示"), 44,
-                 new WgtOstrickModelView(this));
-    addMenuEntry(QStringLiteral("btn_main_menu_wander"), QStringLiteral("漫游制作"), 44, new WgtOstrickWander(this));
-
+    addMenuEntry(QStringLiteral("btn_main_menu_full_view"), QStringLiteral("全景发布"), 70, fullView);
+    addMenuEntry(QStringLiteral("btn_main_menu_model_view"), QStringLiteral("模型展示"), 44, modelView);
+    addMenuEntry(QStringLiteral("btn_main_menu_wander"), QStringLiteral("漫游制作"), 44, wander);
     connect(ui->listWgtMainMenu, &QListWidget::currentRowChanged, this, &MainPageWidget::slotMenuRowChanged);
     connect(ui->stackedWidget, &QStackedWidget::currentChanged, ui->listWgtMainMenu,
             [this](int index) { ui->listWgtMainMenu->setCurrentRow(index); });
     ui->listWgtMainMenu->setCurrentRow(0);
+    ui->wgtMainMenu->installEventFilter(this);
 
-    connect(ui->btnUserDetail, &QToolButton::clicked, this, &MainPageWidget::slotShowUserDetail);
-    connect(ui->btnVipLevel, &QToolButton::clicked, this, [] {
-        // A browser that cannot be started is not reported for the badge.
-        sysutil::openUrl(SessionRe::instance()->vipUrl());
-    });
-    QFont font(QStringLiteral("Alibaba PuHuiTi 2.0 55 Regular"));
-    font.setPixelSize(14);
-    ui->labBalance->setFont(font);
+    wireTitleBar();
 
+    connect(modelConvertWidget, &ModelConvertWidget::sglNewModelConvert, this, &MainPageWidget::slotModelConvertTask);
+    connect(basicSettingsPage, &BasicSettingsWidget::sglUpdateSuccess, this, &MainPageWidget::sglUpdateSuccess);
+    connect(this, &MainPageWidget::sglFindRenderSoftwareList, renderConfigPage,
+            &RenderConfigWidget::slotFindRenderSoftwareList);
+    connect(this, &MainPageWidget::sglFindPlatformRenderPluginEnd, renderConfigPage,
+            &RenderConfigWidget::slotFindPlatformRenderPluginEnd);
+    connect(this, &MainPageWidget::sglFindRenderConfigList, renderConfigPage,
+            &RenderConfigWidget::slotFindRenderConfigList);
+
+    // No widget shows Qt's own context menu; those that want one answer
+    // customContextMenuRequested themselves.
     for (QWidget* child : findChildren<QWidget*>())
         child->setContextMenuPolicy(Qt::CustomContextMenu);
 }
 
-MainPageWidget::~MainPageWidget() = default;
+MainPageWidget::~MainPageWidget()
+{
+    // The overlay hangs under the root widget, not under the page.
+    delete adv.data();
+}
+
+AdvWidget* MainPageWidget::advWidget() const
+{
+    return adv.data();
+}
 
 void MainPageWidget::addMenuEntry(const QString& objectName, const QString& text, int height, QWidget* page)
 {
@@ -113,6 +154,60 @@ void MainPageWidget::addMenuEntry(const QString& objectName, const QString& text
         ui->listWgtMainMenu->setCurrentRow(row);
     });
     ui->stackedWidget->addWidget(page);
+}
+
+void MainPageWidget::wireTitleBar()
+{
+    connect(ui->btnLuckyDraw, &QToolButton::clicked, this, &MainPageWidget::openLuckyDraw);
+    connect(ui->btnActivity, &QToolButton::clicked, this,
+            [this] { openWebPage(SessionRe::instance()->activityUrl()); });
+    connect(ui->btnCustomer, &QToolButton::clicked, this, &MainPageWidget::slotShowCustomerWgt);
+    connect(ui->btnManual, &QToolButton::clicked, this,
+            [this] { openWebPage(SessionRe::instance()->userNoticeUrl()); });
+    connect(ui->btnSkin, &QToolButton::clicked, this, &MainPageWidget::slotShowSkinChangeWgt);
+    connect(ui->btnVipLevel, &QToolButton::clicked, this, [] {
+        // A browser that cannot be started is not reported for the badge.
+        sysutil::openUrl(SessionRe::instance()->vipUrl());
+    });
+    connect(ui->btnUserDetail, &QToolButton::clicked, this, &MainPageWidget::slotShowUserDetail);
+    connect(ui->btnRecharge, &QToolButton::clicked, this, [] {
+        ui::openBrowser(Controller::instance()->root, SessionRe::instance()->userPayUrl(), QStringLiteral("充值"));
+    });
+    ui->btnVipLevel->setIconSize(QSize(25, 25));
+    QFont font(QStringLiteral("Alibaba PuHuiTi 2.0 55 Regular"));
+    font.setPixelSize(14);
+    ui->labBalance->setFont(font);
+    for (QWidget* button : {ui->btnSkin, ui->btnCustomer, ui->btnActivity, ui->btnManual, ui->btnLuckyDraw})
+        button->installEventFilter(this);
+}
+
+void MainPageWidget::openWebPage(const QString& url)
+{
+    // The addresses carry the session token: never logged.
+    if (!sysutil::openUrl(url))
+        MessageDialog::showOpenUrlError();
+}
+
+void MainPageWidget::openLuckyDraw()
+{
+    ui::openBrowser(Controller::instance()->root, SessionRe::instance()->activityAuthUrl(), QStringLiteral("抽奖"));
+    // The query blocks for up to 30 s: it runs on the pool and its count
+    // comes back on the GUI thread, through the guard.
+    QPointer<MainPageWidget> guard(this);
+    ThreadPool::Pool::instance()->run([guard = std::move(guard)]() mutable {
+        int remaining = 0;
+        QString error;
+        if (!SessionRe::instance()->findLuckySpinRemaining(&remaining, &error)) {
+            LOG(INFO) << "获取大转盘抽奖次数失败！";
+            LOG(ERROR) << error.toStdString();
+        }
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [guard = std::move(guard), remaining] {
+            if (MainPageWidget* page = guard.data()) {
+                page->luckySpinRemaining = remaining;
+                page->ui->wgtButtons->update();
+            }
+        }, Qt::QueuedConnection);
+    });
 }
 
 void MainPageWidget::slotMenuRowChanged(int row)
@@ -163,7 +258,7 @@ void MainPageWidget::setUserDetail(const UserDetailWidget::UserDetail& detail)
     QTimer::singleShot(0, this, [this, detail] {
         ui->labUserNickname->setText(QString::fromStdString(detail.nickname));
         ui->labBalance->setText(QString::fromStdString(detail.balance));
-        ui->btnVipLevel->setIcon(QIcon(QStringLiteral(":/images/vip_level_%1.png").arg(detail.vipLevel)));
+        ui->btnVipLevel->setIcon(QIcon(theme::vipLevelIcon(detail.vipLevel)));
     });
 }
 
@@ -174,21 +269,24 @@ void MainPageWidget::setCustomerQRUrl(const std::string& url)
 
 void MainPageWidget::setHornMessages(const QList<QString>& contents, const QMap<QString, QString>& jumpUrls)
 {
-    // The announcement bar that scrolls them joins the bottom bar later.
-    Q_UNUSED(contents);
-    Q_UNUSED(jumpUrls);
+    ui->wgtHorn->setHornMessages(contents, jumpUrls);
 }
 
 void MainPageWidget::setAdvMsg(const QList<QString>& imageUrls, const QMap<QString, QString>& jumpUrls)
 {
-    // The advertising window that shows them joins the page later.
-    Q_UNUSED(imageUrls);
-    Q_UNUSED(jumpUrls);
+    if (adv)
+        adv->setAdvMsg(imageUrls, jumpUrls);
 }
 
 bool MainPageWidget::isUploading() const
 {
     return underwayPage->isUploading();
+}
+
+void MainPageWidget::slotModelConvertTask(const QStringList& modelFiles, const QString& targetVer)
+{
+    underwayPage->submitModelConvertTask(modelFiles, targetVer);
+    ui->listWgtMainMenu->setCurrentRow(ui->stackedWidget->indexOf(underwayPage));
 }
 
 void MainPageWidget::slotShowUserDetail()
@@ -198,8 +296,98 @@ void MainPageWidget::slotShowUserDetail()
     ui::showWidgetAt(popup, at.x(), at.y());
 }
 
+void MainPageWidget::slotShowCustomerWgt()
+{
+    const QPoint at = ToolWidget::positionBelow(ui->btnCustomer, customerWidget->width());
+    ui::showWidgetAt(customerWidget, at.x(), at.y());
+}
+
+void MainPageWidget::slotShowSkinChangeWgt()
+{
+    const QPoint at = ToolWidget::positionBelow(ui->btnSkin, skinChangeWidget->width());
+    skinChangeWidget->showAt(at.x(), at.y());
+}
+
+void MainPageWidget::slotShowAdvWidget()
+{
+    if (!adv)
+        return;
+    adv->resize(size());
+    adv->showAt(x(), y());
+    activateWindow();
+    adv->activateWindow();
+}
+
+bool MainPageWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->wgtMainMenu) {
+        if (event->type() == QEvent::Paint)
+            paintMenuDecorations();
+        // A page hidden while it was sized lays its menu out only when shown.
+        else if (event->type() == QEvent::Resize)
+            placeBadges();
+    } else if (event->type() == QEvent::ToolTip) {
+        ToolTip::showTipAt(static_cast<QWidget*>(watched), titleTip(watched));
+    } else if (event->type() == QEvent::Leave) {
+        ToolTip::hideTip();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void MainPageWidget::paintMenuDecorations()
+{
+    const int skin = theme::currentSkin();
+    QListWidget* list = ui->listWgtMainMenu;
+    const QPoint listPos = list->pos();
+    QPainter painter(ui->wgtMainMenu);
+    if (skin == theme::kFreshSkin && list->currentItem()) {
+        const QRect r = list->visualItemRect(list->currentItem());
+        const int y = listPos.y() + r.y() + r.height() / 2 - 140;
+        QLinearGradient glow(0, y, 0, y + 280);
+        glow.setColorAt(0, QColor(255, 255, 255, 0));
+        glow.setColorAt(0.5, QColor(255, 255, 255, 255));
+        glow.setColorAt(1, QColor(255, 255, 255, 0));
+        painter.fillRect(QRect(listPos.x() + r.width() - 3, y, 3, 280), glow);
+    }
+    if (list->count() > 4) {
+        const int y = listPos.y() + list->visualItemRect(list->item(4)).y() + 78;
+        QColor pen("#5A638F");
+        if (skin == theme::kDarkSkin)
+            pen = QColor("#2F333D");
+        else if (skin == theme::kFreshSkin)
+            pen = QColor("#FFFFFF");
+        painter.setPen(pen);
+        painter.drawLine(50, y, 140, y);
+    }
+}
+
+void MainPageWidget::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int skin = theme::currentSkin();
+    if (skin == theme::kFreshSkin) {
+        painter.setClipPath(roundedClip(rect()));
+        drawScaled(painter, rect(), QStringLiteral(":/images/big_background_fresh.png"));
+        const QRect menu(0, 0, 210, height());
+        painter.setClipPath(roundedClip(menu));
+        drawScaled(painter, menu, QStringLiteral(":/images/main_menu_back_fresh.png"));
+    } else if (skin == theme::kDefaultSkin) {
+        painter.setClipPath(roundedClip(QRect(0, 0, 300, height())));
+        drawScaled(painter, QRect(0, 0, 202, height()), QStringLiteral(":/images/main_menu_back.png"));
+    }
+    QWidget::paintEvent(event);
+}
+
 void MainPageWidget::resizeEvent(QResizeEvent* event)
 {
+    placeBadges();
+    QWidget::resizeEvent(event);
+}
+
+void MainPageWidget::placeBadges()
+{
+    // At the right end of the underway and completed entries.
     QListWidget* list = ui->listWgtMainMenu;
     const int width = ui->wgtMainMenu->width();
     const int listY = list->y();
@@ -207,5 +395,4 @@ void MainPageWidget::resizeEvent(QResizeEvent* event)
         underwayBadge->move(width - 80, listY + list->visualItemRect(list->item(0)).y() + 4);
         completedBadge->move(width - 80, listY + list->visualItemRect(list->item(1)).y() + 4);
     }
-    QWidget::resizeEvent(event);
 }

@@ -1,10 +1,10 @@
 #pragma once
-// The main page after sign-in (page 1 of the root widget): the menu of eight
-// entries over the page stack, the title bar with the user's nickname,
-// member badge, balance and the user pop-up, and the two task badges. Rows 0
-// and 1 are the underway and completed pages; row 2 holds a page naming its
-// entry until its own page takes the place; row 3 is the render
-// environments, row 4 the basic settings, rows 5 to 7 the web-tool pages.
+// The main page after sign-in (page 1 of the root widget, built once and kept
+// across logouts): the menu of eight entries over the page stack with the two
+// task badges, the title bar (lucky draw, activities, customer service, user
+// notice, skin; nickname, member badge, user pop-up, balance and recharge),
+// the announcement bar, the advertising overlay, and the relays between the
+// module controller and the pages.
 #include <atomic>
 #include <map>
 #include <memory>
@@ -13,18 +13,24 @@
 
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include "Session/sessionRe.h"
 #include "Widgets/user_detail_widget.h"
 #include "application/task_entry.h"
 
+class AdvWidget;
 class BasicSettingsWidget;
 class CompletedWidget;
+class CustomerWidget;
+class ModelConvertWidget;
 class QButtonGroup;
-class RenderConfigWidget;
 class QLabel;
+class RenderConfigWidget;
+class SkinChangeWidget;
 class UnderwayWidget;
 namespace Ui {
 class MainPageWidget;
@@ -41,13 +47,18 @@ public:
     void updateTasks(const UnderwayTaskList& underway, const CompletedTaskMap& completed);
     void setUserDetail(const UserDetailWidget::UserDetail& detail);
     void setCustomerQRUrl(const std::string& url);
+    // GUI thread.
     void setHornMessages(const QList<QString>& contents, const QMap<QString, QString>& jumpUrls);
     void setAdvMsg(const QList<QString>& imageUrls, const QMap<QString, QString>& jumpUrls);
     // Whether a local submission is being packed or uploaded.
     bool isUploading() const;
 
-    // Written by the module controller after each login's first sync.
+    // The remaining lucky spins: written by the module controller after each
+    // login's first sync and by the page when the lucky-draw page closes.
     int luckySpinRemaining = 0;
+
+    // The advertising overlay while it exists (tests).
+    AdvWidget* advWidget() const;
 
 signals:
     void sglUpdateSuccess();
@@ -57,23 +68,39 @@ signals:
 
 public slots:
     void slotShowUserDetail();
+    void slotShowCustomerWgt();
+    void slotShowSkinChangeWgt();
+    void slotShowAdvWidget();
+    void slotModelConvertTask(const QStringList& modelFiles, const QString& targetVer);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void addMenuEntry(const QString& objectName, const QString& text, int height, QWidget* page);
+    void wireTitleBar();
     void slotMenuRowChanged(int row);
     void applyBadges(int underwayCount, int completedNew);
+    void openWebPage(const QString& url);
+    void openLuckyDraw();
+    void paintMenuDecorations();
+    void placeBadges();
 
     std::unique_ptr<Ui::MainPageWidget> ui;
-    QButtonGroup* menuGroup = nullptr;
+    CustomerWidget* customerWidget = nullptr;
+    SkinChangeWidget* skinChangeWidget = nullptr;
+    // The overlay deletes itself when the customer closes it.
+    QPointer<AdvWidget> adv;
     UnderwayWidget* underwayPage = nullptr;
     CompletedWidget* completedPage = nullptr;
-    QLabel* underwayBadge = nullptr;
-    QLabel* completedBadge = nullptr;
-    std::atomic<int> pendingCompleted{0};
-    bool softwareListPending = true;
+    ModelConvertWidget* modelConvertWidget = nullptr;
     RenderConfigWidget* renderConfigPage = nullptr;
     BasicSettingsWidget* basicSettingsPage = nullptr;
+    QLabel* underwayBadge = nullptr;
+    std::atomic<int> pendingCompleted{0};
+    QLabel* completedBadge = nullptr;
+    bool softwareListPending = true;
+    QButtonGroup* menuGroup = nullptr;
 };

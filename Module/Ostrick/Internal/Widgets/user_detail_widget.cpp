@@ -10,8 +10,6 @@
 #include <QPointer>
 #include <QUrl>
 
-#include <Utils/Browser.h>
-
 #include "Common/controller.h"
 #include "Common/fileutil.h"
 #include "Common/functions.h"
@@ -30,12 +28,6 @@ QPointer<UserDetailWidget> popupHolder;
 bool avatarLoaded = false;
 // The number of the latest accepted avatar request; jobs of older ones skip.
 std::atomic<int> latestAvatarRequest{0};
-
-UserDetailWidget::BrowserOpener& browserOpener()
-{
-    static UserDetailWidget::BrowserOpener opener;
-    return opener;
-}
 
 // One download of the cache file at a time.
 QMutex& avatarFileMutex()
@@ -64,26 +56,14 @@ bool UserDetailWidget::avatarEverLoaded()
     return avatarLoaded;
 }
 
-void UserDetailWidget::setBrowserOpener(BrowserOpener opener)
-{
-    browserOpener() = std::move(opener);
-}
-
 UserDetailWidget::UserDetailWidget(QWidget* parent)
     : ToolWidget(parent, 16)
     , ui(std::make_unique<Ui::UserDetailWidget>())
 {
     ui->setupUi(this);
     theme::applySkin(this, QStringLiteral("user_detail_widget"));
-    connect(ui->btnRecharge, &QToolButton::clicked, this, [this] {
-        QWidget* parent = Controller::instance()->root;
-        const QString url = SessionRe::instance()->userPayUrl();
-        if (browserOpener()) {
-            browserOpener()(parent, url, QStringLiteral("充值"));
-            return;
-        }
-        Browser browser(parent, url, QStringLiteral("充值"));
-        browser.exec();
+    connect(ui->btnRecharge, &QToolButton::clicked, this, [] {
+        ui::openBrowser(Controller::instance()->root, SessionRe::instance()->userPayUrl(), QStringLiteral("充值"));
     });
     connect(ui->btnTicketRecharge, &QToolButton::clicked, this,
             [this] { openLink(SessionRe::instance()->payTicketUrl()); });
@@ -134,8 +114,7 @@ void UserDetailWidget::requestAvatar(const QString& url)
 {
     const int request = ++latestAvatarRequest;
     // Only web addresses are fetched: anything else keeps the default picture.
-    const QString scheme = QUrl(url).scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+    if (!sysutil::isWebAddress(url))
         return;
     ThreadPool::Pool::instance()->run([url, request] {
         QImage image;

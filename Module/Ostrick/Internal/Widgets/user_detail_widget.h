@@ -34,10 +34,6 @@ public:
 
     void setUserDetail(const UserDetail& detail);
 
-    // Test seam: how the recharge page opens (empty: the modal browser window).
-    using BrowserOpener = std::function<void(QWidget* parent, const QString& url, const QString& title)>;
-    static void setBrowserOpener(BrowserOpener opener);
-
     // What the avatar area holds now (tests).
     QImage avatar() const { return avatarImage; }
     // Whether any avatar download has succeeded in this process.

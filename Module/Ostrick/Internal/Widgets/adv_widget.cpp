@@ -1,0 +1,171 @@
+#include "Widgets/adv_widget.h"
+
+#include <glog/logging.h>
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QRadioButton>
+#include <QTimer>
+
+#include "Common/controller.h"
+#include "Common/fileutil.h"
+#include "Common/functions.h"
+#include "Common/ostrick_timing.h"
+#include "Common/sysutil.h"
+#include "Common/theme.h"
+#include "Common/thread_pool.h"
+#include "ui_adv_widget.h"
+
+namespace {
+
+// The carousel is set up once per process.
+bool carouselStarted = false;
+
+int carouselInterval()
+{
+    return static_cast<int>(OstrickTiming::Get().advCarousel.count());
+}
+
+} // namespace
+
+AdvWidget::AdvWidget()
+    : Dialog(Controller::instance()->root, false)
+    , ui(std::make_unique<Ui::AdvWidget>())
+{
+    ui->setupUi(this);
+    timer = new QTimer(this);
+    timer->setObjectName(QStringLiteral("advTimer"));
+    timer->setInterval(carouselInterval());
+    setWindowFlags(windowFlags() | Qt::Tool | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowModality(Qt::ApplicationModal);
+    theme::applySkin(this, QStringLiteral("adv_widget"));
+
+    connect(ui->btnClose, &QToolButton::clicked, this, [this] {
+        close();
+        deleteLater();
+    });
+    connect(ui->btnNext, &QToolButton::clicked, this, [this] {
+        showNext();
+        restartWait();
+    });
+    connect(ui->btnLast, &QToolButton::clicked, this, [this] {
+        index -= 2;
+        showNext();
+        restartWait();
+    });
+    connect(&buttonGroup, &QButtonGroup::idClicked, this, [this](int id) {
+        index = id - 1;
+        showNext();
+        restartWait();
+    });
+    ui->wgtPic->installEventFilter(this);
+}
+
+AdvWidget::~AdvWidget() = default;
+
+void AdvWidget::setAdvMsg(const QList<QString>& imageUrls, const QMap<QString, QString>& jumpUrls)
+{
+    if (jumpUrls.isEmpty())
+        return;
+    const QString folder = fileutil::joinPath({Functions::applicationDir(), QStringLiteral("tmp")});
+    // The job hands its pictures back through the GUI thread, where the guard
+    // tells whether the overlay still exists.
+    QPointer<AdvWidget> guard(this);
+    ThreadPool::Pool::instance()->run([imageUrls, jumpUrls, folder, guard = std::move(guard)]() mutable {
+        QMap<QString, QString> downloaded;
+        for (int i = 0; i < imageUrls.size(); ++i) {
+            const QString& url = imageUrls.at(i);
+            // The address comes from the service: only web pictures are fetched.
+            if (!sysutil::isWebAddress(url)) {
+                LOG(WARNING) << "广告图片不是网页地址，已忽略: " << url.toStdString();
+                continue;
+            }
+            const QString path = folder + QStringLiteral("/adv_%1").arg(i);
+            QString error;
+            if (sysutil::httpDownload(url, path, &error))
+                downloaded.insert(path, jumpUrls.value(url));
+        }
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [guard = std::move(guard), downloaded] {
+            if (AdvWidget* overlay = guard.data())
+                overlay->takeImages(downloaded);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void AdvWidget::takeImages(const QMap<QString, QString>& downloaded)
+{
+    imageTable = downloaded;
+    if (!imageTable.isEmpty())
+        emit sglCanShow();
+}
+
+void AdvWidget::showAt(int x, int y)
+{
+    move(x, y);
+    show();
+    startCarousel();
+}
+
+void AdvWidget::showEvent(QShowEvent* event)
+{
+    if (QWidget* parent = parentWidget())
+        move(parent->mapToGlobal(QPoint(0, 0)));
+    Dialog::showEvent(event);
+}
+
+void AdvWidget::startCarousel()
+{
+    if (carouselStarted)
+        return;
+    carouselStarted = true;
+    for (QRadioButton* button : ui->wgtBtnGroup->findChildren<QRadioButton*>()) {
+        const int n = button->objectName().right(1).toInt();
+        if (n < imageTable.size())
+            buttonGroup.addButton(button, n);
+        else
+            button->hide();
+    }
+    ui->wgtPic->setAutoFillBackground(true);
+    showNext();
+    connect(timer, &QTimer::timeout, this, &AdvWidget::showNext);
+    timer->start();
+}
+
+void AdvWidget::showNext()
+{
+    if (imageTable.isEmpty())
+        return;
+    int next = index + 1;
+    if (next >= imageTable.size() || next < 0)
+        next = 0;
+    index = next;
+    const auto entry = std::next(imageTable.constBegin(), next);
+    const QPixmap picture =
+        QPixmap(entry.key()).scaled(ui->wgtPic->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    QPalette palette = ui->wgtPic->palette();
+    palette.setBrush(QPalette::All, QPalette::Window, QBrush(picture));
+    ui->wgtPic->setPalette(palette);
+    if (auto* button = ui->wgtBtnGroup->findChild<QRadioButton*>(QStringLiteral("btn%1").arg(next)))
+        button->setChecked(true);
+}
+
+void AdvWidget::restartWait()
+{
+    timer->setInterval(carouselInterval());
+}
+
+bool AdvWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->wgtPic && event->type() == QEvent::MouseButtonRelease && index >= 0
+        && index < imageTable.size()) {
+        const QString link = std::next(imageTable.constBegin(), index.load()).value();
+        // The link comes from the service: only web pages are opened.
+        if (sysutil::isWebAddress(link))
+            sysutil::openUrl(link);
+        else if (!link.isEmpty())
+            LOG(WARNING) << "广告链接不是网页地址，已忽略: " << link.toStdString();
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The advertising overlay: the service's promotion pictures over the module,
+// one at a time, with arrows, one radio button per picture (up to ten) and a
+// close button; every 5 s the next picture. It downloads the pictures itself
+// on the job pool into the application folder and announces sglCanShow once
+// at least one arrived. Closing deletes it.
+#include <atomic>
+#include <memory>
+
+#include <QButtonGroup>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <Utils/Dialog.h>
+
+class QTimer;
+namespace Ui {
+class AdvWidget;
+}
+
+class AdvWidget : public Dialog {
+    Q_OBJECT
+
+public:
+    // Over the module root widget.
+    AdvWidget();
+    ~AdvWidget() override;
+
+    // Picture addresses in message order and each address's link. An empty
+    // link map does nothing; otherwise one pool job downloads the pictures.
+    void setAdvMsg(const QList<QString>& imageUrls, const QMap<QString, QString>& jumpUrls);
+    // Moves to (x, y), shows and starts the carousel.
+    void showAt(int x, int y);
+
+    // The downloaded pictures (local path -> link) and the one on show (tests).
+    QMap<QString, QString> images() const { return imageTable; }
+    int currentIndex() const { return index; }
+
+signals:
+    void sglCanShow();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // GUI thread: the finished download job's pictures.
+    void takeImages(const QMap<QString, QString>& downloaded);
+    void startCarousel();
+    void showNext();
+    // A manual move: the next automatic change waits the whole interval again.
+    void restartWait();
+
+    std::unique_ptr<Ui::AdvWidget> ui;
+    QMap<QString, QString> imageTable;
+    std::atomic<int> index{-1};
+    QButtonGroup buttonGroup;
+    QTimer* timer = nullptr;
+};

@@ -1,0 +1,77 @@
+#include "Widgets/horn_widget.h"
+
+#include <glog/logging.h>
+
+#include <QTimer>
+
+#include "Common/ostrick_timing.h"
+#include "Common/sysutil.h"
+#include "Common/theme.h"
+#include "ui_horn_widget.h"
+
+namespace {
+
+// The rotation position, kept across message lists for the whole process:
+// a new list goes on where the old one stood (modulo its length).
+int rotationCounter = 0;
+
+} // namespace
+
+HornWidget::HornWidget(QWidget* parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::HornWidget>())
+{
+    ui->setupUi(this);
+    theme::applySkin(this, QStringLiteral("horn_widget"));
+    connect(ui->btnHornMsg, &QPushButton::clicked, this, &HornWidget::openCurrentLink);
+}
+
+HornWidget::~HornWidget() = default;
+
+void HornWidget::setHornMessages(const QList<QString>& newContents, const QMap<QString, QString>& newJumpUrls)
+{
+    if (newJumpUrls.isEmpty()) {
+        ui->btnHornMsg->setText(QStringLiteral("请保证余额充足，欠费将停止渲染"));
+        return;
+    }
+    jumpUrls = newJumpUrls;
+    contents = newContents;
+    startScroll();
+}
+
+void HornWidget::startScroll()
+{
+    if (timer)
+        return;
+    timer = new QTimer(this);
+    timer->setObjectName(QStringLiteral("hornTimer"));
+    connect(timer, &QTimer::timeout, this, &HornWidget::showNextMessage);
+    timer->start(static_cast<int>(OstrickTiming::Get().hornFirstStep.count()));
+}
+
+void HornWidget::showNextMessage()
+{
+    timer->setInterval(static_cast<int>(OstrickTiming::Get().hornStep.count()));
+    // A link table without texts has nothing to show (and nothing to divide by).
+    if (contents.isEmpty())
+        return;
+    const int i = rotationCounter % contents.size();
+    rotationCounter = i;
+    const QString& text = contents.at(i);
+    ui->btnHornMsg->setText(text);
+    currentUrl = jumpUrls.value(text);
+    ++rotationCounter;
+}
+
+void HornWidget::openCurrentLink()
+{
+    if (currentUrl.isEmpty())
+        return;
+    // The link comes from the service: only web pages are opened. A browser
+    // that cannot open it is not reported.
+    if (!sysutil::isWebAddress(currentUrl)) {
+        LOG(WARNING) << "公告链接不是网页地址，已忽略: " << currentUrl.toStdString();
+        return;
+    }
+    sysutil::openUrl(currentUrl);
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The one-line announcement bar at the bottom of the main page: a horn icon
+// and the service's text messages, one after another; a click opens the link
+// of the message on show. Without messages it reminds the customer to keep
+// the balance sufficient. GUI thread only.
+#include <memory>
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QWidget>
+
+class QTimer;
+namespace Ui {
+class HornWidget;
+}
+
+class HornWidget : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit HornWidget(QWidget* parent = nullptr);
+    ~HornWidget() override;
+
+    // The texts in the service's order and each text's link. An empty link
+    // table shows the reminder and keeps what rotates; otherwise both are
+    // replaced and the rotation starts (once).
+    void setHornMessages(const QList<QString>& contents, const QMap<QString, QString>& jumpUrls);
+    // Starts the rotation timer on the first call only.
+    void startScroll();
+
+    // The link of the message on show (tests).
+    QString currentLink() const { return currentUrl; }
+
+private:
+    void showNextMessage();
+    void openCurrentLink();
+
+    std::unique_ptr<Ui::HornWidget> ui;
+    QMap<QString, QString> jumpUrls;
+    QList<QString> contents;
+    QString currentUrl;
+    QTimer* timer = nullptr;
+};

@@ -1,0 +1,231 @@
+// The advertising overlay with pictures served over loopback HTTP (one of
+// them failing) and the carousel's wait shortened: what is downloaded, the
+// radio buttons, the order past ten, manual moves, links and closing.
+#include <QDir>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "Common/ostrick_timing.h"
+#include "WgtOstrick.h"
+#include "Widgets/adv_widget.h"
+#include "Widgets/main_page_widget.h"
+#include "main_page_test_kit.h"
+
+namespace {
+
+using OstrickTest::MainPageTest;
+
+class AdvWidgetTest : public MainPageTest {
+protected:
+    ~AdvWidgetTest() override { delete adv.data(); }
+
+    // Serves `count` pictures (those in `failing` answer 404) and hands them
+    // to the overlay with links "https://link.test/<i>"; waits for sglCanShow.
+    bool load(int count, const QList<int>& failing = {}, bool withLinks = true)
+    {
+        QStringList urls;
+        QMap<QString, QString> links;
+        for (int i = 0; i < count; ++i) {
+            const QString path = QStringLiteral("/pic/%1.png").arg(i);
+            const QString url = failing.contains(i) ? pictures->Url(path) : servePicture(path, QColor(20 * i, 90, 160));
+            urls << url;
+            links.insert(url, withLinks ? QStringLiteral("https://link.test/%1").arg(i) : QString());
+        }
+        QSignalSpy ready(adv.data(), &AdvWidget::sglCanShow);
+        adv->setAdvMsg(urls, links);
+        return ready.wait(5000);
+    }
+    QString file(int i) const { return QDir(appDir.path()).filePath(QStringLiteral("tmp/adv_%1").arg(i)); }
+    QStringList visibleButtons()
+    {
+        QStringList names;
+        for (QRadioButton* button : adv->findChildren<QRadioButton*>()) {
+            if (button->isVisible())
+                names << button->objectName();
+        }
+        names.sort();
+        return names;
+    }
+    QString checkedButton()
+    {
+        for (QRadioButton* button : adv->findChildren<QRadioButton*>()) {
+            if (button->isChecked())
+                return button->objectName();
+        }
+        return QString();
+    }
+    void clickPicture()
+    {
+        QWidget* picture = adv->findChild<QWidget*>("wgtPic");
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(20, 20), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(picture, &release);
+    }
+    void click(const char* name) { adv->findChild<QToolButton*>(name)->click(); }
+    QTimer* timer() { return adv->findChild<QTimer*>("advTimer"); }
+
+    QPointer<AdvWidget> adv = new AdvWidget();
+};
+
+TEST_F(AdvWidgetTest, AnEmptyLinkMapDownloadsNothing)
+{
+    QSignalSpy ready(adv.data(), &AdvWidget::sglCanShow);
+    adv->setAdvMsg({servePicture("/pic/0.png", Qt::red)}, {});
+    QTest::qWait(300);
+    EXPECT_EQ(ready.count(), 0);
+    EXPECT_EQ(pictures->RequestCount("/pic/0.png"), 0);
+    EXPECT_FALSE(QFile::exists(file(0)));
+}
+
+TEST_F(AdvWidgetTest, ThreePicturesShowThreeRadioButtonsAndWrapAround)
+{
+    ASSERT_TRUE(load(3));
+    EXPECT_EQ(adv->images().keys(), QStringList({file(0), file(1), file(2)}));
+    adv->showAt(0, 0);
+    EXPECT_EQ(visibleButtons(), QStringList({"btn0", "btn1", "btn2"}));
+    EXPECT_EQ(adv->currentIndex(), 0);
+    EXPECT_EQ(checkedButton(), "btn0");
+    click("btnNext");
+    click("btnNext");
+    EXPECT_EQ(checkedButton(), "btn2");
+    click("btnNext");
+    EXPECT_EQ(adv->currentIndex(), 0);
+    // The carousel goes on by itself.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return adv->currentIndex() == 1; }, 3000));
+    OstrickTest::saveScreenshot(adv, "advertising_overlay");
+}
+
+TEST_F(AdvWidgetTest, AFailedSecondDownloadLeavesTwo)
+{
+    ASSERT_TRUE(load(3, {1}));
+    EXPECT_EQ(adv->images().keys(), QStringList({file(0), file(2)}));
+    adv->showAt(0, 0);
+    EXPECT_EQ(visibleButtons(), QStringList({"btn0", "btn1"}));
+}
+
+TEST_F(AdvWidgetTest, NoPictureArrivingShowsNothing)
+{
+    QSignalSpy ready(adv.data(), &AdvWidget::sglCanShow);
+    adv->setAdvMsg({pictures->Url("/missing.png"), "file:///etc/hostname"},
+                   {{pictures->Url("/missing.png"), "https://l.test/"}, {"file:///etc/hostname", ""}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pictures->RequestCount("/missing.png") == 1; }, 3000));
+    QTest::qWait(200);
+    EXPECT_EQ(ready.count(), 0);
+    EXPECT_TRUE(adv->images().isEmpty());
+    // Only web pictures are fetched.
+    EXPECT_TRUE(logs->Contains("file:///etc/hostname"));
+}
+
+TEST_F(AdvWidgetTest, MoreThanTenFollowTheFileOrder)
+{
+    ASSERT_TRUE(load(12));
+    const QStringList order = adv->images().keys();
+    ASSERT_EQ(order.size(), 12);
+    EXPECT_EQ(order.mid(0, 4), QStringList({file(0), file(1), file(10), file(11)}));
+    EXPECT_EQ(order[4], file(2));
+    adv->showAt(0, 0);
+    EXPECT_EQ(visibleButtons().size(), 10);
+    // Entries past the tenth have no button: the last checked one stays.
+    adv->findChild<QRadioButton*>("btn9")->click();
+    EXPECT_EQ(adv->currentIndex(), 9);
+    click("btnNext");
+    EXPECT_EQ(adv->currentIndex(), 10);
+    EXPECT_EQ(checkedButton(), "btn9");
+}
+
+TEST_F(AdvWidgetTest, ArrowsAndRadioButtonsMoveAndRestartTheWait)
+{
+    OstrickTiming timing = OstrickTiming::Get();
+    timing.advCarousel = std::chrono::milliseconds(5000);
+    OstrickTiming::Set(timing);
+    ASSERT_TRUE(load(3));
+    adv->showAt(0, 0);
+    click("btnLast");
+    EXPECT_EQ(adv->currentIndex(), 0);
+    struct Step {
+        const char* button;
+        int index;
+    };
+    for (const Step& step : {Step{"btnNext", 1}, Step{"btn2", 2}, Step{"btnLast", 1}, Step{"btn0", 0}}) {
+        // The timer is a coarse one: it may fire up to 5 % late.
+        QTest::qWait(700);
+        EXPECT_LT(timer()->remainingTime(), 4600) << step.button;
+        if (auto* radio = adv->findChild<QRadioButton*>(step.button))
+            radio->click();
+        else
+            click(step.button);
+        EXPECT_EQ(adv->currentIndex(), step.index) << step.button;
+        EXPECT_GT(timer()->remainingTime(), 4700) << step.button;
+    }
+}
+
+TEST_F(AdvWidgetTest, ClickingThePictureOpensOnlyItsWebLink)
+{
+    QStringList urls = {servePicture("/a.png", Qt::red), servePicture("/b.png", Qt::green),
+                        servePicture("/c.png", Qt::blue)};
+    QSignalSpy ready(adv.data(), &AdvWidget::sglCanShow);
+    adv->setAdvMsg(urls, {{urls[0], "https://shop.test/a"}, {urls[1], ""}, {urls[2], "file:///bin/sh"}});
+    ASSERT_TRUE(ready.wait(5000));
+    adv->showAt(0, 0);
+    for (int i = 0; i < 3; ++i) {
+        clickPicture();
+        click("btnNext");
+    }
+    ASSERT_EQ(openedLinks.size(), 1);
+    EXPECT_EQ(openedLinks[0].toString(), "https://shop.test/a");
+}
+
+TEST_F(AdvWidgetTest, ClosingDeletesTheOverlay)
+{
+    ASSERT_TRUE(load(1));
+    adv->showAt(0, 0);
+    click("btnClose");
+    EXPECT_FALSE(adv->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return adv.isNull(); }, 2000));
+}
+
+// The module's overlay: the operational messages of the first fetch of the
+// run reach it through the controller and the main page shows it over itself.
+class MainPageAdvertisingTest : public MainPageTest {};
+
+TEST_F(MainPageAdvertisingTest, TheFirstMessagesShowTheOverlayAndClosingKeepsThePageGoing)
+{
+    pb::GetOperationalMessageResponse messages;
+    messages.mutable_basic()->set_ok(true);
+    for (int i = 0; i < 3; ++i) {
+        const QString path = QStringLiteral("/adv/%1.png").arg(i);
+        const QString url = i == 1 ? pictures->Url(path) : servePicture(path, QColor(200, 40 * i, 90));
+        pb::JumpUrlMessage* image = messages.add_imagemsg();
+        image->set_content(url.toStdString());
+        image->set_jumpurl("https://promo.test/" + std::to_string(i));
+    }
+    pb::JumpUrlMessage* text = messages.add_textmsg();
+    text->set_content("新年充值优惠");
+    text->set_jumpurl("https://promo.test/text");
+    fake->Set("GetOperationalMessage", messages);
+    signIn(OstrickTest::tasksReply(1, 0));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mainPage()->advWidget() && mainPage()->advWidget()->isVisible(); }, 5000));
+    AdvWidget* overlay = mainPage()->advWidget();
+    EXPECT_EQ(overlay->size(), mainPage()->size());
+    EXPECT_EQ(overlay->pos(), module()->mapToGlobal(QPoint(0, 0)));
+    EXPECT_EQ(overlay->images().size(), 2);
+    auto* horn = mainPage()->findChild<QPushButton*>("btnHornMsg");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return horn->text() == "新年充值优惠"; }, 3000));
+    OstrickTest::saveScreenshot(overlay, "main_page_advertising");
+
+    overlay->findChild<QToolButton*>("btnClose")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mainPage()->advWidget() == nullptr; }, 2000));
+    mainPage()->slotShowAdvWidget();
+    mainPage()->setAdvMsg({"https://x.test/a.png"}, {{"https://x.test/a.png", ""}});
+    horn->click();
+    ASSERT_FALSE(openedLinks.isEmpty());
+    EXPECT_EQ(openedLinks.last().toString(), "https://promo.test/text");
+}
+
+} // namespace

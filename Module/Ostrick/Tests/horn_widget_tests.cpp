@@ -1,0 +1,94 @@
+// The announcement bar with its 1000/5000 ms waits shortened: rotation,
+// the reminder without messages, a new list going on at the counter, links.
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "Common/ostrick_timing.h"
+#include "Widgets/horn_widget.h"
+#include "main_page_test_kit.h"
+
+namespace {
+
+using OstrickTest::MainPageTest;
+
+class HornWidgetTest : public MainPageTest {
+protected:
+    QString text() { return bar.findChild<QPushButton*>("btnHornMsg")->text(); }
+    // Waits until the bar shows `expected`.
+    bool shows(const QString& expected) { return QTest::qWaitFor([&] { return text() == expected; }, 3000); }
+    void click() { bar.findChild<QPushButton*>("btnHornMsg")->click(); }
+
+    HornWidget bar;
+};
+
+TEST_F(HornWidgetTest, RotatesThroughTheMessagesAndWrapsAround)
+{
+    EXPECT_EQ(text(), "兔年大吉！");
+    bar.setHornMessages({"A", "B", "C"}, {{"A", "https://a.test/"}, {"B", ""}, {"C", "http://c.test/"}});
+    EXPECT_EQ(text(), "兔年大吉！");
+    for (const QString expected : {"A", "B", "C", "A"})
+        ASSERT_TRUE(shows(expected)) << expected.toStdString();
+    EXPECT_EQ(bar.findChild<QTimer*>("hornTimer")->interval(), 300);
+}
+
+TEST_F(HornWidgetTest, AnEmptySetShowsTheReminderAndStartsNothing)
+{
+    bar.setHornMessages({}, {});
+    EXPECT_EQ(text(), "请保证余额充足，欠费将停止渲染");
+    EXPECT_EQ(bar.findChild<QTimer*>("hornTimer"), nullptr);
+    click();
+    EXPECT_TRUE(openedLinks.isEmpty());
+
+    bar.setHornMessages({"A", "B"}, {{"A", "https://a.test/"}, {"B", "https://b.test/"}});
+    ASSERT_TRUE(shows("A"));
+    // An empty set while rotating shows the reminder; the old texts go on.
+    bar.setHornMessages({}, {});
+    EXPECT_EQ(text(), "请保证余额充足，欠费将停止渲染");
+    ASSERT_TRUE(shows("B"));
+}
+
+TEST_F(HornWidgetTest, ANewListGoesOnAtTheCounterModuloItsLength)
+{
+    bar.setHornMessages({"1", "2", "3", "4", "5"}, {{"1", ""}, {"2", ""}, {"3", ""}, {"4", ""}, {"5", ""}});
+    ASSERT_TRUE(shows("5"));
+    bar.setHornMessages({"X", "Y"}, {{"X", ""}, {"Y", ""}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text() != "5"; }, 3000));
+    EXPECT_EQ(text(), "Y");
+}
+
+TEST_F(HornWidgetTest, ClickOpensOnlyTheWebLinkOfTheMessageOnShow)
+{
+    bar.setHornMessages({"A", "B", "C"}, {{"A", "https://a.test/x"}, {"B", ""}, {"C", "file:///bin/sh"}});
+    ASSERT_TRUE(shows("A"));
+    click();
+    ASSERT_TRUE(shows("B"));
+    click();
+    ASSERT_TRUE(shows("C"));
+    click();
+    ASSERT_EQ(openedLinks.size(), 1);
+    EXPECT_EQ(openedLinks[0].toString(), "https://a.test/x");
+    EXPECT_TRUE(logs->Contains("file:///bin/sh"));
+}
+
+TEST_F(HornWidgetTest, LinksWithoutTextsShowNothingInsteadOfFailing)
+{
+    bar.setHornMessages({}, {{"A", "https://a.test/"}});
+    QTest::qWait(200);
+    EXPECT_EQ(text(), "兔年大吉！");
+    EXPECT_TRUE(bar.currentLink().isEmpty());
+}
+
+TEST_F(HornWidgetTest, TheSameTextTwiceShowsTwiceWithItsOneLink)
+{
+    bar.setHornMessages({"A", "B", "A"}, {{"A", "https://a.test/"}, {"B", "https://b.test/"}});
+    for (const QString expected : {"A", "B", "A"}) {
+        ASSERT_TRUE(shows(expected));
+        EXPECT_EQ(bar.currentLink(), expected == "A" ? "https://a.test/" : "https://b.test/");
+        if (expected == "B") {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return text() != "B"; }, 3000));
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,339 @@
+// The main page as a new user meets it in the module widget, against the
+// fake service: the menu and its badges over syncs, the title bar's buttons,
+// tool tips and pop-ups, the user bar, the lucky draw and the screenshots.
+#include <algorithm>
+
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include "Common/theme.h"
+#include "Pages/login_widget.h"
+#include "Pages/completed_widget.h"
+#include "Pages/model_convert_widget.h"
+#include "Pages/underway_widget.h"
+#include "WgtOstrick.h"
+#include "Widgets/customer_widget.h"
+#include "Widgets/main_page_widget.h"
+#include "Widgets/skin_change_widget.h"
+#include "Widgets/tool_tip.h"
+#include "Widgets/user_detail_widget.h"
+#include "application/application.h"
+#include "main_page_test_kit.h"
+#include "skin_test_kit.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Kind = MessageBoxSink::Kind;
+using OstrickTest::tasksReply;
+
+class MainPageShellTest : public OstrickTest::MainPageTest {
+protected:
+    void signInWith(const pb::SyncAssetsResponse& reply)
+    {
+        module();
+        QSignalSpy synced(Application::instance(), &Application::sglSyncAssetsCompleted);
+        signIn(reply);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !synced.isEmpty(); }, 5000));
+        drainPosted();
+    }
+    QListWidget* menu() { return mainPage()->findChild<QListWidget*>("listWgtMainMenu"); }
+    QStackedWidget* stack() { return mainPage()->findChild<QStackedWidget*>("stackedWidget"); }
+    QToolButton* button(const char* name) { return mainPage()->findChild<QToolButton*>(name); }
+    QLabel* underwayBadge() { return badges().at(0); }
+    QLabel* completedBadge() { return badges().at(1); }
+    // The badge's text, or "hidden".
+    static QString shown(QLabel* badge) { return badge->isVisible() ? badge->text() : QStringLiteral("hidden"); }
+    // Where a pop-up of that width hangs below the button.
+    static QPoint below(QWidget* button, int width)
+    {
+        const QPoint corner = button->mapToGlobal(QPoint(0, 0));
+        return {corner.x() + button->width() / 2 - width / 2, corner.y() + button->height()};
+    }
+};
+
+TEST_F(MainPageShellTest, NewUserSeesEightEntriesWithRenderingFirst)
+{
+    // Signed in through the login form, as a customer does.
+    WgtOstrick* root = module();
+    pb::LoginResponse login;
+    login.mutable_basic()->set_ok(true);
+    login.set_sessiontoken("tok-0123456789abcdef");
+    login.set_userid(9);
+    fake->Set("Login", login);
+    fake->Set("SyncAssets", tasksReply(3, 40));
+    QSignalSpy synced(Application::instance(), &Application::sglSyncAssetsCompleted);
+    auto* form = qobject_cast<WgtOstrickLogin*>(root->widget(0));
+    const QList<QLineEdit*> fields = form->findChildren<QLineEdit*>();
+    ASSERT_GE(fields.size(), 2);
+    fields[0]->setText("user@example.com");
+    fields[1]->setText("secret");
+    form->SlotLogin();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !synced.isEmpty(); }, 10000));
+    drainPosted();
+    EXPECT_EQ(root->currentIndex(), 1);
+    const QStringList texts = {"渲染中", "已完成", "模型转换", "渲染环境", "基本设置", "全景发布", "模型展示", "漫游制作"};
+    ASSERT_EQ(menu()->count(), texts.size());
+    for (int row = 0; row < texts.size(); ++row) {
+        auto* entry = qobject_cast<QRadioButton*>(menu()->itemWidget(menu()->item(row)));
+        ASSERT_NE(entry, nullptr) << row;
+        EXPECT_EQ(entry->text(), texts[row]);
+    }
+    EXPECT_EQ(menu()->currentRow(), 0);
+    EXPECT_EQ(stack()->currentIndex(), 0);
+    EXPECT_TRUE(qobject_cast<QRadioButton*>(menu()->itemWidget(menu()->item(0)))->isChecked());
+    // Every entry has its own page.
+    EXPECT_NE(qobject_cast<UnderwayWidget*>(stack()->widget(0)), nullptr);
+    EXPECT_NE(qobject_cast<CompletedWidget*>(stack()->widget(1)), nullptr);
+    EXPECT_NE(qobject_cast<ModelConvertWidget*>(stack()->widget(2)), nullptr);
+    EXPECT_EQ(stack()->widget(3)->metaObject()->className(), QByteArray("RenderConfigWidget"));
+    EXPECT_EQ(stack()->widget(4)->metaObject()->className(), QByteArray("BasicSettingsWidget"));
+    EXPECT_EQ(shown(underwayBadge()), "3");
+    EXPECT_EQ(shown(completedBadge()), "hidden");
+    // Each badge sits at the right end of its entry.
+    const QPoint listPos = menu()->pos();
+    EXPECT_EQ(underwayBadge()->pos(), QPoint(200 - 80, listPos.y() + menu()->visualItemRect(menu()->item(0)).y() + 4));
+    EXPECT_EQ(completedBadge()->pos(), QPoint(200 - 80, listPos.y() + menu()->visualItemRect(menu()->item(1)).y() + 4));
+}
+
+TEST_F(MainPageShellTest, CompletedBadgeCountsWhatArrivedSinceTheLastVisit)
+{
+    signInWith(tasksReply(0, 40));
+    EXPECT_EQ(shown(underwayBadge()), "hidden");
+    EXPECT_EQ(shown(completedBadge()), "hidden");
+    syncWith(tasksReply(0, 42));
+    EXPECT_EQ(shown(completedBadge()), "2");
+    menu()->setCurrentRow(1);
+    EXPECT_EQ(shown(completedBadge()), "hidden");
+    syncWith(tasksReply(0, 43));
+    EXPECT_EQ(shown(completedBadge()), "1");
+}
+
+TEST_F(MainPageShellTest, DisappearingTasksHideTheBadgeButKeepTheCount)
+{
+    signInWith(tasksReply(1, 40));
+    syncWith(tasksReply(1, 42));
+    EXPECT_EQ(shown(completedBadge()), "2");
+    syncWith(tasksReply(0, 37));
+    EXPECT_EQ(shown(completedBadge()), "hidden");
+    EXPECT_EQ(shown(underwayBadge()), "hidden");
+    syncWith(tasksReply(0, 37));
+    EXPECT_EQ(shown(completedBadge()), "2");
+}
+
+TEST_F(MainPageShellTest, SoftwareListIsFetchedAtTheFirstVisitOfRenderEnvironmentsOnly)
+{
+    signInWith(tasksReply(0, 0));
+    // The login's own warm-up asks once; wait for it to settle.
+    ASSERT_TRUE(callsReach("FindPlatformRenderSoftware", 1));
+    QTest::qWait(100);
+    const size_t before = fake->CallCount("FindPlatformRenderSoftware");
+    QSignalSpy software(mainPage(), &MainPageWidget::sglFindRenderSoftwareList);
+    mainPage()->findChild<QRadioButton*>("btn_main_menu_render_config")->click();
+    EXPECT_EQ(stack()->currentIndex(), 3);
+    ASSERT_TRUE(software.wait(5000));
+    for (int row : {0, 3, 4, 3})
+        menu()->setCurrentRow(row);
+    QTest::qWait(200);
+    EXPECT_EQ(fake->CallCount("FindPlatformRenderSoftware"), before + 1);
+    EXPECT_EQ(logs->LinesStartingWith("获取软件列表").size(), 1u);
+}
+
+TEST_F(MainPageShellTest, SwitchingTheStackFromCodeMovesTheMenu)
+{
+    module();
+    stack()->setCurrentIndex(5);
+    EXPECT_EQ(menu()->currentRow(), 5);
+    EXPECT_TRUE(mainPage()->findChild<QRadioButton*>("btn_main_menu_full_view")->isChecked());
+    stack()->setCurrentIndex(2);
+    EXPECT_EQ(menu()->currentRow(), 2);
+    EXPECT_TRUE(mainPage()->findChild<QRadioButton*>("btn_main_menu_model_convert")->isChecked());
+}
+
+TEST_F(MainPageShellTest, AModelConversionGoesToTheUnderwayPageAndSwitchesToIt)
+{
+    module();
+    const QString scene = QDir(appDir.path()).filePath("a.max");
+    QFile file(scene);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("max scene");
+    file.close();
+    EXPECT_FALSE(mainPage()->isUploading());
+    menu()->setCurrentRow(2);
+    auto* page = qobject_cast<ModelConvertWidget*>(stack()->widget(2));
+    page->addModelFiles({scene});
+    page->findChild<QComboBox*>("comboBox")->setCurrentText("2018");
+    page->findChild<QToolButton*>("btnDo")->click();
+    EXPECT_EQ(menu()->currentRow(), 0);
+    EXPECT_EQ(stack()->currentIndex(), 0);
+    EXPECT_NE(qobject_cast<UnderwayWidget*>(stack()->widget(0)), nullptr);
+    EXPECT_TRUE(mainPage()->isUploading());
+    EXPECT_TRUE(logs->Contains("提交模型转换任务: " + scene.toStdString() + " => 2018"));
+}
+
+TEST_F(MainPageShellTest, TitleButtonsOpenTheirAddressesAndReportFailuresButTheBadge)
+{
+    signInWith(tasksReply(0, 0));
+    struct Case {
+        const char* button;
+        QString address;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"btnActivity", session()->activityUrl(), true},
+        {"btnManual", session()->userNoticeUrl(), true},
+        {"btnVipLevel", session()->vipUrl(), false},
+    };
+    for (bool opens : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.button) + (opens ? " opens" : " fails"));
+            openedLinks.clear();
+            sink->Clear();
+            answerLinks(opens);
+            button(c.button)->click();
+            ASSERT_EQ(openedLinks.size(), 1);
+            EXPECT_EQ(openedLinks[0], QUrl(c.address, QUrl::TolerantMode));
+            const auto errors = sink->Shown(Kind::Error);
+            ASSERT_EQ(errors.size(), !opens && c.reported ? 1 : 0);
+            if (!errors.isEmpty()) {
+                EXPECT_EQ(errors[0].title, "网页跳转失败");
+            }
+        }
+    }
+    // The two embedded pages open with the signed-in customer's addresses.
+    button("btnRecharge")->click();
+    ASSERT_EQ(browsed.size(), 1);
+    EXPECT_EQ(browsed[0], qMakePair(session()->userPayUrl(), QStringLiteral("充值")));
+    EXPECT_TRUE(browsed[0].first.contains("uid=7"));
+}
+
+TEST_F(MainPageShellTest, HoverShowsTheSharedToolTipAndLeavingHidesIt)
+{
+    module();
+    const std::pair<const char*, QString> tips[] = {{"btnLuckyDraw", "幸运抽奖"},
+                                                    {"btnActivity", "优惠活动"},
+                                                    {"btnCustomer", "在线客服"},
+                                                    {"btnManual", "用户须知"},
+                                                    {"btnSkin", "一键换肤"}};
+    for (const auto& [name, text] : tips) {
+        SCOPED_TRACE(name);
+        QToolButton* target = button(name);
+        EXPECT_TRUE(target->toolTip().isEmpty());
+        QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), target->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(target, &help);
+        ASSERT_NE(ToolTip::current(), nullptr);
+        EXPECT_TRUE(ToolTip::current()->isVisible());
+        EXPECT_EQ(ToolTip::current()->text(), text);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(target, &leave);
+        EXPECT_FALSE(ToolTip::current()->isVisible());
+    }
+}
+
+TEST_F(MainPageShellTest, PopUpsHangCentredBelowTheirButtons)
+{
+    signInWith(tasksReply(0, 0));
+    button("btnCustomer")->click();
+    auto* customer = mainPage()->findChild<CustomerWidget*>();
+    ASSERT_TRUE(customer->isVisible());
+    EXPECT_EQ(customer->pos(), below(button("btnCustomer"), customer->width()));
+    OstrickTest::saveScreenshot(customer, "main_page_customer_card");
+    customer->hide();
+
+    button("btnSkin")->click();
+    auto* skins = mainPage()->findChild<SkinChangeWidget*>();
+    ASSERT_TRUE(skins->isVisible());
+    EXPECT_EQ(skins->pos(), below(button("btnSkin"), skins->width()));
+    OstrickTest::saveScreenshot(skins, "main_page_skin_popup");
+    skins->hide();
+
+    button("btnUserDetail")->click();
+    UserDetailWidget* user = UserDetailWidget::instance();
+    ASSERT_TRUE(user->isVisible());
+    EXPECT_EQ(user->pos(), below(button("btnUserDetail"), user->width()));
+    user->hide();
+}
+
+TEST_F(MainPageShellTest, UserBarShowsNicknameBalanceAndBadge)
+{
+    module();
+    const auto* nickname = mainPage()->findChild<QLabel*>("labUserNickname");
+    const auto* balance = mainPage()->findChild<QLabel*>("labBalance");
+    EXPECT_EQ(nickname->text(), "name");
+    EXPECT_EQ(balance->text(), "88888888");
+    EXPECT_TRUE(button("btnVipLevel")->icon().pixmap(25, 25).isNull());
+    signInWith(tasksReply(0, 0));
+    EXPECT_EQ(nickname->text(), "小明");
+    EXPECT_EQ(balance->text(), "12.50");
+    EXPECT_FALSE(button("btnVipLevel")->icon().pixmap(25, 25).isNull());
+
+    UserDetailWidget::UserDetail level0;
+    level0.nickname = "阿强";
+    level0.balance = "0.00";
+    mainPage()->setUserDetail(level0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nickname->text() == "阿强"; }, 2000));
+    EXPECT_TRUE(button("btnVipLevel")->icon().pixmap(25, 25).isNull());
+}
+
+TEST_F(MainPageShellTest, LuckyDrawStoresTheCountWithoutBlocking)
+{
+    pb::FindLuckySpinRemainingResponse spins;
+    spins.mutable_basic()->set_ok(true);
+    spins.set_remaining(2);
+    fake->Set("FindLuckySpinRemaining", spins);
+    signInWith(tasksReply(0, 0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mainPage()->luckySpinRemaining == 2; }, 5000));
+
+    spins.set_remaining(7);
+    fake->Set("FindLuckySpinRemaining", FakeGrpc::Reply::Of(spins, 1500ms));
+    QElapsedTimer clock;
+    clock.start();
+    button("btnLuckyDraw")->click();
+    EXPECT_LT(clock.elapsed(), 1000);
+    ASSERT_EQ(browsed.size(), 1);
+    EXPECT_EQ(browsed[0], qMakePair(session()->activityAuthUrl(), QStringLiteral("抽奖")));
+    EXPECT_EQ(mainPage()->luckySpinRemaining, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mainPage()->luckySpinRemaining == 7; }, 5000));
+    // The address carries the session token: it stays out of the log.
+    EXPECT_FALSE(logs->Contains(browsed[0].first.toStdString()));
+}
+
+TEST_F(MainPageShellTest, AFailedSpinQueryOnlyLogs)
+{
+    signInWith(tasksReply(0, 0));
+    fake->Set("FindLuckySpinRemaining", OstrickTest::refusal<pb::FindLuckySpinRemainingResponse>("活动已结束"));
+    mainPage()->luckySpinRemaining = 3;
+    button("btnLuckyDraw")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mainPage()->luckySpinRemaining == 0; }, 5000));
+    const int info = logIndex("获取大转盘抽奖次数失败！");
+    ASSERT_GE(info, 0);
+    const std::vector<std::string> lines = logs->Lines();
+    EXPECT_TRUE(std::any_of(lines.begin() + info, lines.end(),
+                            [](const std::string& line) { return line.find("活动已结束") != std::string::npos; }));
+    EXPECT_TRUE(sink->Shown().isEmpty());
+}
+
+TEST_F(MainPageShellTest, ScreenshotsOfTheMainPageInEachSkin)
+{
+    signInWith(tasksReply(3, 40));
+    syncWith(tasksReply(3, 42));
+    for (int skin : {theme::kDefaultSkin, theme::kDarkSkin, theme::kFreshSkin}) {
+        theme::setSkin(skin);
+        EXPECT_EQ(mainPage()->styleSheet(), OstrickTest::SkinTest::sheet("main_page_widget", skin));
+        OstrickTest::saveScreenshot(module(), QStringLiteral("main_page_skin_%1").arg(skin));
+    }
+    theme::setSkin(theme::kDefaultSkin);
+}
+
+} // namespace
