@@ -119,6 +119,7 @@ std::expected<void, QString> OstrickDemo::Start(Context& context)
               TestKit::HttpReply::Text(200, QJsonDocument(QJsonObject{{"bs", address + ":8080"}}).toJson()));
     web.Route("GET", "/api/client_v2/maxScript", TestKit::HttpReply::Text(200, R"({"update": false})"));
     OstrickSeed::Fill(*state, web.Url("/ostrick/avatar.svg"));
+    state->user.set_customerwechatcodeurl(web.Url("/ostrick/wechat.svg").toStdString());
     for (const auto& [id, task] : state->tasks) {
         if (task.status() == pb::RenderSuccess)
             web.Route("GET", QString::fromStdString("/ostrick/results/" + id + ".zip"),

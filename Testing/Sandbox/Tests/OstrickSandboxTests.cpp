@@ -2,6 +2,8 @@
 // page and visit every page of the main menu.
 #include <QStackedWidget>
 
+#include <map>
+
 #include "SandboxTestKit.h"
 #include "Support/Wait.h"
 
@@ -20,9 +22,16 @@ TEST_F(OstrickSandbox, DemoAccountSignsInAndEveryPageShowsItsDemoRows)
     ASSERT_TRUE(TestKit::WaitFor([&] { return (main = Visible<QWidget>("MainPageWidget")); }, 20s));
     auto* pages = main->findChild<QStackedWidget*>("stackedWidget");
     ASSERT_NE(pages, nullptr);
+    // Rows of the pages that list the demo's tasks and configurations.
+    const std::map<int, std::pair<const char*, int>> rows = {
+        {0, {"UnderwayTaskWidget", 3}}, {1, {"CompletedTaskWidget", 3}}, {3, {"RenderConfigCard", 1}}};
+    ASSERT_EQ(pages->count(), 8);
     for (int index = 0; index < pages->count(); ++index) {
         pages->setCurrentIndex(index);
-        TestKit::WaitFor([] { return false; }, 300ms);
+        if (const auto found = rows.find(index); found != rows.end())
+            EXPECT_TRUE(ShowsWidgets(pages->widget(index), found->second.first, found->second.second)) << index;
+        else
+            TestKit::WaitFor([] { return false; }, 300ms);
         Screenshot(QString("OstrickPage%1").arg(index));
     }
 }

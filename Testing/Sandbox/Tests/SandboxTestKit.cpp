@@ -90,6 +90,20 @@ bool SandboxTest::ShowsRows(QWidget* page, int rows)
         15s);
 }
 
+bool SandboxTest::ShowsWidgets(QWidget* page, const char* className, int count)
+{
+    return TestKit::WaitFor(
+        [&] {
+            int shown = 0;
+            for (auto* widget : page->findChildren<QWidget*>()) {
+                if (widget->inherits(className) && widget->isVisible())
+                    ++shown;
+            }
+            return shown >= count;
+        },
+        15s);
+}
+
 void SandboxTest::Screenshot(const QString& name)
 {
     QApplication::processEvents();

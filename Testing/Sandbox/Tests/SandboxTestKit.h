@@ -41,6 +41,8 @@ protected:
     void Screenshot(const QString& name);
     // Waits until a view on show in `page` lists at least `rows` rows.
     bool ShowsRows(QWidget* page, int rows);
+    // Waits until `page` shows at least `count` widgets of that class.
+    bool ShowsWidgets(QWidget* page, const char* className, int count);
 
     QString root;            // the sandbox's private folder
     QStringList accounts;    // "name / password" of this brand, as printed
