@@ -15,6 +15,7 @@
 
 #include "Archive/Archive.h"
 #include "Ostrick/OstrickState.h"
+#include "Core/Replies.h"
 #include "Support/Files.h"
 #include "Support/Seal.h"
 
@@ -22,22 +23,6 @@ namespace Sandbox {
 namespace {
 
 using Reply = FakeGrpc::Reply;
-
-template <class Resp>
-Resp Accepted()
-{
-    Resp reply;
-    reply.mutable_basic()->set_ok(true);
-    return reply;
-}
-
-template <class Resp>
-Resp Refused(const std::string& msg)
-{
-    Resp reply;
-    reply.mutable_basic()->set_msg(msg);
-    return reply;
-}
 
 // A handler for a signed-in call: the request's token must be this session's.
 template <class Req, class Resp>

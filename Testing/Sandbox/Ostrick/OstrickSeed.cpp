@@ -22,7 +22,7 @@ void Fill(OstrickDemo::State& state, const QString& avatarUrl)
     state.user.set_avatarurl(avatarUrl.toStdString());
     state.user.set_userrole(pb::PayBySelf);
 
-    struct TaskSpec {
+    struct TaskSeed {
         const char* id;
         const char* scene;
         const char* camera;
@@ -33,7 +33,7 @@ void Fill(OstrickDemo::State& state, const QString& avatarUrl)
         int height;
         const char* tip;
     };
-    const TaskSpec specs[] = {
+    const TaskSeed seeds[] = {
         {"OT1001", "客厅.max", "VRayCam001", pb::MaxVRay, pb::Rendering, 1, 3000, 2000, ""},
         {"OT1002", "卧室.max", "Camera002", pb::MaxCorona, pb::Scheduling, 0, 2400, 1600, ""},
         {"OT1003", "产品.c4d", "Main", pb::C4dOctane, pb::EnvInstall, 0, 1920, 1080, ""},
@@ -42,36 +42,36 @@ void Fill(OstrickDemo::State& state, const QString& avatarUrl)
         {"OT1006", "外立面.max", "Camera003", pb::MaxVRay, pb::RenderFailure, 48, 4000, 3000, "贴图缺失，渲染失败"},
     };
     const std::int64_t now = Now();
-    for (const TaskSpec& spec : specs) {
+    for (const TaskSeed& seed : seeds) {
         pb::ClientTaskEntry task;
-        task.set_taskid(spec.id);
-        task.set_scenename(spec.scene);
-        task.set_cameraname(spec.camera);
-        task.set_rendertype(spec.type);
-        task.set_status(spec.status);
-        task.set_createat(now - spec.hoursAgo * 3600 - 600);
+        task.set_taskid(seed.id);
+        task.set_scenename(seed.scene);
+        task.set_cameraname(seed.camera);
+        task.set_rendertype(seed.type);
+        task.set_status(seed.status);
+        task.set_createat(now - seed.hoursAgo * 3600 - 600);
         task.set_sourcefilesize(256LL << 20);
-        task.set_renderwidth(spec.width);
-        task.set_renderheight(spec.height);
+        task.set_renderwidth(seed.width);
+        task.set_renderheight(seed.height);
         task.set_nodetype(pb::CPU_T096_G128_D256);
         task.set_nodetypedesc("96线程 128G");
-        task.set_tipmsg(spec.tip);
-        if (spec.status == pb::Rendering || spec.status == pb::RenderSuccess || spec.status == pb::RenderFailure) {
-            task.set_startat(now - spec.hoursAgo * 3600 - 300);
+        task.set_tipmsg(seed.tip);
+        if (seed.status == pb::Rendering || seed.status == pb::RenderSuccess || seed.status == pb::RenderFailure) {
+            task.set_startat(now - seed.hoursAgo * 3600 - 300);
             task.set_curmemoryprecent(42);
             task.set_maxmemoryprecent(67);
         }
-        if (spec.status == pb::RenderSuccess || spec.status == pb::RenderFailure) {
-            task.set_completedat(now - spec.hoursAgo * 3600 + 1800);
+        if (seed.status == pb::RenderSuccess || seed.status == pb::RenderFailure) {
+            task.set_completedat(now - seed.hoursAgo * 3600 + 1800);
             task.set_useseconds(2100);
             task.set_consumeoriginal(12.0f);
             task.set_consumeactual(9.6f);
             task.set_realcost(9.6f);
             task.set_consumediscountdesc("8折");
         }
-        if (spec.status == pb::RenderSuccess)
-            task.set_resultpackageurl(state.resultUrlBase + spec.id + ".zip");
-        state.tasks[spec.id] = task;
+        if (seed.status == pb::RenderSuccess)
+            task.set_resultpackageurl(state.resultUrlBase + seed.id + ".zip");
+        state.tasks[seed.id] = task;
     }
 
     pb::RenderConfig config;
@@ -127,24 +127,24 @@ pb::RenderPluginVersion PluginVersion(int id)
 
 std::vector<pb::RenderPlugin> Plugins(int softwareId)
 {
-    struct Spec {
+    struct Seed {
         int id;
         pb::PluginType type;
         const char* name;
         std::vector<int> versions;
     };
-    std::vector<Spec> specs;
+    std::vector<Seed> seeds;
     if (softwareId == 1 || softwareId == 2)
-        specs = {{10, pb::Renderer, "V-Ray", {101, 102}}, {11, pb::Renderer, "Corona", {111}}, {12, pb::Plugin, "Forest Pack", {121}}};
+        seeds = {{10, pb::Renderer, "V-Ray", {101, 102}}, {11, pb::Renderer, "Corona", {111}}, {12, pb::Plugin, "Forest Pack", {121}}};
     else if (softwareId == 3)
-        specs = {{30, pb::Renderer, "Octane", {301}}, {31, pb::Renderer, "Redshift", {302}}};
+        seeds = {{30, pb::Renderer, "Octane", {301}}, {31, pb::Renderer, "Redshift", {302}}};
     std::vector<pb::RenderPlugin> plugins;
-    for (const Spec& spec : specs) {
+    for (const Seed& seed : seeds) {
         pb::RenderPlugin plugin;
-        plugin.set_id(spec.id);
-        plugin.set_type(spec.type);
-        plugin.set_name(spec.name);
-        for (int version : spec.versions)
+        plugin.set_id(seed.id);
+        plugin.set_type(seed.type);
+        plugin.set_name(seed.name);
+        for (int version : seed.versions)
             *plugin.add_versions() = PluginVersion(version);
         plugins.push_back(plugin);
     }

@@ -8,28 +8,13 @@
 #include <algorithm>
 
 #include "Palumo/PalumoState.h"
+#include "Core/Replies.h"
 #include "Support/Seal.h"
 
 namespace Sandbox {
 namespace {
 
 using Reply = FakeGrpc::Reply;
-
-template <class Resp>
-Resp Accepted()
-{
-    Resp reply;
-    reply.mutable_basic()->set_ok(true);
-    return reply;
-}
-
-template <class Resp>
-Resp Refused(const std::string& msg)
-{
-    Resp reply;
-    reply.mutable_basic()->set_msg(msg);
-    return reply;
-}
 
 // A handler for a signed-in call: the "token" metadata must be this
 // session's, as the service's UNAUTHENTICATED status says otherwise.

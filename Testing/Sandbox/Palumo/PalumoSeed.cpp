@@ -40,7 +40,7 @@ void Fill(PalumoDemo::State& state, const QString& avatarUrl)
         (*state.rights.mutable_userrightsoss())[area.ossarea()] = oss;
     }
 
-    struct NodeSpec {
+    struct NodeSeed {
         const char* id;
         const char* title;
         pb::NodeType type;
@@ -49,7 +49,7 @@ void Fill(PalumoDemo::State& state, const QString& avatarUrl)
         pb::OssArea area;
         int hoursAgo;
     };
-    const NodeSpec specs[] = {
+    const NodeSeed seeds[] = {
         {"PN1001", "设计工作站", pb::GPU_3090_X1, "GPU 3090 ×1", pb::TaskStatusRunning, pb::TENCENT_SHANGHAI, 3},
         {"PN1002", "渲染机 A", pb::CPU_TENCENT_CVM_SA4_48XLARGE384, "CPU 192核", pb::TaskStatusRunning, pb::TENCENT_SHANGHAI, 20},
         {"PN1003", "建模机", pb::GPU_3090_X2, "GPU 3090 ×2", pb::TaskStatusCreating, pb::TENCENT_SHANGHAI, 0},
@@ -58,22 +58,22 @@ void Fill(PalumoDemo::State& state, const QString& avatarUrl)
     };
     const std::int64_t now = Now();
     int host = 11;
-    for (const NodeSpec& spec : specs) {
+    for (const NodeSeed& seed : seeds) {
         pb::TaskInfo node;
-        node.set_taskid(spec.id);
-        node.set_title(spec.title);
-        node.set_nodetype(spec.type);
-        node.set_nodetypetitle(spec.typeTitle);
-        node.set_status(spec.status);
-        node.set_ossarea(spec.area);
-        node.set_createtime(now - spec.hoursAgo * 3600);
-        if (spec.status == pb::TaskStatusRunning) {
+        node.set_taskid(seed.id);
+        node.set_title(seed.title);
+        node.set_nodetype(seed.type);
+        node.set_nodetypetitle(seed.typeTitle);
+        node.set_status(seed.status);
+        node.set_ossarea(seed.area);
+        node.set_createtime(now - seed.hoursAgo * 3600);
+        if (seed.status == pb::TaskStatusRunning) {
             node.set_publicip("127.0.0." + std::to_string(host++));
             node.set_password("Demo-Pass-1");
-            node.set_starttime(now - spec.hoursAgo * 3600 + 120);
-            node.set_consume(spec.hoursAgo * 2.5f);
+            node.set_starttime(now - seed.hoursAgo * 3600 + 120);
+            node.set_consume(seed.hoursAgo * 2.5f);
         }
-        state.nodes[spec.id] = node;
+        state.nodes[seed.id] = node;
     }
 
     pb::ImageInfo image;
@@ -95,13 +95,13 @@ void Fill(PalumoDemo::State& state, const QString& avatarUrl)
 std::vector<pb::NodeTypeDesc> Offers(pb::HardwareType hardware)
 {
     std::vector<pb::NodeTypeDesc> offers;
-    const std::tuple<pb::NodeType, const char*, const char*, float, pb::HardwareType> specs[] = {
+    const std::tuple<pb::NodeType, const char*, const char*, float, pb::HardwareType> seeds[] = {
         {pb::GPU_3090_X1, "GPU 3090 ×1", "24G 显存，适合设计与渲染", 6.5f, pb::GPU},
         {pb::GPU_3090_X2, "GPU 3090 ×2", "双卡，适合大场景", 12.0f, pb::GPU},
         {pb::CPU_TENCENT_CVM_SA4_48XLARGE384, "CPU 192核", "384G 内存", 9.9f, pb::CPU},
         {pb::CPU_ALIYUN_ECS_G7A_4XLARGE, "CPU 16核", "64G 内存", 2.2f, pb::CPU},
     };
-    for (const auto& [type, title, desc, price, kind] : specs) {
+    for (const auto& [type, title, desc, price, kind] : seeds) {
         if (hardware != pb::HARDWARE_TYPE_UNKNOWN && hardware != kind)
             continue;
         pb::NodeTypeDesc offer;

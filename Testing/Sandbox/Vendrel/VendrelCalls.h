@@ -7,28 +7,13 @@
 #include <string>
 
 #include "MotoFixture.h"
+#include "Core/Replies.h"
 #include "Support/Seal.h"
 #include "Vendrel/VendrelState.h"
 
 namespace Sandbox::VendrelCalls {
 
 using Reply = FakeGrpc::Reply;
-
-template <class Resp>
-Resp Accepted()
-{
-    Resp reply;
-    reply.mutable_basic()->set_ok(true);
-    return reply;
-}
-
-template <class Resp>
-Resp Refused(const std::string& msg)
-{
-    Resp reply;
-    reply.mutable_basic()->set_msg(msg);
-    return reply;
-}
 
 // A handler for a call that carries the session token: a wrong one is refused
 // as an expired login, the rest runs under the state's lock.

@@ -7,7 +7,7 @@
 namespace Sandbox::VendrelSeed {
 namespace {
 
-struct TaskSpec {
+struct TaskSeed {
     const char* id;
     pb::AppType app;
     pb::TaskMasterStatus status;
@@ -22,7 +22,7 @@ struct TaskSpec {
     const char* remark = "";
 };
 
-const TaskSpec kTasks[] = {
+const TaskSeed kTasks[] = {
     {"VD1001", pb::APP_TYPE_MAX, pb::TASK_MASTER_STATUS_PICTURE, "客厅效果图.max", "Camera001", 10, 4, 0, 2, 1},
     {"VD1002", pb::APP_TYPE_C4D, pb::TASK_MASTER_STATUS_TEST_FRAME_WAIT, "产品展示.c4d", "Main", 20, 3, 0, 0, 2,
      false, "先看测试帧"},
@@ -79,40 +79,40 @@ std::vector<VendrelFrame> Frames(const std::string& masterId, int total, int suc
 void Tasks(VendrelDemo::State& state)
 {
     const std::int64_t now = Now();
-    for (const TaskSpec& spec : kTasks) {
+    for (const TaskSeed& seed : kTasks) {
         VendrelTask task;
-        task.set_task_id(spec.id);
-        task.set_app_type(spec.app);
+        task.set_task_id(seed.id);
+        task.set_app_type(seed.app);
         task.set_node_type(kDemoNode);
-        task.set_task_status(spec.status);
-        task.set_create_time(now - spec.hoursAgo * 3600);
-        if (spec.status == pb::TASK_MASTER_STATUS_COMPLETED || spec.status == pb::TASK_MASTER_STATUS_DELETED)
-            task.set_completed_time(now - spec.hoursAgo * 3600 + 5400);
-        if (spec.paused)
+        task.set_task_status(seed.status);
+        task.set_create_time(now - seed.hoursAgo * 3600);
+        if (seed.status == pb::TASK_MASTER_STATUS_COMPLETED || seed.status == pb::TASK_MASTER_STATUS_DELETED)
+            task.set_completed_time(now - seed.hoursAgo * 3600 + 5400);
+        if (seed.paused)
             task.set_pause_time(now - 600);
-        task.set_scene_name(spec.scene);
-        task.set_camera_name(spec.camera);
-        task.set_render_range(spec.total > 1 ? "1-" + std::to_string(spec.total) : "1");
-        task.set_number_of_total(spec.total);
-        task.set_number_of_succeed(spec.succeed);
-        task.set_number_of_failure(spec.failure);
-        task.set_number_of_rendering(spec.rendering);
-        task.set_number_of_queueing(spec.total - spec.succeed - spec.failure - spec.rendering);
-        task.set_render_duration(spec.succeed * 600);
-        task.mutable_consume()->set_virtual_(spec.succeed * 1.25f);
-        task.mutable_consume()->set_real(spec.succeed * 1.0f);
-        task.mutable_consume()->set_original(spec.succeed * 1.5f);
-        task.set_upload_task_id(std::string("up-") + spec.id);
+        task.set_scene_name(seed.scene);
+        task.set_camera_name(seed.camera);
+        task.set_render_range(seed.total > 1 ? "1-" + std::to_string(seed.total) : "1");
+        task.set_number_of_total(seed.total);
+        task.set_number_of_succeed(seed.succeed);
+        task.set_number_of_failure(seed.failure);
+        task.set_number_of_rendering(seed.rendering);
+        task.set_number_of_queueing(seed.total - seed.succeed - seed.failure - seed.rendering);
+        task.set_render_duration(seed.succeed * 600);
+        task.mutable_consume()->set_virtual_(seed.succeed * 1.25f);
+        task.mutable_consume()->set_real(seed.succeed * 1.0f);
+        task.mutable_consume()->set_original(seed.succeed * 1.5f);
+        task.set_upload_task_id(std::string("up-") + seed.id);
         task.set_save_dir(state.saveDir.toStdString());
         task.set_oss_service(pb::OSS_SERVICE_AL_HZ);
-        task.set_render_type(spec.app == pb::APP_TYPE_C4D ? pb::RENDER_TYPE_C4D_OC : pb::RENDER_TYPE_MAX_VR);
-        task.set_remark(spec.remark);
+        task.set_render_type(seed.app == pb::APP_TYPE_C4D ? pb::RENDER_TYPE_C4D_OC : pb::RENDER_TYPE_MAX_VR);
+        task.set_remark(seed.remark);
         auto* download = task.mutable_sync_download();
-        download->set_total(spec.succeed);
-        download->set_downloaded(spec.status == pb::TASK_MASTER_STATUS_PICTURE ? 0 : spec.succeed);
+        download->set_total(seed.succeed);
+        download->set_downloaded(seed.status == pb::TASK_MASTER_STATUS_PICTURE ? 0 : seed.succeed);
         download->set_status(pb::SYNC_DOWNLOAD_STATUS_UNDERWAY);
-        state.tasks[spec.id] = task;
-        state.frames[spec.id] = Frames(spec.id, spec.total, spec.succeed, spec.failure, spec.rendering);
+        state.tasks[seed.id] = task;
+        state.frames[seed.id] = Frames(seed.id, seed.total, seed.succeed, seed.failure, seed.rendering);
     }
 }
 
@@ -150,20 +150,20 @@ bs::FindRenderConfigResp RenderConfig(const std::vector<bs::FindRenderConfigResp
         item->set_app_type(type);
         item->set_display_name(name);
     }
-    struct PluginSpec {
+    struct PluginSeed {
         int id;
         const char* name;
         bool render;
         std::vector<std::pair<int, const char*>> versions;
     };
-    struct SoftwareSpec {
+    struct SoftwareSeed {
         int id;
         pb::AppType type;
         const char* version;
         const char* name;
-        std::vector<PluginSpec> plugins;
+        std::vector<PluginSeed> plugins;
     };
-    const SoftwareSpec software[] = {
+    const SoftwareSeed software[] = {
         {1, pb::APP_TYPE_MAX, "2020", "3ds Max 2020",
          {{10, "V-Ray", true, {{101, "V-Ray 4.3"}, {102, "V-Ray 5.2"}}}, {11, "Forest Pack", false, {{111, "7.2"}}}}},
         {2, pb::APP_TYPE_MAX, "2022", "3ds Max 2022", {{12, "Corona", true, {{121, "Corona 8"}}}}},
@@ -171,18 +171,18 @@ bs::FindRenderConfigResp RenderConfig(const std::vector<bs::FindRenderConfigResp
         {4, pb::APP_TYPE_MYA, "2022", "Maya 2022", {{40, "Arnold", true, {{401, "Arnold 6"}}}}},
         {5, pb::APP_TYPE_BLD, "3.6", "Blender 3.6", {{50, "Cycles", true, {{501, "Cycles 3.6"}}}}},
     };
-    for (const SoftwareSpec& spec : software) {
+    for (const SoftwareSeed& seed : software) {
         auto* item = reply.add_software_list();
-        item->set_id(spec.id);
-        item->set_app_type(spec.type);
-        item->set_app_ver(spec.version);
-        item->set_display_name(spec.name);
-        for (const PluginSpec& pluginSpec : spec.plugins) {
+        item->set_id(seed.id);
+        item->set_app_type(seed.type);
+        item->set_app_ver(seed.version);
+        item->set_display_name(seed.name);
+        for (const PluginSeed& pluginSeed : seed.plugins) {
             auto* plugin = item->add_plugin_list();
-            plugin->set_id(pluginSpec.id);
-            plugin->set_display_name(pluginSpec.name);
-            plugin->set_is_render(pluginSpec.render);
-            for (const auto& [id, name] : pluginSpec.versions) {
+            plugin->set_id(pluginSeed.id);
+            plugin->set_display_name(pluginSeed.name);
+            plugin->set_is_render(pluginSeed.render);
+            for (const auto& [id, name] : pluginSeed.versions) {
                 auto* version = plugin->add_version_list();
                 version->set_id(id);
                 version->set_display_name(name);
@@ -200,12 +200,12 @@ bs::FindRenderConfigResp RenderConfig(const std::vector<bs::FindRenderConfigResp
 std::vector<pb::UsableNodeType> NodeTypes()
 {
     std::vector<pb::UsableNodeType> types;
-    const std::tuple<pb::NodeType, const char*, const char*, pb::UsableNodeType::StockStatus, bool> specs[] = {
+    const std::tuple<pb::NodeType, const char*, const char*, pb::UsableNodeType::StockStatus, bool> seeds[] = {
         {kDemoNode, "CPU 32核 128G", "适合大多数效果图", pb::UsableNodeType::STOCK_STATUS_FULL, false},
         {pb::NODE_TYPE_CPU_G8A_C064_G256_D0500, "CPU 64核 256G", "大场景", pb::UsableNodeType::STOCK_STATUS_LESS, false},
         {pb::NODE_TYPE_GPU_4090D_X1_D0500, "GPU 4090D ×1", "GPU 渲染器", pb::UsableNodeType::STOCK_STATUS_FULL, true},
     };
-    for (const auto& [type, title, detail, stock, gpu] : specs) {
+    for (const auto& [type, title, detail, stock, gpu] : seeds) {
         pb::UsableNodeType item;
         item.set_node_type(type);
         item.set_title(title);
