@@ -24,7 +24,11 @@ QString Program()
 
 void SandboxTest::TearDown()
 {
+    // The window's pages (a web page among them) end while the application
+    // still runs: their deferred deletions are run here, not at exit.
     window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
     if (sandbox && sandbox->state() != QProcess::NotRunning) {
         sandbox->terminate();
         EXPECT_TRUE(sandbox->waitForFinished(30'000)) << "the sandbox did not stop";
