@@ -31,7 +31,7 @@ TEST_F(OstrickSandbox, DemoAccountSignsInAndEveryPageShowsItsDemoRows)
         if (const auto found = rows.find(index); found != rows.end())
             EXPECT_TRUE(ShowsWidgets(pages->widget(index), found->second.first, found->second.second)) << index;
         else
-            TestKit::WaitFor([] { return false; }, 300ms);
+            EXPECT_TRUE(TestKit::WaitFor([&] { return pages->widget(index)->isVisible(); }));
         Screenshot(QString("OstrickPage%1").arg(index));
     }
 }

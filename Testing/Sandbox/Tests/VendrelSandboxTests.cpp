@@ -30,7 +30,7 @@ TEST_F(VendrelSandbox, DemoAccountSignsInAndEveryTabShowsItsDemoRows)
         if (rows > 0)
             EXPECT_TRUE(ShowsRows(pages->widget(index), rows)) << name;
         else
-            TestKit::WaitFor([] { return false; }, 300ms);
+            EXPECT_TRUE(TestKit::WaitFor([&] { return pages->widget(index)->isVisible(); }));
         Screenshot(name);
     }
 }

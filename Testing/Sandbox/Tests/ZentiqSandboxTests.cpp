@@ -16,8 +16,24 @@ TEST_F(ZentiqSandbox, TheTabShowsTheDemoPage)
     QWebEngineView* view = nullptr;
     ASSERT_TRUE(TestKit::WaitFor([&] { return (view = Visible<QWebEngineView>(nullptr)) && view->title() == "Zentiq 演示"; }, 60s))
         << (view ? view->title().toStdString() : "no view");
-    // Let the pictures paint.
-    TestKit::WaitFor([] { return false; }, 1500ms);
+    // The page's pictures have arrived from the sandbox.
+    bool asked = false;
+    bool loaded = false;
+    ASSERT_TRUE(TestKit::WaitFor(
+        [&] {
+            // No question is left on its way once the answer is yes.
+            if (!loaded && !asked) {
+                asked = true;
+                view->page()->runJavaScript(
+                    "Array.from(document.images).every(function (i) { return i.complete && i.naturalWidth > 0; })",
+                    [&](const QVariant& result) {
+                        loaded = result.toBool();
+                        asked = false;
+                    });
+            }
+            return loaded;
+        },
+        20s));
     Screenshot("ZentiqPage");
 }
 
