@@ -15,7 +15,9 @@
 //   hang             start a child in the same process group, then wait
 //                    until killed
 // Scene keys besides "mode": "tips" (the tips.json object), "askTokenAgain"
-// (ask the token once more after the report).
+// (ask the token once more after the report), "files" (further files of the
+// report folder: name -> JSON written there, taking the place of a default
+// one: the task's upload.json, a richer taskInfo.json).
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -133,6 +135,12 @@ void Report(int port, const QString& token, const QJsonObject& scene, const QStr
     };
     WriteFile(dir + "/tips.json", tips);
     WriteFile(dir + "/taskInfo.json", QJsonDocument(taskInfo).toJson());
+    const QJsonObject files = scene.value("files").toObject();
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        const QJsonValue value = it.value();
+        WriteFile(dir + "/" + QFileInfo(it.key()).fileName(),
+                  value.isArray() ? QJsonDocument(value.toArray()).toJson() : QJsonDocument(value.toObject()).toJson());
+    }
     const QByteArray reply = Ask(port, {{"cmd", 3},
                                         {"temp_dir", QString::fromLatin1(dir.toUtf8().toBase64())},
                                         {"token", token}});

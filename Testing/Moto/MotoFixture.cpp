@@ -59,10 +59,11 @@ QString UniqueBucketName(const QString& hint)
 
 namespace {
 
-// One PUT signed by libcurl's own signer with the fixture's key; the path is
-// already percent-encoded. The error names `what`.
-std::expected<void, QString> SignedPut(const MotoState& state, const QByteArray& path, const QByteArray& content,
-                                       const QString& what)
+// One PUT (with `content`) or GET (`get`) signed by libcurl's own signer with
+// the fixture's key; the path is already percent-encoded. The reply's body, or
+// an error that names `what`.
+std::expected<QByteArray, QString> SignedRequest(const MotoState& state, const QByteArray& path, const QByteArray& content,
+                                                 const QString& what, bool get = false)
 {
     CURL* curl = curl_easy_init();
     if (!curl)
@@ -77,7 +78,7 @@ std::expected<void, QString> SignedPut(const MotoState& state, const QByteArray&
         const QByteArray* data;
         qsizetype offset = 0;
     } source{&content};
-    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, get ? 0L : 1L);
     curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(content.size()));
     curl_easy_setopt(curl, CURLOPT_READFUNCTION, +[](char* out, size_t size, size_t count, void* in) {
         auto* from = static_cast<Source*>(in);
@@ -106,7 +107,20 @@ std::expected<void, QString> SignedPut(const MotoState& state, const QByteArray&
         return std::unexpected(QString("%1 failed: %2").arg(what, curl_easy_strerror(code)));
     if (status != 200)
         return std::unexpected(QString("%1 failed: HTTP %2 %3").arg(what).arg(status).arg(QString::fromUtf8(body)));
+    return body;
+}
+
+std::expected<void, QString> SignedPut(const MotoState& state, const QByteArray& path, const QByteArray& content,
+                                       const QString& what)
+{
+    if (auto done = SignedRequest(state, path, content, what); !done)
+        return std::unexpected(done.error());
     return {};
+}
+
+QByteArray ObjectPath(const QString& bucket, const QString& key)
+{
+    return "/" + bucket.toUtf8() + "/" + QUrl::toPercentEncoding(key, "/");
 }
 
 } // namespace
@@ -119,8 +133,12 @@ std::expected<void, QString> CreateBucket(const MotoState& state, const QString&
 std::expected<void, QString> PutObject(const MotoState& state, const QString& bucket, const QString& key,
                                        const QByteArray& content)
 {
-    const QByteArray path = "/" + bucket.toUtf8() + "/" + QUrl::toPercentEncoding(key, "/");
-    return SignedPut(state, path, content, "storing " + bucket + "/" + key);
+    return SignedPut(state, ObjectPath(bucket, key), content, "storing " + bucket + "/" + key);
+}
+
+std::expected<QByteArray, QString> GetObject(const MotoState& state, const QString& bucket, const QString& key)
+{
+    return SignedRequest(state, ObjectPath(bucket, key), {}, "reading " + bucket + "/" + key, true);
 }
 
 std::expected<QString, QString> NewBucket(const MotoState& state, const QString& hint)

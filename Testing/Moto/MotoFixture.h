@@ -31,6 +31,9 @@ std::expected<void, QString> CreateBucket(const MotoState& state, const QString&
 std::expected<void, QString> PutObject(const MotoState& state, const QString& bucket, const QString& key,
                                        const QByteArray& content);
 
+// The object stored under `key` (read with the fixture's key as well).
+std::expected<QByteArray, QString> GetObject(const MotoState& state, const QString& bucket, const QString& key);
+
 // UniqueBucketName + CreateBucket.
 std::expected<QString, QString> NewBucket(const MotoState& state, const QString& hint = QString());
 

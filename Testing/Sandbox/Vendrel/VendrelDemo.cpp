@@ -187,11 +187,12 @@ std::expected<void, QString> VendrelDemo::Start(Context& context)
 
 void VendrelDemo::Render(const std::string& id, int frames)
 {
-    // One step per frame and two for scheduling; once a step finds nothing
-    // to do (paused, waiting for a confirmation, finished) the script idles.
+    // Two steps for scheduling, one that starts the first frame and one per
+    // frame; once a step finds nothing to do (paused, waiting for a
+    // confirmation, finished) the script idles.
     auto alive = std::make_shared<bool>(true);
     std::vector<Timeline::Step> script;
-    for (int i = 0; i < frames + 2; ++i)
+    for (int i = 0; i < frames + 3; ++i)
         script.push_back({1, [this, id, alive]() {
                               if (*alive)
                                   *alive = Advance(*state, *context, id);

@@ -1,4 +1,5 @@
 // The Vendrel sandbox's answers to the client's calls, over its state.
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -33,6 +34,12 @@ std::vector<T> Page(const std::vector<T>& items, const pb::PageReq& page, pb::Pa
     return slice;
 }
 
+// Where an upload's lists go in the bucket.
+std::string UploadJsonPrefix(const std::string& taskId)
+{
+    return "uploads/" + taskId + "/json/";
+}
+
 // Scene and camera of an uploaded task's json, with the demo's defaults.
 std::pair<std::string, std::string> SceneAndCamera(const std::string& json)
 {
@@ -42,7 +49,7 @@ std::pair<std::string, std::string> SceneAndCamera(const std::string& json)
     for (const auto& item : top.value("AllCameras").toArray()) {
         const QJsonObject object = item.toObject();
         if (object.value("isAct").toBool(true)) {
-            camera = object.value("name").toString();
+            camera = object.value("Name").toString(object.value("name").toString());
             break;
         }
     }
@@ -51,6 +58,29 @@ std::pair<std::string, std::string> SceneAndCamera(const std::string& json)
     if (camera.isEmpty())
         camera = "Camera001";
     return {scene.section('/', -1).section('\\\\', -1).toStdString(), camera.toStdString()};
+}
+
+// As the service does before it takes a task on: the upload's lists and every
+// file its record names are in the store. The text of what is missing.
+std::expected<void, QString> CheckUpload(const TestKit::MotoState& moto, const std::string& taskId)
+{
+    const QString prefix = QString::fromStdString(UploadJsonPrefix(taskId));
+    for (const char* name : {"taskInfo.json", "upload.json"}) {
+        if (auto listed = TestKit::GetObject(moto, VendrelDemo::kBucket, prefix + name); !listed)
+            return std::unexpected(QString("上传不完整，缺少%1").arg(name));
+    }
+    const auto record = TestKit::GetObject(moto, VendrelDemo::kBucket, prefix + "clientRecord.json");
+    if (!record)
+        return std::unexpected(QString("上传不完整，缺少clientRecord.json"));
+    const QJsonObject top = QJsonDocument::fromJson(*record).object();
+    const QString resources = top.value("resPrefix").toString();
+    for (const auto& item : top.value("fileListInfo").toArray()) {
+        const QJsonObject file = item.toObject();
+        const QString key = resources + file.value("sign").toString() + "." + QFileInfo(file.value("name").toString()).suffix();
+        if (auto stored = TestKit::GetObject(moto, VendrelDemo::kBucket, key); !stored)
+            return std::unexpected(QString("文件未上传 %1").arg(file.value("path").toString()));
+    }
+    return {};
 }
 
 } // namespace
@@ -165,9 +195,9 @@ void VendrelDemo::InstallHandlers()
             *reply.mutable_oss_entry() = SealedEntry(context->moto, s.token);
             reply.set_bucket(kBucket);
             reply.set_resource_prefix("uploads/resources/");
-            reply.set_json_prefix("uploads/" + request.task_id() + "/json/");
-            const std::string origin = request.clone_task_id().empty() ? std::string() : request.clone_task_id();
-            reply.set_origin_json_prefix(origin.empty() ? std::string() : "uploads/" + origin + "/json/");
+            reply.set_json_prefix(UploadJsonPrefix(request.task_id()));
+            const std::string& origin = request.clone_task_id();
+            reply.set_origin_json_prefix(origin.empty() ? std::string() : UploadJsonPrefix(origin));
             return reply;
         });
     OnCall<bs::NotifyTaskUploadSucceedReq, bs::NotifyTaskUploadSucceedResp>(
@@ -175,6 +205,8 @@ void VendrelDemo::InstallHandlers()
             const auto json = s.uploadJson.find(request.task_id());
             if (json == s.uploadJson.end())
                 return Refused<bs::NotifyTaskUploadSucceedResp>("未找到上传配置");
+            if (auto complete = CheckUpload(context->moto, request.task_id()); !complete)
+                return Refused<bs::NotifyTaskUploadSucceedResp>(complete.error().toStdString());
             const auto [scene, camera] = SceneAndCamera(json->second);
             const std::string id = "VD" + std::to_string(s.nextTaskNumber++);
             const int frames = 3;
