@@ -89,6 +89,24 @@ TEST_F(UnderwayPageTest, AHandedOverSceneWaitsUploadsIsAnnouncedAndLeaves)
     EXPECT_TRUE(TestKit::WaitFor([&] { return !QFileInfo::exists(folder); }));
 }
 
+TEST_F(UnderwayPageTest, APackedSceneIsPackedUploadedAnnouncedAndLeaves)
+{
+    openPage();
+    const QString folder = sceneFolder("packed");
+    page()->slotSubmitNewRenderTask("s.max", folder, R"({"Cameras":[{"Name":"CamA"}]})", "max", false);
+    ASSERT_EQ(rows().size(), 1);
+    const QString id = rows()[0].taskId;
+    ASSERT_TRUE(TestKit::WaitFor([&] {
+        const QList<RowView> shown = rows();
+        return shown.isEmpty() || shown[0].status == "压缩失败" || shown[0].status == "上传失败";
+    }, 30s));
+    ASSERT_TRUE(rows().isEmpty()) << page()->findEntry(id.toStdString()).upload.error;
+    EXPECT_EQ(fake->CallCount("NotifyTaskUploadCompleted"), 1u);
+    EXPECT_EQ(firstRequest<pb::FindTaskUploadConfigRequest>("FindTaskUploadConfig").sourcepackagemd5().size(), 32u);
+    EXPECT_TRUE(TestKit::WaitFor([&] { return !QFileInfo::exists(folder); }));
+    EXPECT_TRUE(sink->Shown(Kind::Error).isEmpty());
+}
+
 TEST_F(UnderwayPageTest, ARefusedUploadShowsItsErrorAndOneRetrySucceeds)
 {
     openPage();

@@ -201,6 +201,47 @@ TEST_F(OstrickTaskUploadTest, FolderCheckCases)
     EXPECT_EQ(last.state, 5);
     EXPECT_EQ(last.error, transmit::uploadErrorTips + kLost);
     EXPECT_EQ(fake->CallCount("FindTaskUploadConfig"), 0u);
+
+    // The same two cases for a packed submission stop before packing.
+    LocalSettings::instance()->setZipFormat("zip");
+    for (int retryCount : {0, 1}) {
+        transmit::UploadEntry packed = entry(false);
+        packed.retryCount = retryCount;
+        run(task<transmit::TaskZip>(packed), zipQueue());
+        EXPECT_EQ(seen(), (std::vector<int>{1, 2})) << retryCount;
+        EXPECT_EQ(last.error, transmit::zipErrorTips + kLost) << retryCount;
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder + "/local-1.zip"));
+    EXPECT_EQ(fake->CallCount("FindTaskUploadConfig"), 0u);
+}
+
+TEST_F(OstrickTaskUploadTest, PackageModeRenderListsPacksUploadsAndAnnounces)
+{
+    // The upload that follows the packing proves the list the packing wrote.
+    LocalSettings::instance()->setZipFormat("zip");
+    run(task<transmit::TaskZip>(entry(false)), zipQueue());
+    EXPECT_EQ(seen(), (std::vector<int>{1, 3, 4, 6})) << last.error;
+    EXPECT_TRUE(logs->Contains("记录完成 " + (folder + "/maps/clientRecord.json").toStdString()));
+    EXPECT_TRUE(logs->Contains("验证temp文件夹下文件是否完整 " + folder.toStdString()));
+    EXPECT_EQ(storedKeys(), (std::vector<std::string>{"src/cloud-9.zip"}));
+    EXPECT_EQ(fake->CallCount("NotifyTaskUploadCompleted"), 1u);
+    EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+TEST_F(OstrickTaskUploadTest, PackageModeRenderRetryAfterAFailedUploadPacksAgainAndFinishes)
+{
+    LocalSettings::instance()->setZipFormat("zip");
+    fake->Push("FindTaskUploadConfig", refusal<pb::FindTaskUploadConfigResponse>("余额不足"));
+    run(task<transmit::TaskZip>(entry(false)), zipQueue());
+    EXPECT_EQ(seen(), (std::vector<int>{1, 3, 4, 5}));
+    EXPECT_EQ(last.error, "余额不足");
+
+    transmit::UploadEntry retry = entry(false);
+    retry.retryCount = 1;
+    run(task<transmit::TaskZip>(retry), zipQueue());
+    EXPECT_EQ(seen(), (std::vector<int>{1, 3, 4, 6})) << last.error;
+    EXPECT_EQ(fake->CallCount("NotifyTaskUploadCompleted"), 1u);
+    EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
 TEST_F(OstrickTaskUploadTest, PackageModeModelConversionPacksAndSkipsTheList)

@@ -72,7 +72,7 @@ bool verifyFileList(const QString& folder, const QString& listPath)
     return true;
 }
 
-bool checkFileList(const UploadEntry& entry)
+bool checkFileList(const UploadEntry& entry, bool afterPacking)
 {
     if (entry.taskInfo.empty())
         return true;
@@ -83,7 +83,9 @@ bool checkFileList(const UploadEntry& entry)
         recordFileList(folder, listPath);
         return true;
     }
-    if (listed && entry.retryCount > 0)
+    // The packing of a first attempt has just written the list, so its upload
+    // finds one: that list is proved like a retry's, not taken for a stale one.
+    if (listed && (entry.retryCount > 0 || afterPacking))
         return verifyFileList(folder, listPath);
     return false;
 }

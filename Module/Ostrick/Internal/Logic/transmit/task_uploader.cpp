@@ -93,7 +93,7 @@ void TaskUploader::exec()
     entry.speed.clear();
     entry.state = 4;
     report();
-    if (!checkFileList(entry)) {
+    if (!checkFileList(entry, afterPacking)) {
         entry.error = uploadErrorTips + "\n\n错误代码：\n需要重新在3dsMax中提交任务，文件已经丢失。";
         entry.state = 5;
         report();

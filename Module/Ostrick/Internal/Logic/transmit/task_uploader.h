@@ -28,6 +28,9 @@ public:
     UploadEntry entry;
     std::atomic<bool> canceled{false};
     UploadCallback callback;
+    // Set by the TaskZip that checked the folder (and wrote or proved its
+    // list) on this same attempt.
+    bool afterPacking = false;
 
 private:
     bool isCanceled();

@@ -78,6 +78,7 @@ void TaskZip::exec()
         return;
     auto upload = std::make_shared<TaskUploader>(entry);
     upload->callback = callback;
+    upload->afterPacking = true;
     uploadQueue()->push(upload);
 }
 
