@@ -94,8 +94,10 @@ TEST_F(UnderwayPageTest, APackedSceneIsPackedUploadedAnnouncedAndLeaves)
     openPage();
     const QString folder = sceneFolder("packed");
     page()->slotSubmitNewRenderTask("s.max", folder, R"({"Cameras":[{"Name":"CamA"}]})", "max", false);
-    ASSERT_EQ(rows().size(), 1);
-    const QString id = rows()[0].taskId;
+    // Read once: the row may leave as soon as the events turn again.
+    const QList<RowView> submitted = rows();
+    ASSERT_EQ(submitted.size(), 1);
+    const QString id = submitted[0].taskId;
     ASSERT_TRUE(TestKit::WaitFor([&] {
         const QList<RowView> shown = rows();
         return shown.isEmpty() || shown[0].status == "压缩失败" || shown[0].status == "上传失败";
