@@ -2,6 +2,14 @@
 #include <QTest>
 #include <QWidget>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include <TaskPool.h>
+
 #include <Platform/RegistryStore.h>
 
 #include "Controller/Controller.h"
@@ -65,6 +73,56 @@ TEST_F(WgtVendrelTest, LoginAndLogoutSwitchPages)
     EXPECT_EQ(module->currentIndex(), 1);
     emit Controller::Instance()->SglLogout();
     EXPECT_EQ(module->currentIndex(), 0);
+}
+
+// Tears the running module down; what is wrong afterwards, or nothing.
+QString TeardownProblems()
+{
+    using namespace std::chrono_literals;
+    TaskPool& pool = TaskPool::Global();
+    // A job still running when the teardown comes: it ends before.
+    std::atomic<bool> slowEnded{false};
+    pool.Push([&slowEnded] {
+        std::this_thread::sleep_for(100ms);
+        slowEnded = true;
+    });
+    std::this_thread::sleep_for(10ms);
+
+    QStringList problems;
+    const auto start = std::chrono::steady_clock::now();
+    WgtVendrel::Teardown();
+    // The silent script update waits 5 s before its first check; it leaves
+    // that wait at once.
+    if (std::chrono::steady_clock::now() - start > 2s)
+        problems << "the teardown waited for the script update";
+    if (!slowEnded)
+        problems << "the running job was not joined";
+    if (!pool.IsStopping())
+        problems << "the pool still runs";
+    std::atomic<bool> late{false};
+    if (pool.Push([&late] { late = true; }))
+        problems << "a job was queued after the teardown";
+    std::this_thread::sleep_for(50ms);
+    if (late)
+        problems << "a job ran after the teardown";
+    if (WgtVendrel::Instance(nullptr))
+        problems << "the module widget is still there";
+    WgtVendrel::Teardown(); // the application's own call comes later
+    return problems.join("; ");
+}
+
+TEST_F(WgtVendrelTest, TeardownStopsTheModulePoolsWhileTheApplicationExists)
+{
+    // The module cannot start again after its teardown: a process of its own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Module();
+            const QString problems = TeardownProblems();
+            std::fprintf(stderr, "%s\n", qPrintable(problems));
+            std::_Exit(problems.isEmpty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(WgtVendrelTest, LoginPageScreenshot)
