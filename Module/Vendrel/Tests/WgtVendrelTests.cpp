@@ -2,13 +2,11 @@
 #include <QTest>
 #include <QWidget>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
-#include <TaskPool.h>
+#include "Support/PoolStop.h"
 
 #include <Platform/RegistryStore.h>
 
@@ -79,32 +77,16 @@ TEST_F(WgtVendrelTest, LoginAndLogoutSwitchPages)
 QString TeardownProblems()
 {
     using namespace std::chrono_literals;
-    TaskPool& pool = TaskPool::Global();
-    // A job still running when the teardown comes: it ends before.
-    std::atomic<bool> slowEnded{false};
-    pool.Push([&slowEnded] {
-        std::this_thread::sleep_for(100ms);
-        slowEnded = true;
+    std::chrono::steady_clock::duration took{};
+    QStringList problems = TestKit::PoolStopProblems(TaskPool::Global(), [&took] {
+        const auto start = std::chrono::steady_clock::now();
+        WgtVendrel::Teardown();
+        took = std::chrono::steady_clock::now() - start;
     });
-    std::this_thread::sleep_for(10ms);
-
-    QStringList problems;
-    const auto start = std::chrono::steady_clock::now();
-    WgtVendrel::Teardown();
     // The silent script update waits 5 s before its first check; it leaves
     // that wait at once.
-    if (std::chrono::steady_clock::now() - start > 2s)
+    if (took > 2s)
         problems << "the teardown waited for the script update";
-    if (!slowEnded)
-        problems << "the running job was not joined";
-    if (!pool.IsStopping())
-        problems << "the pool still runs";
-    std::atomic<bool> late{false};
-    if (pool.Push([&late] { late = true; }))
-        problems << "a job was queued after the teardown";
-    std::this_thread::sleep_for(50ms);
-    if (late)
-        problems << "a job ran after the teardown";
     if (WgtVendrel::Instance(nullptr))
         problems << "the module widget is still there";
     WgtVendrel::Teardown(); // the application's own call comes later
