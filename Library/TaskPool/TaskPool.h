@@ -4,9 +4,12 @@
 // queue. Header-only: the tray host, ModuleVendrel and ModuleZentiq each
 // compile it, and each gets a Global() of its own (hidden symbols).
 //
-// Jobs still queued when the pool is destroyed run before the destructor
-// returns. Long-running jobs wait through WaitFor(), which returns early once
-// the pool is stopping, so destroying a pool never hangs on an endless job.
+// Jobs still queued when the pool stops (Stop(), or the destructor) run
+// before the stop returns; jobs pushed after it are refused. Long-running jobs
+// wait through WaitFor(), which returns early once the pool is stopping, so a
+// stop never hangs on an endless job. A module stops its Global() in its
+// teardown, while the application object still exists: a job left to static
+// destruction could still reach Qt objects after it.
 
 #include <atomic>
 #include <chrono>
@@ -39,21 +42,28 @@ public:
     TaskPool(const TaskPool&) = delete;
     TaskPool& operator=(const TaskPool&) = delete;
 
-    ~TaskPool()
+    ~TaskPool() { Stop(); }
+
+    // Stops the pool: the queued jobs run, the workers end and are joined.
+    // Later calls (and the destructor after it) find nothing left to join and
+    // return at once.
+    void Stop()
     {
+        std::vector<std::thread> workers;
         {
             std::lock_guard lock(state_->mutex);
             state_->stop = true;
+            workers.swap(workers_);
         }
         state_->jobCondition.notify_all();
         state_->roomCondition.notify_all();
         state_->stopCondition.notify_all();
         const auto self = std::this_thread::get_id();
-        for (auto& worker : workers_) {
+        for (auto& worker : workers) {
             if (!worker.joinable())
                 continue;
-            // A job that destroys its own pool must not join itself: its
-            // worker finishes the queue on the shared state and ends alone.
+            // A job that stops or destroys its own pool must not join itself:
+            // its worker finishes the queue on the shared state and ends alone.
             if (worker.get_id() == self)
                 worker.detach();
             else
@@ -68,10 +78,12 @@ public:
         return pool;
     }
 
-    void Push(std::function<void()> job)
+    // Queues `job`; false when it is refused: empty, or the pool is stopping
+    // (no worker may be left to run it).
+    bool Push(std::function<void()> job)
     {
         if (!job)
-            return;
+            return false;
         {
             std::unique_lock lock(state_->mutex);
             if (state_->blocking) {
@@ -80,15 +92,20 @@ public:
                     return s.stop || (s.idle > 0 && s.queue.empty()) || s.queue.size() < s.capacity;
                 });
             }
+            if (state_->stop) {
+                LOG(WARNING) << "工作线程池已停止, 任务被丢弃";
+                return false;
+            }
             state_->queue.push_back(std::move(job));
         }
         state_->jobCondition.notify_one();
+        return true;
     }
 
     void Resize(std::size_t threads, bool blocking, std::size_t capacity)
     {
         std::lock_guard lock(state_->mutex);
-        if (threads == 0 || threads == state_->workerCount)
+        if (state_->stop || threads == 0 || threads == state_->workerCount)
             return;
         if (threads > state_->workerCount) {
             for (std::size_t i = state_->workerCount; i < threads; ++i) {
@@ -188,5 +205,5 @@ private:
     }
 
     std::shared_ptr<State> state_;
-    std::vector<std::thread> workers_; // guarded by state_->mutex while running
+    std::vector<std::thread> workers_; // guarded by state_->mutex; emptied by Stop()
 };

@@ -12,6 +12,7 @@
 #include "Controller/Controller.h"
 #include "Download/SyncDownloader.h"
 #include "TcpServer/TcpServer.h"
+#include "Upload/Uploader.h"
 #include "WgtVendrelLogin.h"
 #include "WgtVendrelMain.h"
 
@@ -36,9 +37,13 @@ WgtVendrel* WgtVendrel::Instance(QWidget* parent)
 
 void WgtVendrel::Teardown()
 {
-    // The result download's thread ends before the widget goes, while the
-    // application object still exists.
+    // The module's threads end while the application object still exists:
+    // left to static destruction, a job could still reach Qt objects after
+    // it. The pools' queued jobs run first; the silent script update leaves
+    // its wait at once.
     Download::SyncDownloader::Shutdown();
+    Uploader::Shutdown();
+    TaskPool::Global().Stop();
     delete instance.data();
 }
 

@@ -17,12 +17,12 @@ class VENDREL_EXPORT WgtVendrel : public QStackedWidget
 public:
     // The one widget of the process; `parent` counts on the first call only.
     static WgtVendrel* Instance(QWidget* parent);
+    // Runs when the application object goes (tests call it directly): the
+    // module's threads and pools stop and the widget goes before it. The
+    // module cannot start again afterwards; a second call does nothing.
+    static void Teardown();
 
 private:
     explicit WgtVendrel(QWidget* parent = nullptr);
     ~WgtVendrel() override;
-
-    // Runs when the application object goes: the widget and the module's
-    // services that hold widgets or threads end before it.
-    static void Teardown();
 };

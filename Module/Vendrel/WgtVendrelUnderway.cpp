@@ -2,8 +2,6 @@
 
 #include "ui_WgtVendrelUnderway.h"
 
-#include <QCursor>
-#include <QMenu>
 #include <QSet>
 
 #include <Utils/Settings.h>
@@ -303,9 +301,3 @@ void WgtVendrelUnderway::SlotBtnBatchConfirm()
         Session::Instance()->BatchConfirmTestFrame(ids);
 }
 
-void WgtVendrelUnderway::SlotShowContextMenu(const Model::TaskRender::Type& task)
-{
-    std::unique_ptr<QMenu> menu(BuildContextMenu(task));
-    if (menu)
-        menu->exec(QCursor::pos());
-}

@@ -1,11 +1,14 @@
 // The row menu of the underway page: a group's six batch entries, or a
 // task's entries chosen by its status, pause and download state when built.
+// It runs through MenuRunner, as the menus of the other task pages do.
 #include "WgtVendrelUnderway.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QPointer>
 
+#include "Common/MenuRunner.h"
 #include "Download/DataStub.h"
 #include "Session/Session.h"
 #include "TaskEditor/WgtUseNodeNumber.h"
@@ -94,4 +97,13 @@ QMenu* WgtVendrelUnderway::BuildTaskMenu(const Model::TaskRender::Type& task)
     menu->addAction(QStringLiteral("克隆任务"), [record] { WgtVendrelTaskArgsEditor::Clone(record); });
     menu->addAction(QStringLiteral("取消任务"), [id, session] { session->CancelTaskMaster({id}); });
     return menu;
+}
+
+void WgtVendrelUnderway::SlotShowContextMenu(const Model::TaskRender::Type& task)
+{
+    // The page parents the menu; should it go while the menu runs, so does
+    // the menu.
+    const QPointer<QMenu> menu(BuildContextMenu(task));
+    MenuRunner::Run(menu.data());
+    delete menu.data();
 }

@@ -6,9 +6,16 @@
 #include <QStringList>
 
 #include <StyleController.h>
+#include <TaskPool.h>
 
 #include "Internal/ModuleParent.h"
 #include "WgtDownloader.h"
+
+namespace {
+
+QPointer<WgtZentiq> instance;
+
+} // namespace
 
 WgtZentiq::WgtZentiq(QWidget* parent)
     : QWidget(parent),
@@ -28,14 +35,22 @@ WgtZentiq* WgtZentiq::Instance(QWidget* parent)
 {
     // A heap widget deleted with the application object: a function-local
     // static widget would outlive it and crash the exit.
-    static QPointer<WgtZentiq> widget;
     static const bool created = [parent] {
-        widget = new WgtZentiq(parent);
-        qAddPostRoutine([] { delete static_cast<QWidget*>(widget.data()); });
+        instance = new WgtZentiq(parent);
+        qAddPostRoutine(&WgtZentiq::Teardown);
         return true;
     }();
     Q_UNUSED(created);
-    return widget;
+    return instance;
+}
+
+void WgtZentiq::Teardown()
+{
+    // The download batches' pool ends while the application object still
+    // exists: left to static destruction, a job could still reach Qt objects
+    // after it.
+    TaskPool::Global().Stop();
+    delete instance.data();
 }
 
 void WgtZentiq::SlotInvokeMethod(int browserId, qint64 frameId, const QString& method,

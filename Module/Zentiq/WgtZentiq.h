@@ -24,6 +24,10 @@ class ZENTIQ_EXPORT WgtZentiq : public QWidget
 public:
     // The one widget of the process; the parent counts on the first call only.
     static WgtZentiq* Instance(QWidget* parent);
+    // Runs when the application object goes (tests call it directly): the
+    // module's task pool stops and the widget goes before it. The module
+    // cannot start again afterwards; a second call does nothing.
+    static void Teardown();
 
 private:
     explicit WgtZentiq(QWidget* parent = nullptr);

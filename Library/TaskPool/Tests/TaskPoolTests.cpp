@@ -272,6 +272,92 @@ TEST(TaskPool, JobMayDestroyItsOwnPool)
     EXPECT_TRUE(after.load());
 }
 
+TEST(TaskPool, StopRunsTheQueueJoinsTheRunningJobAndMayBeRepeated)
+{
+    std::atomic<int> ran{0};
+    std::atomic<bool> slowEnded{false};
+    {
+        TaskPool pool(2, false, 0);
+        pool.Push([&] {
+            std::this_thread::sleep_for(50ms);
+            slowEnded = true;
+        });
+        for (int i = 0; i < 20; ++i)
+            pool.Push([&] { ++ran; });
+        pool.Stop();
+        EXPECT_TRUE(slowEnded.load());
+        EXPECT_EQ(ran.load(), 20);
+        EXPECT_TRUE(pool.IsStopping());
+        EXPECT_FALSE(pool.WaitFor(2s)); // returns at once
+
+        const auto start = std::chrono::steady_clock::now();
+        pool.Stop();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms);
+    } // the destructor after Stop
+    EXPECT_EQ(ran.load(), 20);
+}
+
+TEST(TaskPool, PushAfterStopIsRefusedAndNeverRuns)
+{
+    const struct {
+        std::size_t threads;
+        bool blocking;
+        std::size_t capacity;
+    } cases[] = {{1, false, 0}, {1, true, 0}, {2, true, 1}};
+    for (const auto& c : cases) {
+        std::atomic<int> ran{0};
+        TaskPool pool(c.threads, c.blocking, c.capacity);
+        pool.Stop();
+        auto push = std::async(std::launch::async, [&] { return pool.Push([&] { ++ran; }); });
+        ASSERT_EQ(push.wait_for(2s), std::future_status::ready) << c.threads << c.blocking << c.capacity;
+        EXPECT_FALSE(push.get());
+        pool.Resize(c.threads + 2, c.blocking, c.capacity);
+        EXPECT_EQ(pool.WorkerCount(), c.threads);
+        std::this_thread::sleep_for(20ms);
+        EXPECT_EQ(ran.load(), 0);
+        EXPECT_EQ(pool.QueuedCount(), 0u);
+    }
+}
+
+TEST(TaskPool, StopWakesABlockedPushAndRefusesIt)
+{
+    Gate gate;
+    std::atomic<bool> late{false};
+    TaskPool pool(1, true, 0);
+    pool.Push([&] { gate.Wait(); });
+    ASSERT_TRUE(Eventually([&] { return pool.IdleCount() == 0; }));
+    auto blocked = std::async(std::launch::async, [&] { return pool.Push([&] { late = true; }); });
+    EXPECT_EQ(blocked.wait_for(50ms), std::future_status::timeout);
+
+    auto stop = std::async(std::launch::async, [&] { pool.Stop(); });
+    ASSERT_EQ(blocked.wait_for(2s), std::future_status::ready);
+    EXPECT_FALSE(blocked.get());
+    EXPECT_EQ(stop.wait_for(50ms), std::future_status::timeout); // joins the running job
+    gate.Open();
+    EXPECT_EQ(stop.wait_for(2s), std::future_status::ready);
+    EXPECT_FALSE(late.load());
+}
+
+TEST(TaskPool, JobMayStopItsOwnPool)
+{
+    std::promise<void> done;
+    std::atomic<bool> after{false};
+    TaskPool pool(1, false, 0);
+    Gate gate;
+    pool.Push([&] {
+        gate.Wait();
+        pool.Stop();
+    });
+    pool.Push([&] {
+        after = true;
+        done.set_value();
+    });
+    gate.Open();
+    EXPECT_EQ(done.get_future().wait_for(2s), std::future_status::ready);
+    EXPECT_TRUE(after.load());
+    EXPECT_FALSE(pool.Push([] {}));
+}
+
 TEST(TaskPool, GlobalIsOnePoolOfTwentyWorkers)
 {
     EXPECT_EQ(&TaskPool::Global(), &TaskPool::Global());

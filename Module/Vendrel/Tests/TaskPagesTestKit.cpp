@@ -46,6 +46,8 @@ MenuCatcher::MenuCatcher()
 {
     MenuRunner::Set([this](QMenu* menu) {
         menus << ActionTexts(*menu);
+        if (whileOpen)
+            whileOpen();
         if (pick.isEmpty())
             return;
         for (QAction* action : menu->actions())

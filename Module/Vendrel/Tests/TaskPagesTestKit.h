@@ -31,8 +31,8 @@ Records Tasks(const std::string& prefix, int count);
 
 QStringList ActionTexts(const QMenu& menu);
 
-// While it lives, row menus are not run modally: each is recorded and its
-// entry `pick` (if any) is triggered.
+// While it lives, row menus are not run modally: each is recorded, then
+// `whileOpen` (if set) runs and the entry `pick` (if any) is triggered.
 class MenuCatcher
 {
 public:
@@ -40,6 +40,7 @@ public:
     ~MenuCatcher();
     QList<QStringList> menus;
     QString pick;
+    std::function<void()> whileOpen;
 };
 
 class TaskPagesTest : public PagesTest::ModuleTest

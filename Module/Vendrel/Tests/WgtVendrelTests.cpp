@@ -2,6 +2,12 @@
 #include <QTest>
 #include <QWidget>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "Support/PoolStop.h"
+
 #include <Platform/RegistryStore.h>
 
 #include "Controller/Controller.h"
@@ -65,6 +71,40 @@ TEST_F(WgtVendrelTest, LoginAndLogoutSwitchPages)
     EXPECT_EQ(module->currentIndex(), 1);
     emit Controller::Instance()->SglLogout();
     EXPECT_EQ(module->currentIndex(), 0);
+}
+
+// Tears the running module down; what is wrong afterwards, or nothing.
+QString TeardownProblems()
+{
+    using namespace std::chrono_literals;
+    std::chrono::steady_clock::duration took{};
+    QStringList problems = TestKit::PoolStopProblems(TaskPool::Global(), [&took] {
+        const auto start = std::chrono::steady_clock::now();
+        WgtVendrel::Teardown();
+        took = std::chrono::steady_clock::now() - start;
+    });
+    // The silent script update waits 5 s before its first check; it leaves
+    // that wait at once.
+    if (took > 2s)
+        problems << "the teardown waited for the script update";
+    if (WgtVendrel::Instance(nullptr))
+        problems << "the module widget is still there";
+    WgtVendrel::Teardown(); // the application's own call comes later
+    return problems.join("; ");
+}
+
+TEST_F(WgtVendrelTest, TeardownStopsTheModulePoolsWhileTheApplicationExists)
+{
+    // The module cannot start again after its teardown: a process of its own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Module();
+            const QString problems = TeardownProblems();
+            std::fprintf(stderr, "%s\n", qPrintable(problems));
+            std::_Exit(problems.isEmpty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(WgtVendrelTest, LoginPageScreenshot)

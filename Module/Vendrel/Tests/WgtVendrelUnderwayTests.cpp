@@ -1,11 +1,13 @@
 // The underway page against the fake service and a real uploader: task
-// lists arrive as Controller signals, menus are read and triggered as built.
+// lists arrive as Controller signals, row menus are caught as they run and
+// their entries triggered.
 #include <QCheckBox>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTextEdit>
@@ -21,6 +23,7 @@
 #include "ModalDriver/ModalDriver.h"
 #include "PagesTestKit.h"
 #include "TaskListTestKit.h"
+#include "TaskPagesTestKit.h"
 #include "Upload/Uploader.h"
 #include "WgtVendrelTaskSlave.h"
 #include "WgtVendrelUnderway.h"
@@ -29,6 +32,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace TaskListTest;
+using TaskPagesTest::MenuCatcher;
 using Row = WgtVendrelUnderway::Row;
 using Tasks = QList<Record>;
 
@@ -45,22 +49,6 @@ Record Render(const std::string& id, const std::string& upload, int status = kRe
     record->set_render_range("1-10");
     record->set_number_of_total(10);
     return record;
-}
-
-QStringList Texts(const QMenu& menu)
-{
-    QStringList texts;
-    for (const QAction* action : menu.actions())
-        texts << (action->isSeparator() ? QString("-") : action->text());
-    return texts;
-}
-
-QAction* Entry(const QMenu& menu, const QString& text)
-{
-    for (QAction* action : menu.actions())
-        if (action->text() == text)
-            return action;
-    return nullptr;
 }
 
 class UnderwayPage : public Fixture
@@ -282,25 +270,21 @@ TEST_F(UnderwayPage, DoubleClicksOpenFramesAndRightClicksTheRowUnderThePointer)
     EXPECT_EQ(Stack(), 1);
 
     // The current row stays on row 1; the right-click goes to row 3's
-    // operate cell, and below the rows opens nothing.
+    // operate cell, and below the rows or on an upload opens nothing.
     page->show();
     page->TaskTable()->setCurrentCell(0, 2);
-    QStringList opened;
-    TestKit::ModalDriver driver;
-    driver.OnShown("QMenu", [&opened](QWidget* window) {
-        opened << static_cast<QMenu*>(window)->actions().first()->text();
-        window->close();
-    });
+    MenuCatcher catcher;
     const auto rightClick = [](QWidget* target, const QPoint& at) {
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
         QCoreApplication::sendEvent(target, &event);
     };
     rightClick(CellAt<QWidget>(2, WgtVendrelUnderway::ColumnOperate), QPoint(3, 3));
-    ASSERT_EQ(opened, QStringList({"t-2"}));
+    ASSERT_EQ(catcher.menus.size(), 1);
+    EXPECT_EQ(catcher.menus[0].first(), "t-2");
     auto* viewport = page->TaskTable()->viewport();
     rightClick(viewport, QPoint(10, viewport->height() - 2));
     rightClick(CellAt<QWidget>(0, WgtVendrelUnderway::ColumnOperate), QPoint(3, 3));
-    EXPECT_EQ(opened, QStringList({"t-2"}));
+    EXPECT_EQ(catcher.menus.size(), 1);
     EXPECT_EQ(page->TaskTable()->currentRow(), 0);
 }
 
@@ -311,10 +295,15 @@ TEST_F(UnderwayPage, GroupMenuSendsOneRequestPerMember)
                                            Model::TaskRender::NewTask(tasks[2])},
                                           {})
                      .first();
-    std::unique_ptr<QMenu> menu(page->BuildContextMenu(group));
-    ASSERT_TRUE(menu);
-    EXPECT_EQ(Texts(*menu), QStringList({"暂停下载", "开始下载", "-", "暂停渲染", "继续渲染", "-", "设置备注", "-",
-                                         "取消任务"}));
+    MenuCatcher catcher;
+    const auto run = [&](const QString& pick) {
+        catcher.pick = pick;
+        emit Controller::Instance()->SglUnderwayContextMenuRequest(group);
+    };
+    run("");
+    ASSERT_EQ(catcher.menus.size(), 1);
+    EXPECT_EQ(catcher.menus[0], QStringList({"暂停下载", "开始下载", "", "暂停渲染", "继续渲染", "", "设置备注", "",
+                                             "取消任务"}));
     const struct {
         const char* entry;
         const char* method;
@@ -323,7 +312,7 @@ TEST_F(UnderwayPage, GroupMenuSendsOneRequestPerMember)
     sink.AnswerQuestion(true);
     for (const auto& c : cases) {
         fake.ClearCalls();
-        Entry(*menu, c.entry)->trigger();
+        run(c.entry);
         ASSERT_TRUE(fake.WaitForCalls(c.method, 3, 3s)) << c.entry;
         ASSERT_TRUE(Settle());
     }
@@ -343,6 +332,11 @@ TEST_F(UnderwayPage, TaskMenuFollowsTheTaskAsItWasWhenBuilt)
         {kTestFrameWait, true, 2, "确认测试帧", "继续渲染", "继续下载"},
         {kPicture, false, 0, "", "暂停渲染", "暂停下载"},
     };
+    MenuCatcher catcher;
+    const auto run = [&catcher](const Model::TaskRender::Type& task, const QString& pick) {
+        catcher.pick = pick;
+        emit Controller::Instance()->SglUnderwayContextMenuRequest(task);
+    };
     for (const auto& c : cases) {
         auto record = Render("m-" + std::to_string(c.status), "u-1", c.status);
         record->set_pause_time(c.paused ? 100 : 0);
@@ -350,32 +344,32 @@ TEST_F(UnderwayPage, TaskMenuFollowsTheTaskAsItWasWhenBuilt)
             record->clear_sync_download();
         else
             record->mutable_sync_download()->set_status(static_cast<pb::SyncDownloadStatus>(c.download));
-        std::unique_ptr<QMenu> menu(page->BuildContextMenu(Model::TaskRender::NewTask(record)));
+        const auto task = Model::TaskRender::NewTask(record);
         const QString id = QString::fromStdString(record->task_id());
-        QStringList expected = {id, "-", "复制订单号", "查看子任务", "打开结果文件夹", "-"};
+        QStringList expected = {id, "", "复制订单号", "查看子任务", "打开结果文件夹", ""};
         if (!c.confirm.isEmpty())
             expected << c.confirm;
-        expected << "加机器" << c.pause << "-" << c.sync << "修改下载路径" << "-" << "设置备注" << "-" << "克隆任务"
+        expected << "加机器" << c.pause << "" << c.sync << "修改下载路径" << "" << "设置备注" << "" << "克隆任务"
                  << "取消任务";
-        EXPECT_EQ(Texts(*menu), expected) << c.status;
-
         QGuiApplication::clipboard()->clear();
-        menu->actions().first()->trigger();
+        run(task, id);
+        ASSERT_FALSE(catcher.menus.isEmpty());
+        EXPECT_EQ(catcher.menus.last(), expected) << c.status;
         EXPECT_EQ(QGuiApplication::clipboard()->text(), id);
 
-        // The record changes on the service meanwhile: the entries act on
-        // what they were built from.
+        // The record changes on the service while the menu is open: the
+        // entries act on what they were built from.
+        catcher.whileOpen = [&] { List({Render(record->task_id(), "u-1", kPicture)}); };
         fake.ClearCalls();
-        List({Render(record->task_id(), "u-1", kPicture)});
-        Entry(*menu, c.pause)->trigger();
-        Entry(*menu, c.sync)->trigger();
+        run(task, c.pause);
+        run(task, c.sync);
         ASSERT_TRUE(fake.WaitForCalls("PauseTask", 1, 3s));
         ASSERT_TRUE(fake.WaitForCalls("PauseSyncDownload", 1, 3s));
         ASSERT_TRUE(Settle());
         EXPECT_EQ(fake.Calls("PauseTask").at(0).As<bs::PauseTaskReq>().pause(), !c.paused);
         EXPECT_EQ(fake.Calls("PauseSyncDownload").at(0).As<bs::PauseSyncDownloadReq>().pause(), c.download != 2);
         if (!c.confirm.isEmpty()) {
-            Entry(*menu, c.confirm)->trigger();
+            run(task, c.confirm);
             ASSERT_TRUE(fake.WaitForCalls("ConfirmTestFrame", 1, 3s));
             ASSERT_TRUE(Settle());
             EXPECT_EQ(fake.Calls("ConfirmTestFrame").at(0).As<bs::ConfirmTestFrameReq>().task_id(),
@@ -383,10 +377,27 @@ TEST_F(UnderwayPage, TaskMenuFollowsTheTaskAsItWasWhenBuilt)
         }
     }
     // "查看子任务" opens the frame page at the task.
+    catcher.whileOpen = {};
     List({Render("m-40", "u-1", kPicture)});
-    std::unique_ptr<QMenu> menu(page->BuildContextMenu(page->Rows().first()->render));
-    Entry(*menu, "查看子任务")->trigger();
+    run(page->Rows().first()->render, "查看子任务");
     EXPECT_EQ(Stack(), 2);
+}
+
+TEST_F(UnderwayPage, DeletingThePageWhileItsMenuRunsEndsTheMenu)
+{
+    List({Render("t-1", "u-1")});
+    page->show();
+    const auto task = page->Rows().first()->render;
+    QPointer<QWidget> shown;
+    TestKit::ModalDriver driver;
+    driver.OnShown("QMenu", [&](QWidget* window) {
+        shown = window;
+        page.reset();
+    });
+    emit Controller::Instance()->SglUnderwayContextMenuRequest(task);
+    EXPECT_EQ(driver.Handled(), 1);
+    EXPECT_FALSE(page);
+    EXPECT_TRUE(shown.isNull());
 }
 
 TEST_F(UnderwayPage, ShowsUploadsInTheirStatesAndAnExpandedGroup)

@@ -8,8 +8,13 @@
 #include <QMetaMethod>
 #include <QTemporaryDir>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <HttpServer.h>
 #include <Utils/MessageBoxSink.h>
+
+#include "Support/PoolStop.h"
 
 #include "DialogDriver.h"
 #include "Internal/ModuleParent.h"
@@ -108,6 +113,23 @@ TEST(WgtZentiq, EmptyListStillAsksForAFolder)
     EXPECT_FALSE(sink.Shown(MessageBoxSink::Kind::Folder).isEmpty());
     ASSERT_TRUE(run.opened);
     EXPECT_EQ(run.result, QDialog::Rejected);
+}
+
+TEST(WgtZentiq, TeardownStopsThePoolWhileTheApplicationExists)
+{
+    // The module cannot start again after its teardown: a process of its own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            WgtZentiq::Instance(nullptr);
+            QStringList problems = TestKit::PoolStopProblems(TaskPool::Global(), &WgtZentiq::Teardown);
+            if (WgtZentiq::Instance(nullptr))
+                problems << "the module widget is still there";
+            WgtZentiq::Teardown(); // the application's own call comes later
+            std::fprintf(stderr, "%s\n", qPrintable(problems.join("; ")));
+            std::_Exit(problems.isEmpty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
