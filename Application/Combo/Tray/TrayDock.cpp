@@ -120,8 +120,10 @@ int Run(int argc, char** argv)
     pool.Push([&pool] { HotUpdate::RunSchedule(pool); });
 
     const int result = app.exec();
-    // An orderly end: a running download stops, the schedule ends with the pool.
+    // An orderly end while the application object still exists: a running
+    // download stops and the schedule ends with the pool.
     HotUpdate::Stop();
+    pool.Stop();
     google::FlushLogFiles(google::GLOG_INFO);
     return result;
 }
