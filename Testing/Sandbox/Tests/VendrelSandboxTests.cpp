@@ -75,14 +75,14 @@ void Click(QWidget* window, const char* name)
     button->click();
 }
 
-// The files named `name` under `folder`, but not under `skipped`.
-QStringList FilesNamed(const QString& folder, const QString& name, const QString& skipped)
+// The files named `name` under `folder`, but not under `skipped` (if named).
+QStringList FilesNamed(const QString& folder, const QString& name, const QString& skipped = QString())
 {
     QStringList found;
     QDirIterator it(folder, {name}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        if (!path.startsWith(skipped))
+        if (skipped.isEmpty() || !path.startsWith(skipped))
             found << path;
     }
     return found;
@@ -107,7 +107,8 @@ OperateButton* UploadButtonOfRow(QWidget* page, const QString& fileName)
                     labels << label;
                 for (auto* label : labels)
                     named = named || label->text() == fileName;
-                if (auto* button = cell->findChild<OperateButton*>("btnUpload"); button && button->isVisible() && button->IsContentShown())
+                auto* button = cell->findChild<OperateButton*>("btnUpload");
+                if (button && button->isVisible() && button->IsContentShown())
                     upload = button;
             }
             if (named && upload)
@@ -195,7 +196,7 @@ TEST_F(VendrelSandbox, ADroppedSceneIsAnalysedUploadedRenderedAndItsResultDownlo
     Screenshot("VendrelDropRendered");
     ASSERT_TRUE(arrived) << "downloaded: " << QStringList(downloaded.keys()).join(", ").toStdString();
     for (const QString& name : frames) {
-        const QStringList copies = FilesNamed(rendered, name, "\n");
+        const QStringList copies = FilesNamed(rendered, name);
         ASSERT_EQ(copies.size(), 1) << name.toStdString();
         EXPECT_TRUE(downloaded[name].contains("/渲染结果/")) << downloaded[name].toStdString();
         EXPECT_EQ(TestKit::ReadFile(downloaded[name]), TestKit::ReadFile(copies.first())) << name.toStdString();

@@ -146,6 +146,8 @@ TEST_F(UploadQueue, PauseThenContinueDuringTheTransferEndsInOneSuccess)
     task.WriteUploadJson(json);
     TestKit::HttpReply stall;
     stall.mode = TestKit::HttpReply::Mode::Stall;
+    // A body is announced and never comes: the answer is never whole.
+    stall.declaredLength = 100;
     const QString first = QString::fromStdString("/" + bucket + "/" + ResourceKey(kResourcePrefix, task.textures[0]));
     store.Route("PUT", first, stall);
     std::atomic<int> asked{0};
@@ -171,6 +173,7 @@ TEST_F(UploadQueue, PauseThenContinueDuringTheTransferEndsInOneSuccess)
     EXPECT_EQ(fake.CallCount("FindTaskUploadConfig"), 2u);
     EXPECT_EQ(fake.CallCount("NotifyTaskUploadSucceed"), 1u);
     EXPECT_FALSE(QFileInfo::exists(task.dir));
+    Uploader::Shutdown(); // before the receiver goes
 }
 
 TEST_F(UploadQueue, UnknownIdsNeitherActNorSignal)
@@ -242,6 +245,9 @@ TEST_F(UploadQueue, UpdatesReachReceiversOnTheGuiThread)
     for (QThread* thread : threads)
         EXPECT_EQ(thread, gui);
     EXPECT_EQ(uploader->Jobs().value(row->taskId)->Task(), row);
+    // The job may still be signalling its last state: the queue ends before
+    // the receiver does.
+    Uploader::Shutdown();
 }
 
 } // namespace
