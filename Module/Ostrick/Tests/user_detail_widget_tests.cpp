@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 #include "Common/controller.h"
@@ -58,9 +59,19 @@ protected:
     void SetUp() override
     {
         ModuleTest::SetUp();
+        // The avatar file lies in the application folder: a private one, not
+        // the one that the test programs running beside this one share.
+        ASSERT_TRUE(appDir.isValid());
+        Functions::setApplicationDir(appDir.path());
         ASSERT_TRUE(avatars.Start());
     }
+    void TearDown() override
+    {
+        Functions::setApplicationDir(QString());
+        ModuleTest::TearDown();
+    }
 
+    QTemporaryDir appDir;
     TestKit::HttpServer avatars;
     std::atomic<int> hits{0};
 };
