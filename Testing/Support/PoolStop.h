@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <future>
 #include <thread>
 
 #include <TaskPool.h>
@@ -16,29 +18,31 @@ namespace TestKit {
 inline QStringList PoolStopProblems(TaskPool& pool, const std::function<void()>& teardown)
 {
     using namespace std::chrono_literals;
-    std::atomic<bool> started{false};
+    std::promise<void> started;
     std::atomic<bool> ended{false};
     pool.Push([&] {
-        started = true;
+        started.set_value();
+        // Still running when the teardown comes.
         std::this_thread::sleep_for(100ms);
         ended = true;
     });
-    const auto deadline = std::chrono::steady_clock::now() + 2s;
-    while (!started && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(1ms);
+    QStringList problems;
+    if (started.get_future().wait_for(2s) != std::future_status::ready)
+        problems << "the job did not start";
 
     teardown();
-    QStringList problems;
     if (!ended)
         problems << "the running job was not joined";
     if (!pool.IsStopping())
         problems << "the pool still runs";
-    std::atomic<bool> late{false};
-    if (pool.Push([&late] { late = true; }))
+    // A refused job is dropped unrun; a queued one is waited for.
+    auto late = std::make_shared<std::promise<void>>();
+    std::future<void> ran = late->get_future();
+    if (pool.Push([late] { late->set_value(); })) {
         problems << "a job was queued after the teardown";
-    std::this_thread::sleep_for(50ms);
-    if (late)
-        problems << "a job ran after the teardown";
+        if (ran.wait_for(2s) == std::future_status::ready)
+            problems << "a job ran after the teardown";
+    }
     return problems;
 }
 

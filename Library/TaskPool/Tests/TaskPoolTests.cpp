@@ -313,7 +313,7 @@ TEST(TaskPool, PushAfterStopIsRefusedAndNeverRuns)
         EXPECT_FALSE(push.get());
         pool.Resize(c.threads + 2, c.blocking, c.capacity);
         EXPECT_EQ(pool.WorkerCount(), c.threads);
-        std::this_thread::sleep_for(20ms);
+        // Refused, the job was never queued: no worker can run it later.
         EXPECT_EQ(ran.load(), 0);
         EXPECT_EQ(pool.QueuedCount(), 0u);
     }

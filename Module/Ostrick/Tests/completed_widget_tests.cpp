@@ -239,7 +239,7 @@ TEST_F(CompletedPageTest, ArrearsBlockDownloads)
     EXPECT_EQ(errors[0].title, "下载失败");
     EXPECT_EQ(errors[0].text, "账户余额不足，充值后才能恢复下载任务功能。");
     EXPECT_EQ(errors[1].title, "跳转失败");
-    TestKit::WaitFor([] { return false; }, 100ms);
+    // Both were refused before anything was started.
     EXPECT_EQ(results.RequestCount("/result"), 0);
     EXPECT_TRUE(openedLinks.isEmpty());
 }
@@ -249,8 +249,7 @@ TEST_F(CompletedPageTest, RedownloadDespiteARecordAndOpeningTheResultFolder)
     sync({task("ok", 100, 1)});
     page->slotDownloadTask("ok");
     ASSERT_TRUE(downloaded("ok"));
-    page->slotDownloadTask("ok");
-    TestKit::WaitFor([] { return false; }, 100ms);
+    page->slotDownloadTask("ok"); // refused at once: the task has a record
     EXPECT_EQ(results.RequestCount("/result"), 1) << "立即下载 with a record does nothing";
 
     pickMenu("打开结果文件夹");

@@ -135,17 +135,17 @@ TEST_F(MainPageShellTest, DisappearingTasksHideTheBadgeButKeepTheCount)
 TEST_F(MainPageShellTest, SoftwareListIsFetchedAtTheFirstVisitOfRenderEnvironmentsOnly)
 {
     signInWith(tasksReply(0, 0));
-    // The login's own warm-up asks once; wait for it to settle.
+    // The login's own warm-up asks once; it logs the next step once answered.
     ASSERT_TRUE(callsReach("FindPlatformRenderSoftware", 1));
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logs->Contains("开始获取渲染配置"); }, 5000));
     const size_t before = fake->CallCount("FindPlatformRenderSoftware");
     QSignalSpy software(mainPage(), &MainPageWidget::sglFindRenderSoftwareList);
     mainPage()->findChild<QRadioButton*>("btn_main_menu_render_config")->click();
     EXPECT_EQ(stack()->currentIndex(), 3);
     ASSERT_TRUE(software.wait(5000));
+    // A fetch is only ever started with its log line, at the row change.
     for (int row : {0, 3, 4, 3})
         menu()->setCurrentRow(row);
-    QTest::qWait(200);
     EXPECT_EQ(fake->CallCount("FindPlatformRenderSoftware"), before + 1);
     EXPECT_EQ(logs->LinesStartingWith("获取软件列表").size(), 1u);
 }

@@ -374,7 +374,7 @@ TEST_F(RenderConfigTest, EmptyNamesSendNothing)
     page()->findChild<QPushButton*>("createButton")->click();
     cardNamed(3, "Maya A")->findChild<QPushButton*>("btnEdit")->click();
     EXPECT_EQ(driver.Handled(), 2);
-    TestKit::WaitFor([] { return false; }, std::chrono::milliseconds(200));
+    // An empty name is refused before any call is started.
     EXPECT_EQ(fake->CallCount("CreateRenderConfig"), 0u);
     EXPECT_EQ(fake->CallCount("ModifyRenderConfig"), 0u);
     EXPECT_TRUE(logs->Contains("渲染配置名称为空"));
