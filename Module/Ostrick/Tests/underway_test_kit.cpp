@@ -89,16 +89,10 @@ void UnderwayTest::SetUp()
     timing.uploadConfigAttempts = 1;
     timing.uploadNotifyAttempts = 1;
     OstrickTiming::Set(timing);
-    auto state = TestKit::ReadMotoState();
-    ASSERT_TRUE(state) << state.error().toStdString();
-    moto = *state;
-    auto made = TestKit::NewBucket(moto, "ostrick-underway");
-    ASSERT_TRUE(made) << made.error().toStdString();
-    bucket = *made;
-    S3::Init();
-    S3::Timing s3 = S3::Timing::Get();
-    s3.retryPause = 50ms;
-    S3::Timing::Set(s3);
+    auto store = newUploadStore("ostrick-underway");
+    ASSERT_TRUE(store) << store.error().toStdString();
+    moto = store->moto;
+    bucket = store->bucket;
     fake->Set("FindTaskUploadConfig", uploadConfigReply(moto, bucket, moto.secretKey, "tok-0123456789abcdef/+=&"));
     fake->Set("NotifyTaskUploadCompleted", notifyReply(true, ""));
 }

@@ -15,11 +15,15 @@
 
 #include "Archive/Archive.h"
 #include "Ostrick/OstrickState.h"
-#include "Core/Replies.h"
+#include "FakeGrpc/BasicReply.h"
 #include "Support/Files.h"
 #include "Support/Seal.h"
 
 namespace Sandbox {
+
+using FakeGrpc::Accepted;
+using FakeGrpc::Refused;
+
 namespace {
 
 using Reply = FakeGrpc::Reply;

@@ -8,10 +8,14 @@
 #include <algorithm>
 
 #include "Palumo/PalumoState.h"
-#include "Core/Replies.h"
+#include "FakeGrpc/BasicReply.h"
 #include "Support/Seal.h"
 
 namespace Sandbox {
+
+using FakeGrpc::Accepted;
+using FakeGrpc::Refused;
+
 namespace {
 
 using Reply = FakeGrpc::Reply;

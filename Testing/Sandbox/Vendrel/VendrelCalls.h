@@ -6,13 +6,15 @@
 #include <mutex>
 #include <string>
 
+#include "FakeGrpc/BasicReply.h"
 #include "MotoFixture.h"
-#include "Core/Replies.h"
 #include "Support/Seal.h"
 #include "Vendrel/VendrelState.h"
 
 namespace Sandbox::VendrelCalls {
 
+using FakeGrpc::Accepted;
+using FakeGrpc::Refused;
 using Reply = FakeGrpc::Reply;
 
 // A handler for a call that carries the session token: a wrong one is refused

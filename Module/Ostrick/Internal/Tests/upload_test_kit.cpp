@@ -1,5 +1,9 @@
 #include "upload_test_kit.h"
 
+#include <chrono>
+
+#include <Utils/S3.h>
+
 #include "session_test_kit.h"
 
 namespace OstrickTest {
@@ -28,6 +32,21 @@ pb::NotifyTaskUploadCompletedResponse notifyReply(bool ok, const std::string& ms
     reply.mutable_basic()->set_ok(ok);
     reply.mutable_basic()->set_msg(msg);
     return reply;
+}
+
+std::expected<UploadStore, QString> newUploadStore(const QString& hint)
+{
+    auto state = TestKit::ReadMotoState();
+    if (!state)
+        return std::unexpected(state.error());
+    auto made = TestKit::NewBucket(*state, hint);
+    if (!made)
+        return std::unexpected(made.error());
+    S3::Init();
+    S3::Timing s3 = S3::Timing::Get();
+    s3.retryPause = std::chrono::milliseconds(50);
+    S3::Timing::Set(s3);
+    return UploadStore{*state, *made};
 }
 
 } // namespace OstrickTest

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "FakeGrpc/BasicReply.h"
 #include "FakePalumo/Server.h"
 #include "Support/Seal.h"
 #include "Support/Wait.h"
@@ -39,22 +40,8 @@ pb::SignInResp SignInReply(const std::vector<pb::TaskInfo>& nodes = {});
 pb::TaskInfo Node(const std::string& taskId, int64_t createTime);
 
 // A reply whose basic header says ok, or refuses with `msg`.
-template <class Resp>
-Resp Accepted()
-{
-    Resp reply;
-    reply.mutable_basic()->set_ok(true);
-    return reply;
-}
-
-template <class Resp>
-Resp Refused(const std::string& msg)
-{
-    Resp reply;
-    reply.mutable_basic()->set_ok(false);
-    reply.mutable_basic()->set_msg(msg);
-    return reply;
-}
+using FakeGrpc::Accepted;
+using FakeGrpc::Refused;
 
 class PalumoTest : public ::testing::Test {
 protected:

@@ -1,9 +1,9 @@
 #pragma once
-// Replies of the demo services: accepted, or refused with the service's text
+// Replies of the fake services: accepted, or refused with the service's text
 // (every protocol's replies carry a basic header with ok and msg).
 #include <string>
 
-namespace Sandbox {
+namespace FakeGrpc {
 
 template <class Resp>
 Resp Accepted()
@@ -17,8 +17,9 @@ template <class Resp>
 Resp Refused(const std::string& msg)
 {
     Resp reply;
+    reply.mutable_basic()->set_ok(false);
     reply.mutable_basic()->set_msg(msg);
     return reply;
 }
 
-} // namespace Sandbox
+} // namespace FakeGrpc
