@@ -17,6 +17,7 @@
 
 #include "../SessionTestKit.h"
 #include "Controller/Controller.h"
+#include "FakeGrpc/BasicReply.h"
 #include "Session/RechargePage.h"
 #include "Session/WebSite.h"
 
@@ -26,22 +27,8 @@ using namespace std::chrono_literals;
 using Kind = MessageBoxSink::Kind;
 using VendrelTest::WaitFor;
 
-template <class Resp>
-Resp Refused(const std::string& text)
-{
-    Resp reply;
-    reply.mutable_basic()->set_ok(false);
-    reply.mutable_basic()->set_msg(text);
-    return reply;
-}
-
-template <class Resp>
-Resp Accepted()
-{
-    Resp reply;
-    reply.mutable_basic()->set_ok(true);
-    return reply;
-}
+using FakeGrpc::Accepted;
+using FakeGrpc::Refused;
 
 class TaskOperations : public VendrelTest::SessionTest {
 protected:
