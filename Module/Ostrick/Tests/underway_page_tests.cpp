@@ -94,15 +94,16 @@ TEST_F(UnderwayPageTest, APackedSceneIsPackedUploadedAnnouncedAndLeaves)
     openPage();
     const QString folder = sceneFolder("packed");
     page()->slotSubmitNewRenderTask("s.max", folder, R"({"Cameras":[{"Name":"CamA"}]})", "max", false);
-    // Read once: the row may leave as soon as the events turn again.
-    const QList<RowView> submitted = rows();
-    ASSERT_EQ(submitted.size(), 1);
-    const QString id = submitted[0].taskId;
+    // The row may come and go within one turn of the events: the outcome is
+    // awaited, an announced upload or a failed row.
+    QList<RowView> shown;
     ASSERT_TRUE(TestKit::WaitFor([&] {
-        const QList<RowView> shown = rows();
-        return shown.isEmpty() || shown[0].status == "压缩失败" || shown[0].status == "上传失败";
+        shown = rows();
+        if (shown.isEmpty())
+            return fake->CallCount("NotifyTaskUploadCompleted") > 0;
+        return shown[0].status == "压缩失败" || shown[0].status == "上传失败";
     }, 30s));
-    ASSERT_TRUE(rows().isEmpty()) << page()->findEntry(id.toStdString()).upload.error;
+    ASSERT_TRUE(shown.isEmpty()) << page()->findEntry(shown[0].taskId.toStdString()).upload.error;
     EXPECT_EQ(fake->CallCount("NotifyTaskUploadCompleted"), 1u);
     EXPECT_EQ(firstRequest<pb::FindTaskUploadConfigRequest>("FindTaskUploadConfig").sourcepackagemd5().size(), 32u);
     EXPECT_TRUE(TestKit::WaitFor([&] { return !QFileInfo::exists(folder); }));
