@@ -67,7 +67,8 @@ TEST(Controller, SetRegionAnnouncesChangesOnly)
     Controller* controller = Controller::Instance();
     QSignalSpy spy(controller, &Controller::SglRegionChanged);
     int seen = -1;
-    QObject::connect(controller, &Controller::SglRegionChanged, [&]() { seen = controller->region; });
+    QObject receiver; // the connection ends with the test
+    QObject::connect(controller, &Controller::SglRegionChanged, &receiver, [&]() { seen = controller->region; });
     controller->SetRegion(0);
     EXPECT_EQ(spy.count(), 0);
     controller->SetRegion(31);

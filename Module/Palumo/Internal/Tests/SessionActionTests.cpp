@@ -181,7 +181,9 @@ TEST_F(SessionActions, CreateImageWithTheServiceOn)
     sink.Clear();
 
     QList<pb::OssArea> created;
-    QObject::connect(Controller::Instance(), &Controller::SglImageCreated, [&](pb::OssArea r) { created << r; });
+    QObject receiver; // the connection ends with the test
+    QObject::connect(Controller::Instance(), &Controller::SglImageCreated, &receiver,
+                     [&](pb::OssArea r) { created << r; });
     Controller::Instance()->SetRegion(1);
     sink.AnswerInput(QString(""));
     session->CreateImage("t1", pb::TENCENT_SHANGHAI);
@@ -200,7 +202,8 @@ TEST_F(SessionActions, CreateImageWithTheServiceOn)
 TEST_F(SessionActions, CreateImageEnablesFirstAndReplacesRightsBeforeThePrompt)
 {
     bool enabledAtSignal = false;
-    QObject::connect(Controller::Instance(), &Controller::SglUserRightsChanged, [&]() {
+    QObject receiver; // the connection ends with the test
+    QObject::connect(Controller::Instance(), &Controller::SglUserRightsChanged, &receiver, [&]() {
         enabledAtSignal = session->GetUserRights().cloudimageenabled();
         EXPECT_TRUE(sink.Shown(Kind::Input).isEmpty()) << "the prompt comes after";
     });

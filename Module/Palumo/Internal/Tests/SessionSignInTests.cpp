@@ -20,10 +20,11 @@ TEST_F(SessionSignIn, PasswordRequestAndWhatTheSessionKeeps)
     QStringList order;
     QList<std::shared_ptr<pb::TaskInfo>> tasks;
     auto* controller = Controller::Instance();
-    QObject::connect(controller, &Controller::SglUserChanged, [&](std::shared_ptr<pb::UserInfo> user) {
+    QObject receiver; // the connections end with the test
+    QObject::connect(controller, &Controller::SglUserChanged, &receiver, [&](std::shared_ptr<pb::UserInfo> user) {
         order << "user:" + QString::fromStdString(user->nickname());
     });
-    QObject::connect(controller, &Controller::SglTaskChanged, [&](QList<std::shared_ptr<pb::TaskInfo>> list) {
+    QObject::connect(controller, &Controller::SglTaskChanged, &receiver, [&](QList<std::shared_ptr<pb::TaskInfo>> list) {
         order << "tasks";
         tasks = list;
     });
@@ -72,7 +73,8 @@ TEST_F(SessionSignIn, PasswordRequestAndWhatTheSessionKeeps)
 TEST_F(SessionSignIn, OpenIdRequestAndNodes)
 {
     QList<std::shared_ptr<pb::TaskInfo>> tasks;
-    QObject::connect(Controller::Instance(), &Controller::SglTaskChanged,
+    QObject receiver; // the connection ends with the test
+    QObject::connect(Controller::Instance(), &Controller::SglTaskChanged, &receiver,
                      [&](QList<std::shared_ptr<pb::TaskInfo>> list) { tasks = list; });
     fake.Push("SignIn", SignInReply({Node("a", 1), Node("b", 2)}));
     pb::SignInReq request;

@@ -36,7 +36,9 @@ TEST(Controller, SetAppTypeStoresAndSignalsOnlyOnChange)
     Controller* controller = Controller::Instance();
     QSignalSpy spy(controller, &Controller::SglAppTypeChanged);
     int seenInSlot = -2;
-    QObject::connect(controller, &Controller::SglAppTypeChanged, [&]() { seenInSlot = controller->GetAppType(); });
+    QObject receiver; // the connection ends with the test
+    QObject::connect(controller, &Controller::SglAppTypeChanged, &receiver,
+                     [&]() { seenInSlot = controller->GetAppType(); });
     controller->SetAppType(3);
     controller->SetAppType(3);
     EXPECT_EQ(spy.count(), 1);
@@ -66,7 +68,8 @@ TEST(Controller, SetTaskOrderByAndShowRealConsume)
 TEST(Controller, UploadNewTaskWithTwoArgumentsHasEmptyCloneId)
 {
     QString cloneId = "unset";
-    QObject::connect(Controller::Instance(), &Controller::SglUploadNewTask,
+    QObject receiver; // the connection ends with the test
+    QObject::connect(Controller::Instance(), &Controller::SglUploadNewTask, &receiver,
                      [&](pb::AppType, QString, QString clone) { cloneId = clone; });
     emit Controller::Instance()->SglUploadNewTask(pb::APP_TYPE_MYA, "/tmp/task");
     EXPECT_TRUE(cloneId.isEmpty());

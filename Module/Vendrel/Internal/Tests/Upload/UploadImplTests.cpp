@@ -337,7 +337,11 @@ TEST_F(UploadJob, OnlyTheUploadFeedsTheGlobalUploadSpeed)
     Sync::GlobalSpeedCalculator::Timing::Set(speedTiming);
     auto* speed = Sync::GlobalSpeedCalculator::Instance();
     QStringList texts;
-    QObject::connect(speed, &Sync::GlobalSpeedCalculator::SglUploadNetSpeed, [&texts](const QString& t) { texts << t; });
+    // The calculator lives as long as the process: the connection ends with
+    // the test, before `texts`.
+    QObject receiver;
+    QObject::connect(speed, &Sync::GlobalSpeedCalculator::SglUploadNetSpeed, &receiver,
+                     [&texts](const QString& t) { texts << t; });
 
     // A large scene is compressed, then nothing reaches the store.
     TaskFolder task = NewTask();
