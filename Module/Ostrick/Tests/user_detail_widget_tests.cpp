@@ -121,16 +121,16 @@ TEST_F(UserDetailTest, SameAddressKeepsTheAvatarAChangedOneReplacesIt)
 
 TEST_F(UserDetailTest, FailedDownloadsRetryANonPictureDoesNot)
 {
-    TestKit::HttpReply shortBody = TestKit::HttpReply::Text(200, "abc");
-    shortBody.mode = TestKit::HttpReply::Mode::ShortBody;
-    shortBody.declaredLength = 100;
-    serve("/short.png", shortBody);
-    show(url("/short.png"));
+    // A refusal fails in one request. A cut-off body would not do here: the
+    // network stack may send it again on its own, so the count would not tell
+    // the retries of the next showing from its own.
+    serve("/broken.png", TestKit::HttpReply::Text(500, "broken"));
+    show(url("/broken.png"));
     ASSERT_TRUE(TestKit::WaitFor([&] { return hits == 1; }));
     settle();
     EXPECT_TRUE(defaultPicture());
     EXPECT_FALSE(UserDetailWidget::avatarEverLoaded());
-    show(url("/short.png"));
+    show(url("/broken.png"));
     ASSERT_TRUE(TestKit::WaitFor([&] { return hits == 2; }));
 
     serve("/junk.png", QByteArray("not a picture"));
