@@ -18,20 +18,24 @@ namespace TestKit {
 inline QStringList PoolStopProblems(TaskPool& pool, const std::function<void()>& teardown)
 {
     using namespace std::chrono_literals;
-    std::promise<void> started;
-    std::atomic<bool> ended{false};
-    pool.Push([&] {
-        started.set_value();
-        // Still running when the teardown comes.
-        std::this_thread::sleep_for(100ms);
-        ended = true;
+    // Shared with the job, which outlives this call when the teardown fails.
+    auto started = std::make_shared<std::promise<void>>();
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    pool.Push([&pool, started, ended] {
+        started->set_value();
+        // Still running when the teardown comes: it ends once the pool is
+        // stopping (or after a while, when the teardown never stops it).
+        const auto deadline = std::chrono::steady_clock::now() + 2s;
+        while (!pool.IsStopping() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        *ended = true;
     });
     QStringList problems;
-    if (started.get_future().wait_for(2s) != std::future_status::ready)
+    if (started->get_future().wait_for(2s) != std::future_status::ready)
         problems << "the job did not start";
 
     teardown();
-    if (!ended)
+    if (!*ended)
         problems << "the running job was not joined";
     if (!pool.IsStopping())
         problems << "the pool still runs";

@@ -278,8 +278,9 @@ TEST(TaskPool, StopRunsTheQueueJoinsTheRunningJobAndMayBeRepeated)
     std::atomic<bool> slowEnded{false};
     {
         TaskPool pool(2, false, 0);
+        // Runs until the stop has begun, so the stop must join it.
         pool.Push([&] {
-            std::this_thread::sleep_for(50ms);
+            Eventually([&] { return pool.IsStopping(); });
             slowEnded = true;
         });
         for (int i = 0; i < 20; ++i)
@@ -329,12 +330,18 @@ TEST(TaskPool, StopWakesABlockedPushAndRefusesIt)
     auto blocked = std::async(std::launch::async, [&] { return pool.Push([&] { late = true; }); });
     EXPECT_EQ(blocked.wait_for(50ms), std::future_status::timeout);
 
-    auto stop = std::async(std::launch::async, [&] { pool.Stop(); });
+    // The stop joins the running job: it returns only after the gate opened.
+    std::atomic<bool> opened{false};
+    auto stop = std::async(std::launch::async, [&] {
+        pool.Stop();
+        return opened.load();
+    });
     ASSERT_EQ(blocked.wait_for(2s), std::future_status::ready);
     EXPECT_FALSE(blocked.get());
-    EXPECT_EQ(stop.wait_for(50ms), std::future_status::timeout); // joins the running job
+    opened = true;
     gate.Open();
-    EXPECT_EQ(stop.wait_for(2s), std::future_status::ready);
+    ASSERT_EQ(stop.wait_for(2s), std::future_status::ready);
+    EXPECT_TRUE(stop.get());
     EXPECT_FALSE(late.load());
 }
 
