@@ -83,9 +83,5 @@ QMenu* WgtVendrelCompleted::BuildContextMenu(const Row& row)
 
 void WgtVendrelCompleted::SlotShowContextMenu(const Model::TaskRender::Type& task)
 {
-    // The page parents the menu; should it go while the menu runs, so does
-    // the menu.
-    const QPointer<QMenu> menu(BuildContextMenu(task));
-    MenuRunner::Run(menu.data());
-    delete menu.data();
+    MenuRunner::Run(BuildContextMenu(task));
 }

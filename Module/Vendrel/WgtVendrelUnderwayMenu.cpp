@@ -6,7 +6,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QPointer>
 
 #include "Common/MenuRunner.h"
 #include "Download/DataStub.h"
@@ -101,9 +100,5 @@ QMenu* WgtVendrelUnderway::BuildTaskMenu(const Model::TaskRender::Type& task)
 
 void WgtVendrelUnderway::SlotShowContextMenu(const Model::TaskRender::Type& task)
 {
-    // The page parents the menu; should it go while the menu runs, so does
-    // the menu.
-    const QPointer<QMenu> menu(BuildContextMenu(task));
-    MenuRunner::Run(menu.data());
-    delete menu.data();
+    MenuRunner::Run(BuildContextMenu(task));
 }

@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QMenu>
+#include <QPointer>
 
 namespace MenuRunner {
 
@@ -17,12 +18,15 @@ Runner& Current()
 
 void Run(QMenu* menu)
 {
-    if (!menu)
+    // The menu's parent may go while it runs, and the menu with it.
+    const QPointer<QMenu> guarded(menu);
+    if (!guarded)
         return;
     if (Current())
         Current()(menu);
     else
         menu->exec(QCursor::pos());
+    delete guarded.data();
 }
 
 void Set(Runner runner)

@@ -10,7 +10,7 @@ namespace MenuRunner {
 
 using Runner = std::function<void(QMenu* menu)>;
 
-// Runs `menu` (the caller keeps it and deletes it afterwards).
+// Runs `menu` and deletes it afterwards, unless it went with its parent.
 void Run(QMenu* menu);
 // Replaces how menus run; an empty runner restores the modal one.
 void Set(Runner runner);
