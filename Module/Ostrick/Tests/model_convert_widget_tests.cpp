@@ -1,17 +1,14 @@
 // The model conversion page: the drop rules, the picker and its remembered
 // folder, the delete button and the hand-over of a conversion.
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QLabel>
-#include <QMimeData>
 #include <QSignalSpy>
 #include <QComboBox>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
-#include <QUrl>
 
 #include "Logic/settings.h"
+#include "ModalDriver/DropFiles.h"
 #include "Pages/model_convert_widget.h"
 #include "main_page_test_kit.h"
 
@@ -23,22 +20,7 @@ class ModelConvertTest : public OstrickTest::MainPageTest {
 protected:
     // Drags the files over the drop area; true when the drag was accepted,
     // and then drops them.
-    bool drop(const QStringList& paths)
-    {
-        QMimeData data;
-        QList<QUrl> urls;
-        for (const QString& path : paths)
-            urls << QUrl::fromLocalFile(path);
-        data.setUrls(urls);
-        QWidget* area = page.findChild<QWidget*>("wgtDragCore");
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(area, &enter);
-        if (!enter.isAccepted())
-            return false;
-        QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(area, &dropped);
-        return true;
-    }
+    bool drop(const QStringList& paths) { return TestKit::DropFiles(page.findChild<QWidget*>("wgtDragCore"), paths); }
     void pressTip()
     {
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(3, 3), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);

@@ -1,6 +1,7 @@
 // The main page: app-type tabs after login, drops, menu, new uploads, the
 // customer-service pop-up and the tutorial link.
-#include <QMimeData>
+#include <QApplication>
+#include <QUrl>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -10,6 +11,7 @@
 #include <Utils/TabBar.h>
 
 #include "Controller/Controller.h"
+#include "ModalDriver/DropFiles.h"
 #include "PagesTestKit.h"
 #include "Session/WebSite.h"
 #include "WgtVendrel.h"
@@ -26,19 +28,7 @@ protected:
     TabBar* Tabs() { return Main()->findChild<TabBar*>("appTypeBar"); }
     QStackedWidget* Pages() { return Main()->findChild<QStackedWidget*>("stackedWidget"); }
 
-    void Drop(const QStringList& paths)
-    {
-        QMimeData mime;
-        QList<QUrl> urls;
-        for (const QString& path : paths)
-            urls << QUrl::fromLocalFile(path);
-        mime.setUrls(urls);
-        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(Main(), &enter);
-        EXPECT_TRUE(enter.isAccepted());
-        QDropEvent event(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(Main(), &event);
-    }
+    void Drop(const QStringList& paths) { EXPECT_TRUE(TestKit::DropFiles(Main(), paths)); }
 };
 
 TEST_F(WgtVendrelMainTest, LoginBuildsTheAppTypeTabs)

@@ -5,23 +5,21 @@
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QDropEvent>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
-#include <QUrl>
 
 #include <Utils/MessageBoxSink.h>
 #include <Utils/OperateButton.h>
 
 #include "Main/TestRoots.h"
+#include "ModalDriver/DropFiles.h"
 #include "ModalDriver/ModalDriver.h"
 #include "SandboxTestKit.h"
 #include "Support/Files.h"
@@ -55,17 +53,6 @@ TEST_F(VendrelSandbox, DemoAccountSignsInAndEveryTabShowsItsDemoRows)
             EXPECT_TRUE(TestKit::WaitFor([&] { return pages->widget(index)->isVisible(); }));
         Screenshot(name);
     }
-}
-
-// Drops `path` on `target` as a file manager does.
-void DropFile(QWidget* target, const QString& path)
-{
-    QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(path)});
-    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
 }
 
 void Click(QWidget* window, const char* name)
@@ -166,7 +153,7 @@ TEST_F(VendrelSandbox, ADroppedSceneIsAnalysedUploadedRenderedAndItsResultDownlo
         Click(window, "btnOk");
     });
     driver.OnShown("WgtVendrelTaskArgsEditor", [](QWidget* window) { Click(window, "btnOk"); });
-    DropFile(main, scene);
+    ASSERT_TRUE(TestKit::DropFiles(main, {scene}));
     OperateButton* uploadButton = nullptr;
     ASSERT_TRUE(TestKit::WaitFor([&] { return (uploadButton = UploadButtonOfRow(main, "drop.max")); }, 60s))
         << "the analysis did not finish";
