@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
 #include <QMutex>
 #include <QRandomGenerator>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <map>
 
 #include "HttpServer.h"
@@ -59,8 +61,13 @@ TEST(S3Addressing, BucketInHostOrPath)
         EXPECT_EQ(request.headers.value("host"), c.host);
         EXPECT_EQ(request.path, c.path);
         EXPECT_EQ(request.query.queryItemValue("prefix", QUrl::FullyDecoded), "a/b c");
-        EXPECT_TRUE(request.headers.value("authorization").startsWith("AWS4-HMAC-SHA256 Credential=AK/"));
-        EXPECT_TRUE(request.headers.value("authorization").contains("/r1/s3/aws4_request"));
+        // Signed now, in UTC, with the day in the credential's scope.
+        const QByteArray date = request.headers.value("x-amz-date");
+        QDateTime signedAt = QDateTime::fromString(QString::fromLatin1(date), "yyyyMMddTHHmmssZ");
+        signedAt.setTimeSpec(Qt::UTC);
+        ASSERT_TRUE(signedAt.isValid()) << date.toStdString();
+        EXPECT_LT(std::abs(signedAt.secsTo(QDateTime::currentDateTimeUtc())), 60) << date.toStdString();
+        EXPECT_TRUE(request.headers.value("authorization").startsWith("AWS4-HMAC-SHA256 Credential=AK/" + date.left(8) + "/r1/s3/aws4_request"));
     }
 }
 

@@ -1,12 +1,12 @@
 #include "S3/S3Request.h"
 
-#include <QDateTime>
 #include <QFileDevice>
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QUrl>
 #include <QXmlStreamReader>
 
+#include <ctime>
 #include <thread>
 
 namespace S3Detail {
@@ -73,6 +73,20 @@ bool Transient(const Net::Result& result)
     }
 }
 
+// The signing time as the signature wants it: UTC, "yyyyMMddTHHmmssZ".
+// Formatted with the C library: the uploads sign on parallel workers, and
+// Qt's date formatting builds its calendar on first use without a lock, so a
+// first use from two threads at once can crash.
+QByteArray AmzDate()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[sizeof "20260101T000000Z"];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+    return text;
+}
+
 } // namespace
 
 QByteArray XmlText(const QByteArray& xml, const QByteArray& name)
@@ -95,7 +109,7 @@ Net::Result Send(CURL* easy, const S3::Auth& auth, const Request& request)
 
     Net::Result result;
     for (int attempt = 1;; ++attempt) {
-        const QByteArray amzDate = QDateTime::currentDateTimeUtc().toString("yyyyMMddTHHmmssZ").toLatin1();
+        const QByteArray amzDate = AmzDate();
         SigningInput signing;
         signing.method = request.method;
         signing.canonicalUri = target.canonicalUri;
