@@ -18,6 +18,7 @@
 #include <Utils/Settings.h>
 
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QHostAddress>
 #include <QNetworkProxyFactory>
@@ -93,6 +94,9 @@ int Run(int argc, char** argv)
     // The embedded browser needs a shared GL context before the application exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // Qt builds its calendar on the first date formatted, without a lock: it
+    // is built here, before the modules format dates on their workers.
+    QDate::currentDate().toString(QStringLiteral("yyyy"));
     StartupProbe::Mark("application");
     const QString title = DisplayName();
 
