@@ -120,17 +120,7 @@ protected:
         const auto boxes = sink->Shown(kind);
         return boxes.isEmpty() ? MessageBoxSink::Box{} : boxes.last();
     }
-    void signInWith(float balance, int level)
-    {
-        pb::SyncAssetsResponse reply = syncReply(5, "settings", {});
-        reply.mutable_assets()->mutable_basicasset()->set_balance(balance);
-        reply.mutable_assets()->mutable_basicasset()->set_viplevel(pb::VIPLevel(level));
-        signIn(reply);
-        ASSERT_TRUE(TestKit::WaitFor([&] {
-            const pb::BasicAsset basic = SessionRe::instance()->basicAsset();
-            return basic.nickname() == "settings" && basic.balance() == balance;
-        }));
-    }
+    void signInWith(float balance, int level) { ModuleTest::signInWith("settings", balance, level); }
     // Serves `reply` at `path`, counting the requests.
     void serveCounted(const QString& path, TestKit::HttpReply reply)
     {

@@ -1,5 +1,7 @@
 #include "module_test_kit.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
@@ -7,6 +9,7 @@
 #include <QLabel>
 
 #include "Common/controller.h"
+#include "Session/sessionRe.h"
 #include "Support/Wait.h"
 #include "Common/ostrick_timing.h"
 #include "Common/sysutil.h"
@@ -80,6 +83,18 @@ void ModuleTest::signIn(const pb::SyncAssetsResponse& sync)
     fake->Set("SyncAssets", sync);
     login();
     emit Controller::instance()->SglLoginSucceed();
+}
+
+void ModuleTest::signInWith(const std::string& nickname, float balance, int level)
+{
+    pb::SyncAssetsResponse reply = syncReply(5, nickname, {});
+    reply.mutable_assets()->mutable_basicasset()->set_balance(balance);
+    reply.mutable_assets()->mutable_basicasset()->set_viplevel(pb::VIPLevel(level));
+    signIn(reply);
+    EXPECT_TRUE(TestKit::WaitFor([&] {
+        const pb::BasicAsset basic = SessionRe::instance()->basicAsset();
+        return basic.nickname() == nickname && basic.balance() == balance && basic.viplevel() == level;
+    })) << nickname << " " << balance << " " << level;
 }
 
 QList<QLabel*> ModuleTest::badges()

@@ -42,6 +42,9 @@ protected:
     MainPageWidget* mainPage();
     // Logs the session in against the fake and emits the hub's login signal.
     void signIn(const pb::SyncAssetsResponse& sync);
+    // Signs in as `nickname` with that balance and level, and waits until the
+    // session holds exactly them (the previous sign-in's assets stay until then).
+    void signInWith(const std::string& nickname, float balance, int level);
     // The labels named "labTaskNewCount": the underway badge, then the completed one.
     QList<QLabel*> badges();
     // Lets the links open (true) or refuses them (false); each is recorded.

@@ -31,17 +31,7 @@ protected:
         ModuleTest::TearDown();
     }
 
-    void signInWith(float balance, int level)
-    {
-        pb::SyncAssetsResponse reply = syncReply(5, "toolbox", {});
-        reply.mutable_assets()->mutable_basicasset()->set_balance(balance);
-        reply.mutable_assets()->mutable_basicasset()->set_viplevel(pb::VIPLevel(level));
-        signIn(reply);
-        ASSERT_TRUE(TestKit::WaitFor([&] {
-            const pb::BasicAsset basic = SessionRe::instance()->basicAsset();
-            return basic.nickname() == "toolbox" && basic.balance() == balance;
-        }));
-    }
+    void signInWith(float balance, int level) { ModuleTest::signInWith("toolbox", balance, level); }
 
     // Hides and shows the page, so it reads the rule and the switch again.
     static void reshow(ToolboxWidget& page)
