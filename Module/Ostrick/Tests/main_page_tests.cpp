@@ -30,6 +30,7 @@
 #include "Widgets/user_detail_widget.h"
 #include "application/application.h"
 #include "main_page_test_kit.h"
+#include "queue_gate.h"
 #include "skin_test_kit.h"
 
 namespace {
@@ -170,6 +171,8 @@ TEST_F(MainPageShellTest, AModelConversionGoesToTheUnderwayPageAndSwitchesToIt)
     file.write("max scene");
     file.close();
     EXPECT_FALSE(mainPage()->isUploading());
+    // Held in the packing queue, the submission cannot fail before it is seen.
+    OstrickTest::QueueGate zipGate(zipQueue());
     menu()->setCurrentRow(2);
     auto* page = qobject_cast<ModelConvertWidget*>(stack()->widget(2));
     page->addModelFiles({scene});

@@ -11,7 +11,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "Common/task_queue.h"
+#include "queue_gate.h"
 #include "MotoFixture.h"
 #include "application/task_entry.h"
 #include "module_test_kit.h"
@@ -21,20 +21,6 @@ class UnderwayTaskWidget;
 class TableWidget;
 
 namespace OstrickTest {
-
-// A task that holds its queue busy until it is opened (or destroyed), so
-// that what is pushed after it waits in its queue.
-class QueueGate {
-public:
-    explicit QueueGate(TaskQueue* queue);
-    ~QueueGate();
-    void open();
-
-private:
-    struct Task;
-    std::shared_ptr<Task> task;
-    TaskQueue* queue;
-};
 
 // A task of the service as the sync hands it to the page.
 UnderwayTaskEntry serviceTask(const std::string& id, int status, int renderType = 0, int64_t createAt = 0,
