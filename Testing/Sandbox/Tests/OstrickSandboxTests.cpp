@@ -15,7 +15,9 @@ class OstrickSandbox : public SandboxTest::SandboxTest {};
 
 TEST_F(OstrickSandbox, DemoAccountSignsInAndEveryPageShowsItsDemoRows)
 {
-    Start("Ostrick");
+    // The demo renders two of its underway tasks through on the timeline: a
+    // long step keeps them underway however long the sign-in takes.
+    Start("Ostrick", 10min);
     Screenshot("OstrickLogin");
     SignIn();
     QWidget* main = nullptr;

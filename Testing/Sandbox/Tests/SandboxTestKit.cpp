@@ -35,12 +35,12 @@ void SandboxTest::TearDown()
     }
 }
 
-void SandboxTest::Start(const QString& brand)
+void SandboxTest::Start(const QString& brand, std::chrono::milliseconds step)
 {
     root = TestKit::TestRoot() + "/sandbox";
     sandbox = std::make_unique<QProcess>();
     sandbox->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sandbox->start(Program(), {brand, "--services-only", "--root", root, "--step-ms", "1000"});
+    sandbox->start(Program(), {brand, "--services-only", "--root", root, "--step-ms", QString::number(step.count())});
     QByteArray out;
     const bool ready = TestKit::WaitFor(
         [&] {

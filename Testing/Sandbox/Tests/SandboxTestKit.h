@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <chrono>
 #include <memory>
 
 namespace SandboxTest {
@@ -22,8 +23,9 @@ QString Program();
 class SandboxTest : public ::testing::Test {
 protected:
     void TearDown() override;
-    // Starts the services and opens the host window on its login page.
-    void Start(const QString& brand);
+    // Starts the services and opens the host window on its login page. One
+    // step of the services' scripted timelines lasts `step`.
+    void Start(const QString& brand, std::chrono::milliseconds step = std::chrono::milliseconds(1000));
     // Signs in through the login page's fields and button with the first
     // demo account the sandbox printed.
     void SignIn();
