@@ -18,10 +18,14 @@ function(dock_add_cython_module)
   get_filename_component(modname "${relpath}" NAME)
   set(csrc ${CMAKE_CURRENT_BINARY_DIR}/${target}.c)
   get_filename_component(abs_src ${M_SOURCE} ABSOLUTE)
+  # Named relative to the checkout: Cython writes the name into the C file,
+  # which then compiles alike in every clone (and hits the compiler cache).
+  file(RELATIVE_PATH rel_src ${CMAKE_SOURCE_DIR} ${abs_src})
   add_custom_command(
     OUTPUT ${csrc}
     COMMAND ${DOCK_CYTHON} -3 --directive language_level=3 --module-name ${M_NAME}
-      -o ${csrc} ${abs_src}
+      -o ${csrc} ${rel_src}
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
     DEPENDS ${abs_src}
     COMMENT "Cython ${M_NAME}"
     VERBATIM)

@@ -34,6 +34,21 @@ set(CMAKE_AUTORCC ON)
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 
+# Debug info and __FILE__ name the sources relative to the checkout, so two
+# clones in different folders compile to the same objects and the compiler
+# cache can hand one clone's work to the other.
+add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
+
+# dock_path_definitions(<target> SOURCES <file>... DEFINITIONS <NAME="path">...)
+# Definitions that hold absolute paths of this build go to the files that use
+# them only: on the whole target they would put the checkout's folder on every
+# compile line of it, and no other clone could reuse those compiled files.
+function(dock_path_definitions target)
+  cmake_parse_arguments(P "" "" "SOURCES;DEFINITIONS" ${ARGN})
+  set_property(SOURCE ${P_SOURCES} TARGET_DIRECTORY ${target}
+    APPEND PROPERTY COMPILE_DEFINITIONS ${P_DEFINITIONS})
+endfunction()
+
 # Product modules and protocol libraries export only their entry points.
 function(dock_hidden_visibility target)
   set_target_properties(${target} PROPERTIES

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "Controller.h"
+#include "FakeRdp/FakeRdpDir.h"
 #include "Main/TestRoots.h"
 #include "Node/RemoteDesktopLaunch.h"
 
@@ -50,7 +51,7 @@ FakeRdpClient::FakeRdpClient()
     QDir(record).removeRecursively();
     QDir().mkpath(record);
     qputenv("FAKE_RDP_RECORD", record.toUtf8());
-    qputenv("PATH", QByteArray(FAKE_RDP_DIR) + ":" + savedPath);
+    qputenv("PATH", QByteArray(TestKit::FakeRdpDir()) + ":" + savedPath);
     qunsetenv("FAKE_RDP_STATUS");
     qunsetenv("FAKE_RDP_OUTPUT");
     qunsetenv("FAKE_RDP_WAIT");

@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QTest>
 
+#include <FakeRdp/FakeRdpDir.h>
 #include <Platform/DataProtection.h>
 #include <Platform/RemoteDesktop.h>
 #include <Utils/Settings.h>
@@ -170,7 +171,7 @@ TEST_F(RemoteDesktop, NoClientSaysNoneIsConfigured)
     Open(NodeAt("t", 0));
     ASSERT_EQ(sink.Shown(Kind::Error).size(), 2);
     EXPECT_TRUE(sink.Shown(Kind::Error)[1].text.startsWith("执行rdp文件失败: "));
-    Settings::Instance()->Set(ServiceSettings::kGroup, ServiceSettings::kRdpClient, QString(FAKE_RDP_DIR) + "/xfreerdp");
+    Settings::Instance()->Set(ServiceSettings::kGroup, ServiceSettings::kRdpClient, QString(TestKit::FakeRdpDir()) + "/xfreerdp");
     Open(NodeAt("t", 0));
     EXPECT_TRUE(client.WaitForRuns(1));
 }

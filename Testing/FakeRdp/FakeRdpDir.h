@@ -1,0 +1,6 @@
+#pragma once
+
+namespace TestKit {
+// The folder holding the fake remote-desktop client "xfreerdp".
+const char* FakeRdpDir();
+}
