@@ -11,6 +11,7 @@ function(dock_add_gtest)
   cmake_parse_arguments(T "DISPLAY" "NAME;TIMEOUT" "SOURCES;LIBS;FIXTURES;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE TestKitMain ${T_LIBS})
+  dock_precompile_test(${T_NAME})
   set_target_properties(${T_NAME} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${DOCK_TEST_DIR}
     BUILD_RPATH "${DOCK_APP_DIR};${CMAKE_BINARY_DIR}/lib")

@@ -11,6 +11,7 @@
 
 #include "Analysis/Analyzer.h"
 #include "Common/AppFolder.h"
+#include "Common/VendrelTiming.h"
 
 namespace VendrelTest {
 
@@ -21,6 +22,10 @@ void AnalysisTest::SetUp()
     appFolder = work.path() + "/app";
     ASSERT_TRUE(QDir().mkpath(appFolder));
     SetAppFolder(appFolder);
+    // A cloud job that runs without a service retries its upload configuration.
+    auto vendrelTiming = VendrelTiming::Get();
+    vendrelTiming.uploadConfigRetryPause = std::chrono::milliseconds(5);
+    VendrelTiming::Set(vendrelTiming);
     SubProcess::Timing timing;
     timing.poll = std::chrono::milliseconds(10);
     timing.killGrace = std::chrono::milliseconds(100);
