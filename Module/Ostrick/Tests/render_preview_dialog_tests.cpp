@@ -12,6 +12,7 @@
 
 #include "Common/ostrick_timing.h"
 #include "Common/theme.h"
+#include "Common/thread_pool.h"
 #include "ModalDriver/ModalDriver.h"
 #include "Support/Wait.h"
 #include "Widgets/image_view_widget.h"
@@ -124,6 +125,25 @@ TEST_F(RenderPreviewTest, CountdownAndOneRefreshEveryElevenTicks)
         EXPECT_EQ(info.st_mode & 0777, 0700u);
     });
     EXPECT_FALSE(QFile::exists(folder)) << "removed at the close";
+}
+
+TEST_F(RenderPreviewTest, ARefreshThatOutlivesTheDialogLeavesNoFolderBehind)
+{
+    // The pictures come only after the dialog has closed.
+    auto late = TestKit::HttpReply::Text(200, png(64, 32));
+    late.delayMs = 200;
+    pictures.Route("GET", "/render", late);
+    pictures.Route("GET", "/progress", late);
+    preview([&](RenderPreviewDialog* dialog) {
+        tick(dialog);
+        EXPECT_TRUE(callsReach("FindTaskPreviewURL", 1));
+    });
+    EXPECT_FALSE(QFile::exists(folder));
+    ASSERT_TRUE(TestKit::WaitFor([&] { return pictures.RequestCount("/progress") == 1; }));
+    // Stopping the pool, as the application's end does, waits for the job
+    // (the pool is the process's, and each case runs in a process of its own).
+    ThreadPool::Pool::instance()->stop();
+    EXPECT_FALSE(QFile::exists(folder)) << "the late pictures brought the folder back";
 }
 
 TEST_F(RenderPreviewTest, OneJobAtATime)

@@ -120,9 +120,8 @@ void RenderPreviewDialog::slotTimeout()
         return;
     const quint64 opening = generation;
     QPointer<RenderPreviewDialog> guard(this);
-    ThreadPool::Pool::instance()->run([guard, opening, id = taskId, render = renderImagePath,
-                                       progress = progressImagePath] {
-        Outcome outcome = refreshPreview(id, render, progress);
+    ThreadPool::Pool::instance()->run([guard, opening, id = taskId] {
+        Outcome outcome = refreshPreview(id);
         outcome.generation = opening;
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
@@ -135,25 +134,35 @@ void RenderPreviewDialog::slotTimeout()
     });
 }
 
-RenderPreviewDialog::Outcome RenderPreviewDialog::refreshPreview(const QString& taskId, const QString& renderPath,
-                                                                 const QString& progressPath)
+RenderPreviewDialog::Outcome RenderPreviewDialog::refreshPreview(const QString& taskId)
 {
     Outcome outcome;
-    outcome.page = 1;
     QString renderUrl;
     QString progressUrl;
     QString error;
     if (!SessionRe::instance()->findTaskPreviewURL(taskId, &renderUrl, &progressUrl, &error))
         return outcome;
-    outcome.renderLoaded = sysutil::httpDownload(renderUrl, renderPath, &error);
+    outcome.renderLoaded = sysutil::httpGet(renderUrl, &outcome.renderPicture, &error);
     if (!outcome.renderLoaded)
         LOG(WARNING) << "渲染预览图下载失败: " << error.toStdString();
-    outcome.progressLoaded = sysutil::httpDownload(progressUrl, progressPath, &error);
+    outcome.progressLoaded = sysutil::httpGet(progressUrl, &outcome.progressPicture, &error);
     if (!outcome.progressLoaded)
         LOG(WARNING) << "进度预览图下载失败: " << error.toStdString();
-    outcome.page = (outcome.renderLoaded || outcome.progressLoaded) ? 0 : 1;
     return outcome;
 }
+
+namespace {
+
+bool storePicture(const QString& path, const QByteArray& picture)
+{
+    QString error;
+    if (sysutil::writeFile(path, picture, &error))
+        return true;
+    LOG(WARNING) << "预览图保存失败: " << path.toStdString() << " " << error.toStdString();
+    return false;
+}
+
+} // namespace
 
 void RenderPreviewDialog::applyOutcome(const Outcome& outcome)
 {
@@ -161,11 +170,13 @@ void RenderPreviewDialog::applyOutcome(const Outcome& outcome)
     if (outcome.generation != generation || !isVisible())
         return;
     refreshing = false;
-    if (outcome.renderLoaded)
+    const bool render = outcome.renderLoaded && storePicture(renderImagePath, outcome.renderPicture);
+    const bool progress = outcome.progressLoaded && storePicture(progressImagePath, outcome.progressPicture);
+    if (render)
         ui->wgtRender->loadImage(renderImagePath);
-    if (outcome.progressLoaded)
+    if (progress)
         ui->wgtProgress->loadImage(progressImagePath);
-    emit sglSwitchStackedWidget(outcome.page);
+    emit sglSwitchStackedWidget((render || progress) ? 0 : 1);
 }
 
 void RenderPreviewDialog::slotSwitchStackedWidget(int idx)

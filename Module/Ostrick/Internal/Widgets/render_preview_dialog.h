@@ -33,16 +33,19 @@ public:
     // Runs one preview modally; the picture folder is removed afterwards.
     void runPreview(const QString& taskId);
 
-    // What a refresh job found, handed back to the GUI thread.
+    // What a refresh job fetched, handed back to the GUI thread.
     struct Outcome {
         quint64 generation = 0;
         bool renderLoaded = false;
         bool progressLoaded = false;
-        int page = 0;
+        QByteArray renderPicture;
+        QByteArray progressPicture;
     };
     // The refresh job (pool worker): asks for the two addresses and fetches
-    // them into the files; touches no widget.
-    static Outcome refreshPreview(const QString& taskId, const QString& renderPath, const QString& progressPath);
+    // the pictures; touches no widget and no file. The GUI thread writes them
+    // into the picture folder only while their opening lasts, so a job that
+    // outlives the dialog cannot bring back the folder its close removed.
+    static Outcome refreshPreview(const QString& taskId);
 
 signals:
     void sglSwitchStackedWidget(int idx);
