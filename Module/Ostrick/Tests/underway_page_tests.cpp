@@ -4,6 +4,10 @@
 #include <signal.h>
 
 #include <QDir>
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
@@ -12,6 +16,8 @@
 #include <QToolButton>
 
 #include "Common/functions.h"
+#include "Logic/plugin_manager.h"
+#include "Logic/settings.h"
 #include "Pages/underway_widget.h"
 #include "Support/Files.h"
 #include "Support/Wait.h"
@@ -25,6 +31,26 @@ namespace {
 
 using namespace std::chrono_literals;
 using Kind = MessageBoxSink::Kind;
+
+// Every file below `folder` (links not followed) with its bytes, and every
+// link with its target.
+QMap<QString, QByteArray> snapshot(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        const QString name = QDir(folder).relativeFilePath(info.filePath());
+        if (info.isSymLink())
+            files[name] = "-> " + info.symLinkTarget().toUtf8();
+        else if (info.isFile())
+            files[name] = TestKit::ReadFile(info.filePath());
+        else
+            files[name] = "<folder>";
+    }
+    return files;
+}
 
 class UnderwayPageTest : public UnderwayTest {
 protected:
@@ -264,6 +290,82 @@ TEST_F(UnderwayPageTest, CancellingAHandOverFromOutsideTheRootsKeepsItsFolder)
     EXPECT_TRUE(QFileInfo::exists(outside + "/s.max"));
     EXPECT_TRUE(logs->Contains("保留"));
     EXPECT_TRUE(logs->Contains("删除缓存文件夹 " + outside.toStdString() + " 0"));
+}
+
+// Any local process can send command 2: only a folder strictly inside the
+// cache folder or the system temporary folder is taken, links resolved.
+TEST_F(UnderwayPageTest, HandOverTable)
+{
+    openPage();
+    const QString cache = QDir::homePath() + "/osk-cache";
+    LocalSettings::instance()->setCacheDir(cache);
+    TestKit::WriteFile(cache + "/keep.txt", "cache file");
+    const QString outside = QDir::homePath() + "/documents";
+    TestKit::WriteFile(outside + "/key.pem", "secret key");
+    TestKit::WriteFile(outside + "/sub/notes.txt", "notes");
+    ASSERT_TRUE(QFile::link(outside, cache + "/link"));
+    TestKit::WriteFile(cache + "/scene-a/s.max", "scene");
+    TestKit::WriteFile(QDir::tempPath() + "/scene-b/s.max", "scene");
+    const auto before = snapshot(outside);
+    const auto cacheBefore = snapshot(cache);
+    QSignalSpy handedOver(PluginManager::instance(), &PluginManager::sglNewTask);
+    const auto ask = [](const QString& folder) {
+        const auto b64 = [](const QString& text) { return QString::fromLatin1(text.toUtf8().toBase64()); };
+        const QJsonObject request{{"cmd", 2}, {"max_name", b64("s.max")}, {"temp_dir", b64(folder)},
+                                  {"renderer_config", b64("{}")}};
+        const QByteArray reply =
+            localRpcExchange(localRpcPort(), {framed(QJsonDocument(request).toJson(QJsonDocument::Compact))});
+        EXPECT_EQ(reply.left(10).toInt(), reply.size() - 10) << reply.toStdString();
+        return QJsonDocument::fromJson(reply.mid(10)).object();
+    };
+
+    const struct {
+        const char* name;
+        QString folder;
+    } refused[] = {
+        {"the cache folder itself", cache},
+        {"the system temporary folder itself", QDir::tempPath()},
+        {"a folder outside", outside},
+        {"a link inside pointing out", cache + "/link"},
+        {"a folder below a link inside pointing out", cache + "/link/sub"},
+        {"\"..\" leading out", cache + "/scene-a/../../documents"},
+        {"a missing folder", QDir::tempPath() + "/missing"},
+        {"a file", cache + "/keep.txt"},
+        {"a relative path", "osk-cache/scene-a"},
+        {"no path", ""},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const QJsonObject reply = ask(c.folder);
+        EXPECT_FALSE(reply["ok"].toBool());
+        EXPECT_TRUE(reply["error"].toString().startsWith("Not valid temp_dir")) << reply["error"].toString().toStdString();
+        EXPECT_EQ(handedOver.count(), 0);
+        // The server still answers.
+        const QByteArray state = localRpcExchange(localRpcPort(), {framed(R"({"cmd":1})")});
+        EXPECT_TRUE(QJsonDocument::fromJson(state.mid(10)).object()["ok"].toBool()) << state.toStdString();
+    }
+    EXPECT_TRUE(logs->Contains("命令2(提交任务)拒绝了文件夹: " + outside.toStdString()));
+    EXPECT_TRUE(rows().isEmpty());
+
+    // Folders inside either place are taken, uploaded and removed; by then
+    // anything the refused ones had started would have happened.
+    const QStringList accepted = {cache + "/scene-a", QDir::tempPath() + "/scene-b"};
+    for (const QString& folder : accepted) {
+        SCOPED_TRACE(folder.toStdString());
+        const QString resolved = QFileInfo(folder).canonicalFilePath();
+        EXPECT_TRUE(ask(folder)["ok"].toBool());
+        EXPECT_EQ(handedOver.value(handedOver.count() - 1).value(1).toString(), resolved);
+    }
+    ASSERT_EQ(handedOver.count(), 2);
+    ASSERT_TRUE(TestKit::WaitFor([&] { return fake->CallCount("NotifyTaskUploadCompleted") == 2 && rows().isEmpty(); }, 30s));
+    for (const QString& folder : accepted)
+        EXPECT_TRUE(TestKit::WaitFor([&] { return !QFileInfo::exists(folder); })) << folder.toStdString();
+    EXPECT_EQ(snapshot(outside), before);
+    auto cacheAfter = cacheBefore;
+    cacheAfter.remove("scene-a");
+    cacheAfter.remove("scene-a/s.max");
+    EXPECT_EQ(snapshot(cache), cacheAfter);
+    EXPECT_TRUE(QFileInfo(QDir::tempPath()).isDir());
 }
 
 TEST_F(UnderwayPageTest, CancellingAGoneTaskAsksAndRemovesNothing)

@@ -13,6 +13,8 @@
 
 #include "Common/ostrick_timing.h"
 #include "Common/theme.h"
+#include "Logic/settings.h"
+#include "Logic/transmit/handover.h"
 #include "Logic/transmit/upload_entry.h"
 #include "Pages/underway_widget.h"
 #include "Support/Files.h"
@@ -61,6 +63,7 @@ void UnderwayTest::SetUp()
 
 void UnderwayTest::TearDown()
 {
+    LocalSettings::instance()->setCacheDir(QString());
     ContextMenu::setPicker({});
     zipGate.reset();
     S3::Timing::Set({});
@@ -135,7 +138,10 @@ QString UnderwayTest::sceneFolder(const QString& name)
     const QString folder = QDir::tempPath() + "/" + name;
     TestKit::WriteFile(folder + "/s.max", "scene");
     TestKit::WriteFile(folder + "/maps/tex.png", "texture");
-    return folder;
+    // As the local RPC server accepts it, for the submissions made without it.
+    const auto accepted = transmit::acceptHandedOverFolder(folder);
+    EXPECT_TRUE(accepted) << folder.toStdString();
+    return accepted.value_or(folder);
 }
 
 std::string UnderwayTest::addLocal(int state, const QString& scene)

@@ -53,7 +53,8 @@ protected:
     void settle();
     // Hands a scene over through the local RPC socket (command 2).
     void handOver(const QString& scene, const QString& folder, const QString& config = "{}");
-    // A folder with a scene and a texture, under the system temporary folder.
+    // A folder with a scene and a texture, under the system temporary folder,
+    // accepted as a hand-over (links resolved).
     QString sceneFolder(const QString& name);
     // A local submission on the zip queue (held by `zipGate`), moved to `state`.
     std::string addLocal(int state, const QString& scene = "local.max");

@@ -7,6 +7,7 @@
 
 #include "Logic/plugin_manager.h"
 #include "Logic/settings.h"
+#include "Logic/transmit/handover.h"
 #include "Session/sessionRe.h"
 
 namespace pluginRequests {
@@ -24,12 +25,20 @@ QJsonObject userState()
     return {{"ok", true}, {"is_login", userId != -1}, {"user_id", userId}};
 }
 
+// Any local process can send this: the folder's files are uploaded to the
+// signed-in account and the folder is removed afterwards, so only a folder
+// inside the cache or the system temporary folder is taken, links resolved.
 QJsonObject newTask(const QJsonObject& request, PluginManager* manager)
 {
     const QString scene = decoded(request, request.contains("max_name") ? "max_name" : "scene_name");
     const QString appType = request.contains("app_type") ? decoded(request, "app_type") : QString("max");
-    emit manager->sglNewTask(scene, decoded(request, "temp_dir"), decoded(request, "renderer_config"), appType,
-                             true);
+    const QString tempDir = decoded(request, "temp_dir");
+    const auto folder = transmit::acceptHandedOverFolder(tempDir);
+    if (!folder) {
+        LOG(WARNING) << "命令2(提交任务)拒绝了文件夹: " << tempDir.toStdString() << " " << folder.error().toStdString();
+        return {{"ok", false}, {"error", "Not valid temp_dir: " + folder.error() + ".  path: " + tempDir}};
+    }
+    emit manager->sglNewTask(scene, *folder, decoded(request, "renderer_config"), appType, true);
     return {{"ok", true}};
 }
 

@@ -12,7 +12,8 @@ struct Reply {
     bool framed = true;
 };
 
-// Answers one request body; commands 2 and 100 emit the manager's signals.
+// Answers one request body; commands 2 and 100 emit the manager's signals,
+// command 2 only for a folder that `transmit::acceptHandedOverFolder` takes.
 Reply answer(const QByteArray& body, PluginManager* manager);
 
 } // namespace pluginRequests

@@ -299,8 +299,8 @@ void UnderwayWidget::cancelLocalSubmission(const QString& taskId, const Underway
     // An entry that was gone already names no folder.
     if (entry.upload.packagePath.empty())
         return;
-    // The folder came from a local peer: only one inside the cache folder or
-    // the system temporary folder goes (the upload task's own check).
+    // The folder came from a local peer: only the folder the local RPC server
+    // accepted (or a conversion's own) goes, as after an upload.
     const bool removed = transmit::removeTemporaryFolder(entry.upload);
     LOG(INFO) << "删除缓存文件夹 " << transmit::temporaryFolder(entry.upload).toStdString() << " " << (removed ? 1 : 0);
 }

@@ -140,12 +140,15 @@ TEST_F(OstrickLocalRpcTest, SignedInCommands)
 
     QSignalSpy tasks(PluginManager::instance(), &PluginManager::sglNewTask);
     const auto b64 = [](const QString& text) { return QString::fromLatin1(text.toUtf8().toBase64()); };
-    EXPECT_TRUE(ask({{"cmd", 2}, {"max_name", b64("场景.max")}, {"scene_name", b64("other")}, {"temp_dir", b64("/t")},
+    QTemporaryDir scene;
+    const QString folder = QFileInfo(scene.path()).canonicalFilePath();
+    EXPECT_TRUE(ask({{"cmd", 2}, {"max_name", b64("场景.max")}, {"scene_name", b64("other")}, {"temp_dir", b64(folder)},
                      {"renderer_config", b64("{}")}, {"app_type", b64("c4d")}})["ok"].toBool());
-    EXPECT_TRUE(ask({{"cmd", 2}, {"scene_name", b64("s.max")}})["ok"].toBool());
+    EXPECT_TRUE(ask({{"cmd", 2}, {"scene_name", b64("s.max")}, {"temp_dir", b64(folder + "/")}})["ok"].toBool());
+    EXPECT_FALSE(ask({{"cmd", 2}, {"scene_name", b64("s.max")}})["ok"].toBool());
     ASSERT_EQ(tasks.count(), 2);
-    EXPECT_EQ(tasks[0], (QList<QVariant>{"场景.max", "/t", "{}", "c4d", true}));
-    EXPECT_EQ(tasks[1], (QList<QVariant>{"s.max", "", "", "max", true}));
+    EXPECT_EQ(tasks[0], (QList<QVariant>{"场景.max", folder, "{}", "c4d", true}));
+    EXPECT_EQ(tasks[1], (QList<QVariant>{"s.max", folder, "", "max", true}));
 }
 
 TEST_F(OstrickLocalRpcTest, ToolboxTable)

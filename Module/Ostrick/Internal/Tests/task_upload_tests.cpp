@@ -17,6 +17,8 @@
 #include "Common/ostrick_timing.h"
 #include "Logic/settings.h"
 #include "Logic/transmit/common.h"
+#include "Logic/transmit/file_list.h"
+#include "Logic/transmit/handover.h"
 #include "Logic/transmit/task_uploader.h"
 #include "MotoFixture.h"
 #include "Support/Files.h"
@@ -51,9 +53,24 @@ protected:
         bucket = store->bucket;
         fake->Set("FindTaskUploadConfig", configReply(moto.secretKey));
         fake->Set("NotifyTaskUploadCompleted", notifyReply(true, ""));
-        folder = temp.filePath("scene");
-        TestKit::WriteFile(folder + "/s.max", "scene");
-        TestKit::WriteFile(folder + "/maps/tex.png", "texture");
+        folder = handedOver(temp.filePath("scene"));
+    }
+
+    // A scene folder the local RPC server has accepted, links resolved.
+    static QString handedOver(const QString& path)
+    {
+        TestKit::WriteFile(path + "/s.max", "scene");
+        TestKit::WriteFile(path + "/maps/tex.png", "texture");
+        const auto accepted = transmit::acceptHandedOverFolder(path);
+        EXPECT_TRUE(accepted) << path.toStdString() << " " << accepted.error().toStdString();
+        return accepted.value_or(path);
+    }
+    // A model conversion's own folder, as the underway page names it.
+    static QString conversionFolder()
+    {
+        const QString path = QDir::tempPath() + "/ostrick_" + QString::number(QRandomGenerator::global()->generate());
+        TestKit::WriteFile(path + "/s.max", "scene");
+        return path;
     }
 
     pb::FindTaskUploadConfigResponse configReply(const QString& secret) const
@@ -63,6 +80,7 @@ protected:
 
     void TearDown() override
     {
+        LocalSettings::instance()->setCacheDir(QString());
         S3::Timing::Set({});
         SessionTest::TearDown();
     }
@@ -241,6 +259,7 @@ TEST_F(OstrickTaskUploadTest, PackageModeRenderRetryAfterAFailedUploadPacksAgain
 TEST_F(OstrickTaskUploadTest, PackageModeModelConversionPacksAndSkipsTheList)
 {
     LocalSettings::instance()->setZipFormat("zip");
+    folder = conversionFolder();
     run(task<transmit::TaskZip>(entry(false, "")), zipQueue());
     EXPECT_EQ(seen(), (std::vector<int>{1, 3, 4, 6}));
     EXPECT_EQ(storedKeys(), (std::vector<std::string>{"src/cloud-9.zip"}));
@@ -289,6 +308,7 @@ TEST_F(OstrickTaskUploadTest, CancelWhilePackingReportsNothingMore)
 {
     QByteArray noise(48 << 20, Qt::Uninitialized);
     QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    folder = conversionFolder();
     TestKit::WriteFile(folder + "/big.bin", noise);
     auto packing = task<transmit::TaskZip>(entry(false, ""));
     ASSERT_TRUE(zipQueue()->push(packing));
@@ -299,14 +319,60 @@ TEST_F(OstrickTaskUploadTest, CancelWhilePackingReportsNothingMore)
     EXPECT_FALSE(uploadQueue()->contains("local-1"));
 }
 
-TEST_F(OstrickTaskUploadTest, AFolderOutsideTheTemporaryRootsSurvives)
+// Only the folder accepted at the hand-over is written into, uploaded and
+// removed: not one that was never accepted, nor one whose place a link took
+// afterwards; a change of the cache setting meanwhile does not matter.
+TEST_F(OstrickTaskUploadTest, OnlyTheFolderAcceptedAtTheHandOverIsWrittenUploadedAndRemoved)
 {
     QTemporaryDir home(QDir::homePath() + "/scene-XXXXXX");
-    folder = home.path();
-    TestKit::WriteFile(folder + "/s.max", "scene");
-    run(task<transmit::TaskUploader>(entry(true)), uploadQueue());
-    EXPECT_EQ(last.state, 6);
-    EXPECT_TRUE(QFileInfo::exists(folder + "/s.max"));
+    TestKit::WriteFile(home.filePath("s.max"), "scene");
+    const QString cache = QDir::homePath() + "/cache-before";
+    LocalSettings::instance()->setCacheDir(cache);
+    const QString inCache[] = {handedOver(cache + "/scene-1"), handedOver(cache + "/scene-2")};
+    const QString swapped = handedOver(temp.filePath("swapped"));
+    const QString neverAccepted = temp.filePath("never");
+    TestKit::WriteFile(neverAccepted + "/s.max", "scene");
+    ASSERT_TRUE(QDir(swapped).removeRecursively());
+    ASSERT_TRUE(QFile::link(home.path(), swapped));
+    LocalSettings::instance()->setCacheDir(QDir::homePath() + "/cache-after");
+
+    for (bool fileMode : {true, false}) {
+        const struct {
+            const char* name;
+            QString folder;
+            bool uploads;
+        } cases[] = {
+            {"outside, never accepted", home.path(), false},
+            {"inside the temporary folder, never accepted", neverAccepted, false},
+            {"accepted, then a link to outside in its place", swapped, false},
+            {"accepted in the cache folder before the setting changed", inCache[fileMode ? 0 : 1], true},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (fileMode ? ", by file" : ", packed"));
+            folder = c.folder;
+            const size_t announced = fake->CallCount("NotifyTaskUploadCompleted");
+            if (fileMode)
+                run(task<transmit::TaskUploader>(entry(true)), uploadQueue());
+            else
+                run(task<transmit::TaskZip>(entry(false)), zipQueue());
+            if (c.uploads) {
+                EXPECT_EQ(last.state, 6) << last.error;
+                EXPECT_FALSE(QFileInfo::exists(c.folder));
+                continue;
+            }
+            EXPECT_EQ(last.state, fileMode ? 5 : 2);
+            EXPECT_NE(last.error.find("需要重新在3dsMax中提交任务"), std::string::npos) << last.error;
+            EXPECT_EQ(fake->CallCount("NotifyTaskUploadCompleted"), announced);
+            EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"s.max"});
+            EXPECT_EQ(TestKit::ReadFile(c.folder + "/s.max"), "scene");
+            EXPECT_FALSE(QFileInfo::exists(c.folder + "/maps/clientRecord.json"));
+            EXPECT_FALSE(QFileInfo::exists(c.folder + "/local-1.zip"));
+            // Nor does a cancel remove it.
+            EXPECT_FALSE(transmit::removeTemporaryFolder(entry(fileMode)));
+            EXPECT_TRUE(QFileInfo::exists(c.folder + "/s.max"));
+        }
+    }
+    EXPECT_EQ(fake->CallCount("FindTaskUploadConfig"), 2u);
 }
 
 } // namespace

@@ -9,23 +9,9 @@
 
 #include "Common/fileutil.h"
 #include "Common/sysutil.h"
-#include "Logic/settings.h"
+#include "Logic/transmit/handover.h"
 
 namespace transmit {
-
-namespace {
-
-// True when `path` lies strictly inside `root`, both with links resolved.
-bool isInside(const QString& path, const QString& root)
-{
-    const QString resolvedRoot = QFileInfo(root).canonicalFilePath();
-    const QString resolved = QFileInfo(path).canonicalFilePath();
-    if (resolvedRoot.isEmpty() || resolved.isEmpty())
-        return false;
-    return resolved.startsWith(QDir(resolvedRoot).absolutePath() + "/");
-}
-
-} // namespace
 
 QString temporaryFolder(const UploadEntry& entry)
 {
@@ -90,14 +76,34 @@ bool checkFileList(const UploadEntry& entry, bool afterPacking)
     return false;
 }
 
+bool isSubmissionFolder(const UploadEntry& entry)
+{
+    const QString folder = temporaryFolder(entry);
+    // Files go up from (and the uploader's list goes into) the same folder.
+    const bool sameUploadDir = !entry.uploadMd5 || QDir::cleanPath(QString::fromStdString(entry.uploadDir)) == QDir::cleanPath(folder);
+    if (sameUploadDir && (isHandedOverFolder(folder) || isOwnConversionFolder(folder)))
+        return true;
+    LOG(WARNING) << "缓存文件夹不是提交时接受的文件夹: " << folder.toStdString();
+    return false;
+}
+
+std::string foreignFolderError(const UploadEntry& entry)
+{
+    return "缓存文件夹已不是提交时的文件夹，需要重新在3dsMax中提交任务: " + temporaryFolder(entry).toStdString();
+}
+
 bool removeTemporaryFolder(const UploadEntry& entry)
 {
     const QString folder = temporaryFolder(entry);
-    if (!isInside(folder, LocalSettings::instance()->cacheDir()) && !isInside(folder, QDir::tempPath())) {
-        LOG(WARNING) << "缓存文件夹不在缓存目录或系统临时目录内, 保留: " << folder.toStdString();
+    if (!isSubmissionFolder(entry)) {
+        LOG(WARNING) << "保留缓存文件夹: " << folder.toStdString();
         return false;
     }
-    return fileutil::remove(folder);
+    const bool handedOver = isHandedOverFolder(folder);
+    const bool removed = fileutil::remove(folder);
+    if (removed && handedOver)
+        forgetHandedOverFolder(folder);
+    return removed;
 }
 
 } // namespace transmit

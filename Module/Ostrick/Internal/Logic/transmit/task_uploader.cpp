@@ -40,6 +40,13 @@ void TaskUploader::report()
         callback(entry);
 }
 
+void TaskUploader::failForeignFolder()
+{
+    entry.error = uploadErrorTips + "\n\n错误代码：\n" + foreignFolderError(entry);
+    entry.state = 5;
+    report();
+}
+
 bool TaskUploader::prepareUpload(QString* cloudTaskId, OssUploader::Config* config, QString* error)
 {
     const QString package = QString::fromStdString(entry.packagePath);
@@ -93,6 +100,11 @@ void TaskUploader::exec()
     entry.speed.clear();
     entry.state = 4;
     report();
+    // The list files are written into the folder (here and by the uploader).
+    if (!isSubmissionFolder(entry)) {
+        failForeignFolder();
+        return;
+    }
     if (!checkFileList(entry, afterPacking)) {
         entry.error = uploadErrorTips + "\n\n错误代码：\n需要重新在3dsMax中提交任务，文件已经丢失。";
         entry.state = 5;
@@ -121,6 +133,12 @@ void TaskUploader::exec()
     // A cancel that came before the uploader was published found nothing to stop.
     if (isCanceled())
         return;
+    // The configuration may have taken long: the folder is looked at again
+    // right before the uploader writes its list into it.
+    if (!isSubmissionFolder(entry)) {
+        failForeignFolder();
+        return;
+    }
     const bool stored = running->exec();
     entry.progress = 100;
     entry.speed.clear();

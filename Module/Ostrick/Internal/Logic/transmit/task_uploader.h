@@ -35,6 +35,8 @@ public:
 private:
     bool isCanceled();
     void report();
+    // Reports the failure of a folder that is no longer the submission's own.
+    void failForeignFolder();
     // The service's upload configuration for this submission.
     bool prepareUpload(QString* cloudTaskId, OssUploader::Config* config, QString* error);
 };

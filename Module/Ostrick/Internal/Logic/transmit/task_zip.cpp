@@ -45,6 +45,13 @@ void TaskZip::exec()
     entry.state = 1;
     entry.progress = 0;
     report();
+    // The list and the package are written into the folder.
+    if (!isSubmissionFolder(entry)) {
+        entry.error = zipErrorTips + "\n\n错误代码：\n" + foreignFolderError(entry);
+        entry.state = 2;
+        report();
+        return;
+    }
     if (!checkFileList(entry)) {
         entry.error = zipErrorTips + "\n\n错误代码：\n需要重新在3dsMax中提交任务，文件已经丢失。";
         entry.state = 2;
