@@ -3,6 +3,7 @@
 // server, model conversions packed by the real 7-Zip, retry and cancel.
 #include <signal.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QJsonArray>
@@ -14,6 +15,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
+
+#include <Utils/S3.h>
 
 #include "Common/functions.h"
 #include "Logic/plugin_manager.h"
@@ -366,6 +369,44 @@ TEST_F(UnderwayPageTest, HandOverTable)
     cacheAfter.remove("scene-a/s.max");
     EXPECT_EQ(snapshot(cache), cacheAfter);
     EXPECT_TRUE(QFileInfo(QDir::tempPath()).isDir());
+}
+
+// Inside an accepted folder a linked file goes up only when it resolves
+// inside the folder: a link to a key file elsewhere is neither listed nor stored.
+TEST_F(UnderwayPageTest, AFileLinkPointingOutOfAHandedOverFolderIsNotUploaded)
+{
+    openPage();
+    fake->Set("NotifyTaskUploadCompleted", notifyReply(false, "通知失败")); // the folder stays to be read
+    const QByteArray secret = "-----BEGIN PRIVATE KEY----- not to be uploaded";
+    const QString outside = QDir::homePath() + "/.ssh";
+    TestKit::WriteFile(outside + "/id_key", secret);
+    const QString folder = sceneFolder("with-links");
+    ASSERT_TRUE(QFile::link(outside + "/id_key", folder + "/key.pem"));
+    ASSERT_TRUE(QFile::link(folder + "/maps/tex.png", folder + "/maps/tex-copy.png"));
+    handOver("s.max", folder);
+    ASSERT_TRUE(rowShows("上传失败"));
+    EXPECT_EQ(fake->CallCount("NotifyTaskUploadCompleted"), 1u);
+
+    QStringList listed;
+    for (const QJsonValue file : QJsonDocument::fromJson(TestKit::ReadFile(folder + "/maps/clientRecord.json")).array())
+        listed << file["path"].toString();
+    EXPECT_EQ(listed, (QStringList{"/maps/tex-copy.png", "/maps/tex.png", "/s.max"}));
+    const QByteArray packageList = TestKit::ReadFile(folder + "/cloud-9");
+    EXPECT_TRUE(packageList.contains("tex-copy.png")) << packageList.toStdString();
+    EXPECT_FALSE(packageList.contains("key.pem")) << packageList.toStdString();
+
+    const auto auth = S3::Auth::New(moto.accessKey.toStdString(), moto.secretKey.toStdString(),
+                                    moto.endpoint.toStdString(), moto.region.toStdString(), false);
+    const auto stored = S3::ListObjects(auth, bucket.toStdString(), "");
+    ASSERT_TRUE(stored) << stored.error();
+    const std::string keyObject =
+        "upload/1/" + QCryptographicHash::hash(secret, QCryptographicHash::Md5).toHex().toStdString();
+    std::vector<std::string> keys;
+    for (const auto& object : *stored)
+        keys.push_back(object.key);
+    EXPECT_FALSE(keys.empty());
+    EXPECT_EQ(std::find(keys.begin(), keys.end(), keyObject), keys.end());
+    EXPECT_EQ(TestKit::ReadFile(outside + "/id_key"), secret);
 }
 
 TEST_F(UnderwayPageTest, CancellingAGoneTaskAsksAndRemovesNothing)

@@ -111,19 +111,38 @@ bool copyFile(const QString& source, const QString& target, QString* error)
     return true;
 }
 
-void walkDir(const QString& root, const std::function<bool(const QFileInfo&)>& visitor)
+namespace {
+
+// `inside`: the walked root, links resolved, with a "/" at its end.
+void walkFolder(const QString& inside, const QString& folder,
+                const std::function<bool(const QFileInfo&)>& visitor)
 {
     const QFileInfoList entries =
-        QDir(root).entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+        QDir(folder).entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& entry : entries) {
         if (entry.isDir()) {
             if (!entry.isSymLink())
-                walkDir(entry.absoluteFilePath(), visitor);
+                walkFolder(inside, entry.absoluteFilePath(), visitor);
             continue;
+        }
+        if (entry.isSymLink()) {
+            const QString target = entry.canonicalFilePath();
+            if (!target.startsWith(inside) || !QFileInfo(target).isFile())
+                continue;
         }
         if (!visitor(entry))
             return;
     }
+}
+
+} // namespace
+
+void walkDir(const QString& root, const std::function<bool(const QFileInfo&)>& visitor)
+{
+    const QString resolved = QFileInfo(root).canonicalFilePath();
+    if (resolved.isEmpty())
+        return;
+    walkFolder(resolved.endsWith('/') ? resolved : resolved + '/', root, visitor);
 }
 
 } // namespace fileutil

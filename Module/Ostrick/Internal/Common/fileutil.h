@@ -35,7 +35,9 @@ bool remove(const QString& path);
 bool copyFile(const QString& source, const QString& target, QString* error);
 // Hands every file under root to the visitor, folders first as met in name
 // order; false from the visitor ends the listing of that folder only. Linked
-// folders are not entered, so a link cycle ends.
+// folders are not entered, so a link cycle ends; a linked file is handed over
+// only when it resolves to a file inside root (a link to a key file elsewhere
+// must not travel with the folder).
 void walkDir(const QString& root, const std::function<bool(const QFileInfo&)>& visitor);
 
 } // namespace fileutil

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QVariantList>
 #include <QVariantMap>
@@ -105,6 +106,10 @@ std::optional<std::list<S3::UploadObject::Type>> OssUploader::getUploadObjects()
     }
     const QString listKey = QString(config.objectKey).replace(".zip", ".json");
     const QString listFile = FileSystem::Join({config.uploadDir, QFileInfo(listKey).baseName()});
+    // The list is written into the folder itself, never through a link found
+    // under its name (the link goes, what it points to stays).
+    if (QFileInfo(listFile).isSymLink())
+        QFile::remove(listFile);
     const auto written = FileSystem::WriteJsonFile(listFile, QVariantMap{{"fileListInfo", entries}});
     if (!written) {
         LOG(ERROR) << "写文件失败 " << listFile.toStdString() << " " << written.error().toStdString();

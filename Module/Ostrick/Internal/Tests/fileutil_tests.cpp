@@ -113,6 +113,24 @@ TEST(fileutil, WalkDirStopsPerFolderAndLeavesLinkCycles)
     EXPECT_EQ(seen, QStringList({"a.txt", "b/1.txt", "c.txt"}));
 }
 
+TEST(fileutil, WalkDirHandsOverOnlyLinkedFilesThatResolveInsideTheRoot)
+{
+    QTemporaryDir outside;
+    TestKit::WriteFile(outside.filePath("key.pem"), "secret");
+    QTemporaryDir dir;
+    TestKit::WriteFile(dir.filePath("b/real.txt"), "real");
+    ASSERT_TRUE(QFile::link(outside.filePath("key.pem"), dir.filePath("a-key.pem")));
+    ASSERT_TRUE(QFile::link(dir.filePath("b/real.txt"), dir.filePath("c-inside.txt")));
+    ASSERT_TRUE(QFile::link("../a-key.pem", dir.filePath("b/chained.pem")));
+    ASSERT_TRUE(QFile::link(dir.filePath("gone"), dir.filePath("d-dangling")));
+    QStringList seen;
+    fileutil::walkDir(dir.path(), [&](const QFileInfo& info) {
+        seen << QDir(dir.path()).relativeFilePath(info.filePath());
+        return true;
+    });
+    EXPECT_EQ(seen, QStringList({"b/real.txt", "c-inside.txt"}));
+}
+
 TEST(sysutil, ReadAndWriteFiles)
 {
     QTemporaryDir dir;

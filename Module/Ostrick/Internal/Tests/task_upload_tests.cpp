@@ -375,5 +375,25 @@ TEST_F(OstrickTaskUploadTest, OnlyTheFolderAcceptedAtTheHandOverIsWrittenUploade
     EXPECT_EQ(fake->CallCount("FindTaskUploadConfig"), 2u);
 }
 
+// The two lists an upload writes land in the folder itself: a "maps" link,
+// or a link under the package list's name, carries no write out of it.
+TEST_F(OstrickTaskUploadTest, TheListsAreNotWrittenThroughLinksInTheFolder)
+{
+    fake->Set("NotifyTaskUploadCompleted", notifyReply(false, "通知失败")); // the folder stays to be read
+    QTemporaryDir outside(QDir::homePath() + "/elsewhere-XXXXXX");
+    folder = handedOver(temp.filePath("linked"));
+    ASSERT_TRUE(QDir(folder + "/maps").removeRecursively());
+    ASSERT_TRUE(QFile::link(outside.path(), folder + "/maps"));
+    ASSERT_TRUE(QFile::link(outside.filePath("planted"), folder + "/cloud-9"));
+    run(task<transmit::TaskUploader>(entry(true)), uploadQueue());
+    EXPECT_EQ(last.state, 5);
+    EXPECT_EQ(last.error, "通知失败");
+    EXPECT_TRUE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(logs->Contains("文件列表的位置是链接: " + (folder + "/maps/clientRecord.json").toStdString()));
+    const QFileInfo packageList(folder + "/cloud-9");
+    EXPECT_FALSE(packageList.isSymLink());
+    EXPECT_TRUE(TestKit::ReadFile(packageList.filePath()).contains("s.max"));
+}
+
 } // namespace
 } // namespace OstrickTest

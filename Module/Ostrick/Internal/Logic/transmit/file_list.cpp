@@ -32,6 +32,11 @@ void recordFileList(const QString& folder, const QString& listPath)
         return true;
     });
     QString error;
+    // A "maps" or list file that is a link would carry the write out of the folder.
+    if (QFileInfo(fileutil::dirPath(listPath)).isSymLink() || QFileInfo(listPath).isSymLink()) {
+        LOG(ERROR) << "temp文件夹文件记录失败 " << "文件列表的位置是链接: " << listPath.toStdString();
+        return;
+    }
     if (sysutil::writeFile(listPath, QJsonDocument(files).toJson(QJsonDocument::Indented), &error))
         LOG(INFO) << "记录完成 " << listPath.toStdString();
     else
