@@ -1,6 +1,8 @@
 // The module controller's life cycle against the fake service: a login's
 // first sync and its follow-ups, the hand-over, offline, logout, window
 // activation and the script check.
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -32,6 +34,13 @@ protected:
     void clickLogOut()
     {
         UserDetailWidget::instance()->findChild<QPushButton*>("btnLogOut")->click();
+    }
+    // One request to the module's local RPC server over its loopback socket.
+    QJsonObject askLocalRpc(const QJsonObject& request)
+    {
+        const QByteArray reply = OstrickTest::localRpcExchange(
+            OstrickTest::localRpcPort(), {OstrickTest::framed(QJsonDocument(request).toJson(QJsonDocument::Compact))});
+        return QJsonDocument::fromJson(reply.mid(10)).object();
     }
 };
 
@@ -94,6 +103,7 @@ TEST_F(ApplicationTest, FailedSyncShowsTheOfflineNoticeThenTheLoginPage)
     module();
     fake->Set("SyncAssets", OstrickTest::down());
     login();
+    EXPECT_TRUE(askLocalRpc({{"cmd", 1}})["is_login"].toBool());
     emit Controller::instance()->SglLoginSucceed();
     EXPECT_EQ(module()->currentIndex(), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return module()->currentIndex() == 0; }, 10000));
@@ -102,8 +112,17 @@ TEST_F(ApplicationTest, FailedSyncShowsTheOfflineNoticeThenTheLoginPage)
     EXPECT_FALSE(sink->Shown(Kind::Warning)[0].text.isEmpty());
     EXPECT_TRUE(logs->Contains("资产获取失败！ OffLine"));
     EXPECT_FALSE(assetsTimer()->isActive());
-    // Going offline keeps the identity for running uploads.
-    EXPECT_EQ(session()->userId(), 7);
+    // Going offline forgets the identity as a logout does: the 3ds Max
+    // scripts see nobody signed in, and nothing goes up with the old token.
+    EXPECT_EQ(session()->userId(), -1);
+    EXPECT_TRUE(session()->connection().sessionToken.empty());
+    const QJsonObject state = askLocalRpc({{"cmd", 1}});
+    EXPECT_FALSE(state["is_login"].toBool());
+    EXPECT_EQ(state["user_id"].toInt(), -1);
+    const QJsonObject toolbox = askLocalRpc({{"cmd", 3}});
+    EXPECT_FALSE(toolbox["show"].toBool());
+    EXPECT_EQ(toolbox["reason"].toString(), "请先登录Ostrick客户端");
+    EXPECT_EQ(askLocalRpc({{"cmd", 4}, {"cup_core_number", 8}, {"task_number", 2}})["code"].toInt(), 1);
 }
 
 TEST_F(ApplicationTest, LogoutForgetsTheUserAndLaterSyncsDoNothing)

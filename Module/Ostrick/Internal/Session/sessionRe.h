@@ -150,7 +150,8 @@ public:
     QList<UsableNodeType> usableNodeTypes() const;
     QList<RenderConfig> cachedRenderConfigs(int softwareType) const;
     Connection connection() const;
-    // Forgets who is signed in (user id -1, token emptied), for a logout.
+    // Forgets who is signed in (user id -1, token emptied), for a logout or
+    // going offline.
     void forgetIdentity();
 
     // Web links carrying the session (nothing is sent).

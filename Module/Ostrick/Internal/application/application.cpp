@@ -198,6 +198,9 @@ void Application::slotOffLine(QString errMsg)
         return;
     }
     offlineShown = true;
+    // The session is over as after a logout: from the notice on, local peers
+    // see nobody signed in, and nothing goes up with the old token.
+    SessionRe::instance()->forgetIdentity();
     MessageDialog::showWarning(QStringLiteral("下线通知"), errMsg);
     offlineShown = false;
     loggingOut = true;
