@@ -3,13 +3,13 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <Platform/Paths.h>
 #include <Utils/FileSystem.h>
 
 #include <glog/logging.h>
 
 #include "Analysis/Analyzer.h"
 #include "Analysis/ScriptUpdate.h"
+#include "Common/TaskFolders.h"
 #include "Upload/Uploader.h"
 
 namespace CacheCleaner {
@@ -56,7 +56,7 @@ QStringList InUseFolders()
 QStringList Candidates()
 {
     QStringList found;
-    const QDir projects(Platform::Paths::FromWindows(QStringLiteral("C:/ProgramData/Kestrune/projects")));
+    const QDir projects(TaskFolders::ProjectsFolder());
     for (const QFileInfo& group : projects.entryInfoList(kRealFolders, QDir::NoSort))
         AddMatches(QDir(group.absoluteFilePath()), found);
     AddMatches(QDir(QDir::tempPath()), found);

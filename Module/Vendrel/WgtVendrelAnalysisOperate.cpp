@@ -2,13 +2,12 @@
 
 #include "ui_WgtVendrelAnalysisOperate.h"
 
-#include <QFileInfo>
-
 #include <glog/logging.h>
 
 #include <Utils/FileSystem.h>
 
 #include "Analysis/Analyzer.h"
+#include "Common/TaskFolders.h"
 #include "TaskEditor/WgtVendrelAnalysisAssetList.h"
 #include "TaskEditor/WgtVendrelAnalysisError.h"
 #include "TaskEditor/WgtVendrelTaskArgsEditor.h"
@@ -28,14 +27,6 @@ void Show(OperateButton* button, bool shown)
         button->ShowContent();
     else
         button->HideContent();
-}
-
-// Only the task folders that scripts and cloud analyses make are deleted:
-// the folder comes from a local RPC peer or from the service.
-bool IsScratchFolder(const QString& dir)
-{
-    const QFileInfo info(dir);
-    return info.fileName().startsWith("vendrel_") && !info.isSymLink();
 }
 
 } // namespace
@@ -103,11 +94,14 @@ void WgtVendrelAnalysisOperate::Cancel()
     Analyzer::Instance()->Remove(key);
     if (dir.isEmpty())
         return;
-    if (!IsScratchFolder(dir)) {
-        LOG(INFO) << "保留非缓存文件夹 " << dir.toStdString();
+    // The folder came from a local RPC peer or from the service: only one of
+    // our task folders is removed.
+    const auto own = TaskFolders::CheckOwnFolder(dir);
+    if (!own) {
+        LOG(INFO) << "保留非缓存文件夹 " << own.error().toStdString();
         return;
     }
-    const auto removed = FileSystem::RemoveDir(dir);
+    const auto removed = FileSystem::RemoveDir(*own);
     if (!removed)
         LOG(INFO) << "删除缓存文件夹失败 " << dir.toStdString() << " " << removed.error().toStdString();
 }

@@ -5,6 +5,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 
+#include <Platform/Paths.h>
 #include <Utils/FileSystem.h>
 #include <Utils/OperateButton.h>
 
@@ -34,12 +35,13 @@ protected:
 
 TEST_F(TaskEditorPages, UploadButtonOpensTheEditorAndHandsTheFolderOn)
 {
-    const QString dir = TestKit::TestRoot() + "/results/vendrel_T1";
+    const QString saveDir = "C:/ProgramData/Kestrune/projects/cloud-analysis/vendrel_T1";
+    const QString dir = Platform::Paths::FromWindows(saveDir);
     auto record = std::make_shared<bs::SyncAssetResp_TaskAsset_TaskInfo>();
     record->set_task_id("T1");
     record->set_scene_name("T1.max");
     record->set_task_status(static_cast<pb::TaskMasterStatus>(100));
-    record->set_save_dir(dir.toStdString());
+    record->set_save_dir(saveDir.toStdString());
     QDir().mkpath(dir);
     EditorTest::WriteFile(dir + "/tips.json", "{}");
     EditorTest::WriteFile(dir + "/lock");
@@ -65,6 +67,7 @@ TEST_F(TaskEditorPages, UploadButtonOpensTheEditorAndHandsTheFolderOn)
     EXPECT_EQ(openedOn, "CamA");
     EXPECT_EQ(folders, (QStringList{dir, ""}));
     EXPECT_TRUE(VendrelTest::WaitFor([page] { return page->Tasks().isEmpty(); }));
+    EXPECT_TRUE(FileSystem::RemoveDir(dir));
 }
 
 TEST_F(TaskEditorPages, Screenshots)

@@ -6,7 +6,6 @@
 #include <Utils/MessageBox.h>
 
 #include "Controller/Controller.h"
-#include "Main/TestRoots.h"
 #include "Upload/Uploader.h"
 
 namespace TaskListTest {
@@ -78,7 +77,9 @@ void Fixture::TearDown()
 
 std::shared_ptr<Model::TaskUpload> Fixture::Upload(const QString& name)
 {
-    const QString dir = TestKit::TestRoot() + "/uploads/" + name;
+    // A scratch folder as the DCC scripts name it: a cancel removes only
+    // task folders of that kind.
+    const QString dir = QDir::tempPath() + "/vendrel_" + name;
     QDir().mkpath(dir);
     return Model::TaskUpload::New(pb::APP_TYPE_MAX, dir, "");
 }

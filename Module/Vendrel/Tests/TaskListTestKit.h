@@ -35,7 +35,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // An upload of an empty folder: its job fails at once.
+    // An upload of an empty scratch folder: its job fails at once.
     static std::shared_ptr<Model::TaskUpload> Upload(const QString& name);
     // Waits until every message box and wait box is gone.
     bool Settle();

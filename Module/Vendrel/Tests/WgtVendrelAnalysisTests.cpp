@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <Platform/Paths.h>
 #include <Utils/FileSystem.h>
 #include <Utils/OperateButton.h>
 #include <Utils/Pager.h>
@@ -42,6 +43,20 @@ protected:
         LoginThroughForm(PagesTest::RenderConfigWithEnvs());
     }
 
+    void TearDown() override
+    {
+        for (const QString& dir : std::as_const(folders))
+            FileSystem::RemoveDir(dir);
+        ModuleTest::TearDown();
+    }
+
+    // The folder of a fetched task on this machine: its save folder as a
+    // cloud analysis names it.
+    static QString FolderOf(const std::string& id)
+    {
+        return Platform::Paths::FromWindows(QString::fromStdString(kSaveDir + id));
+    }
+
     WgtVendrelAnalysis* Page() { return Module()->findChild<WgtVendrelAnalysis*>(); }
     // The main page's stack of task pages.
     QStackedWidget* MainStack() { return qobject_cast<QStackedWidget*>(Page()->parentWidget()); }
@@ -69,8 +84,9 @@ protected:
         record->set_task_status(static_cast<pb::TaskMasterStatus>(taskStatus));
         record->set_create_time(created);
         record->set_upload_task_id("upload-" + id);
-        const QString dir = TestKit::TestRoot() + "/results/vendrel_" + QString::fromStdString(id);
-        record->set_save_dir(dir.toStdString());
+        record->set_save_dir(kSaveDir + id);
+        const QString dir = FolderOf(id);
+        folders << dir;
         if (!tips.isEmpty()) {
             QDir().mkpath(dir);
             QFile tipsFile(dir + "/tips.json");
@@ -80,6 +96,9 @@ protected:
         }
         return record;
     }
+
+    static inline const std::string kSaveDir = "C:/ProgramData/Kestrune/projects/cloud-analysis/vendrel_";
+    QStringList folders;
 
     static QByteArray Warning() { return R"({"warning":[{"title":"w","content":["x"]}]})"; }
     static QByteArray Failure() { return R"({"error":[{"title":"e","content":["x"]}]})"; }
@@ -207,7 +226,7 @@ TEST_F(WgtVendrelAnalysisTest, TheBatchButtonFollowsCheckedStatesAndSubmitsFetch
     sink->AnswerQuestion(true);
     batch->click();
     ASSERT_EQ(uploads.count(), 1) << "the running row is skipped";
-    EXPECT_EQ(uploads[0][1].toString(), TestKit::TestRoot() + "/results/vendrel_T1");
+    EXPECT_EQ(uploads[0][1].toString(), FolderOf("T1"));
     EXPECT_EQ(sink->Shown(MessageBoxSink::Kind::Question)[0].title, "批量提交");
     ASSERT_EQ(Page()->Tasks().size(), 1);
     EXPECT_EQ(Page()->Tasks()[0]->fileName, "T4.max");
@@ -216,7 +235,7 @@ TEST_F(WgtVendrelAnalysisTest, TheBatchButtonFollowsCheckedStatesAndSubmitsFetch
 
 TEST_F(WgtVendrelAnalysisTest, CancelRemovesTheJobThenOnlyAScratchFolder)
 {
-    const QString scratch = TestKit::TestRoot() + "/results/vendrel_T1";
+    const QString scratch = FolderOf("T1");
     emit Controller::Instance()->SglCloudAnalysisTaskChanged({Fetched("T1", 100, "{}")});
     ASSERT_TRUE(Analyzer::Instance()->Jobs().contains("T1"));
     Operate(0)->findChild<OperateButton*>("btnCancel")->SglClicked();
@@ -225,12 +244,16 @@ TEST_F(WgtVendrelAnalysisTest, CancelRemovesTheJobThenOnlyAScratchFolder)
     EXPECT_TRUE(Page()->Tasks().isEmpty());
     EXPECT_TRUE(fake.WaitForCalls("DeleteTask", 1, std::chrono::seconds(5)));
 
-    // A folder not named "vendrel_*", and a link, stay.
+    // Only a folder of ours goes: not one of the customer's, whatever its
+    // name, nor a link in the temporary folder.
     const QString own = TestKit::TestRoot() + "/keep";
-    const QString link = TestKit::TestRoot() + "/results/vendrel_link";
+    const QString named = TestKit::TestRoot() + "/Documents/vendrel_shots";
+    const QString link = QDir::tempPath() + "/vendrel_link";
     QDir().mkpath(own);
+    QDir().mkpath(named);
     QFile::link(own, link);
-    for (const QString& dir : {own, link}) {
+    folders << link;
+    for (const QString& dir : {own, named, link}) {
         auto record = Fetched("T9", 100, "{}");
         emit Controller::Instance()->SglCloudAnalysisTaskChanged({record});
         Page()->Tasks()[0]->resultDir = dir;

@@ -50,9 +50,10 @@ void TaskSyncAnalysisImpl::Exec()
     // a new job.
     if (!info || info->task_status() != kCompleted || status != 2)
         return;
-    // "save_dir" names a folder on the customer's machine: only its mapping
-    // here is written to, never the working folder.
-    const QString folder = Model::TaskFiles::SaveDirFolder(QString::fromUtf8(info->save_dir().c_str()));
+    // "save_dir" comes from the service: the result goes there only when it
+    // names one of our task folders, else into one of ours for this task.
+    const QString saveDir = QString::fromUtf8(info->save_dir().c_str());
+    const QString folder = Model::TaskFiles::FetchFolder(saveDir, QString::fromUtf8(info->task_id().c_str()));
     if (folder.isEmpty()) {
         LOG(ERROR) << "TaskSyncAnalysisImpl::Exec 云解析任务保存目录无效 " << info->save_dir();
         {
@@ -69,6 +70,9 @@ void TaskSyncAnalysisImpl::Exec()
         update(task);
         return;
     }
+    if (folder != Model::TaskFiles::SaveDirFolder(saveDir))
+        LOG(WARNING) << "TaskSyncAnalysisImpl::Exec 云解析任务保存目录不是本客户端的任务文件夹 " << info->save_dir()
+                     << " 改存到 " << folder.toStdString();
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         if (context->IsCancelled())
             return;
@@ -179,5 +183,7 @@ QString TaskSyncAnalysisImpl::GetResultDir() const
         auto lock = task->Lock();
         info = task->taskInfo;
     }
-    return info ? Model::TaskFiles::SaveDirFolder(QString::fromUtf8(info->save_dir().c_str())) : QString();
+    return info ? Model::TaskFiles::FetchFolder(QString::fromUtf8(info->save_dir().c_str()),
+                                                QString::fromUtf8(info->task_id().c_str()))
+                : QString();
 }

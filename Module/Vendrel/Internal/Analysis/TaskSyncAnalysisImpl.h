@@ -1,6 +1,7 @@
 #pragma once
 // A cloud analysis that the service has finished: Exec fetches its result
-// package into the task's "save_dir" and reads it like a local result.
+// package into the task's folder (TaskFiles::FetchFolder: its "save_dir"
+// when that is one of our task folders) and reads it like a local result.
 #include <QString>
 
 #include <memory>
@@ -22,8 +23,8 @@ public:
     void Abandon() override;
     // No script reports a folder for this job.
     void SetResultDir(QString dir) override;
-    // The task's "save_dir" on this machine: it holds the fetched result the
-    // page shows, so clearing the cache must spare it.
+    // The task's folder on this machine (TaskFiles::FetchFolder): it holds
+    // the fetched result the page shows, so clearing the cache must spare it.
     QString GetResultDir() const override;
 
 private:

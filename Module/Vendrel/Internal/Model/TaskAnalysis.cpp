@@ -132,10 +132,10 @@ TaskAnalysis::Type TaskAnalysis::NewSync(std::shared_ptr<bs::SyncAssetResp_TaskA
     record->fileName = QString::fromUtf8(task->scene_name().c_str());
     record->createTime = task->create_time();
     record->taskInfo = task;
-    const QString saveDir = TaskFiles::SaveDirFolder(QString::fromUtf8(task->save_dir().c_str()));
+    const QString folder = TaskFiles::FetchFolder(QString::fromUtf8(task->save_dir().c_str()), record->id);
     // The fetch job leaves "lock" once the result is unpacked.
-    if (!saveDir.isEmpty() && QFileInfo(FileSystem::Join({saveDir, TaskFiles::kLock})).isFile())
-        record->LoadTips(saveDir);
+    if (!folder.isEmpty() && QFileInfo(FileSystem::Join({folder, TaskFiles::kLock})).isFile())
+        record->LoadTips(folder);
     return record;
 }
 

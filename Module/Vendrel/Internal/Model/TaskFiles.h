@@ -40,4 +40,16 @@ QString LightMapServerPath(const QString& local);
 // Empty when it names none here: empty, relative, or a network path.
 QString SaveDirFolder(const QString& saveDir);
 
+// The folder a fetched cloud-analysis result goes into, and where the next
+// list finds it again: the task's "save_dir" on this machine when that is
+// one of our task folders (TaskFolders::CheckOwnFolder), else a folder of
+// ours in the cloud-analysis folder named after the task id. Empty when
+// neither gives a folder (no save folder of ours and an empty id).
+QString FetchFolder(const QString& saveDir, const QString& taskId);
+// The task id as a plain folder name: only letters, digits, "-" and "_"
+// kept, the others "_"; an id that had to change, or is longer than 64
+// characters, is cut to 64 and followed by "_" and a short hash of the whole
+// id, so two ids never share a folder. Empty for an empty id.
+QString PlainName(const QString& taskId);
+
 } // namespace Model::TaskFiles

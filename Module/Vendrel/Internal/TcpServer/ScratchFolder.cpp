@@ -3,13 +3,12 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <Platform/Paths.h>
+#include "Common/TaskFolders.h"
 
 namespace LocalRpc {
 
 namespace {
 
-const QString kProjectsFolder = QStringLiteral("C:/ProgramData/Kestrune/projects");
 const QString kPrefix = QStringLiteral("vendrel_");
 
 QString Canonical(const QString& path)
@@ -25,7 +24,7 @@ bool InTemporaryFolder(const QString& parent)
 
 bool InProjectSubFolder(const QString& parent)
 {
-    const QString projects = Canonical(Platform::Paths::FromWindows(kProjectsFolder));
+    const QString projects = Canonical(TaskFolders::ProjectsFolder());
     const QFileInfo sub(parent);
     return !projects.isEmpty() && !sub.isSymLink() && sub.isDir() && Canonical(sub.path()) == projects;
 }

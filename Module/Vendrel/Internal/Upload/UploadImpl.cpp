@@ -12,6 +12,7 @@
 #include <Utils/FileSystem.h>
 #include <Utils/Sync/GlobalSpeedCalculator.h>
 
+#include "Common/TaskFolders.h"
 #include "Common/VendrelTiming.h"
 #include "Model/TaskFiles.h"
 #include "Session/Session.h"
@@ -128,8 +129,7 @@ void UploadImpl::Run()
         return;
 
     LOG(INFO) << Text(taskId) << " 上传成功 清理文件夹 " << Text(tmpDir);
-    if (const auto removed = FileSystem::RemoveDir(tmpDir); !removed)
-        LOG(ERROR) << "删除文件夹失败 " << Text(tmpDir) << " " << Text(removed.error());
+    RemoveTaskFolder();
     UpdateStatus(8, QString());
 }
 
@@ -149,7 +149,19 @@ void UploadImpl::Clean()
         task->cleaned = true;
     }
     context->Cancel();
-    if (const auto removed = FileSystem::RemoveDir(tmpDir); !removed)
+    RemoveTaskFolder();
+}
+
+void UploadImpl::RemoveTaskFolder() const
+{
+    // The folder may have been named by the service or a local process:
+    // only one of our task folders is removed.
+    const auto own = TaskFolders::CheckOwnFolder(tmpDir);
+    if (!own) {
+        LOG(WARNING) << Text(taskId) << " 保留文件夹 " << Text(own.error());
+        return;
+    }
+    if (const auto removed = FileSystem::RemoveDir(*own); !removed)
         LOG(ERROR) << "删除文件夹失败 " << Text(tmpDir) << " " << Text(removed.error());
 }
 

@@ -57,7 +57,7 @@ public:
     // Pause: marks the row stopped and cancels the running transfer.
     void Stop();
     // Cancel: marks the row cleaned, cancels the running transfer and
-    // removes the task folder.
+    // removes the task folder (RemoveTaskFolder).
     void Clean();
     // The job's row has been handed to a later job (or the queue ends): this
     // one cancels its transfer, ends at its next check and writes nothing
@@ -94,6 +94,9 @@ private:
     std::expected<void, QString> WriteTaskJson(const QString& name, const Json::Value& value);
     QString TaskPath(const QString& name) const;
 
+    // Removes the task folder when it is one of our task folders
+    // (TaskFolders::CheckOwnFolder); any other folder stays, with a warning.
+    void RemoveTaskFolder() const;
     void UpdateStatus(int status, const QString& message);
     void ResetProgress();
     // Applies `change` to the row under its lock unless the job may no longer

@@ -15,6 +15,7 @@
 #include "Analysis/CloudAnalysisImpl.h"
 #include "Analysis/TaskSyncAnalysisImpl.h"
 #include "AnalysisTestKit.h"
+#include "Common/TaskFolders.h"
 #include "Controller/Controller.h"
 
 namespace {
@@ -227,18 +228,22 @@ TEST_F(AnalyzerTest, TheFoldersTheJobsHold)
     EXPECT_TRUE(QFileInfo(cloudDir).fileName().startsWith("vendrel_"));
     EXPECT_TRUE(QFileInfo(cloudDir).isDir());
 
-    // Fetched: its save folder on this machine.
+    // Fetched: its save folder on this machine when that is one of ours,
+    // else the folder of ours named after the task.
+    const QString cloud = TaskFolders::CloudAnalysisFolder();
     struct Case {
         QString saveDir;
         QString folder;
     };
     const QList<Case> cases{
-        {"D:/results/shot", Platform::Paths::DataRoot() + "/drives/D/results/shot"},
-        {"D:\\results\\shot", Platform::Paths::DataRoot() + "/drives/D/results/shot"},
-        {"/srv/results/shot/", "/srv/results/shot"},
-        {"", ""},
-        {"results/shot", ""},
-        {"//nas/results", ""},
+        {"C:/ProgramData/Kestrune/projects/cloud-analysis/vendrel_5", cloud + "/vendrel_5"},
+        {"C:\\ProgramData\\Kestrune\\projects\\cloud-analysis\\vendrel_5", cloud + "/vendrel_5"},
+        {cloud + "/vendrel_5/", cloud + "/vendrel_5"},
+        {"D:/results/shot", cloud + "/vendrel_task_9001"},
+        {"/srv/results/shot/", cloud + "/vendrel_task_9001"},
+        {"", cloud + "/vendrel_task_9001"},
+        {"results/shot", cloud + "/vendrel_task_9001"},
+        {"//nas/results", cloud + "/vendrel_task_9001"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.saveDir.toStdString());

@@ -4,11 +4,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <Platform/Paths.h>
 #include <Utils/FileSystem.h>
 
+#include "Common/AppFolder.h"
+#include "Common/TaskFolders.h"
 #include "Model/TaskAnalysis.h"
 #include "Model/TaskFiles.h"
 
@@ -62,7 +65,7 @@ TEST(TaskFilesTest, SaveDirFolders)
 
 TEST(TaskFilesTest, AFetchedResultIsReadFromTheMappedSaveDir)
 {
-    const QString folder = Platform::Paths::FromWindows("D:/results/cloud");
+    const QString folder = Platform::Paths::FromWindows("C:/ProgramData/Kestrune/projects/cloud-analysis/vendrel_77");
     ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_TRUE(FileSystem::WriteJsonFile(folder + "/" + TaskFiles::kTips, QVariantMap{}).has_value());
     QFile lock(folder + "/" + TaskFiles::kLock);
@@ -71,10 +74,132 @@ TEST(TaskFilesTest, AFetchedResultIsReadFromTheMappedSaveDir)
 
     auto info = std::make_shared<bs::SyncAssetResp_TaskAsset_TaskInfo>();
     info->set_task_id("77");
-    info->set_save_dir("D:\\results\\cloud");
+    info->set_save_dir("C:\\ProgramData\\Kestrune\\projects\\cloud-analysis\\vendrel_77");
     const auto record = TaskAnalysis::NewSync(info);
     EXPECT_EQ(record->status, 6);
     EXPECT_EQ(record->resultDir, folder);
+    EXPECT_TRUE(FileSystem::RemoveDir(folder));
+}
+
+// The folders of ours by their path: the form and the place, whether or not
+// the folder exists.
+TEST(TaskFoldersTest, OnlyPathsOfOurFormsAreOurs)
+{
+    QTemporaryDir app;
+    SetAppFolder(app.path());
+    const QString temp = QDir::tempPath();
+    const QString projects = TaskFolders::ProjectsFolder();
+    const QString cloud = TaskFolders::CloudAnalysisFolder();
+    const QString clone = TaskFolders::CloneFolder();
+    QTemporaryDir home;
+    const QString documents = home.path() + "/Documents";
+    ASSERT_TRUE(QDir().mkpath(documents + "/vendrel_shots"));
+    ASSERT_TRUE(QDir().mkpath(temp + "/vendrel_made"));
+    ASSERT_TRUE(QDir().mkpath(projects));
+    ASSERT_TRUE(QFile::link(documents, temp + "/vendrel_link"));
+    ASSERT_TRUE(QFile::link(documents, projects + "/linked"));
+
+    struct Case {
+        QString path;
+        QString own; // the cleaned folder; empty: refused
+    };
+    const QList<Case> cases{
+        // Scratch folders of the DCC scripts, existing or not.
+        {temp + "/vendrel_made", temp + "/vendrel_made"},
+        {temp + "//vendrel_new/", temp + "/vendrel_new"},
+        {temp + "/./vendrel_new", temp + "/vendrel_new"},
+        {projects + "/maya/vendrel_1", projects + "/maya/vendrel_1"},
+        {QString(projects + "/maya/vendrel_1").replace('/', '\\'), projects + "/maya/vendrel_1"},
+        // Cloud analyses, and clones.
+        {cloud + "/vendrel_1700000000", cloud + "/vendrel_1700000000"},
+        {cloud + "/vendrel_task_T-1", cloud + "/vendrel_task_T-1"},
+        {clone + "/vendrel_0102030405", clone + "/vendrel_0102030405"},
+        {clone + "/vendrel_0102030405_1", clone + "/vendrel_0102030405_1"},
+        // The customer's folders, also under one of our names.
+        {documents, ""},
+        {documents + "/vendrel_shots", ""},
+        {home.path(), ""},
+        {"/", ""},
+        // Our roots themselves, and other names or depths in them.
+        {temp, ""},
+        {temp + "/shots", ""},
+        {projects, ""},
+        {projects + "/vendrel_1", ""},
+        {projects + "/maya/deep/vendrel_1", ""},
+        {cloud, ""},
+        {clone, ""},
+        {app.path() + "/_cache/vendrel_1", ""},
+        {clone + "/vendrel_1/inner", ""},
+        // ".." escapes, and ".." that would land in place.
+        {temp + "/vendrel_a/../../home", ""},
+        {temp + "/vendrel_a/..", ""},
+        {temp + "/../vendrel_a", ""},
+        {projects + "/maya/../../vendrel_a", ""},
+        {cloud + "/../cloud-analysis/vendrel_a", ""},
+        {temp + "\\vendrel_a\\..\\..", ""},
+        // Relative paths, Windows forms not mapped here, nothing.
+        {"vendrel_a", ""},
+        {"./vendrel_a", ""},
+        {"tmp/vendrel_a", ""},
+        {"C:/ProgramData/Kestrune/projects/maya/vendrel_a", ""},
+        {"", ""},
+        // Links to the customer's folder.
+        {temp + "/vendrel_link", ""},
+        {projects + "/linked/vendrel_a", ""},
+    };
+    for (const auto& c : cases) {
+        const auto own = TaskFolders::CheckOwnFolder(c.path);
+        EXPECT_EQ(own.value_or(QString()), c.own) << c.path.toStdString();
+        if (!own)
+            EXPECT_TRUE(own.error().contains(c.path)) << own.error().toStdString();
+    }
+    QFile::remove(temp + "/vendrel_link");
+    QFile::remove(projects + "/linked");
+    SetAppFolder(QString());
+}
+
+// Where a fetched result goes: its save folder when that is ours, else a
+// folder of ours named after the task id.
+TEST(TaskFilesTest, FetchFolders)
+{
+    const QString cloud = TaskFolders::CloudAnalysisFolder();
+    const QString temp = QDir::tempPath();
+    struct Case {
+        QString saveDir;
+        QString taskId;
+        QString folder;
+    };
+    const QList<Case> cases{
+        {"C:/ProgramData/Kestrune/projects/cloud-analysis/vendrel_1700000001", "T-1", cloud + "/vendrel_1700000001"},
+        {"C:\\ProgramData\\Kestrune\\projects\\cloud-analysis\\vendrel_7\\", "T-1", cloud + "/vendrel_7"},
+        {temp + "/vendrel_x", "T-1", temp + "/vendrel_x"},
+        {"D:/Documents", "T-1", cloud + "/vendrel_task_T-1"},
+        {"D:/Documents/vendrel_1", "T-1", cloud + "/vendrel_task_T-1"},
+        {QDir::homePath(), "T-1", cloud + "/vendrel_task_T-1"},
+        {"C:/ProgramData/Kestrune/projects/cloud-analysis/../../../../Users", "T-1", cloud + "/vendrel_task_T-1"},
+        {temp + "/vendrel_x/../..", "T-1", cloud + "/vendrel_task_T-1"},
+        {"results/vendrel_1", "T-1", cloud + "/vendrel_task_T-1"},
+        {"//nas/share/vendrel_1", "T-1", cloud + "/vendrel_task_T-1"},
+        {"", "T_2-b", cloud + "/vendrel_task_T_2-b"},
+        {"", "", ""},
+        {"D:/Documents", "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TaskFiles::FetchFolder(c.saveDir, c.taskId), c.folder)
+            << c.saveDir.toStdString() << " " << c.taskId.toStdString();
+
+    // An id that is not a plain name is cleaned, and told apart by a hash.
+    for (const QString& id : {QString("../../x"), QString("a/b"), QString("a\\b"), QString("任务"),
+                              QString(80, 'a'), QString("a\nb")}) {
+        const QString name = TaskFiles::PlainName(id);
+        EXPECT_TRUE(QRegularExpression("^[A-Za-z0-9_-]+_[0-9a-f]{8}$").match(name).hasMatch()) << name.toStdString();
+        EXPECT_LE(name.size(), 64 + 9);
+        const QString folder = TaskFiles::FetchFolder("D:/Documents", id);
+        EXPECT_EQ(QFileInfo(folder).path(), cloud) << folder.toStdString();
+        EXPECT_TRUE(TaskFolders::CheckOwnFolder(folder).has_value()) << folder.toStdString();
+    }
+    EXPECT_NE(TaskFiles::PlainName("a/b"), TaskFiles::PlainName("a_b"));
+    EXPECT_NE(TaskFiles::PlainName("a/b"), TaskFiles::PlainName("a:b"));
 }
 
 } // namespace

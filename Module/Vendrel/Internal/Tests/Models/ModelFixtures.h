@@ -1,6 +1,7 @@
 #pragma once
-// Small helpers of the model tests: task folders in a temp directory.
+// Small helpers of the model tests: task folders in the temporary folder.
 #include <QByteArray>
+#include <QDir>
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariantMap>
@@ -17,7 +18,9 @@ public:
     bool Has(const QString& name) const;
 
 private:
-    QTemporaryDir dir;
+    // Named as the DCC scripts name their scratch folders: the module reads
+    // a fetched result only from a task folder of its own.
+    QTemporaryDir dir{QDir::tempPath() + "/vendrel_XXXXXX"};
 };
 
 } // namespace VendrelTest

@@ -9,6 +9,7 @@
 #include <QStackedWidget>
 #include <QTest>
 
+#include <Platform/Paths.h>
 #include <Utils/FileSystem.h>
 #include <Utils/OperateButton.h>
 
@@ -138,7 +139,8 @@ TEST_F(RenderEnvScreens, TheAnalysisPageOpensTheDialogs)
     Child<QToolButton>(analysis, "btnUseCloud")->click();
 
     // A fetched task that ended with warnings, with its upload.json.
-    const QString dir = TestKit::TestRoot() + "/results/vendrel_T1";
+    const QString saveDir = "C:/ProgramData/Kestrune/projects/cloud-analysis/vendrel_T1";
+    const QString dir = Platform::Paths::FromWindows(saveDir);
     QDir().mkpath(dir);
     ASSERT_TRUE(FileSystem::WriteJsonFile(dir + "/tips.json", QVariantMap{{"warning", QVariantList{}}}).has_value());
     ASSERT_TRUE(FileSystem::WriteJsonFile(dir + "/upload.json", QVariantMap{{"AssetsType", QVariantList{}}}).has_value());
@@ -147,7 +149,7 @@ TEST_F(RenderEnvScreens, TheAnalysisPageOpensTheDialogs)
     record->set_task_id("T1");
     record->set_scene_name("T1.blend");
     record->set_task_status(static_cast<pb::TaskMasterStatus>(100));
-    record->set_save_dir(dir.toStdString());
+    record->set_save_dir(saveDir.toStdString());
     emit Controller::Instance()->SglCloudAnalysisTaskChanged({record});
     ASSERT_EQ(analysis->Tasks().size(), 1);
     auto* operate = analysis->TaskTable()->cellWidget(0, 5);
@@ -156,6 +158,7 @@ TEST_F(RenderEnvScreens, TheAnalysisPageOpensTheDialogs)
     EXPECT_EQ(opened, (QStringList{"WgtVendrelRenderEnvSelector", "WgtUseCloudAnalyse", "WgtVendrelAnalysisAssetList",
                                    "WgtVendrelAnalysisError"}));
     Analyzer::Instance()->Remove("T1");
+    EXPECT_TRUE(FileSystem::RemoveDir(dir));
 }
 
 } // namespace

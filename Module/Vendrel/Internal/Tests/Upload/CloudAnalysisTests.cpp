@@ -16,8 +16,10 @@
 
 #include "Analysis/CloudAnalysisImpl.h"
 #include "Analysis/TaskSyncAnalysisImpl.h"
+#include "Common/TaskFolders.h"
 #include "Common/VendrelTiming.h"
 #include "HttpServer.h"
+#include "Model/TaskFiles.h"
 #include "UploadTestKit.h"
 
 namespace {
@@ -191,7 +193,16 @@ protected:
         VendrelTiming timing = VendrelTiming::Get();
         timing.cloudResultRetryPause = std::chrono::milliseconds(5);
         VendrelTiming::Set(timing);
-        saveDir = root.path() + "/results/vendrel_1";
+        // A save folder as a cloud analysis names it, new for every test.
+        static int count = 0;
+        saveDir = TaskFolders::CloudAnalysisFolder() + QString("/vendrel_%1").arg(++count);
+    }
+
+    void TearDown() override
+    {
+        FileSystem::RemoveDir(saveDir);
+        FileSystem::RemoveDir(Model::TaskFiles::FetchFolder(QString(), "T-1"));
+        UploadTest::TearDown();
     }
 
     Record::Type Row(int taskStatus, const QString& dir)
@@ -294,14 +305,78 @@ TEST_F(TaskSyncAnalysisImplTest, APackageThatDoesNotUnpackIsFetchedAgain)
     EXPECT_EQ(row->Snapshot().status, 6);
 }
 
-TEST_F(TaskSyncAnalysisImplTest, ASaveDirThatNamesNoFolderHereFailsWithoutAFetch)
+TEST_F(TaskSyncAnalysisImplTest, WithoutAFolderOfOursAndWithoutATaskIdNothingIsFetched)
 {
-    for (const QString& dir : {QString(), QString("results/x"), QString("//nas/share/x")}) {
-        const auto row = Row(100, dir);
-        Exec(row);
-        EXPECT_EQ(row->Snapshot().status, 3) << dir.toStdString();
-    }
+    auto info = std::make_shared<bs::SyncAssetResp_TaskAsset_TaskInfo>();
+    info->set_task_status(static_cast<pb::TaskMasterStatus>(100));
+    info->set_save_dir("//nas/share/x");
+    const auto row = Record::NewSync(info);
+    Exec(row);
+    EXPECT_EQ(row->Snapshot().status, 3);
     EXPECT_EQ(fake.CallCount("FindTaskMasterResult"), 0u);
+}
+
+// The snapshot of a folder's files: relative path and content.
+QMap<QString, QByteArray> Files(const QString& dir)
+{
+    QMap<QString, QByteArray> files;
+    (void)FileSystem::TraverseDir(dir, [&](const QFileInfo& file) -> std::expected<void, QString> {
+        QFile read(file.absoluteFilePath());
+        read.open(QIODevice::ReadOnly);
+        files.insert(QDir(dir).relativeFilePath(file.absoluteFilePath()), read.readAll());
+        return {};
+    });
+    return files;
+}
+
+// A "save_dir" naming a folder of the customer's own files, named like ours:
+// the result is fetched once, into a folder of ours that the next list finds
+// again, the task uploads from there, and neither its upload nor a cancel
+// touches the customer's folder.
+TEST_F(TaskSyncAnalysisImplTest, ASaveDirOfTheCustomersFilesIsNeitherWrittenNorRemoved)
+{
+    const QString customer = root.path() + "/Documents/vendrel_shots";
+    WriteFile(customer + "/notes.txt", "mine");
+    WriteFile(customer + "/renders/a.png", "pixels");
+    const auto before = Files(customer);
+    ASSERT_EQ(before.size(), 2);
+
+    // The package holds a task folder ready for upload.
+    const TaskFolder task = NewTask();
+    QMap<QString, QByteArray> package{{"tips.json", "{}"}};
+    for (const QString& name : {"taskInfo.json", "upload.json"})
+        package.insert(name, *FileSystem::ReadFile(task.dir + "/" + name));
+    ServePackage(MakeZip(package));
+
+    const auto fetched = Row(100, customer);
+    Exec(fetched);
+    const QString own = fetched->Snapshot().resultDir;
+    EXPECT_EQ(fetched->Snapshot().status, 6) << fetched->Snapshot().message.toStdString();
+    EXPECT_NE(own, customer);
+    EXPECT_TRUE(TaskFolders::CheckOwnFolder(own).has_value()) << own.toStdString();
+    EXPECT_TRUE(QFileInfo(own + "/lock").isFile());
+    EXPECT_EQ(Files(customer), before);
+
+    // The next list: the same folder and its "lock", nothing fetched again.
+    const auto again = Row(100, customer);
+    EXPECT_EQ(again->Snapshot().status, 6);
+    EXPECT_EQ(again->Snapshot().resultDir, own);
+    Exec(again);
+    EXPECT_EQ(fake.CallCount("FindTaskMasterResult"), 1u);
+    EXPECT_EQ(http.RequestCount("/pkg.zip"), 1);
+
+    // The upload takes the row's folder, and removes it once announced.
+    const auto upload = Model::TaskUpload::New(pb::APP_TYPE_MAX, again->Snapshot().resultDir, "");
+    EXPECT_EQ(upload->tmpDir, own);
+    EXPECT_EQ(UploadTest::Run(upload).back().status, 8);
+    EXPECT_EQ(ObjectJson(std::string(kJsonPrefix) + "taskInfo.json").toMap().value("Keep").toString(), "as is");
+    EXPECT_FALSE(QFileInfo::exists(own));
+
+    // Cancelled uploads of the customer's folder itself leave it as it is.
+    const auto cancelled = Model::TaskUpload::New(pb::APP_TYPE_MAX, customer, "");
+    UploadImpl(cancelled, {}).Clean();
+    EXPECT_TRUE(cancelled->Snapshot().cleaned);
+    EXPECT_EQ(Files(customer), before);
 }
 
 TEST_F(TaskSyncAnalysisImplTest, ACancelEndsTheDownloadAndNoFurtherAttemptFollows)

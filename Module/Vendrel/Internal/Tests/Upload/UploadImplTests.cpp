@@ -12,7 +12,10 @@
 #include <mutex>
 #include <thread>
 
+#include <Utils/FileSystem.h>
 #include <Utils/Sync/GlobalSpeedCalculator.h>
+
+#include "Main/LogCapture.h"
 
 #include "UploadTestKit.h"
 
@@ -37,6 +40,30 @@ QStringList Paths(const QVariant& record)
     for (const QVariant& entry : record.toMap().value("fileListInfo").toList())
         paths << entry.toMap().value("path").toString();
     return paths;
+}
+
+// A task folder that is not one of ours (a local process or the service
+// named it): the upload goes on to its announcement, but neither its end nor
+// a cancel removes the folder; each says so in a warning.
+TEST_F(UploadJob, AFolderNotOfOursIsUploadedButNeverRemoved)
+{
+    const TaskFolder task = NewTask();
+    const QString elsewhere = root.path() + "/Documents/vendrel_shot";
+    ASSERT_TRUE(FileSystem::CopyDir(task.dir, elsewhere).has_value());
+    TestKit::LogCapture log;
+
+    const auto row = Model::TaskUpload::New(pb::APP_TYPE_MAX, elsewhere, "");
+    EXPECT_EQ(States(Run(row)), (std::vector<int>{1, 3, 4, 5, 6, 8}));
+    EXPECT_EQ(fake.CallCount("NotifyTaskUploadSucceed"), 1u);
+    EXPECT_TRUE(QFileInfo(elsewhere + "/taskInfo.json").isFile());
+
+    UploadImpl(Model::TaskUpload::New(pb::APP_TYPE_MAX, elsewhere, ""), {}).Clean();
+    EXPECT_TRUE(QFileInfo(elsewhere + "/taskInfo.json").isFile());
+
+    const auto warnings = log.Messages(google::GLOG_WARNING);
+    const std::string folder = elsewhere.toStdString();
+    const auto naming = [&folder](const std::string& line) { return line.find(folder) != std::string::npos; };
+    EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(), naming), 2);
 }
 
 TEST_F(UploadJob, NewTaskEndsInStateEightWithEveryFileStored)

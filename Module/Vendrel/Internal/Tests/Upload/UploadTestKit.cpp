@@ -101,7 +101,9 @@ TaskFolder UploadTest::NewTask(pb::AppType appType, const QString& scene)
     static int count = 0;
     TaskFolder task;
     const QString name = QString("task%1").arg(++count);
-    task.dir = root.path() + "/" + name;
+    // A scratch folder as the DCC scripts make it: the upload removes only
+    // task folders of that kind.
+    task.dir = QDir::tempPath() + "/vendrel_" + name;
     task.scene = root.path() + "/scenes/" + name + "/" + scene;
     task.textures = QStringList{root.path() + "/tex/" + name + "/wood.png", root.path() + "/tex/" + name + "/stone.jpg"};
     task.sceneKey = appType == pb::APP_TYPE_C4D ? "C4dFile" : appType == pb::APP_TYPE_MYA ? "MayaFile" : "MaxFile";

@@ -38,7 +38,8 @@ std::string ResourceKey(const std::string& prefix, const QString& listedPath, co
 QVariantMap PathEntry(const QString& local, const QString& server);
 
 // A task folder for a new task of `appType` with its scene named `scene`
-// (in a scenes folder beside it) and two textures listed in upload.json.
+// and two textures listed in upload.json; the folder is a scratch folder in
+// the temporary folder, the scene and textures lie in the test's folder.
 struct TaskFolder {
     QString dir;
     QString scene;
