@@ -11,7 +11,7 @@
 #include <Utils/MachineId.h>
 
 #include "Analysis/Analyzer.h"
-#include "Common/AppFolder.h"
+#include "Common/CloneFolder.h"
 #include "Controller/Controller.h"
 #include "Model/TaskFiles.h"
 #include "Session/Session.h"
@@ -50,12 +50,12 @@ void ActivateFrames(QVariantMap& doc, pb::AppType appType, const QString& camera
     doc.insert(listKey, rows);
 }
 
-// A new folder under the application folder's clone cache; two clones in
-// one second get "_1", "_2", ... behind the time stamp.
+// A new folder under the clone folders' root; two clones in one second get
+// "_1", "_2", ... behind the time stamp.
 QString MakeCloneFolder()
 {
-    const QString base = FileSystem::Join(
-        {AppFolder(), "_cache/TaskClone", "vendrel_" + QDateTime::currentDateTime().toString("MMddhhmmss")});
+    const QString base =
+        FileSystem::Join({CloneFolderRoot(), "vendrel_" + QDateTime::currentDateTime().toString("MMddhhmmss")});
     QString folder = base;
     for (int n = 1; QFileInfo::exists(folder); ++n)
         folder = QString("%1_%2").arg(base).arg(n);
