@@ -4,6 +4,7 @@
 #include "PackageExtractor.h"
 #include "UpdaterLog.h"
 
+#include <Platform/Paths.h>
 #include <Platform/Process.h>
 #include <Platform/SingleInstance.h>
 
@@ -34,8 +35,9 @@ void InstallHotUpdate(const QString& appDir, const QString& brand, UpdaterLog& l
     if (HostRunning(brand))
         return;
 
-    const QString pkg = appDir + QStringLiteral("/_cache/HotUpdate/pkg");
-    const QString dat = appDir + QStringLiteral("/_cache/HotUpdate/dat");
+    // Where the host leaves them: the user's cache folder, not the application folder.
+    const QString pkg = Platform::Paths::CacheDir(QStringLiteral("HotUpdate/pkg"));
+    const QString dat = Platform::Paths::CacheDir(QStringLiteral("HotUpdate/dat"));
     if (!QFile::exists(pkg) || !QFile::exists(dat)) {
         log.Write(QStringLiteral("没有热更新"));
         return;

@@ -6,8 +6,9 @@ namespace Launcher {
 
 class UpdaterLog;
 
-// Installs a pending hot-update package of `appDir` while no host of
-// `brand` runs. Every outcome but "host running" is logged.
+// Installs the pending hot-update package that the host left in the user's
+// cache folder into `appDir` while no host of `brand` runs. Every outcome but
+// "host running" is logged.
 void InstallHotUpdate(const QString& appDir, const QString& brand, UpdaterLog& log);
 // The same for this process's folder and log.
 void InstallHotUpdate(const QString& brand);

@@ -1,5 +1,6 @@
 // The GoogleTest main shared by every C++ test: private roots first, then the
-// application object (offscreen unless a platform is set) and glog once.
+// application object (offscreen unless a platform is set) and glog once; at
+// the end, nothing may be left in the application folder.
 #include <gtest/gtest.h>
 #include <glog/logging.h>
 
@@ -7,6 +8,7 @@
 #include <QtGlobal>
 #include <unistd.h>
 
+#include "Main/AppFolderGuard.h"
 #include "Main/TestRoots.h"
 
 int main(int argc, char** argv)
@@ -26,5 +28,6 @@ int main(int argc, char** argv)
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    ::testing::AddGlobalTestEnvironment(new TestKit::AppFolderGuard);
     return RUN_ALL_TESTS();
 }

@@ -4,13 +4,13 @@
 #include "TraySettings.h"
 #include "TrayTiming.h"
 
+#include <Platform/Paths.h>
 #include <TaskPool.h>
 #include <Utils/FileSystem.h>
 #include <Utils/Http.h>
 #include <Utils/Sync/Context.h>
 #include <Utils/Sync/Speed.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QJsonDocument>
 #include <QSaveFile>
@@ -38,9 +38,11 @@ State& Shared()
     return *state;
 }
 
-QString CacheDir(const QString& appDir)
+// Per user: the application folder may be read-only and is shared by every
+// user. The launcher finds the files through the same call.
+QString CacheDir()
 {
-    return FileSystem::Join({appDir, QStringLiteral("_cache/HotUpdate")});
+    return Platform::Paths::CacheDir(QStringLiteral("HotUpdate"));
 }
 
 } // namespace
@@ -57,14 +59,14 @@ std::expected<void, QString> CheckDownloadUrl(const QString& host, const QString
     return {};
 }
 
-QString PackagePath(const QString& appDir)
+QString PackagePath()
 {
-    return FileSystem::Join({CacheDir(appDir), QStringLiteral("pkg")});
+    return FileSystem::Join({CacheDir(), QStringLiteral("pkg")});
 }
 
-QString ChecksumPath(const QString& appDir)
+QString ChecksumPath()
 {
-    return FileSystem::Join({CacheDir(appDir), QStringLiteral("dat")});
+    return FileSystem::Join({CacheDir(), QStringLiteral("dat")});
 }
 
 QString CurrentVersion()
@@ -82,11 +84,6 @@ void ResetVersion()
 }
 
 void CheckUpdate()
-{
-    CheckUpdate(QCoreApplication::applicationDirPath());
-}
-
-void CheckUpdate(const QString& appDir)
 {
     LOG(INFO) << "CheckUpdate";
     State& state = Shared();
@@ -116,8 +113,8 @@ void CheckUpdate(const QString& appDir)
         return;
     }
 
-    const QString pkg = PackagePath(appDir);
-    QDir().mkpath(CacheDir(appDir));
+    const QString pkg = PackagePath();
+    QDir().mkpath(CacheDir());
     const auto context = Sync::Context::New(state.stop);
     const auto downloaded = Http::Download(
         context, downloadUrl, pkg,
@@ -133,7 +130,7 @@ void CheckUpdate(const QString& appDir)
     }
 
     // Replaced whole: the launcher never sees half a checksum.
-    const QString dat = ChecksumPath(appDir);
+    const QString dat = ChecksumPath();
     QSaveFile file(dat);
     if (!file.open(QIODevice::WriteOnly)) {
         LOG(ERROR) << "CheckUpdate" << " 打开文件失败 " << dat.toStdString() << " " << file.errorString().toStdString();

@@ -8,22 +8,20 @@
 class TaskPool;
 
 // The hot-update check: asks the web host for a newer package, downloads it
-// into "_cache/HotUpdate" of the application folder and writes its expected
-// MD5 beside it. The launcher installs it at the next start.
+// into "HotUpdate" of the user's cache folder (Platform::Paths::CacheDir) and
+// writes its expected MD5 beside it. The launcher installs it at the next start.
 namespace HotUpdate {
 
-// The package and its checksum in an application folder.
-QString PackagePath(const QString& appDir);
-QString ChecksumPath(const QString& appDir);
+// The package and its checksum.
+QString PackagePath();
+QString ChecksumPath();
 
 // The package is code that gets installed: only http(s) addresses, and
 // only https when the web host `host` is asked over https.
 std::expected<void, QString> CheckDownloadUrl(const QString& host, const QString& downloadUrl);
 
-// One check against the application folder of this process.
+// One check.
 void CheckUpdate();
-// As above, for the given folder (tests use a temporary one).
-void CheckUpdate(const QString& appDir);
 
 // The version the next query carries (the client version until a package is stored).
 QString CurrentVersion();

@@ -4,6 +4,7 @@
 #include "UpdaterLog.h"
 #include "ZipMaker.h"
 
+#include <Platform/Paths.h>
 #include <Platform/SingleInstance.h>
 
 #include <QCryptographicHash>
@@ -43,16 +44,19 @@ protected:
         QDir().mkpath(app);
         app = QFileInfo(app).canonicalFilePath();
         log = std::make_unique<Launcher::UpdaterLog>(app);
+        QDir(Platform::Paths::CacheDir("HotUpdate")).removeRecursively();
     }
+    void TearDown() override { QDir(Platform::Paths::CacheDir("HotUpdate")).removeRecursively(); }
 
-    QString Pkg() const { return app + "/_cache/HotUpdate/pkg"; }
-    QString Dat() const { return app + "/_cache/HotUpdate/dat"; }
+    // Where the host leaves them: the user's cache folder.
+    static QString Pkg() { return Platform::Paths::CacheDir("HotUpdate/pkg"); }
+    static QString Dat() { return Platform::Paths::CacheDir("HotUpdate/dat"); }
 
     // A package and its checksum as the host leaves them; the checksum text is
     // the right one unless given.
     void Offer(const QList<Item>& items, const QByteArray& checksum = {}, bool store = false)
     {
-        QDir().mkpath(app + "/_cache/HotUpdate");
+        QDir().mkpath(Platform::Paths::CacheDir("HotUpdate"));
         ASSERT_TRUE(TestZip::Write(Pkg(), items, store));
         const QByteArray md5 = QCryptographicHash::hash(ReadAll(Pkg()), QCryptographicHash::Md5).toHex();
         ASSERT_TRUE(WriteFile(Dat(), checksum.isNull() ? md5 : checksum));

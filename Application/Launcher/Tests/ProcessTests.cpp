@@ -1,11 +1,13 @@
 // The real launcher, copied with a fake host into a temporary application folder.
 #include "ZipMaker.h"
 
+#include <Platform/Paths.h>
 #include <Platform/SingleInstance.h>
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -65,22 +67,27 @@ protected:
     QString app;
 };
 
-TEST_F(LauncherProcessTest, InstallsThePackageThenStartsTheHost)
+TEST_F(LauncherProcessTest, InstallsThePackageFromTheUsersCacheThenStartsTheHost)
 {
-    QDir().mkpath(app + "/_cache/HotUpdate");
-    ASSERT_TRUE(TestZip::Write(app + "/_cache/HotUpdate/pkg",
-                               {{"VendrelTrayDock", "#!/bin/sh\ntouch \"$(dirname \"$0\")/host-started\"\n"},
-                                {"data/new.txt", "new"}}));
-    QFile dat(app + "/_cache/HotUpdate/dat");
-    ASSERT_TRUE(dat.open(QIODevice::WriteOnly));
-    dat.write(QCryptographicHash::hash(ReadAll(app + "/_cache/HotUpdate/pkg"), QCryptographicHash::Md5).toHex());
-    dat.close();
+    // Where the host's check leaves them (the launcher inherits the test's roots).
+    const QString pkg = Platform::Paths::CacheDir("HotUpdate/pkg");
+    const QString dat = Platform::Paths::CacheDir("HotUpdate/dat");
+    QDir().mkpath(QFileInfo(pkg).path());
+    ASSERT_TRUE(TestZip::Write(pkg, {{"VendrelTrayDock", "#!/bin/sh\ntouch \"$(dirname \"$0\")/host-started\"\n"},
+                                     {"data/new.txt", "new"}}));
+    QFile checksum(dat);
+    ASSERT_TRUE(checksum.open(QIODevice::WriteOnly));
+    checksum.write(QCryptographicHash::hash(ReadAll(pkg), QCryptographicHash::Md5).toHex());
+    checksum.close();
 
     EXPECT_EQ(RunLauncher(), 0);
     EXPECT_TRUE(HostStarted()); // the installed host, still executable
     EXPECT_EQ(ReadAll(app + "/data/new.txt"), "new");
-    EXPECT_FALSE(QFile::exists(app + "/_cache/HotUpdate/pkg"));
+    EXPECT_FALSE(QFile::exists(pkg));
+    EXPECT_FALSE(QFile::exists(dat));
+    EXPECT_FALSE(QFileInfo::exists(app + "/_cache"));
     EXPECT_TRUE(LogText().contains("更新完成"));
+    EXPECT_TRUE(LogText().contains("删除文件: " + pkg + " 1"));
 }
 
 TEST_F(LauncherProcessTest, NothingPendingStartsTheHostInItsFolder)

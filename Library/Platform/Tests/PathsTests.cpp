@@ -21,6 +21,13 @@ TEST(Paths, RoamingAppDataLiesUnderTheDataRoot)
     EXPECT_EQ(Paths::RoamingAppData(), Paths::DataRoot() + "/AppData/Roaming");
 }
 
+TEST(Paths, TheCacheFolderIsPerUserUnderTheDataRoot)
+{
+    EXPECT_EQ(Paths::CacheDir(), Paths::DataRoot() + "/cache");
+    EXPECT_EQ(Paths::CacheDir("HotUpdate"), Paths::DataRoot() + "/cache/HotUpdate");
+    EXPECT_EQ(Paths::CacheDir("tmp/qr_customer"), Paths::DataRoot() + "/cache/tmp/qr_customer");
+}
+
 TEST(Paths, FromWindowsMapsFixedFoldersUnderTheDataRoot)
 {
     const QString data = Paths::DataRoot();

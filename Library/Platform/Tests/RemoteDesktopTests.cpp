@@ -1,4 +1,5 @@
 #include "Platform/DataProtection.h"
+#include "Platform/Paths.h"
 #include "Platform/RemoteDesktop.h"
 
 #include "TempEnv.h"
@@ -8,6 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <functional>
+#include <vector>
+
+#include <sys/stat.h>
 
 namespace RemoteDesktop = Platform::RemoteDesktop;
 
@@ -87,6 +93,84 @@ TEST_F(RemoteDesktopTest, EachNodeKeyHasAPrivateTrustFolder)
     EXPECT_NE(RemoteDesktop::TrustFolder("../../x"), first);
     EXPECT_TRUE(RemoteDesktop::TrustFolder("../../x").startsWith(dir.path() + "/data/")) << "named by a hash";
     EXPECT_EQ(RemoteDesktop::Environment("task-1").value("XDG_CONFIG_HOME"), first);
+}
+
+TEST_F(RemoteDesktopTest, ConnectionFilesArePrivateToTheUser)
+{
+    const QString folder = RemoteDesktop::ConnectionFolder();
+    EXPECT_EQ(folder, Platform::Paths::CacheDir("rdp"));
+    EXPECT_TRUE(folder.startsWith(dir.path() + "/data/")) << "per user, not the application folder";
+    const auto modeOf = [](const QString& path) {
+        struct stat info {};
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+    };
+    const auto read = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    };
+    const QString victim = dir.path() + "/victim";
+    QDir().mkpath(victim);
+    const auto victimFile = [&]() {
+        QFile file(victim + "/keep.txt");
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("keep");
+    };
+    victimFile();
+
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+        bool written;
+    };
+    const std::vector<Case> cases = {
+        {"no folder yet", [] {}, true},
+        {"an open folder is closed", [&] {
+             QDir().mkpath(folder);
+             QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                               | QFileDevice::ReadOther | QFileDevice::ExeOther);
+         }, true},
+        {"an earlier file open to all is replaced", [&] {
+             QDir().mkpath(folder);
+             QFile file(folder + "/1.2.3.4.rdp");
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write("old old old old old old");
+             file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+         }, true},
+        {"a link in the file's place", [&] {
+             QDir().mkpath(folder);
+             ASSERT_TRUE(QFile::link(victim + "/keep.txt", folder + "/1.2.3.4.rdp"));
+         }, true},
+        {"a link in the folder's place", [&] {
+             QDir().mkpath(QFileInfo(folder).absolutePath());
+             ASSERT_TRUE(QFile::link(victim, folder));
+         }, false},
+        {"a file in the folder's place", [&] {
+             QDir().mkpath(QFileInfo(folder).absolutePath());
+             QFile file(folder);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         }, false},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(folder);
+        QDir(folder).removeRecursively();
+        c.before();
+        const auto written = RemoteDesktop::WriteConnectionFile("1.2.3.4.rdp", "full address:s:1.2.3.4");
+        EXPECT_EQ(written.has_value(), c.written) << c.name;
+        if (written) {
+            EXPECT_EQ(*written, folder + "/1.2.3.4.rdp") << c.name;
+            EXPECT_EQ(modeOf(folder), 0700) << c.name;
+            EXPECT_EQ(modeOf(*written), 0600) << c.name;
+            EXPECT_EQ(read(*written), QByteArray("full address:s:1.2.3.4")) << c.name;
+        } else {
+            EXPECT_FALSE(written.error().isEmpty()) << c.name;
+        }
+        EXPECT_EQ(QDir(victim).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList({"keep.txt"})) << c.name;
+        EXPECT_EQ(read(victim + "/keep.txt"), QByteArray("keep")) << c.name;
+    }
+    QFile::remove(folder);
+    for (const char* name : {"", ".", "..", "../x.rdp", "a/b.rdp"})
+        EXPECT_FALSE(RemoteDesktop::WriteConnectionFile(name, "x").has_value()) << name;
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(folder).absolutePath() + "/x.rdp"));
 }
 
 } // namespace

@@ -45,6 +45,12 @@ QString RoamingAppData()
     return DataRoot() + "/AppData/Roaming";
 }
 
+QString CacheDir(const QString& subPath)
+{
+    const QString root = DataRoot() + "/cache";
+    return subPath.isEmpty() ? root : QDir::cleanPath(root + "/" + subPath);
+}
+
 QString FromWindows(const QString& windowsPath)
 {
     static const QRegularExpression drive("^([A-Za-z]):[\\\\/]*(.*)$");

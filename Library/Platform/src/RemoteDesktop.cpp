@@ -9,13 +9,74 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace Platform::RemoteDesktop {
 namespace {
 
 const char kDefaultClient[] = "xfreerdp";
 const QString kPasswordLine = QStringLiteral("password 51:b:");
 
+// `folder` as a real folder of this user that only this user can enter.
+std::expected<void, QString> MakePrivateFolder(const QString& folder)
+{
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+    const QByteArray native = QFile::encodeName(folder);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return std::unexpected(qt_error_string(errno));
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0)
+        return std::unexpected(qt_error_string(errno));
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+        return std::unexpected(QString("不是本用户的文件夹 %1").arg(folder));
+    if ((info.st_mode & 07777) != 0700 && ::chmod(native.constData(), 0700) != 0)
+        return std::unexpected(qt_error_string(errno));
+    return {};
+}
+
 } // namespace
+
+QString ConnectionFolder()
+{
+    return Paths::CacheDir(QStringLiteral("rdp"));
+}
+
+std::expected<QString, QString> WriteConnectionFile(const QString& fileName, const QByteArray& text)
+{
+    if (fileName.isEmpty() || fileName == "." || fileName == ".." || fileName.contains('/'))
+        return std::unexpected(QString("无效的文件名 %1").arg(fileName));
+    const QString folder = ConnectionFolder();
+    if (auto made = MakePrivateFolder(folder); !made)
+        return std::unexpected(made.error());
+
+    // Whatever holds the name (an earlier file, a link) goes first; the new
+    // file is created here exclusively, so nothing is written through a link.
+    const QString path = folder + "/" + fileName;
+    const QByteArray native = QFile::encodeName(path);
+    if (::unlink(native.constData()) != 0 && errno != ENOENT)
+        return std::unexpected(qt_error_string(errno));
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return std::unexpected(qt_error_string(errno));
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        const QString error = file.errorString();
+        ::close(fd);
+        ::unlink(native.constData());
+        return std::unexpected(error);
+    }
+    if (file.write(text) != text.size() || !file.flush()) {
+        const QString error = file.errorString();
+        file.close();
+        ::unlink(native.constData());
+        return std::unexpected(error);
+    }
+    file.close();
+    return path;
+}
 
 std::expected<QString, QString> Client(const QString& configured)
 {

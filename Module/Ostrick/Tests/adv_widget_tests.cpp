@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <Platform/Paths.h>
+
 #include "Common/ostrick_timing.h"
 #include "WgtOstrick.h"
 #include "Widgets/adv_widget.h"
@@ -41,7 +43,7 @@ protected:
         adv->setAdvMsg(urls, links);
         return ready.wait(5000);
     }
-    QString file(int i) const { return QDir(appDir.path()).filePath(QStringLiteral("tmp/adv_%1").arg(i)); }
+    QString file(int i) const { return Platform::Paths::CacheDir(QStringLiteral("tmp/adv_%1").arg(i)); }
     QStringList visibleButtons()
     {
         QStringList names;

@@ -296,7 +296,7 @@ TEST_F(BasicSettingsTest, QrSameAddressOnceFailedAgainAnotherAfterSuccess)
     page->show();
     settle();
     EXPECT_EQ(hits, 1);
-    EXPECT_TRUE(QFileInfo::exists(app.filePath("tmp/qr_customer")));
+    EXPECT_TRUE(QFileInfo::exists(Platform::Paths::CacheDir("tmp/qr_customer")));
 
     page->setCustomerQRUrl(url("/broken.png"));
     ASSERT_TRUE(TestKit::WaitFor([&] { return hits == 2; }));

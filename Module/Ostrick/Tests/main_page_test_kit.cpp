@@ -1,10 +1,13 @@
 #include "main_page_test_kit.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+#include <Platform/Paths.h>
 
 #include "Common/controller.h"
 #include "Common/functions.h"
@@ -44,6 +47,8 @@ void MainPageTest::SetUp()
     OstrickTiming::Set(timing);
     ASSERT_TRUE(appDir.isValid());
     Functions::setApplicationDir(appDir.path());
+    // Downloaded pictures go to the user's cache folder: none of an earlier test.
+    QDir(Platform::Paths::CacheDir("tmp")).removeRecursively();
     pictures = std::make_unique<TestKit::HttpServer>();
     ASSERT_TRUE(pictures->Start());
     ui::setBrowserOpener([this](QWidget* parent, const QString& url, const QString& title) {

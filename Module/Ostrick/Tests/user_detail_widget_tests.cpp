@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <Platform/Paths.h>
+
 #include "Common/controller.h"
 #include "Common/functions.h"
 #include "Common/theme.h"
@@ -105,7 +107,7 @@ TEST_F(UserDetailTest, SameAddressKeepsTheAvatarAChangedOneReplacesIt)
     ASSERT_TRUE(TestKit::WaitFor([&] { return popup()->avatar().size() == QSize(30, 30); }));
     EXPECT_FALSE(defaultPicture());
     EXPECT_TRUE(UserDetailWidget::avatarEverLoaded());
-    EXPECT_TRUE(QFile::exists(Functions::applicationDir() + "/tmp/user_icon"));
+    EXPECT_TRUE(QFile::exists(Platform::Paths::CacheDir("tmp/user_icon")));
 
     show(url("/a.png"));
     settle();

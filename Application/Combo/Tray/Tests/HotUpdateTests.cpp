@@ -5,11 +5,15 @@
 
 #include <HttpServer.h>
 #include <TaskPool.h>
+#include <Platform/Paths.h>
 #include <Utils/Settings.h>
+
+#include <QCoreApplication>
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -32,14 +36,15 @@ protected:
         ASSERT_TRUE(server.Start());
         Settings::Instance()->Set(TrayDock::TraySettings::kGroup, TrayDock::TraySettings::kHotUpdateHostKey, server.Url());
         HotUpdate::ResetVersion();
+        QDir(Platform::Paths::CacheDir("HotUpdate")).removeRecursively();
         package = QByteArray(3 * 1024 * 1024 + 17, 'p');
         server.Route("GET", "/pkg.zip", TestKit::HttpReply::Text(200, package));
     }
 
     void Answer(const QByteArray& json) { server.Route("GET", "/api/client/utilsZip", TestKit::HttpReply::Text(200, json)); }
 
-    QString PkgPath() const { return HotUpdate::PackagePath(dir.path()); }
-    QString DatPath() const { return HotUpdate::ChecksumPath(dir.path()); }
+    QString PkgPath() const { return HotUpdate::PackagePath(); }
+    QString DatPath() const { return HotUpdate::ChecksumPath(); }
 
     QStringList QueriedVersions() const
     {
@@ -61,14 +66,19 @@ TEST_F(HotUpdateTest, StoresPackageAndChecksumAndAsksWithTheNewVersion)
     Answer(R"({"update":true,"downloadUrl":")" + server.Url("/pkg.zip").toUtf8() + R"(","md5":")" + md5 +
            R"(","version":"6.0.2.5","other":1})");
 
-    HotUpdate::CheckUpdate(dir.path());
+    HotUpdate::CheckUpdate();
 
     EXPECT_EQ(ReadAll(PkgPath()), package);
     EXPECT_EQ(ReadAll(DatPath()), md5); // as received, no line end
     EXPECT_EQ(HotUpdate::CurrentVersion(), "6.0.2.5");
+    // In the user's cache folder, where the launcher looks; nothing in the application folder.
+    EXPECT_EQ(PkgPath(), Platform::Paths::CacheDir("HotUpdate/pkg"));
+    EXPECT_EQ(DatPath(), Platform::Paths::CacheDir("HotUpdate/dat"));
+    for (const QString& app : {QCoreApplication::applicationDirPath(), qEnvironmentVariable("DOCK_APP_DIR")})
+        EXPECT_FALSE(QFileInfo::exists(app + "/_cache")) << app.toStdString();
 
     Answer(R"({"update":false})");
-    HotUpdate::CheckUpdate(dir.path());
+    HotUpdate::CheckUpdate();
     EXPECT_EQ(QueriedVersions(), (QStringList{"6.0.2.4", "6.0.2.5"}));
 }
 
@@ -78,9 +88,9 @@ TEST_F(HotUpdateTest, TheVersionIsOneQueryValue)
     const QString odd = QString::fromUtf8("7.0 beta&ver=1#x/测试");
     Answer(R"({"update":true,"downloadUrl":")" + server.Url("/pkg.zip").toUtf8() + R"(","md5":"x","version":")" +
            odd.toUtf8() + R"("})");
-    HotUpdate::CheckUpdate(dir.path());
+    HotUpdate::CheckUpdate();
     Answer(R"({"update":false})");
-    HotUpdate::CheckUpdate(dir.path());
+    HotUpdate::CheckUpdate();
     const auto requests = server.Requests();
     ASSERT_FALSE(requests.isEmpty());
     const auto& last = requests.last();
@@ -92,15 +102,15 @@ TEST_F(HotUpdateTest, TheVersionIsOneQueryValue)
 TEST_F(HotUpdateTest, UpperCaseChecksumIsStoredAsReceived)
 {
     Answer(R"({"update":true,"downloadUrl":")" + server.Url("/pkg.zip").toUtf8() + R"(","md5":"ABCDEF","version":"7"})");
-    HotUpdate::CheckUpdate(dir.path());
+    HotUpdate::CheckUpdate();
     EXPECT_EQ(ReadAll(DatPath()), "ABCDEF");
 }
 
 TEST_F(HotUpdateTest, MissingVersionMakesTheNextQueryEmpty)
 {
     Answer(R"({"update":true,"downloadUrl":")" + server.Url("/pkg.zip").toUtf8() + R"(","md5":"x"})");
-    HotUpdate::CheckUpdate(dir.path());
-    HotUpdate::CheckUpdate(dir.path());
+    HotUpdate::CheckUpdate();
+    HotUpdate::CheckUpdate();
     EXPECT_EQ(QueriedVersions(), (QStringList{"6.0.2.4", ""}));
 }
 
@@ -111,7 +121,7 @@ TEST_F(HotUpdateTest, AnswersWithoutUpdateWriteNothing)
     };
     for (const QByteArray& answer : answers) {
         Answer(answer);
-        HotUpdate::CheckUpdate(dir.path());
+        HotUpdate::CheckUpdate();
         EXPECT_FALSE(QFile::exists(PkgPath())) << answer.constData();
         EXPECT_FALSE(QFile::exists(DatPath())) << answer.constData();
         EXPECT_EQ(HotUpdate::CurrentVersion(), "6.0.2.4");
@@ -122,7 +132,7 @@ TEST_F(HotUpdateTest, AnswersWithoutUpdateWriteNothing)
 TEST_F(HotUpdateTest, FailedQueryWritesNothing)
 {
     server.Route("GET", "/api/client/utilsZip", TestKit::HttpReply::Text(500, "oops"));
-    HotUpdate::CheckUpdate(dir.path());
+    HotUpdate::CheckUpdate();
     EXPECT_FALSE(QFile::exists(PkgPath()));
     EXPECT_EQ(HotUpdate::CurrentVersion(), "6.0.2.4");
 }
@@ -136,7 +146,7 @@ TEST_F(HotUpdateTest, FailedDownloadKeepsTheOldChecksumAndVersion)
     old.close();
 
     Answer(R"({"update":true,"downloadUrl":")" + server.Url("/missing.zip").toUtf8() + R"(","md5":"new","version":"9"})");
-    HotUpdate::CheckUpdate(dir.path());
+    HotUpdate::CheckUpdate();
     EXPECT_EQ(ReadAll(DatPath()), "old");
     EXPECT_EQ(HotUpdate::CurrentVersion(), "6.0.2.4");
 }
@@ -150,7 +160,7 @@ TEST_F(HotUpdateTest, RefusesDownloadAddressesThatAreNotHttp)
     const QString urls[] = {QUrl::fromLocalFile(local.fileName()).toString(), "ftp://127.0.0.1/pkg.zip", "pkg.zip"};
     for (const QString& url : urls) {
         Answer(R"({"update":true,"downloadUrl":")" + url.toUtf8() + R"(","md5":"m","version":"9"})");
-        HotUpdate::CheckUpdate(dir.path());
+        HotUpdate::CheckUpdate();
         EXPECT_FALSE(QFile::exists(PkgPath())) << url.toStdString();
         EXPECT_FALSE(QFile::exists(DatPath())) << url.toStdString();
     }

@@ -22,6 +22,14 @@ QString KeyFile();
 // <DataRoot>/AppData/Roaming.
 QString RoamingAppData();
 
+// The per-user folder that takes the place of what the Windows product keeps
+// below its application folder ("_cache/...", Ostrick's "tmp"): here the
+// application folder may be read-only and is shared by every user.
+// <DataRoot>/cache, joined with `subPath` (which keeps the folder's own name,
+// "HotUpdate", "tmp/qr_customer"); an empty `subPath` gives the folder itself.
+// Nothing is created.
+QString CacheDir(const QString& subPath = QString());
+
 // Maps a fixed Windows path to its folder under the data root:
 // "C:/ProgramData/X/y" -> <DataRoot>/ProgramData/X/y, any other "D:/a/b" or
 // "D:\a\b" -> <DataRoot>/drives/D/a/b. ".." is resolved within the drive; a

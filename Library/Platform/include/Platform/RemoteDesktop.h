@@ -27,6 +27,16 @@ QStringList Arguments(const QString& connectionFile);
 // value gives an empty line; a value that cannot be deciphered an error.
 std::expected<QByteArray, QString> StandardInput(const QString& connectionText);
 
+// The folder of the connection files: "rdp" in the per-user cache folder
+// (Paths::CacheDir). Nothing is created.
+QString ConnectionFolder();
+// Writes a connection file named `fileName` (a plain name) into the
+// connection folder, which is made private to the user first (mode 0700; a
+// link or a folder of another owner in its place is refused). The file is
+// made anew with mode 0600, never through a link in its place. Its path, or
+// the error text.
+std::expected<QString, QString> WriteConnectionFile(const QString& fileName, const QByteArray& text);
+
 // The trust folder of a node (under the data root, named by a hash of
 // `nodeKey`), created when missing.
 QString TrustFolder(const QString& nodeKey);

@@ -13,6 +13,8 @@
 #include <QUrl>
 #include <glog/logging.h>
 
+#include <Platform/Paths.h>
+
 #include "Common/controller.h"
 #include "Common/fileutil.h"
 #include "Common/sysutil.h"
@@ -72,12 +74,12 @@ std::mutex scriptCheckMutex;
 
 QString packagePath()
 {
-    return fileutil::joinPath({applicationDir(), "_cache/OstrickUpdate/max_script"});
+    return Platform::Paths::CacheDir("OstrickUpdate/max_script");
 }
 
 QString digestPath()
 {
-    return fileutil::joinPath({applicationDir(), "_cache/OstrickUpdate/max_script_dat"});
+    return Platform::Paths::CacheDir("OstrickUpdate/max_script_dat");
 }
 
 QString scriptsDir()

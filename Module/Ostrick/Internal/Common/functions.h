@@ -35,9 +35,10 @@ void clearCache();
 // The package runs inside 3ds Max: after an https query only an https
 // download address is taken.
 bool scriptPackageUrlAllowed(const QString& queryUrl, const QString& downloadUrl);
-// The application folder, against which the 7-Zip program, the script
-// package, "_cache" and "maxscript" resolve: the executable's folder unless a
-// test has redirected it.
+// The application folder, against which the 7-Zip program, the scripts and
+// "maxscript" resolve: the executable's folder unless a test has redirected
+// it. What the module caches (the script package, downloaded pictures) goes
+// to the user's cache folder instead (Platform::Paths::CacheDir).
 QString applicationDir();
 // Test seam: redirects applicationDir (an empty text restores it).
 void setApplicationDir(const QString& folder);

@@ -8,8 +8,8 @@
 #include <QUrl>
 #include <glog/logging.h>
 
-#include "Common/fileutil.h"
-#include "Common/functions.h"
+#include <Platform/Paths.h>
+
 #include "Common/sysutil.h"
 #include "Common/thread_pool.h"
 
@@ -44,7 +44,7 @@ bool CustomerQrLoader::loaded() const
 
 QString CustomerQrLoader::filePath()
 {
-    return fileutil::joinPath({Functions::applicationDir(), "tmp", "qr_customer"});
+    return Platform::Paths::CacheDir("tmp/qr_customer");
 }
 
 void CustomerQrLoader::request(const std::string& address)

@@ -1,7 +1,8 @@
 #pragma once
 // Loads the account's customer-service QR picture for the settings page:
 // each new address (or a retry after a failure) is one download on the
-// module's job pool into "<application folder>/tmp/qr_customer". Downloads
+// module's job pool into "tmp/qr_customer" of the user's cache folder
+// (Platform::Paths::CacheDir). Downloads
 // take turns on that file, only http(s) addresses are fetched, and of loads
 // that overlap the picture of the latest requested address that succeeded
 // wins.

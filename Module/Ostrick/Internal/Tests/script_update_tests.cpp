@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <Platform/Paths.h>
 #include <Utils/Settings.h>
 
 #include "Archive/Archive.h"
@@ -31,6 +32,7 @@ protected:
         ASSERT_TRUE(server.Start());
         ASSERT_TRUE(QFile::link(QCoreApplication::applicationDirPath() + "/7z", app.filePath("7z")));
         Functions::setApplicationDir(app.path());
+        QDir(Platform::Paths::CacheDir("OstrickUpdate")).removeRecursively();
         ASSERT_TRUE(Settings::Instance()->Set("Ostrick", "ScriptUpdateSite", server.Url()));
         TestKit::MakeArchive(app.filePath("package.zip"),
                              {{"version.ini", "[ostrick]\nversion=2024/01/02 03:04:05\n"}, {"start.ms", "new"}});
@@ -40,6 +42,7 @@ protected:
     void TearDown() override
     {
         Functions::setApplicationDir(QString());
+        QDir(Platform::Paths::CacheDir("OstrickUpdate")).removeRecursively();
         Settings::Instance()->Set("Ostrick", "ScriptUpdateSite", "");
     }
 
@@ -56,6 +59,8 @@ protected:
         return requests.isEmpty() ? QString() : requests.first().query.queryItemValue("ver");
     }
     QString path(const QString& relative) const { return app.filePath(relative); }
+    // The downloaded package and its digest live in the user's cache folder.
+    static QString cached(const QString& name) { return Platform::Paths::CacheDir("OstrickUpdate/" + name); }
 
     TestKit::HttpServer server;
     QTemporaryDir app;
@@ -93,7 +98,7 @@ TEST_F(OstrickScriptUpdateTest, RepliesThatInstallNothing)
         reply(body);
         EXPECT_FALSE(Functions::checkScriptUpdate());
         EXPECT_FALSE(QFileInfo::exists(path("oskscripts/3dsMax/start.ms")));
-        EXPECT_FALSE(QFileInfo::exists(path("_cache/OstrickUpdate/max_script_dat")));
+        EXPECT_FALSE(QFileInfo::exists(cached("max_script_dat")));
     }
     EXPECT_EQ(server.RequestCount("/package"), 2);
 }
@@ -106,23 +111,23 @@ TEST_F(OstrickScriptUpdateTest, GoodPackageIsUnpackedAndBothFilesGo)
     ASSERT_TRUE(Functions::checkScriptUpdate());
     EXPECT_EQ(TestKit::ReadFile(path("oskscripts/3dsMax/start.ms")), "new");
     EXPECT_TRUE(TestKit::ReadFile(path("oskscripts/3dsMax/version.ini")).contains("2024/01/02"));
-    EXPECT_FALSE(QFileInfo::exists(path("_cache/OstrickUpdate/max_script")));
-    EXPECT_FALSE(QFileInfo::exists(path("_cache/OstrickUpdate/max_script_dat")));
+    EXPECT_FALSE(QFileInfo::exists(cached("max_script")));
+    EXPECT_FALSE(QFileInfo::exists(cached("max_script_dat")));
     EXPECT_TRUE(log.Contains("Max插件更新包下载成功"));
     EXPECT_TRUE(log.Contains("解压缩Max插件包: 1"));
 }
 
 TEST_F(OstrickScriptUpdateTest, InstallNeedsBothFilesWithEqualDigests)
 {
-    TestKit::WriteFile(path("_cache/OstrickUpdate/max_script"), package);
+    TestKit::WriteFile(cached("max_script"), package);
     TestKit::LogCapture log;
     Functions::installScriptUpdate();
     EXPECT_TRUE(log.Contains("没有发现插件更新包"));
-    EXPECT_TRUE(QFileInfo::exists(path("_cache/OstrickUpdate/max_script")));
+    EXPECT_TRUE(QFileInfo::exists(cached("max_script")));
 
-    TestKit::WriteFile(path("_cache/OstrickUpdate/max_script_dat"), QString(32, 'b').toUtf8());
+    TestKit::WriteFile(cached("max_script_dat"), QString(32, 'b').toUtf8());
     Functions::installScriptUpdate();
-    EXPECT_TRUE(QFileInfo::exists(path("_cache/OstrickUpdate/max_script")));
+    EXPECT_TRUE(QFileInfo::exists(cached("max_script")));
     EXPECT_FALSE(QFileInfo::exists(path("oskscripts/3dsMax/start.ms")));
 }
 

@@ -2,6 +2,8 @@
 
 #include <glog/logging.h>
 
+#include <Platform/Paths.h>
+
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPointer>
@@ -9,8 +11,6 @@
 #include <QTimer>
 
 #include "Common/controller.h"
-#include "Common/fileutil.h"
-#include "Common/functions.h"
 #include "Common/ostrick_timing.h"
 #include "Common/sysutil.h"
 #include "Common/theme.h"
@@ -69,7 +69,7 @@ void AdvWidget::setAdvMsg(const QList<QString>& imageUrls, const QMap<QString, Q
 {
     if (jumpUrls.isEmpty())
         return;
-    const QString folder = fileutil::joinPath({Functions::applicationDir(), QStringLiteral("tmp")});
+    const QString folder = Platform::Paths::CacheDir(QStringLiteral("tmp"));
     // The job hands its pictures back through the GUI thread, where the guard
     // tells whether the overlay still exists.
     QPointer<AdvWidget> guard(this);

@@ -10,9 +10,9 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <Platform/Paths.h>
+
 #include "Common/controller.h"
-#include "Common/fileutil.h"
-#include "Common/functions.h"
 #include "Common/sysutil.h"
 #include "Common/theme.h"
 #include "Common/thread_pool.h"
@@ -122,7 +122,7 @@ void UserDetailWidget::requestAvatar(const QString& url)
             QMutexLocker lock(&avatarFileMutex());
             if (request != latestAvatarRequest)
                 return;
-            const QString path = fileutil::joinPath({Functions::applicationDir(), "tmp", "user_icon"});
+            const QString path = Platform::Paths::CacheDir("tmp/user_icon");
             QString error;
             if (!sysutil::httpDownload(url, path, &error))
                 return;

@@ -1,9 +1,8 @@
 #include "Node/RemoteDesktopLaunch.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QStringList>
 
@@ -13,8 +12,9 @@
 
 #include <glog/logging.h>
 
+#include <functional>
 #include <memory>
-#include <mutex>
+#include <optional>
 
 #include "Controller.h"
 #include "PalumoTiming.h"
@@ -33,17 +33,30 @@ constexpr int kConnectFailureStatus = 128;
 // Lines of the client's output kept for the error text.
 constexpr int kKeptLines = 40;
 
-std::mutex folderMutex;
-QString chosenAppFolder;
-
-QString AppFolder()
+// Clients still running on each connection file (GUI thread only): the file
+// goes when the last of them has ended.
+QHash<QString, int>& RunningClients()
 {
-    {
-        std::lock_guard lock(folderMutex);
-        if (!chosenAppFolder.isEmpty())
-            return chosenAppFolder;
-    }
-    return QCoreApplication::applicationDirPath();
+    static QHash<QString, int> running;
+    return running;
+}
+
+// Counts one client on `path`; calling the result (once or more) counts it
+// out again.
+std::function<void()> ClientOn(const QString& path)
+{
+    ++RunningClients()[path];
+    auto done = std::make_shared<bool>(false);
+    return [path, done]() {
+        if (*done)
+            return;
+        *done = true;
+        auto& running = RunningClients();
+        if (--running[path] > 0)
+            return;
+        running.remove(path);
+        QFile::remove(path);
+    };
 }
 
 // The client's last "ERRCONNECT_..." text, else its exit status.
@@ -69,27 +82,25 @@ void KeepOutput(QProcess* process, QStringList& lines, QString& partial)
         lines.removeFirst();
 }
 
-bool WriteConnectionFile(const QString& path, const QString& text)
+// The file holds the address, the user and the sealed password: private to
+// the user (see Platform::RemoteDesktop::WriteConnectionFile).
+std::optional<QString> WriteConnectionFile(const QString& fileName, const QString& text)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    // A link in the file's place is replaced, not written through.
-    if (QFileInfo(path).isSymLink())
-        QFile::remove(path);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        Controller::Instance()->ShowError(kLoginFailed, "生成rdp文件失败: " + file.errorString());
-        return false;
+    auto written = Platform::RemoteDesktop::WriteConnectionFile(fileName, text.toUtf8());
+    if (!written) {
+        Controller::Instance()->ShowError(kLoginFailed, "生成rdp文件失败: " + written.error());
+        return std::nullopt;
     }
-    file.write(text.toUtf8());
-    file.close();
-    return true;
+    return *written;
 }
 
 void StartClient(const QString& path, const QString& text, const QString& nodeKey)
 {
     Controller* controller = Controller::Instance();
+    const auto gone = ClientOn(path);
     const auto client = Platform::RemoteDesktop::Client(ServiceSettings::RdpClient());
     if (!client) {
+        gone();
         controller->ShowError(kLoginFailed, "执行rdp文件失败: " + client.error());
         return;
     }
@@ -106,11 +117,12 @@ void StartClient(const QString& path, const QString& text, const QString& nodeKe
     QObject::connect(process, &QProcess::readyRead, process,
                      [process, output]() { KeepOutput(process, output->first, output->second); });
     QObject::connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), process,
-                     [process, output](int exitCode, QProcess::ExitStatus status) {
+                     [process, output, gone](int exitCode, QProcess::ExitStatus status) {
                          KeepOutput(process, output->first, output->second);
                          QStringList lines = output->first;
                          lines << output->second;
                          process->deleteLater();
+                         gone();
                          if (status == QProcess::NormalExit && exitCode >= kConnectFailureStatus)
                              Controller::Instance()->ShowError(kLoginFailed,
                                                                "执行rdp文件失败: " + FailureText(lines, exitCode));
@@ -122,6 +134,7 @@ void StartClient(const QString& path, const QString& text, const QString& nodeKe
     if (!process->waitForStarted(static_cast<int>(PalumoTiming::Get().rdpClientStart.count()))) {
         const QString error = process->errorString();
         process->deleteLater();
+        gone();
         controller->ShowError(kLoginFailed, "执行rdp文件失败: " + error);
         return;
     }
@@ -176,18 +189,12 @@ bool IsPlainAddress(const QString& publicIp)
 
 QString Folder()
 {
-    return AppFolder() + "/_cache/rdp";
+    return Platform::RemoteDesktop::ConnectionFolder();
 }
 
 void RemoveFolder()
 {
     (void)FileSystem::RemoveDir(Folder());
-}
-
-void SetAppFolder(const QString& folder)
-{
-    std::lock_guard lock(folderMutex);
-    chosenAppFolder = folder.isEmpty() ? QString() : QDir::cleanPath(folder);
 }
 
 void Open(const pb::TaskInfo& node)
@@ -198,10 +205,10 @@ void Open(const pb::TaskInfo& node)
     if (!IsPlainAddress(publicIp))
         return;
     const QString text = ConnectionText(publicIp, ProtectPassword(ServiceText(node.password())));
-    const QString path = Folder() + "/" + publicIp + ".rdp";
-    if (!WriteConnectionFile(path, text))
+    const auto path = WriteConnectionFile(publicIp + ".rdp", text);
+    if (!path)
         return;
-    StartClient(path, text, ServiceText(node.taskid()));
+    StartClient(*path, text, ServiceText(node.taskid()));
 }
 
 } // namespace RemoteDesktopLaunch

@@ -1,8 +1,9 @@
 #pragma once
 // Opens a running node in the remote-desktop client: writes the node's
-// connection file under "_cache/rdp" of the application folder (the password
-// sealed with the user's data-protection key), starts the client on it, and
-// reminds the customer when the client ends that the node still bills.
+// connection file (the password sealed with the user's data-protection key)
+// into the user's private connection folder, starts the client on it, and
+// reminds the customer when the client ends that the node still bills. The
+// file goes when the last client on it has ended.
 #include <QString>
 
 #include "struct.pb.h"
@@ -19,11 +20,10 @@ QString ConnectionText(const QString& publicIp, const QString& protectedPassword
 // Letters, digits, "." and "-" only, and not empty.
 bool IsPlainAddress(const QString& publicIp);
 
-// The folder of the connection files; RemoveFolder empties it (links inside
-// are removed, never followed).
+// The folder of the connection files (Platform::RemoteDesktop::ConnectionFolder);
+// RemoveFolder removes it with everything in it (links inside are removed,
+// never followed).
 QString Folder();
 void RemoveFolder();
-// Points the application folder elsewhere (tests); empty goes back.
-void SetAppFolder(const QString& folder);
 
 } // namespace RemoteDesktopLaunch

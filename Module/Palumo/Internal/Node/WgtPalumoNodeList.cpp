@@ -26,6 +26,8 @@ WgtPalumoNodeList::WgtPalumoNodeList(QWidget* parent)
 
 WgtPalumoNodeList::~WgtPalumoNodeList()
 {
+    // The module goes: no connection file outlives it.
+    RemoteDesktopLaunch::RemoveFolder();
     delete ui;
 }
 

@@ -1,6 +1,7 @@
 // The node list page fed through the fake service's ClientAsset.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QTest>
@@ -90,6 +91,21 @@ TEST_F(NodeList, ConstructionMakesNoCardAndRemovesOldConnectionFiles)
     EXPECT_EQ(page->findChild<QToolButton*>("btnCreate")->text(), "创建机器");
     EXPECT_EQ(list->selectionMode(), QAbstractItemView::NoSelection);
     EXPECT_TRUE(list->isWrapping());
+}
+
+TEST_F(NodeList, DestroyingThePageRemovesTheConnectionFiles)
+{
+    FakeRdpClient client;
+    client.SetWaiting(true);
+    SignIn(SignInReply(Titled({"one"})));
+    QCoreApplication::processEvents();
+    Card(0)->SlotBtnLogin();
+    ASSERT_TRUE(client.WaitForRuns(1));
+    ASSERT_TRUE(QFile::exists(RemoteDesktopLaunch::Folder() + "/10.0.0.1.rdp")) << "its client still runs";
+    page.reset();
+    EXPECT_FALSE(QFileInfo::exists(RemoteDesktopLaunch::Folder()));
+    QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection);
+    ASSERT_TRUE(WaitFor([&]() { return !sink.Shown(MessageBoxSink::Kind::Error).isEmpty(); }));
 }
 
 TEST_F(NodeList, SearchFiltersByATrimmedCaseSensitiveSubstring)

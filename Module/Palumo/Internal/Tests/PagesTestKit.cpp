@@ -76,12 +76,18 @@ QList<RdpRun> FakeRdpClient::Runs() const
         run.standardInput = ReadAll(path + "/stdin");
         run.file = ReadAll(path + "/file");
         run.configFolder = QString::fromUtf8(ReadAll(path + "/config"));
+        const QStringList modes = QString::fromLatin1(ReadAll(path + "/modes")).split('\n', Qt::SkipEmptyParts);
+        run.fileMode = modes.value(0).toInt(nullptr, 8);
+        run.folderMode = modes.value(1).toInt(nullptr, 8);
+        const QStringList written = QString::fromLatin1(ReadAll(path + "/written")).trimmed().split('.');
+        run.written = written.value(0).toLongLong() * 1000000000LL + written.value(1).leftJustified(9, '0').toLongLong();
         runs << run;
     }
-    // Launches write their connection files one after the other; runs of
-    // one file go by the time they finished recording.
+    // Launches write their connection files one after the other (the file
+    // may be gone by now); runs of one file go by the time they finished
+    // recording.
     const auto key = [this](const RdpRun& run) {
-        return std::make_pair(WriteTime(run.arguments.value(0)), WriteTime(record + "/" + run.name + "/done"));
+        return std::make_pair(run.written, WriteTime(record + "/" + run.name + "/done"));
     };
     std::stable_sort(runs.begin(), runs.end(), [&](const RdpRun& a, const RdpRun& b) { return key(a) < key(b); });
     return runs;
@@ -118,15 +124,16 @@ void FakeRdpClient::RemoveFromPath()
 void PalumoPagesTest::SetUp()
 {
     PalumoTest::SetUp();
-    appFolder = TestKit::TestRoot() + "/app";
-    QDir().mkpath(appFolder);
-    RemoteDesktopLaunch::SetAppFolder(appFolder);
+    scratch = TestKit::TestRoot() + "/scratch";
+    QDir().mkpath(scratch);
+    RemoteDesktopLaunch::RemoveFolder();
 }
 
 void PalumoPagesTest::TearDown()
 {
     PalumoTest::TearDown();
-    RemoteDesktopLaunch::SetAppFolder(QString());
+    RemoteDesktopLaunch::RemoveFolder();
+    QDir(scratch).removeRecursively();
 }
 
 void PalumoPagesTest::Feed(const std::vector<pb::TaskInfo>& append, const std::vector<pb::TaskInfo>& remove)

@@ -1,7 +1,7 @@
 #pragma once
 // Helpers of the page tests: a signed-in session against the fake service
 // with boxes going to a sink, nodes fed through the fake's ClientAsset, the
-// connection files in a private application folder, and the fake
+// connection files in the per-user folder of the test's roots, and the fake
 // remote-desktop client first on PATH with what each of its runs recorded.
 #include <QList>
 #include <QString>
@@ -26,7 +26,12 @@ struct RdpRun {
     QStringList arguments;
     QByteArray standardInput;
     QByteArray file;
+    // The connection file's and its folder's permission bits, as the client found them.
+    int fileMode = 0;
+    int folderMode = 0;
     QString configFolder;
+    // When the connection file was written (nanoseconds since the epoch).
+    qint64 written = 0;
 };
 
 class FakeRdpClient {
@@ -63,7 +68,8 @@ protected:
     static void Screenshot(QWidget* widget, const QString& name);
 
     MessageBoxSink sink;
-    QString appFolder;
+    // A private folder for a test's own files.
+    QString scratch;
 };
 
 } // namespace PalumoTest

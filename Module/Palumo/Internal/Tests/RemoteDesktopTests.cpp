@@ -8,6 +8,7 @@
 
 #include <FakeRdp/FakeRdpDir.h>
 #include <Platform/DataProtection.h>
+#include <Platform/Paths.h>
 #include <Platform/RemoteDesktop.h>
 #include <Utils/Settings.h>
 
@@ -80,10 +81,30 @@ TEST_F(RemoteDesktop, WritesTheSevenLinesAndHandsThePasswordOverStandardInput)
     EXPECT_EQ(*plain, QByteArray("P\0a\0" "5\0" "5\0" "\x57\x5b", 10)) << "UTF-16LE without a terminator";
     EXPECT_FALSE(run.file.contains("Pa55")) << "never in clear";
 
-    QFile kept(path);
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.readAll(), run.file) << "the file stays";
     EXPECT_EQ(Boxes(), QStringList({kBilling})) << "the client ended: the billing notice only";
+}
+
+TEST_F(RemoteDesktop, TheFileIsPrivateOutsideTheApplicationFolderAndGoesWithTheLastClient)
+{
+    client.SetWaiting(true);
+    Open(NodeAt("t", 0, pb::TaskStatusRunning, "10.0.0.7"));
+    ASSERT_TRUE(client.WaitForRuns(1));
+    const QString path = FilePath("10.0.0.7");
+    EXPECT_EQ(client.Runs()[0].fileMode, 0600);
+    EXPECT_EQ(client.Runs()[0].folderMode, 0700);
+    EXPECT_TRUE(path.startsWith(Platform::Paths::CacheDir() + "/")) << path.toStdString();
+    for (const QString& app : {QCoreApplication::applicationDirPath(), qEnvironmentVariable("DOCK_APP_DIR")})
+        EXPECT_FALSE(path.startsWith(app + "/")) << path.toStdString();
+
+    // A second client on the same file ends: the first still runs on it.
+    client.SetWaiting(false);
+    Open(NodeAt("t", 0, pb::TaskStatusRunning, "10.0.0.7"));
+    ASSERT_TRUE(WaitForBoxes(1));
+    EXPECT_TRUE(QFileInfo::exists(path));
+    // The last one ends.
+    QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection);
+    ASSERT_TRUE(WaitForBoxes(2));
+    EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 TEST_F(RemoteDesktop, EachNodeHasATrustFolderOfItsOwn)
@@ -164,10 +185,10 @@ TEST_F(RemoteDesktop, NoClientSaysNoneIsConfigured)
     const auto box = sink.Shown(Kind::Error)[0];
     EXPECT_EQ(box.title, "登录失败");
     EXPECT_TRUE(box.text.startsWith("执行rdp文件失败: 未配置远程桌面客户端")) << box.text.toStdString();
-    EXPECT_TRUE(QFile::exists(FilePath("10.0.0.1")));
+    EXPECT_FALSE(QFile::exists(FilePath("10.0.0.1"))) << "no client reads it";
 
     // The setting names a client: a missing one fails the same way, a present one runs.
-    Settings::Instance()->Set(ServiceSettings::kGroup, ServiceSettings::kRdpClient, appFolder + "/missing-client");
+    Settings::Instance()->Set(ServiceSettings::kGroup, ServiceSettings::kRdpClient, scratch + "/missing-client");
     Open(NodeAt("t", 0));
     ASSERT_EQ(sink.Shown(Kind::Error).size(), 2);
     EXPECT_TRUE(sink.Shown(Kind::Error)[1].text.startsWith("执行rdp文件失败: "));
@@ -191,7 +212,7 @@ TEST_F(RemoteDesktop, QuittingKillsARunningClient)
 TEST_F(RemoteDesktop, AFailedProtectionStillStartsTheClient)
 {
     // A folder where the key file should be: sealing fails.
-    const QString key = appFolder + "/key-is-a-folder";
+    const QString key = scratch + "/key-is-a-folder";
     QDir().mkpath(key);
     qputenv("DOCK_KEY_FILE", key.toUtf8());
     Open(NodeAt("t", 0));
@@ -204,17 +225,33 @@ TEST_F(RemoteDesktop, AFailedProtectionStillStartsTheClient)
 TEST_F(RemoteDesktop, ALinkInTheFilesPlaceIsReplacedNotWrittenThrough)
 {
     QDir().mkpath(RemoteDesktopLaunch::Folder());
-    const QString victim = appFolder + "/victim.txt";
+    const QString victim = scratch + "/victim.txt";
     QFile file(victim);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("keep");
     file.close();
     ASSERT_TRUE(QFile::link(victim, FilePath("10.0.0.1")));
+    client.SetWaiting(true);
     Open(NodeAt("t", 0));
     ASSERT_TRUE(client.WaitForRuns(1));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("keep"));
     EXPECT_FALSE(QFileInfo(FilePath("10.0.0.1")).isSymLink());
+    QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection);
+    ASSERT_TRUE(WaitForBoxes(1));
+}
+
+TEST_F(RemoteDesktop, AFolderNotPrivateToTheUserIsRefused)
+{
+    const QString victim = scratch + "/victim";
+    QDir().mkpath(victim);
+    QDir().mkpath(QFileInfo(RemoteDesktopLaunch::Folder()).absolutePath());
+    ASSERT_TRUE(QFile::link(victim, RemoteDesktopLaunch::Folder()));
+    Open(NodeAt("t", 0));
+    ASSERT_EQ(sink.Shown(Kind::Error).size(), 1);
+    EXPECT_TRUE(sink.Shown(Kind::Error)[0].text.startsWith("生成rdp文件失败: "));
+    EXPECT_TRUE(QDir(victim).isEmpty());
+    EXPECT_TRUE(client.Runs().isEmpty());
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <Platform/Paths.h>
 #include <Utils/Cipher.h>
 #include <Utils/Http.h>
 #include <Utils/Settings.h>
@@ -150,7 +151,7 @@ UpdateList GetUpdateList(const std::function<bool()>& stopped)
 
 std::expected<QString, QString> Update(const UpdateList& list, const Progress& progress)
 {
-    const QString cacheDir = AppFolder() + "/_cache/ScriptsUpdate/";
+    const QString cacheDir = Platform::Paths::CacheDir("ScriptsUpdate") + "/";
     std::list<Http::DownloadEntry> downloads;
     for (const auto& [app, url, md5] : list) {
         const QString cache = cacheDir + md5;

@@ -1,7 +1,8 @@
 #pragma once
 // Brings the DCC script folders of the application folder ("scripts/<app>")
 // up to date from the update service: asks per app, downloads the offered
-// packages into "_cache/ScriptsUpdate", checks their MD5 and unpacks them.
+// packages into "ScriptsUpdate" of the user's cache folder, checks their MD5
+// and unpacks them.
 // Blocking; keeps no state between calls; touches no widget.
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The application folder: where the module finds what ships beside the
-// program (the 3ds Max start-up script, the analyser program, "_cache").
+// program (the 3ds Max start-up script, the analyser program, the scripts).
 // The folder of the running program, unless a test points it elsewhere.
 #include <QString>
 

@@ -6,7 +6,6 @@
 #include <Platform/Paths.h>
 #include <Utils/FileSystem.h>
 
-#include "Common/AppFolder.h"
 
 namespace TaskFolders {
 
@@ -49,7 +48,7 @@ QString CloudAnalysisFolder()
 
 QString CloneFolder()
 {
-    return FileSystem::Join({AppFolder(), "_cache/TaskClone"});
+    return Platform::Paths::CacheDir(QStringLiteral("TaskClone"));
 }
 
 std::expected<QString, QString> CheckOwnFolder(const QString& path)

@@ -9,11 +9,11 @@
 
 #include <glog/logging.h>
 
+#include <Platform/Paths.h>
 #include <Utils/S3.h>
 #include <Utils/Sync/GlobalSpeedCalculator.h>
 #include <Utils/Zipper.h>
 
-#include "Common/AppFolder.h"
 #include "Common/VendrelTiming.h"
 #include "Controller/Controller.h"
 #include "Download/DataStub.h"
@@ -98,7 +98,7 @@ QString SyncDownloader::CachePath(const std::string& slaveId)
     static const QRegularExpression unsafe("[^A-Za-z0-9_-]");
     QString name = FromUtf8(slaveId);
     name.replace(unsafe, "_");
-    return AppFolder() + "/_cache/SyncDownload/" + name;
+    return Platform::Paths::CacheDir("SyncDownload") + "/" + name;
 }
 
 void SyncDownloader::SlotStart()

@@ -46,8 +46,8 @@ public:
     void SlotEnabledChanged();
     void SlotConcurrencyChanged();
 
-    // The cache archive of a package: "_cache/SyncDownload" in the
-    // application folder and the slave id with every character but letters,
+    // The cache archive of a package: "SyncDownload" in the user's cache
+    // folder (Platform::Paths::CacheDir) and the slave id with every character but letters,
     // digits, "-" and "_" made "_".
     static QString CachePath(const std::string& slaveId);
 

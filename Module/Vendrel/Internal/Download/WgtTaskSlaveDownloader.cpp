@@ -15,13 +15,13 @@
 #include <list>
 #include <tuple>
 
+#include <Platform/Paths.h>
 #include <Utils/FilePicker.h>
 #include <Utils/FileSystem.h>
 #include <Utils/S3.h>
 #include <Utils/Settings.h>
 #include <Utils/Zip.h>
 
-#include "Common/AppFolder.h"
 #include "Controller/Controller.h"
 #include "Download/DataStub.h"
 #include "Download/Utf8.h"
@@ -112,7 +112,7 @@ WgtTaskSlaveDownloader::WgtTaskSlaveDownloader(const pb::OSSEntry& entry, const 
       bucket(bucket),
       keys(keys),
       saveDir(saveDir),
-      cacheDir(AppFolder() + "/_cache/WgtSlaveDownload/" + QUuid::createUuid().toString(QUuid::WithoutBraces))
+      cacheDir(Platform::Paths::CacheDir("WgtSlaveDownload") + "/" + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
     ui->setupUi(this);
     ui->btnOk->hide();

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <Platform/Paths.h>
 #include <Utils/S3.h>
 
 #include "Common/AppFolder.h"
@@ -92,6 +93,8 @@ void DownloadTest::SetUp()
     SessionTest::SetUp();
     ASSERT_TRUE(root.isValid());
     SetAppFolder(root.path() + "/app");
+    // Each test starts with an empty per-user cache (downloads land there).
+    QDir(Platform::Paths::CacheDir()).removeRecursively();
     auto state = TestKit::ReadMotoState();
     ASSERT_TRUE(state.has_value()) << state.error().toStdString();
     moto = *state;
@@ -105,6 +108,7 @@ void DownloadTest::TearDown()
 {
     SessionTest::TearDown();
     SetAppFolder(QString());
+    QDir(Platform::Paths::CacheDir()).removeRecursively();
 }
 
 void DownloadTest::PutObject(const std::string& key, const QByteArray& data)

@@ -15,7 +15,8 @@
 
 #include <unistd.h>
 
-#include "Common/AppFolder.h"
+#include <Platform/Paths.h>
+
 #include "Common/VendrelTiming.h"
 #include "Controller/Controller.h"
 #include "Download/DataStub.h"
@@ -175,8 +176,8 @@ TEST_F(SyncDownloaderTest, FetchesUnpacksAndReportsEveryPackageAfterLogin)
     EXPECT_EQ(QFile(folder + "/frame_0002.exr").size(), 200000);
     EXPECT_FALSE(QFileInfo::exists(SyncDownloader::CachePath("slave-1")));
     EXPECT_FALSE(QFileInfo::exists(SyncDownloader::CachePath("slave/../2")));
-    EXPECT_TRUE(SyncDownloader::CachePath("slave/../2").endsWith("/_cache/SyncDownload/slave____2"));
-    EXPECT_TRUE(SyncDownloader::CachePath("slave-1").startsWith(AppFolder() + "/_cache/SyncDownload/"));
+    EXPECT_EQ(SyncDownloader::CachePath("slave/../2"), Platform::Paths::CacheDir("SyncDownload") + "/slave____2");
+    EXPECT_EQ(SyncDownloader::CachePath("slave-1"), Platform::Paths::CacheDir("SyncDownload") + "/slave-1");
 
     for (const auto& report : Reports()) {
         EXPECT_EQ(report.master_id(), "master-0001234");

@@ -17,10 +17,10 @@
 
 #include <chrono>
 
+#include <Platform/Paths.h>
 #include <Utils/MessageBoxSink.h>
 #include <Utils/Settings.h>
 
-#include "Common/AppFolder.h"
 #include "Controller/Controller.h"
 #include "Download/DataStub.h"
 #include "Download/WgtTaskSlaveDownloader.h"
@@ -140,7 +140,7 @@ protected:
     QStringList CachedFiles() const
     {
         QStringList files;
-        QDirIterator it(AppFolder() + "/_cache/WgtSlaveDownload", QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator it(Platform::Paths::CacheDir("WgtSlaveDownload"), QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext())
             files.append(it.next());
         return files;

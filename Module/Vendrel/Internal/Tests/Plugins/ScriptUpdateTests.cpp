@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QSettings>
 
+#include <Platform/Paths.h>
 #include <Utils/Settings.h>
 
 #include "Analysis/ScriptUpdate.h"
@@ -31,14 +32,19 @@ void WriteVersion(const QString& folder, const QString& text)
     ini.setValue("vendrel/version", text);
 }
 
-QStringList CacheFiles(const QString& app)
+QStringList CacheFiles()
 {
-    return QDir(app + "/_cache/ScriptsUpdate").entryList(QDir::Files);
+    return QDir(Platform::Paths::CacheDir("ScriptsUpdate")).entryList(QDir::Files);
 }
 
 class ScriptUpdateTest : public ::testing::Test {
 protected:
-    void SetUp() override { service.Use(); }
+    void SetUp() override
+    {
+        service.Use();
+        QDir(Platform::Paths::CacheDir("ScriptsUpdate")).removeRecursively();
+    }
+    void TearDown() override { QDir(Platform::Paths::CacheDir("ScriptsUpdate")).removeRecursively(); }
 
     // A package with one file and its update-list entry for `app`.
     std::tuple<QString, QString, QString> Package(const QString& app, const QString& name, const QString& md5 = {})
@@ -164,7 +170,7 @@ TEST_F(ScriptUpdateTest, TwoAppsAreUpdatedReportedAndTheCacheEmptied)
     EXPECT_EQ(ReadFile(app.path + "/scripts/3dsMax/new/max.zip.txt"), "content of max.zip");
     EXPECT_FALSE(QFile::exists(app.path + "/scripts/3dsmax")) << "the existing folder of another case is used";
     EXPECT_EQ(ReadFile(app.path + "/scripts/maya/new/maya.zip.txt"), "content of maya.zip");
-    EXPECT_TRUE(CacheFiles(app.path).isEmpty());
+    EXPECT_TRUE(CacheFiles().isEmpty());
 
     // The next query sends the version the package left.
     ScriptUpdate::GetUpdateList();
@@ -187,7 +193,7 @@ TEST_F(ScriptUpdateTest, AMismatchingPackageStopsBeforeUnpacking)
         {"second of three", {first, {std::get<0>(second), std::get<1>(second), QString(32, '0')}, third}, 3},
     };
     for (const auto& c : cases) {
-        QDir(app.path + "/_cache").removeRecursively();
+        QDir(Platform::Paths::CacheDir("ScriptsUpdate")).removeRecursively();
         TestKit::LogCapture log;
         const auto result = ScriptUpdate::Update(c.list, kIgnore);
         ASSERT_FALSE(result) << c.name;
@@ -195,7 +201,7 @@ TEST_F(ScriptUpdateTest, AMismatchingPackageStopsBeforeUnpacking)
         EXPECT_EQ(log.LinesStartingWith("更新包MD5不匹配 ").size(), 1u) << c.name;
         EXPECT_FALSE(QFile::exists(app.path + "/scripts/c4d/version.ini")) << c.name;
         EXPECT_FALSE(QFile::exists(app.path + "/scripts/houdini")) << c.name;
-        EXPECT_EQ(CacheFiles(app.path).size(), c.cached) << c.name;
+        EXPECT_EQ(CacheFiles().size(), c.cached) << c.name;
     }
 }
 
@@ -212,7 +218,7 @@ TEST_F(ScriptUpdateTest, FailedDownloadsAndHostileArchivesWriteNothingOutside)
     EXPECT_FALSE(QFile::exists(app.path + "/scripts/su/ok.txt"));
     QDirIterator it(TestKit::TestRoot(), {"escaped.txt"}, QDir::Files, QDirIterator::Subdirectories);
     EXPECT_FALSE(it.hasNext());
-    EXPECT_EQ(CacheFiles(app.path), QStringList({md5}));
+    EXPECT_EQ(CacheFiles(), QStringList({md5}));
 
     const auto missing =
         ScriptUpdate::Update({{"su", service.PackageUrl("none.zip"), QString(32, 'b')}}, kIgnore);

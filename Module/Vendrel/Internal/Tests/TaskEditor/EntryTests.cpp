@@ -10,10 +10,12 @@
 #include <QToolButton>
 
 #include <Utils/MachineId.h>
+#include <Platform/Paths.h>
 #include <Utils/MessageBoxSink.h>
 #include <Utils/Settings.h>
 
 #include "Common/AppFolder.h"
+#include "Common/TaskFolders.h"
 #include "Controller/Controller.h"
 #include <Utils/FileSystem.h>
 #include "EditorTestKit.h"
@@ -44,10 +46,12 @@ protected:
         SessionTest::SetUp();
         ASSERT_TRUE(Login().basic().ok());
         SetAppFolder(TestKit::TestRoot() + "/app");
+        QDir(TaskFolders::CloneFolder()).removeRecursively();
     }
     void TearDown() override
     {
         SetAppFolder(QString());
+        QDir(TaskFolders::CloneFolder()).removeRecursively();
         SessionTest::TearDown();
     }
 
@@ -72,7 +76,7 @@ protected:
     }
     QStringList CloneFolders() const
     {
-        return QDir(AppFolder() + "/_cache/TaskClone").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        return QDir(TaskFolders::CloneFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     }
 
     struct Upload {
@@ -168,7 +172,7 @@ TEST_F(Entries, CloneWritesTheSourceIntoDistinctFolders)
     EXPECT_NE(uploads[0].folder, uploads[1].folder);
     for (const auto& upload : uploads) {
         const QString folder = upload.folder;
-        EXPECT_TRUE(folder.startsWith(AppFolder() + "/_cache/TaskClone/vendrel_"));
+        EXPECT_TRUE(folder.startsWith(Platform::Paths::CacheDir("TaskClone") + "/vendrel_"));
         EXPECT_EQ(upload.cloneTaskId, "task-9");
         const QVariantMap doc = ReadJson(folder, "taskInfo.json").toMap();
         EXPECT_EQ(doc["ClientInfo"].toMap()["CloneFrom"].toString(), "task-9");
