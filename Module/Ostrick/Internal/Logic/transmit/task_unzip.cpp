@@ -6,6 +6,7 @@
 #include "Common/fileutil.h"
 #include "Common/sysutil.h"
 #include "Logic/settings.h"
+#include "Logic/transmit/plain_name.h"
 
 namespace transmit {
 
@@ -43,6 +44,15 @@ void TaskUnzip::exec()
             callback(record);
     };
 
+    // The id names the package and the result folder too: the downloader
+    // refuses any other form, and so does an unpacking queued without one.
+    if (!isPlainName(taskId)) {
+        record.progress = 100;
+        record.state = 5;
+        record.error = unzipErrorTips + "\n\n错误代码:\n" + notPlainNameError(taskId);
+        report();
+        return;
+    }
     const QString packageFolder = fileutil::dirPath(QString::fromStdString(packagePath));
     const QString subFolder = LocalSettings::instance()->resultDirName(
         QString::fromStdString(taskId), QString::fromStdString(sceneName), QString::fromStdString(cameraName));
