@@ -96,7 +96,7 @@ void TaskUnzip::cancel()
 void TaskUnzip::recordBeforeUnzip(const QString& resultDir)
 {
     fileutil::walkDir(resultDir, [&](const QFileInfo& info) {
-        if (info.isFile())
+        if (info.isFile() && !Zipper::isStagingPath(info.absoluteFilePath()))
             filesBefore.append(info.absoluteFilePath());
         return true;
     });
@@ -107,7 +107,8 @@ QStringList TaskUnzip::taskResultFiles(const QString& resultDir)
     QStringList files;
     fileutil::walkDir(resultDir, [&](const QFileInfo& info) {
         const QString path = info.absoluteFilePath();
-        if (info.isFile() && !filesBefore.contains(path) && !isOtherTransfer(resultDir, info, taskId))
+        if (info.isFile() && !filesBefore.contains(path) && !Zipper::isStagingPath(path)
+            && !isOtherTransfer(resultDir, info, taskId))
             files.append(QString(path).remove(resultDir));
         return true;
     });
