@@ -1,6 +1,11 @@
 #include "EntryGuard.h"
 
+#include "EntryName.h"
+
 #include <QStringList>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Unpack::Detail {
 
@@ -86,6 +91,30 @@ bool FolderStaysInside(const QString& relative, const LinkReader& links)
     QStringList stack;
     int budget = 40;
     return Resolve(stack, relative.split('/'), links, budget);
+}
+
+std::optional<QString> DiskLink(const QString& path)
+{
+    const QByteArray native = Native(path);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return std::nullopt;
+    QByteArray buffer(4096, Qt::Uninitialized);
+    const ssize_t n = ::readlink(native.constData(), buffer.data(), buffer.size());
+    if (n < 0)
+        return std::nullopt;
+    buffer.resize(static_cast<int>(n));
+    return QString::fromUtf8(buffer);
+}
+
+QString EntriesOverLimit(std::int64_t maxEntries)
+{
+    return QStringLiteral("压缩包条目数超过上限 %1").arg(maxEntries);
+}
+
+QString BytesOverLimit(std::int64_t maxBytes, const QString& name)
+{
+    return QStringLiteral("解压后的大小超过上限 %1 字节 \"%2\"").arg(maxBytes).arg(name);
 }
 
 } // namespace Unpack::Detail

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <optional>
@@ -24,5 +25,13 @@ bool LinkStaysInside(const QString& linkPath, const QString& target, const LinkR
 // Whether the folder `relative` (already safe) resolves inside the root
 // through the links `links` knows.
 bool FolderStaysInside(const QString& relative, const LinkReader& links);
+
+// The text of the symbolic link at `path` on disk, or nothing when no link
+// is there.
+std::optional<QString> DiskLink(const QString& path);
+
+// Why an archive over the limits is refused.
+QString EntriesOverLimit(std::int64_t maxEntries);
+QString BytesOverLimit(std::int64_t maxBytes, const QString& name);
 
 } // namespace Unpack::Detail

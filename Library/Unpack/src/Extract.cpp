@@ -40,20 +40,6 @@ QString SystemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-std::optional<QString> DiskLink(const QString& path)
-{
-    const QByteArray native = Native(path);
-    struct stat st {};
-    if (::lstat(native.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return std::nullopt;
-    QByteArray buffer(4096, Qt::Uninitialized);
-    const ssize_t n = ::readlink(native.constData(), buffer.data(), buffer.size());
-    if (n < 0)
-        return std::nullopt;
-    buffer.resize(static_cast<int>(n));
-    return QString::fromUtf8(buffer);
-}
-
 class Extraction {
 public:
     Extraction(archive* in, const QString& root, const Options& options)
@@ -80,7 +66,7 @@ public:
             if (r != ARCHIVE_OK)
                 return std::unexpected("读取压缩包失败 " + ArchiveError(in_));
             if (++entries_ > options_.limits.maxEntries)
-                return std::unexpected(QStringLiteral("压缩包条目数超过上限 %1").arg(options_.limits.maxEntries));
+                return std::unexpected(EntriesOverLimit(options_.limits.maxEntries));
             if (auto done = Entry(entry); !done)
                 return done;
         }
@@ -238,8 +224,7 @@ private:
                 return std::unexpected("读取条目失败 \"" + name + "\" " + ArchiveError(in_));
             bytes_ += static_cast<std::int64_t>(size);
             if (bytes_ > options_.limits.maxBytes)
-                return std::unexpected(
-                    QStringLiteral("解压后的大小超过上限 %1 字节 \"%2\"").arg(options_.limits.maxBytes).arg(name));
+                return std::unexpected(BytesOverLimit(options_.limits.maxBytes, name));
             const char* data = static_cast<const char*>(block);
             for (size_t done = 0; done < size;) {
                 const ssize_t n = ::pwrite(fd, data + done, size - done, offset + static_cast<off_t>(done));

@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 #include "Archive/Archive.h"
@@ -223,6 +224,55 @@ TEST_F(CompletedPageTest, AutoDownloadQueuesEachTaskWithoutRecordOnce)
         << "a failed download is queued again at the next sync";
     EXPECT_EQ(results.RequestCount("/result"), 1);
     EXPECT_TRUE(sink->Shown().isEmpty()) << "automatic downloads report only through their state";
+}
+
+TEST_F(CompletedPageTest, ATaskIdThatIsNoPlainNameFailsItsRowAndWritesNothing)
+{
+    // The save folder lies three levels down, so an escape would land in root.
+    QTemporaryDir root;
+    const QString save = root.filePath("a/b/save");
+    TestKit::WriteFile(save + "/mine.txt", "the customer's own");
+    TestKit::WriteFile(root.filePath("a/kept.txt"), "outside");
+    LocalSettings* settings = LocalSettings::instance();
+    settings->setDefaultSavePath(save);
+    settings->setAutoCreateResultDir(true);
+    settings->setAutoDownload(true);
+    const auto before = TestKit::Tree(root.path());
+
+    const std::vector<std::string> hostile = {"../x",     "../../y", "../.config/autostart/x.desktop",
+                                              "a/b",      "a\\b",    "..",
+                                              ".",        "",        std::string("a\0b", 3),
+                                              "a\nb",     "a\x7f",   "/tmp/abs"};
+    std::vector<TaskEntry> tasks;
+    for (size_t i = 0; i < hostile.size(); ++i)
+        tasks.push_back(task(hostile[i], 100, static_cast<int64_t>(i)));
+    tasks.push_back(task("plain123456", 100, 99));
+    sync(tasks);
+    for (const std::string& id : hostile) {
+        SCOPED_TRACE(testing::PrintToString(id));
+        ASSERT_TRUE(TestKit::WaitFor([&] { return entry(id).download.state == 2; }));
+        EXPECT_EQ(entry(id).downloadState, 1);
+        EXPECT_NE(entry(id).download.error.find("任务编号不能用作文件名"), std::string::npos)
+            << entry(id).download.error;
+        EXPECT_EQ(entry(id).statusStyle().failed, true);
+    }
+    ASSERT_TRUE(downloaded("plain123456"));
+    EXPECT_EQ(results.RequestCount("/result"), 1) << "only the plain id was fetched";
+
+    // The plain id unpacked as before; nothing else changed anywhere.
+    const QString made = "a/b/save/[s.max-c-123456]";
+    auto after = TestKit::Tree(root.path());
+    EXPECT_EQ(after.take(made + "/a.png"), "file:A");
+    EXPECT_EQ(after.take(made + "/sub/b.png"), "file:B");
+    EXPECT_EQ(after.take(made + "/sub"), "dir");
+    EXPECT_EQ(after.take(made), "dir");
+    EXPECT_EQ(after, before);
+
+    // Asked for again by hand, the failure is shown.
+    page->slotDownloadTask("../x", true);
+    ASSERT_TRUE(TestKit::WaitFor([&] { return !sink->Shown(Kind::Error).isEmpty(); }));
+    EXPECT_EQ(sink->Shown(Kind::Error)[0].title, "下载失败");
+    EXPECT_EQ(sink->Shown(Kind::Error)[0].text.toStdString(), entry("../x").download.error);
 }
 
 TEST_F(CompletedPageTest, ArrearsBlockDownloads)

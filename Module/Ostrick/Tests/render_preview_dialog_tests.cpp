@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QUrl>
 
 #include "Common/ostrick_timing.h"
 #include "Common/theme.h"
@@ -236,6 +237,30 @@ TEST_F(RenderPreviewTest, ALinkedFolderIsNotUsed)
     EXPECT_TRUE(QDir(elsewhere).isEmpty());
     EXPECT_GE(logIndex("预览图目录不可用"), 0);
     QFile::remove(folder);
+}
+
+TEST_F(RenderPreviewTest, OnlyWebAddressesAreFetched)
+{
+    const QString local = QDir::tempPath() + "/local.png";
+    QFile file(local);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(png(64, 32));
+    file.close();
+    const QStringList addresses{QUrl::fromLocalFile(local).toString(), "qrc:/images/logo_vurevadu.png"};
+    for (const QString& address : addresses) {
+        SCOPED_TRACE(address.toStdString());
+        pb::FindTaskPreviewURLResponse urls = previewUrls();
+        urls.set_renderurl(address.toStdString());
+        fake->Set("FindTaskPreviewURL", urls);
+        preview([&](RenderPreviewDialog* dialog) {
+            tick(dialog);
+            // The progress picture arrives after the render address was judged.
+            EXPECT_TRUE(pageIs(dialog, "pagePreview"));
+            EXPECT_FALSE(view(dialog, "wgtProgress")->drawnRect().isNull());
+            EXPECT_TRUE(view(dialog, "wgtRender")->drawnRect().isNull()) << "a non-web picture was loaded";
+        });
+        EXPECT_GE(logIndex("预览图地址不是http(s), 不下载: " + address.toStdString()), 0);
+    }
 }
 
 TEST_F(RenderPreviewTest, ScreenshotsInDefaultAndDarkSkin)

@@ -1,6 +1,7 @@
 #pragma once
 // Unpacking an archive into a folder, all or nothing. Shared by the Utils
-// archive calls and the launcher's package install.
+// archive calls, the launcher's package install and ModuleOstrick, whose
+// 7-Zip unpacks into a staging folder that Install then moves into place.
 #include <QString>
 
 #include <cstdint>
@@ -41,5 +42,16 @@ struct Options {
 // only when all are whole; any failure (a refused or damaged entry, a limit,
 // a cancel, a failed move) leaves the folder as it was.
 std::expected<void, QString> Extract(const QString& archive, const QString& folder, const Options& options);
+
+// Moves what another unpacker wrote into the folder `staged` into `folder`
+// (an existing folder; `staged` may lie inside it), with the checks of
+// Extract on every entry found there: a link leaving `folder` (or any link
+// when `options.links` is false) or a hard link refuses the whole, special
+// files are skipped, the limits count. No entry goes through a link that is
+// already in `folder`; a file or link replaces what is at its place. Any
+// failure leaves `folder` as it was. What did not move stays in `staged` for
+// the caller to remove. Of the options, `links`, `limits` and `cancelled`
+// apply.
+std::expected<void, QString> Install(const QString& staged, const QString& folder, const Options& options);
 
 } // namespace Unpack

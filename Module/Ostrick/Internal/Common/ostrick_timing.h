@@ -34,6 +34,8 @@ struct OstrickTiming : Utils::Timing<OstrickTiming> {
     std::chrono::milliseconds httpGetLimit{60000};
     // The least gap between two progress reports of a 7-Zip run.
     std::chrono::milliseconds zipProgressGap{2000};
+    // How often an unpacking 7-Zip's output is measured against the limits.
+    std::chrono::milliseconds unzipWatch{1000};
     // The script check: first run after start, then the pause after each run.
     std::chrono::milliseconds scriptCheckDelay{5000};
     std::chrono::milliseconds scriptCheckInterval{7200000};

@@ -4,9 +4,15 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <Unpack/Unpack.h>
+#include <Utils/Limits.h>
 #include <glog/logging.h>
+#include <sys/stat.h>
 
 #include "Common/fileutil.h"
 #include "Common/functions.h"
@@ -16,6 +22,8 @@
 namespace {
 
 const QByteArray kCrcFailed = "ERROR: CRC Failed : ";
+// Hidden, so folder listings of the results pass it by.
+const QString kStagingPrefix = QStringLiteral(".ostrick-unpack-");
 
 // 7-Zip here ends lines with LF, elsewhere with CR; both count.
 QList<QByteArray> linesOf(const QByteArray& text)
@@ -34,6 +42,64 @@ QByteArray lastLine(const QByteArray& text)
             return line;
     }
     return {};
+}
+
+QString entriesOverLimit(qint64 maxEntries)
+{
+    return QStringLiteral("压缩包条目数超过上限 %1").arg(maxEntries);
+}
+
+QString bytesOverLimit(qint64 maxBytes)
+{
+    return QStringLiteral("压缩包解压后的大小超过上限 %1 字节").arg(maxBytes);
+}
+
+// Makes the folder and its missing parents; `made` gets the ones made here,
+// outermost first.
+bool makeFolders(const QString& folder, QStringList* made)
+{
+    QStringList missing;
+    for (QString at = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+         !QFileInfo::exists(at) && !QFileInfo(at).isSymLink() && at != QFileInfo(at).path(); at = QFileInfo(at).path())
+        missing.prepend(at);
+    for (const QString& at : missing) {
+        if (!QDir().mkdir(at))
+            return false;
+        made->append(at);
+    }
+    return QFileInfo(folder).isDir();
+}
+
+// Takes back the folders makeFolders made, as far as they are empty.
+void removeFolders(const QStringList& made)
+{
+    for (auto it = made.crbegin(); it != made.crend(); ++it)
+        QDir().rmdir(*it);
+}
+
+// 7-Zip gives folders the modes their entries hold; the owner must be able
+// to list and empty each of them.
+void openUp(const QString& folder)
+{
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    const QFileInfoList inner = QDir(folder).entryInfoList(
+        QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QFileInfo& info : inner)
+        openUp(info.absoluteFilePath());
+}
+
+// Entries under the folder, and the bytes of its files; links not followed.
+void measure(const QString& folder, qint64* entries, qint64* bytes)
+{
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++*entries;
+        const QFileInfo info = it.fileInfo();
+        if (info.isFile() && !info.isSymLink())
+            *bytes += info.size();
+    }
 }
 
 } // namespace
@@ -78,8 +144,122 @@ bool Zipper::compress()
 
 bool Zipper::extract()
 {
-    process.setArguments({"-sccUTF-8", "-bsp1", "x", archivePath, "-o" + path, "-aoa"});
-    return run();
+    if (!listWithinLimits(Limits::ArchiveEntries(), Limits::ArchiveBytes()))
+        return false;
+    QStringList made;
+    if (!makeFolders(path, &made)) {
+        errorText = QStringLiteral("创建解压文件夹失败 ") + path;
+        removeFolders(made);
+        return false;
+    }
+    // The staging folder lies inside the destination: its parent may be
+    // unwritable or on another file system, and the moves stay renames.
+    QTemporaryDir staging(QDir(path).filePath(kStagingPrefix + "XXXXXX"));
+    if (!staging.isValid()) {
+        errorText = QStringLiteral("创建解压暂存文件夹失败 ") + staging.errorString();
+        removeFolders(made);
+        return false;
+    }
+    process.setArguments({"-sccUTF-8", "-bsp1", "x", archivePath, "-o" + staging.path(), "-aoa"});
+    // The listing may understate what the entries hold.
+    bool done = run([&]() -> QString {
+        qint64 entries = 0;
+        qint64 bytes = 0;
+        measure(staging.path(), &entries, &bytes);
+        if (entries > maxEntries)
+            return entriesOverLimit(maxEntries);
+        if (bytes > maxBytes)
+            return bytesOverLimit(maxBytes);
+        return {};
+    });
+    openUp(staging.path());
+    if (done) {
+        Unpack::Options options;
+        options.limits.maxEntries = maxEntries;
+        options.limits.maxBytes = maxBytes;
+        options.cancelled = [this] {
+            std::lock_guard lock(killMutex);
+            return killed;
+        };
+        const auto placed = Unpack::Install(staging.path(), path, options);
+        if (!placed) {
+            LOG(WARNING) << "解压结果未放入目标文件夹: " << path.toStdString() << " " << placed.error().toStdString();
+            errorText = placed.error();
+            done = false;
+        }
+    }
+    staging.remove();
+    if (!done)
+        removeFolders(made);
+    return done;
+}
+
+bool Zipper::listWithinLimits(qint64 entriesLimit, qint64 bytesLimit)
+{
+    maxEntries = entriesLimit;
+    maxBytes = bytesLimit;
+    process.setArguments({"-sccUTF-8", "l", "-slt", archivePath});
+    listing.emplace();
+    const bool finished = startAndWait();
+    readListing("\n"); // a last line without its end
+    const Listing listed = *listing;
+    listing.reset();
+    if (!finished)
+        return false;
+    // 1 is 7-Zip's warning: the listing is whole all the same.
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() > 1) {
+        errorText = failureText();
+        LOG(WARNING) << "列出压缩包内容失败: " << archivePath.toStdString() << " " << errorText.toStdString();
+        return false;
+    }
+    LOG(INFO) << "压缩包 " << archivePath.toStdString() << " 条目数 " << listed.entries << " 解压后大小 " << listed.bytes;
+    return true;
+}
+
+void Zipper::readListing(const QByteArray& chunk)
+{
+    if (!listing)
+        return;
+    QByteArray text = listing->partialLine + chunk;
+    text.replace('\r', '\n');
+    QList<QByteArray> lines = text.split('\n');
+    listing->partialLine = lines.takeLast();
+    for (const QByteArray& line : lines) {
+        // Blocks of "Key = value" lines: the archive's own first, then one
+        // per entry after a line of dashes.
+        if (!listing->inEntries) {
+            listing->inEntries = line.startsWith("----------");
+            continue;
+        }
+        if (line.startsWith("Path = ")) {
+            ++listing->entries;
+        } else if (line.startsWith("Size = ")) {
+            bool ok = false;
+            const qint64 size = line.mid(7).trimmed().toLongLong(&ok);
+            if (ok && size > 0)
+                listing->bytes += size;
+        }
+    }
+    if (!stopReason.isEmpty())
+        return;
+    if (listing->entries > maxEntries)
+        stopFor(entriesOverLimit(maxEntries));
+    else if (listing->bytes > maxBytes)
+        stopFor(bytesOverLimit(maxBytes));
+}
+
+bool Zipper::isStagingPath(const QString& path)
+{
+    return path.contains('/' + kStagingPrefix);
+}
+
+void Zipper::stopFor(const QString& reason)
+{
+    LOG(WARNING) << "停止压缩程序: " << reason.toStdString() << " " << archivePath.toStdString();
+    stopReason = reason;
+    std::lock_guard lock(killMutex);
+    if (runningPid > 0)
+        ::kill(static_cast<pid_t>(runningPid), SIGKILL);
 }
 
 bool Zipper::test()
@@ -126,9 +306,9 @@ std::string Zipper::errorString() const
     return errorText.toStdString();
 }
 
-bool Zipper::run()
+bool Zipper::run(const std::function<QString()>& watch)
 {
-    if (!startAndWait())
+    if (!startAndWait(watch))
         return false;
     const QString arguments = process.arguments().join(' ');
     LOG(INFO) << process.program().toStdString() << " " << arguments.toStdString() << "\n" << output.toStdString();
@@ -147,10 +327,11 @@ bool Zipper::run()
     return false;
 }
 
-bool Zipper::startAndWait()
+bool Zipper::startAndWait(const std::function<QString()>& watch)
 {
     output.clear();
     errorOutput.clear();
+    stopReason.clear();
     bool started = false;
     LOG(INFO) << process.program().toStdString() << " " << process.arguments().join(' ').toStdString();
     {
@@ -171,7 +352,17 @@ bool Zipper::startAndWait()
     }
     // 7-Zip gets no input: it never waits on a question.
     process.closeWriteChannel();
-    const bool finished = process.waitForFinished(-1) || process.state() == QProcess::NotRunning;
+    bool finished = false;
+    const int step = watch ? static_cast<int>(OstrickTiming::Get().unzipWatch.count()) : -1;
+    for (;;) {
+        finished = process.waitForFinished(step) || process.state() == QProcess::NotRunning;
+        if (finished || !watch || process.error() != QProcess::Timedout)
+            break;
+        if (stopReason.isEmpty()) {
+            if (const QString reason = watch(); !reason.isEmpty())
+                stopFor(reason);
+        }
+    }
     {
         std::lock_guard lock(killMutex);
         runningPid = 0;
@@ -188,12 +379,21 @@ bool Zipper::startAndWait()
         errorText = QStringLiteral("压缩程序已被终止");
         return false;
     }
+    if (!stopReason.isEmpty()) {
+        errorText = stopReason;
+        return false;
+    }
     return true;
 }
 
 void Zipper::readOutput()
 {
-    const QString chunk = QString::fromUtf8(process.readAllStandardOutput());
+    const QByteArray bytes = process.readAllStandardOutput();
+    if (listing) {
+        readListing(bytes);
+        return;
+    }
+    const QString chunk = QString::fromUtf8(bytes);
     if (chunk.isEmpty())
         return;
     output += chunk.toUtf8();

@@ -5,6 +5,7 @@
 // One instance serves one archive and one operation.
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include <QByteArray>
@@ -21,7 +22,12 @@ public:
     // Deletes an old archive, packs `path`, then tests (at most five times)
     // and re-adds the entries a test reports damaged.
     bool compress();
-    // Unpacks into `path`, overwriting existing files without asking.
+    // Unpacks into `path`, overwriting existing files without asking, all or
+    // nothing: the archive is listed first and refused over the limits of
+    // Utils/Limits.h; 7-Zip writes into a staging folder inside `path`
+    // (stopped when what it wrote passes the limits), whose entries are
+    // checked and then moved into place. A refusal or failure leaves `path`
+    // as it was.
     bool extract();
     bool test();
     // Re-adds the entries the last test reported damaged.
@@ -30,14 +36,35 @@ public:
     void kill();
     std::string errorString() const;
 
+    // Whether the path lies in a staging folder of extract() (also one left
+    // by an interrupted run); such folders are hidden and not results.
+    static bool isStagingPath(const QString& path);
+
     // Whole percentages 0 to 99, at most one per OstrickTiming::zipProgressGap.
     std::function<void(int)> onProgress;
 
 private:
-    bool run();
+    // What the listing of the archive has said so far.
+    struct Listing {
+        bool inEntries = false; // past the archive's own header
+        qint64 entries = 0;
+        qint64 bytes = 0;
+        QByteArray partialLine;
+    };
+
+    // `watch`, when given, runs every OstrickTiming::unzipWatch while 7-Zip
+    // works; a text from it stops 7-Zip and fails the run with that text.
+    bool run(const std::function<QString()>& watch = {});
     // Starts 7-Zip with the arguments set and waits for its end; false (with
-    // errorText) when it could not start, was killed, or the wait failed.
-    bool startAndWait();
+    // errorText) when it could not start, was killed or stopped, or the wait
+    // failed.
+    bool startAndWait(const std::function<QString()>& watch = {});
+    // Lists the archive and holds it against the limits, which it keeps for
+    // the unpacking.
+    bool listWithinLimits(qint64 entriesLimit, qint64 bytesLimit);
+    void readListing(const QByteArray& chunk);
+    // Ends the running 7-Zip; the run then fails with `reason`.
+    void stopFor(const QString& reason);
     void readOutput();
     // The text of a failed run: the last non-empty line of standard error,
     // else of standard output, else the exit code.
@@ -53,6 +80,11 @@ private:
     QByteArray errorOutput;
     qint64 lastProgressTime = 0;
     QString errorText;
+    // While the listing runs: its output is tallied, not kept.
+    std::optional<Listing> listing;
+    qint64 maxEntries = 0;
+    qint64 maxBytes = 0;
+    QString stopReason;
 
     std::mutex killMutex;
     bool killed = false;

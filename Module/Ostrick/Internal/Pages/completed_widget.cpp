@@ -18,6 +18,7 @@
 #include "Common/theme.h"
 #include "Common/thread_pool.h"
 #include "Logic/settings.h"
+#include "Logic/transmit/plain_name.h"
 #include "Logic/transmit/task_downloader.h"
 #include "Session/sessionRe.h"
 #include "TaskView/completed_task_widget.h"
@@ -278,7 +279,10 @@ bool CompletedWidget::downloadTask(const TaskEntry& task, bool notifyFailure)
 
     auto downloader = std::make_shared<transmit::TaskDownloader>(id);
     downloader->url = task.resultPackageUrl;
-    downloader->savePath = fileutil::joinPath({folder, QString::fromStdString(id)}).toStdString();
+    // Only a plain name becomes a path; the downloader fails the row for any
+    // other id, writing nothing.
+    if (transmit::isPlainName(id))
+        downloader->savePath = fileutil::joinPath({folder, QString::fromStdString(id)}).toStdString();
     downloader->sceneName = task.sceneName;
     downloader->cameraName = task.cameraName;
     downloader->callback = [token = alive, notifyFailure](const transmit::DownloadProgress& progress) {

@@ -108,6 +108,8 @@ TEST_F(OstrickResultDownloadTest, DownloadsUnpacksIntoTheSubFolderAndRecordsOnly
     const QString folder = save.filePath("[s.max-Cam01-123456]");
     TestKit::WriteFile(folder + "/a.png", "earlier");
     TestKit::WriteFile(folder + "/old.txt", "earlier");
+    // What an interrupted unpacking left behind is no result of this one.
+    TestKit::WriteFile(folder + "/.ostrick-unpack-Ab12Cd/left.png", "left");
     LocalSettings::instance()->setAutoOpenDir(true);
     run(task("task123456", "/result"));
     EXPECT_EQ(last.state, 6);
@@ -118,6 +120,9 @@ TEST_F(OstrickResultDownloadTest, DownloadsUnpacksIntoTheSubFolderAndRecordsOnly
     EXPECT_FALSE(QFileInfo::exists(save.filePath("task123456")));
     EXPECT_EQ(record("task123456"), folder + ">/sub/b.png");
     EXPECT_EQ(opened, QStringList{folder});
+    EXPECT_EQ(QDir(folder).entryList({".ostrick-unpack-*"}, QDir::Dirs | QDir::Hidden),
+              QStringList{".ostrick-unpack-Ab12Cd"})
+        << "this unpacking's staging folder is gone";
 }
 
 TEST_F(OstrickResultDownloadTest, WithoutSubFoldersOtherTransfersFilesAreNotListed)

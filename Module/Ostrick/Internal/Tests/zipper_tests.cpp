@@ -10,7 +10,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+
+#include <Utils/Settings.h>
 
 #include "Archive/Archive.h"
 #include "Common/functions.h"
@@ -80,6 +83,137 @@ TEST(ZipperReal, AHostileArchiveWritesNothingOutsideTheDestination)
         EXPECT_FALSE(QFileInfo::exists(dir.filePath("root/escaped.txt")));
         QDir(dest).removeRecursively();
         QDir().mkpath(dest);
+    }
+}
+
+QString sevenZip()
+{
+    return QCoreApplication::applicationDirPath() + "/7z/osk_7z";
+}
+
+// Limits of the settings for the life of the object.
+class LimitsSet {
+public:
+    LimitsSet(const QString& key, const QString& value) : key(key)
+    {
+        EXPECT_TRUE(Settings::Instance()->Set("Limits", key, value));
+    }
+    ~LimitsSet() { Settings::Instance()->Set("Limits", key, ""); }
+
+private:
+    QString key;
+};
+
+// A zip whose last entry is damaged after two good ones: 7-Zip writes the
+// good ones before it meets the damage.
+void makeDamagedZip(const QString& archive, const QString& work)
+{
+    TestKit::WriteFile(work + "/src/a.txt", "new a");
+    TestKit::WriteFile(work + "/src/b.txt", "new b");
+    TestKit::WriteFile(work + "/src/z_bad.txt", "DAMAGED-CONTENT-0123456789");
+    QProcess pack;
+    pack.start(sevenZip(), {"a", "-tzip", "-mx0", archive, work + "/src/*"});
+    ASSERT_TRUE(pack.waitForFinished());
+    ASSERT_EQ(pack.exitCode(), 0) << pack.readAll().toStdString();
+    QFile file(archive);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const int at = bytes.indexOf("DAMAGED-CONTENT");
+    ASSERT_GE(at, 0);
+    bytes[at] = 'X';
+    file.seek(0);
+    file.write(bytes);
+}
+
+// Every refusal leaves the destination (and what lies beside it) exactly as
+// it was: no half-written entry, no replaced file, no staging folder.
+TEST(ZipperReal, AHostileArchiveLeavesTheDestinationAsItWas)
+{
+    QTemporaryDir dir;
+    const QString dest = dir.filePath("root/dest");
+    const QString outside = dir.filePath("root/outside");
+    TestKit::WriteFile(dest + "/a.txt", "old a");
+    TestKit::WriteFile(dest + "/keep/c.txt", "old c");
+    TestKit::WriteFile(outside + "/secret.txt", "secret");
+
+    struct Case {
+        const char* name;
+        std::function<void(const QString& archive)> make;
+        QString into; // below dest; empty: dest itself
+        const char* limitKey = "";
+        const char* limitValue = "";
+        const char* error = "";
+    };
+    using Entries = std::vector<TestKit::ArchiveEntry>;
+    const auto archiveOf = [](Entries entries, bool sevenZipFormat) {
+        return [entries, sevenZipFormat](const QString& archive) {
+            TestKit::MakeArchive(archive, entries, sevenZipFormat);
+        };
+    };
+    const Entries good = {{"a.txt", "new a"}, {"sub/b.txt", "new b"}, {"c.txt", std::string(1000, 'c')}};
+    const std::vector<Case> cases = {
+        {"damaged entry after good ones", [&](const QString& a) { makeDamagedZip(a, dir.filePath("work")); }, ""},
+        {"damaged entry into a new sub-folder", [&](const QString& a) { makeDamagedZip(a, dir.filePath("work2")); },
+         "[s.max-c-123456]/deeper"},
+        {"an existing folder link in the destination", archiveOf({{"a.txt", "new a"}, {"link/x.txt", "x"}}, false), ""},
+        {"an archive link leading out (zip)", archiveOf({{"a.txt", "new a"}, {"l", "", S_IFLNK, "../../outside"}}, false), ""},
+        {"an archive link leading out (7z)", archiveOf({{"a.txt", "new a"}, {"l", "", S_IFLNK, "../../outside"}}, true), ""},
+        {"an absolute archive link", archiveOf({{"a.txt", "new a"}, {"abs", "", S_IFLNK, "/etc/passwd"}}, false), ""},
+        {"over the entry limit", archiveOf(good, false), "", "ArchiveMaxEntries", "2", "条目数超过上限"},
+        {"over the byte limit", archiveOf(good, true), "", "ArchiveMaxBytes", "500", "大小超过上限"},
+    };
+    ASSERT_TRUE(QFile::link("../outside", dest + "/link"));
+    const auto destBefore = TestKit::Tree(dest);
+    const auto outsideBefore = TestKit::Tree(outside);
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString archive = dir.filePath(QString("hostile%1.%2").arg(number++).arg("pkg"));
+        c.make(archive);
+        std::optional<LimitsSet> limit;
+        if (*c.limitKey)
+            limit.emplace(c.limitKey, c.limitValue);
+        Zipper zipper(archive, c.into.isEmpty() ? dest : dest + "/" + c.into, "zip");
+        EXPECT_FALSE(zipper.extract());
+        EXPECT_FALSE(zipper.errorString().empty());
+        EXPECT_NE(zipper.errorString().find(c.error), std::string::npos) << zipper.errorString();
+        EXPECT_EQ(TestKit::Tree(dest), destBefore);
+        EXPECT_EQ(TestKit::Tree(outside), outsideBefore);
+    }
+}
+
+TEST(ZipperReal, AGoodArchiveReplacesFilesAndLinksInPlace)
+{
+    QTemporaryDir dir;
+    const QString dest = dir.filePath("dest");
+    const QString outside = dir.filePath("outside");
+    TestKit::WriteFile(dest + "/a.txt", "old a");
+    TestKit::WriteFile(dest + "/keep.txt", "kept");
+    TestKit::WriteFile(outside + "/secret.txt", "secret");
+    // A file link in the destination is replaced, never written through.
+    ASSERT_TRUE(QFile::link("../outside/secret.txt", dest + "/b.txt"));
+    for (bool sevenZipFormat : {false, true}) {
+        SCOPED_TRACE(sevenZipFormat ? "7z" : "zip");
+        const QString archive = dir.filePath(sevenZipFormat ? "good.7z" : "good.zip");
+        TestKit::MakeArchive(archive,
+                             {{"a.txt", "new a"},
+                              {"b.txt", "new b"},
+                              {"empty", "", S_IFDIR},
+                              {"帧/0001.png", "png"},
+                              {"帧/latest.png", "", S_IFLNK, "0001.png"}},
+                             sevenZipFormat);
+        Zipper zipper(archive, dest, "zip");
+        ASSERT_TRUE(zipper.extract()) << zipper.errorString();
+        EXPECT_EQ(TestKit::Tree(dest), (QMap<QString, QByteArray>{
+                                           {"a.txt", "file:new a"},
+                                           {"b.txt", "file:new b"},
+                                           {"empty", "dir"},
+                                           {"keep.txt", "file:kept"},
+                                           {"帧", "dir"},
+                                           {"帧/0001.png", "file:png"},
+                                           {"帧/latest.png", "link:" + QFile::encodeName(dest + "/帧/0001.png")},
+                                       }));
+        EXPECT_EQ(TestKit::ReadFile(outside + "/secret.txt"), "secret");
     }
 }
 
@@ -205,6 +339,57 @@ TEST_F(ZipperFake, ProgressIsThrottledAndNeverFull)
         zipper.onProgress = [&](int percent) { seen.push_back(percent); };
         ASSERT_TRUE(zipper.extract());
         EXPECT_EQ(seen, gapMs == 0 ? std::vector<int>({45, 50}) : std::vector<int>({45}));
+    }
+}
+
+// What 7-Zip wrote is checked before anything moves, and a 7-Zip that
+// writes past the limits while it runs is stopped.
+TEST_F(ZipperFake, WhatSevenZipWroteIsCheckedAndItsSizeWatched)
+{
+    OstrickTiming timing = OstrickTiming::Get();
+    timing.unzipWatch = std::chrono::milliseconds(20);
+    OstrickTiming::Set(timing);
+    LimitsSet bytes("ArchiveMaxBytes", "4000");
+    const QString dest = work.filePath("dest");
+    const QString outside = work.filePath("outside");
+    TestKit::WriteFile(dest + "/a.txt", "old a");
+    TestKit::WriteFile(outside + "/secret.txt", "secret");
+    ASSERT_TRUE(QFile::link("../outside", dest + "/link"));
+    const auto destBefore = TestKit::Tree(dest);
+    const auto outsideBefore = TestKit::Tree(outside);
+    // The listing the stand-in gives: one small entry.
+    step("step.1", "printf -- '--\\nPath = x\\n----------\\nPath = a.txt\\nSize = 5\\n\\n'");
+    const QByteArray into = "for a in \"$@\"; do case \"$a\" in -o*) out=\"${a#-o}\";; esac; done\n"
+                            "echo 'new a' > \"$out/a.txt\"\n";
+    struct Case {
+        const char* name;
+        QByteArray writes;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"a hard link to a file outside", "ln \"" + QFile::encodeName(outside) + "/secret.txt\" \"$out/h\"\n", "硬链接"},
+        {"a link leading out", "ln -s \"" + QFile::encodeName(outside) + "\" \"$out/l\"\n", "链接指向解压文件夹之外"},
+        {"a name whose \\ leads through a link", "echo x > \"$out/link\\x.txt\"\n", "已有的链接"},
+        {"more than the listing said, still writing", "head -c 5000 /dev/zero > \"$out/big\"\nexec sleep 30\n",
+         "大小超过上限"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(folder + "/calls");
+        step("step.2", into + c.writes + "echo 'Everything is Ok'\n");
+        auto result = std::async(std::launch::async, [&] {
+            Zipper zipper(archive, dest, "zip");
+            const bool done = zipper.extract();
+            return std::make_pair(done, zipper.errorString());
+        });
+        ASSERT_EQ(result.wait_for(5s), std::future_status::ready);
+        const auto [done, error] = result.get();
+        EXPECT_FALSE(done);
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_EQ(TestKit::Tree(dest), destBefore);
+        EXPECT_EQ(TestKit::Tree(outside), outsideBefore);
+        ASSERT_EQ(calls().size(), 2);
+        EXPECT_TRUE(calls()[0].endsWith("|-sccUTF-8 l -slt " + archive)) << calls()[0].toStdString();
     }
 }
 

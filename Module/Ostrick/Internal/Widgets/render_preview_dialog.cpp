@@ -142,10 +142,18 @@ RenderPreviewDialog::Outcome RenderPreviewDialog::refreshPreview(const QString& 
     QString error;
     if (!SessionRe::instance()->findTaskPreviewURL(taskId, &renderUrl, &progressUrl, &error))
         return outcome;
-    outcome.renderLoaded = sysutil::httpGet(renderUrl, &outcome.renderPicture, &error);
+    // The addresses come from the service: only web pictures are fetched, never
+    // a local file or a resource of ours.
+    const auto fetch = [](const QString& url, QByteArray* picture, QString* why) {
+        if (sysutil::isWebAddress(url))
+            return sysutil::httpGet(url, picture, why);
+        *why = QStringLiteral("预览图地址不是http(s), 不下载: ") + url;
+        return false;
+    };
+    outcome.renderLoaded = fetch(renderUrl, &outcome.renderPicture, &error);
     if (!outcome.renderLoaded)
         LOG(WARNING) << "渲染预览图下载失败: " << error.toStdString();
-    outcome.progressLoaded = sysutil::httpGet(progressUrl, &outcome.progressPicture, &error);
+    outcome.progressLoaded = fetch(progressUrl, &outcome.progressPicture, &error);
     if (!outcome.progressLoaded)
         LOG(WARNING) << "进度预览图下载失败: " << error.toStdString();
     return outcome;

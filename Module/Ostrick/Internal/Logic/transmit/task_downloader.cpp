@@ -1,5 +1,8 @@
 #include "Logic/transmit/task_downloader.h"
 
+#include <glog/logging.h>
+
+#include "Logic/transmit/plain_name.h"
 #include "Logic/transmit/task_unzip.h"
 
 namespace transmit {
@@ -20,6 +23,16 @@ void TaskDownloader::exec()
         if (callback)
             callback(record);
     };
+    // The id names the package file: any other form could write elsewhere.
+    if (!isPlainName(taskId)) {
+        const std::string cause = notPlainNameError(taskId);
+        LOG(WARNING) << "结果下载被拒绝: " << cause;
+        record.progress = 100;
+        record.error = downloadErrorTips + "\n\n错误代码:\n" + cause;
+        record.state = 2;
+        report();
+        return;
+    }
     report();
 
     auto running = std::make_shared<UrlDownloader>(url, savePath);

@@ -6,6 +6,7 @@
 #include "Common/fileutil.h"
 #include "Common/sysutil.h"
 #include "Logic/settings.h"
+#include "Logic/transmit/plain_name.h"
 
 namespace transmit {
 
@@ -43,6 +44,15 @@ void TaskUnzip::exec()
             callback(record);
     };
 
+    // The id names the package and the result folder too: the downloader
+    // refuses any other form, and so does an unpacking queued without one.
+    if (!isPlainName(taskId)) {
+        record.progress = 100;
+        record.state = 5;
+        record.error = unzipErrorTips + "\n\n错误代码:\n" + notPlainNameError(taskId);
+        report();
+        return;
+    }
     const QString packageFolder = fileutil::dirPath(QString::fromStdString(packagePath));
     const QString subFolder = LocalSettings::instance()->resultDirName(
         QString::fromStdString(taskId), QString::fromStdString(sceneName), QString::fromStdString(cameraName));
@@ -86,7 +96,7 @@ void TaskUnzip::cancel()
 void TaskUnzip::recordBeforeUnzip(const QString& resultDir)
 {
     fileutil::walkDir(resultDir, [&](const QFileInfo& info) {
-        if (info.isFile())
+        if (info.isFile() && !Zipper::isStagingPath(info.absoluteFilePath()))
             filesBefore.append(info.absoluteFilePath());
         return true;
     });
@@ -97,7 +107,8 @@ QStringList TaskUnzip::taskResultFiles(const QString& resultDir)
     QStringList files;
     fileutil::walkDir(resultDir, [&](const QFileInfo& info) {
         const QString path = info.absoluteFilePath();
-        if (info.isFile() && !filesBefore.contains(path) && !isOtherTransfer(resultDir, info, taskId))
+        if (info.isFile() && !filesBefore.contains(path) && !Zipper::isStagingPath(path)
+            && !isOtherTransfer(resultDir, info, taskId))
             files.append(QString(path).remove(resultDir));
         return true;
     });
