@@ -16,10 +16,6 @@ namespace HotUpdate {
 QString PackagePath(const QString& appDir);
 QString ChecksumPath(const QString& appDir);
 
-// The package is code that gets installed: only http(s) addresses, and
-// only https when the web host `host` is asked over https.
-std::expected<void, QString> CheckDownloadUrl(const QString& host, const QString& downloadUrl);
-
 // One check against the application folder of this process.
 void CheckUpdate();
 // As above, for the given folder (tests use a temporary one).
