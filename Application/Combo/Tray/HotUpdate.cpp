@@ -47,18 +47,6 @@ QString CacheDir()
 
 } // namespace
 
-// The package is code that gets installed: only http(s), and never plain
-// http when the web host itself is asked over https.
-std::expected<void, QString> CheckDownloadUrl(const QString& host, const QString& downloadUrl)
-{
-    const QString scheme = QUrl(downloadUrl).scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        return std::unexpected(QStringLiteral("不支持的下载地址 ") + downloadUrl);
-    if (QUrl(host).scheme().toLower() == QLatin1String("https") && scheme != QLatin1String("https"))
-        return std::unexpected(QStringLiteral("下载地址必须使用https ") + downloadUrl);
-    return {};
-}
-
 QString PackagePath()
 {
     return FileSystem::Join({CacheDir(), QStringLiteral("pkg")});
@@ -90,6 +78,11 @@ void CheckUpdate()
     std::lock_guard lock(state.mutex);
 
     const QString host = TrayDock::TraySettings::HotUpdateHost();
+    // The reply names the package the launcher installs: asked only over https.
+    if (auto allowed = Http::CheckCodeSource(host); !allowed) {
+        LOG(ERROR) << "CheckUpdate" << " " << allowed.error().toStdString();
+        return;
+    }
     // The version came from the previous reply: encoded, it stays one value.
     const QString url = host + QStringLiteral("/api/client/utilsZip?ver=%1")
                                    .arg(QString::fromLatin1(QUrl::toPercentEncoding(state.version)));
@@ -108,7 +101,7 @@ void CheckUpdate()
     const QString md5 = answer.value(QStringLiteral("md5")).toString();
     const QString version = answer.value(QStringLiteral("version")).toString();
 
-    if (auto allowed = CheckDownloadUrl(host, downloadUrl); !allowed) {
+    if (auto allowed = Http::CheckCodeSource(downloadUrl); !allowed) {
         LOG(ERROR) << "CheckUpdate" << " 下载失败 " << allowed.error().toStdString();
         return;
     }

@@ -16,10 +16,6 @@ namespace HotUpdate {
 QString PackagePath();
 QString ChecksumPath();
 
-// The package is code that gets installed: only http(s) addresses, and
-// only https when the web host `host` is asked over https.
-std::expected<void, QString> CheckDownloadUrl(const QString& host, const QString& downloadUrl);
-
 // One check.
 void CheckUpdate();
 

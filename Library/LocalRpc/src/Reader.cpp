@@ -6,10 +6,12 @@
 
 namespace LocalRpc {
 
-RequestReader::Bounds ReaderBounds(std::chrono::milliseconds deadline, int maxConnections)
+RequestReader::Bounds ReaderBounds(std::chrono::milliseconds deadline, std::chrono::milliseconds firstByteDeadline,
+                                   int maxConnections)
 {
     RequestReader::Bounds bounds;
     bounds.deadline = deadline;
+    bounds.firstByteDeadline = firstByteDeadline;
     bounds.maxConnections = maxConnections;
     bounds.maxBytes = kHeadSize + kMaxBodySize;
     return bounds;

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "HttpServer.h"
+#include "ProxyTrap.h"
 
 using TestKit::HttpReply;
 using TestKit::HttpRequest;
@@ -164,4 +165,43 @@ TEST(HttpServer, ServesEventLoopClient)
     EXPECT_EQ(reply->error(), QNetworkReply::NoError);
     EXPECT_EQ(reply->readAll(), QByteArray(5000, 'x'));
     delete reply;
+}
+
+namespace {
+
+// Status of a GET through Qt's network access, run to its end.
+int QtGet(const QString& url)
+{
+    QNetworkAccessManager manager;
+    QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(url)));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    delete reply;
+    return status;
+}
+
+} // namespace
+
+// Plain http to another host reaches the trap, loopback goes direct, and
+// the process's proxy settings come back afterwards.
+TEST(ProxyTrap, CatchesHttpToOtherHostsOnly)
+{
+    HttpServer direct;
+    ASSERT_TRUE(direct.Start());
+    direct.Route("GET", "/here", HttpReply::Text(200, "here"));
+    qputenv("http_proxy", "http://before.example:1");
+    {
+        TestKit::ProxyTrap trap;
+        ASSERT_TRUE(trap.Start());
+        EXPECT_EQ(QtGet("http://elsewhere.example/pkg"), 404);
+        EXPECT_EQ(QtGet(direct.Url("/here")), 200);
+        EXPECT_EQ(trap.Hosts(), QStringList{"elsewhere.example"});
+        EXPECT_EQ(direct.RequestCount("/here"), 1);
+    }
+    EXPECT_EQ(qgetenv("http_proxy"), "http://before.example:1");
+    qunsetenv("http_proxy");
 }

@@ -56,8 +56,9 @@ TEST(AppFolderGuardTest, ALeftoverCacheOrTmpFailsTheProcess)
     for (const auto& c : cases) {
         QTemporaryDir app;
         ASSERT_TRUE(app.isValid());
-        if (*c.before)
+        if (*c.before) {
             ASSERT_TRUE(QDir(app.path()).mkpath(c.before));
+        }
         const auto [code, output] = RunChild(app.path(), c.leave);
         EXPECT_EQ(code != 0, c.fails) << c.leave << "\n" << output.toStdString();
         if (c.fails)

@@ -4,8 +4,11 @@
 #include "TrayTiming.h"
 
 #include <HttpServer.h>
+#include <Main/LogCapture.h>
+#include <ProxyTrap.h>
 #include <TaskPool.h>
 #include <Platform/Paths.h>
+#include <Utils/Http.h>
 #include <Utils/Settings.h>
 
 #include <QCoreApplication>
@@ -166,24 +169,41 @@ TEST_F(HotUpdateTest, RefusesDownloadAddressesThatAreNotHttp)
     }
 }
 
-TEST(HotUpdateAddress, HttpsHostsOnlyDownloadOverHttps)
+// The package is code that gets installed: neither the web host nor the
+// package is fetched over plain http from another machine. The trap shows
+// that nothing went out: only the later control request reaches it.
+TEST_F(HotUpdateTest, PlainHttpAwayFromLoopbackIsNeverFetched)
 {
+    const QByteArray md5 = QCryptographicHash::hash(package, QCryptographicHash::Md5).toHex();
     struct Case {
-        const char* host;
-        const char* url;
-        bool allowed;
+        const char* name;
+        QString host; // empty: the loopback server
+        QString downloadUrl;
+        std::string logged;
     };
     const Case cases[] = {
-        {"https://web.example", "https://cdn.example/pkg.zip", true},
-        {"https://web.example", "HTTPS://cdn.example/pkg.zip", true},
-        {"https://web.example", "http://cdn.example/pkg.zip", false},
-        {"http://127.0.0.1:8080", "http://127.0.0.1:8080/pkg.zip", true},
-        {"http://127.0.0.1:8080", "https://cdn.example/pkg.zip", true},
-        {"http://127.0.0.1:8080", "file:///etc/passwd", false},
-        {"http://127.0.0.1:8080", "", false},
+        {"http host", "http://update.example.com", server.Url("/pkg.zip"), "CheckUpdate 拒绝非https地址"},
+        {"http package", "", "http://cdn.example.com/pkg.zip", "CheckUpdate 下载失败 拒绝非https地址"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(HotUpdate::CheckDownloadUrl(c.host, c.url).has_value(), c.allowed) << c.host << " " << c.url;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestKit::ProxyTrap trap;
+        ASSERT_TRUE(trap.Start());
+        TestKit::LogCapture log;
+        Settings::Instance()->Set(TrayDock::TraySettings::kGroup, TrayDock::TraySettings::kHotUpdateHostKey,
+                                  c.host.isEmpty() ? server.Url() : c.host);
+        Answer(R"({"update":true,"downloadUrl":")" + c.downloadUrl.toUtf8() + R"(","md5":")" + md5 +
+               R"(","version":"9"})");
+
+        HotUpdate::CheckUpdate();
+
+        EXPECT_FALSE(QFile::exists(PkgPath()));
+        EXPECT_FALSE(QFile::exists(DatPath()));
+        EXPECT_EQ(HotUpdate::CurrentVersion(), "6.0.2.4");
+        EXPECT_EQ(log.LinesStartingWith(c.logged).size(), 1u);
+        EXPECT_FALSE(Http::ReadUrl("http://control.example/x", {}, 5));
+        EXPECT_EQ(trap.Hosts().join(" ").toStdString(), "control.example");
+    }
 }
 
 TEST(HotUpdateSchedule, ChecksRepeatedlyAndEndsWithThePool)

@@ -8,8 +8,9 @@
 
 namespace LocalRpc {
 
-// Bounds with the server's deadline and cap; at most one whole frame buffered.
-RequestReader::Bounds ReaderBounds(std::chrono::milliseconds deadline, int maxConnections);
+// Bounds with the server's deadlines and cap; at most one whole frame buffered.
+RequestReader::Bounds ReaderBounds(std::chrono::milliseconds deadline, std::chrono::milliseconds firstByteDeadline,
+                                   int maxConnections);
 // ScanRequest for RequestReader; a refused length is logged as WARNING,
 // `logPrefix` followed by the head.
 RequestReader::Scanner ReaderScanner(const std::string& logPrefix);

@@ -248,6 +248,47 @@ TEST(HttpRedirect, NeverFromHttpsDownToHttp)
         EXPECT_EQ(Http::RedirectAllowed(QUrl(c.from), QUrl(c.to)), c.allowed) << c.from << " -> " << c.to;
 }
 
+// Code that gets installed comes over https; plain http only from this
+// machine's loopback, where tests serve.
+TEST(HttpCodeSource, HttpsOrLoopbackOnly)
+{
+    struct Case {
+        const char* url;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"https://cdn.example/pkg.zip", true},
+        {"HTTPS://cdn.example:8443/pkg.zip?sig=x", true},
+        {"https://127.0.0.1/pkg.zip", true},
+        {"http://127.0.0.1:8080/pkg.zip", true},
+        {"http://127.3.4.5/pkg.zip", true},
+        {"http://[::1]:8080/pkg.zip", true},
+        {"http://localhost:8080/pkg.zip", true},
+        {"http://LocalHost/pkg.zip", true},
+        {"http://cdn.example/pkg.zip", false},
+        {"HTTP://cdn.example/pkg.zip", false},
+        {"http://192.0.2.2/pkg.zip", false},
+        {"http://[fd00::2]/pkg.zip", false},
+        {"http://127.0.0.1.cdn.example/pkg.zip", false},
+        {"http://localhost.cdn.example/pkg.zip", false},
+        {"http://127.0.0.1@cdn.example/pkg.zip", false},
+        {"http://user@127.0.0.1/pkg.zip", false},
+        {"http://127.0.0.1\\@cdn.example/pkg.zip", false},
+        {"ftp://127.0.0.1/pkg.zip", false},
+        {"file:///etc/passwd", false},
+        {"/pkg.zip", false},
+        {"cdn.example/pkg.zip", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Http::CheckCodeSource(c.url).has_value(), c.allowed) << c.url;
+
+    const auto refused = Http::CheckCodeSource("http://cdn.example/pkg.zip?token=secret");
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().contains("http://cdn.example/pkg.zip")) << refused.error().toStdString();
+    EXPECT_FALSE(refused.error().contains("secret")) << refused.error().toStdString();
+}
+
 // A body read into memory stops at the "Limits"/"HttpBodyMaxBytes" setting
 // with a clear error; the same body within the limit comes whole.
 TEST_F(HttpTest, BodyOverTheSettingsCapFails)

@@ -39,6 +39,13 @@ struct UTILS_EXPORT Timing : Utils::Timing<Timing> {
 // from https down to http, whatever came before.
 UTILS_EXPORT bool RedirectAllowed(const QUrl& from, const QUrl& to);
 
+// Whether `url` may deliver code that gets installed (update packages, and
+// the services that name them): https only, since an MD5 from the same
+// reply proves nothing over a plain channel. Loopback addresses
+// (127.0.0.0/8, ::1, "localhost") may use http too: tests serve there. The
+// error tells why, naming the address without its query.
+UTILS_EXPORT std::expected<void, QString> CheckCodeSource(const QString& url);
+
 // GET; the body of a 2xx reply. timeoutSeconds bounds the whole call. A
 // body larger than the "Limits"/"HttpBodyMaxBytes" setting fails the call.
 UTILS_EXPORT std::expected<QByteArray, QString> ReadUrl(const QString& url, const Headers& headers = {},

@@ -3,25 +3,32 @@
 #include "Utils/UtilsExport.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QTcpServer;
 class QTcpSocket;
 
 // Reads one request per connection of a local server, within bounds that a
-// hostile local process cannot stretch: at most `maxConnections` open at
-// once (later ones are closed at once), a deadline per connection until its
-// request is whole (counted from the connection, not restarted by each
-// byte) and at most `maxBytes` buffered. A socket stays open, and counts,
-// until the handler closes it.
+// hostile local process cannot stretch: a connection that sends no byte
+// within `firstByteDeadline` is closed, and one whose request is not whole
+// within `deadline` (counted from the connection, not restarted by each
+// byte); at most `maxBytes` are buffered. At most `maxConnections` are open
+// at once: a new one beyond them closes the connection that has been silent
+// longest, preferring those still waiting for their request over those being
+// answered, so connections held open cannot keep the server deaf. A socket
+// stays open, and counts, until the handler closes it.
 class UTILS_EXPORT RequestReader : public QObject {
 public:
     struct Bounds {
         int maxConnections = 32;
         std::chrono::milliseconds deadline{10000};
+        std::chrono::milliseconds firstByteDeadline{2000};
         qint64 maxBytes = 2 * 1024 * 1024;
     };
 
@@ -40,14 +47,24 @@ public:
     // Serves the connections of `server` (its sockets stay its children);
     // `name` heads the log lines.
     RequestReader(QTcpServer* server, const QString& name, BoundsSource bounds, Scanner scanner, Handler handler);
+    ~RequestReader() override;
 
 private:
+    struct Connection;
+
     void Accept();
+    void Admit(QTcpSocket* socket, const Bounds& bounds);
+    void Read(const std::shared_ptr<Connection>& connection);
+    // Closes the connection that has been silent longest; false when none is open.
+    bool Evict();
+    void Forget(const QTcpSocket* socket);
 
     QTcpServer* server_;
     QString name_;
     BoundsSource bounds_;
     Scanner scanner_;
     Handler handler_;
-    int open_ = 0;
+    QElapsedTimer clock_;
+    // The open connections, oldest first.
+    std::vector<std::shared_ptr<Connection>> open_;
 };

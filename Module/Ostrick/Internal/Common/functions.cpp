@@ -14,6 +14,7 @@
 #include <glog/logging.h>
 
 #include <Platform/Paths.h>
+#include <Utils/Http.h>
 
 #include "Common/controller.h"
 #include "Common/fileutil.h"
@@ -122,6 +123,11 @@ std::expected<ScriptUpdate, QString> runScriptCheck()
                         + QString::number(installedVersion());
     QByteArray body;
     QString error;
+    // The reply names the package that runs inside 3ds Max.
+    if (auto allowed = Http::CheckCodeSource(url); !allowed) {
+        LOG(ERROR) << "请求url失败: " << url.toStdString() << " " << allowed.error().toStdString();
+        return std::unexpected(QStringLiteral("查询更新失败: ") + allowed.error());
+    }
     if (!sysutil::httpGet(url, &body, &error)) {
         LOG(ERROR) << "请求url失败: " << url.toStdString() << " " << error.toStdString();
         return std::unexpected(QStringLiteral("查询更新失败: ") + error);
@@ -136,9 +142,9 @@ std::expected<ScriptUpdate, QString> runScriptCheck()
         return ScriptUpdate::UpToDate;
     const QString downloadUrl = reply.value("downloadUrl").toString();
     const QString md5 = reply.value("md5").toString();
-    if (!scriptPackageUrlAllowed(url, downloadUrl)) {
-        LOG(ERROR) << "Max插件下载地址不是https, 拒绝下载: " << downloadUrl.toStdString();
-        return std::unexpected(QStringLiteral("更新包的下载地址不是https, 已拒绝下载"));
+    if (auto allowed = Http::CheckCodeSource(downloadUrl); !allowed) {
+        LOG(ERROR) << "Max插件下载失败: " << allowed.error().toStdString();
+        return std::unexpected(QStringLiteral("更新包下载失败: ") + allowed.error());
     }
 
     const QString package = packagePath();
@@ -167,12 +173,6 @@ std::expected<ScriptUpdate, QString> runScriptCheck()
 }
 
 } // namespace
-
-bool scriptPackageUrlAllowed(const QString& queryUrl, const QString& downloadUrl)
-{
-    const bool secureQuery = QUrl(queryUrl).scheme().compare("https", Qt::CaseInsensitive) == 0;
-    return !secureQuery || QUrl(downloadUrl).scheme().compare("https", Qt::CaseInsensitive) == 0;
-}
 
 std::expected<ScriptUpdate, QString> checkScriptUpdateOutcome()
 {

@@ -32,9 +32,6 @@ bool checkScriptUpdate();
 void installScriptUpdate();
 // Deletes the module's "ostrick_*" folders in the system temporary folder.
 void clearCache();
-// The package runs inside 3ds Max: after an https query only an https
-// download address is taken.
-bool scriptPackageUrlAllowed(const QString& queryUrl, const QString& downloadUrl);
 // The application folder, against which the 7-Zip program, the scripts and
 // "maxscript" resolve: the executable's folder unless a test has redirected
 // it. What the module caches (the script package, downloaded pictures) goes

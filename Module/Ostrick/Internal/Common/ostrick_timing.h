@@ -50,9 +50,11 @@ struct OstrickTiming : Utils::Timing<OstrickTiming> {
     std::chrono::milliseconds copiedTipDuration{2000};
     // The turning picture's frame interval.
     std::chrono::milliseconds spinInterval{30};
-    // The local RPC server: a connection's whole request must arrive within
-    // the deadline; connections open at once beyond the cap are closed.
+    // The local RPC server: a connection's first byte and its whole request
+    // must arrive within the deadlines; a new connection beyond the cap
+    // closes the one silent longest.
     std::chrono::milliseconds rpcRequestDeadline{10000};
+    std::chrono::milliseconds rpcFirstByteDeadline{2000};
     int rpcMaxConnections = 32;
     // How long the e-mail dialog's address error stays under the field.
     std::chrono::milliseconds emailErrorShow{2000};

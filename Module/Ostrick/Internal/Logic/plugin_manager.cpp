@@ -49,7 +49,7 @@ bool PluginManager::start()
     }
     const auto bounds = [] {
         const OstrickTiming timing = OstrickTiming::Get();
-        return LocalRpc::ReaderBounds(timing.rpcRequestDeadline, timing.rpcMaxConnections);
+        return LocalRpc::ReaderBounds(timing.rpcRequestDeadline, timing.rpcFirstByteDeadline, timing.rpcMaxConnections);
     };
     new RequestReader(server, "PluginManager", bounds, LocalRpc::ReaderScanner("PluginManager refused_length:"),
                       [this](const QByteArray& body, QTcpSocket* socket) { serve(body, socket); });

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -257,6 +258,38 @@ TEST_F(OstrickLocalRpcTest, PublishedValuesAndASecondStart)
     EXPECT_TRUE(PluginManager::instance()->start());
     QSettings again(Platform::Paths::FromWindows("C:/ProgramData/OSK/plugin"), QSettings::IniFormat);
     EXPECT_EQ(again.value("settings/server_port").toString(), "changed");
+}
+
+// Connections held silent do not keep the server deaf: beyond the cap the
+// one silent longest makes room, and a silent one gives its place back at
+// the first-byte deadline.
+TEST_F(OstrickLocalRpcTest, HeldConnectionsDoNotKeepTheServerDeaf)
+{
+    OstrickTiming timing = OstrickTiming::Get();
+    timing.rpcRequestDeadline = 20s;
+    timing.rpcFirstByteDeadline = 20s;
+    timing.rpcMaxConnections = 2;
+    OstrickTiming::Set(timing);
+    const auto* server = PluginManager::instance()->findChild<QTcpServer*>();
+    ASSERT_NE(server, nullptr);
+    const auto accepted = [server] { return server->findChildren<QTcpSocket*>().size(); };
+
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < 2; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(QHostAddress::LocalHost, port);
+        ASSERT_TRUE(TestKit::WaitFor([&] { return accepted() == i + 1; }));
+    }
+    EXPECT_EQ(ask({{"cmd", 1}}).value("ok"), QJsonValue(true));
+    EXPECT_TRUE(TestKit::WaitFor([&] { return idle[0]->state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(idle[1]->state(), QAbstractSocket::ConnectedState);
+
+    timing.rpcFirstByteDeadline = 100ms;
+    OstrickTiming::Set(timing);
+    QTcpSocket silent;
+    silent.connectToHost(QHostAddress::LocalHost, port);
+    EXPECT_TRUE(TestKit::WaitFor([&] { return silent.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(idle[1]->state(), QAbstractSocket::ConnectedState);
 }
 
 } // namespace

@@ -13,12 +13,15 @@
 #include <QTemporaryDir>
 
 #include <Platform/Paths.h>
+#include <Utils/Http.h>
 #include <Utils/Settings.h>
 
 #include "Archive/Archive.h"
 #include "Common/functions.h"
+#include "Common/sysutil.h"
 #include "HttpServer.h"
 #include "Main/LogCapture.h"
+#include "ProxyTrap.h"
 #include "Support/Files.h"
 
 namespace {
@@ -131,23 +134,44 @@ TEST_F(OstrickScriptUpdateTest, InstallNeedsBothFilesWithEqualDigests)
     EXPECT_FALSE(QFileInfo::exists(path("oskscripts/3dsMax/start.ms")));
 }
 
-TEST(OstrickScriptUpdate, SchemeRule)
+// The package runs inside 3ds Max: neither the site nor the package is
+// fetched over plain http from another machine. The trap shows that nothing
+// went out: only the later control requests (one per transport) reach it.
+TEST_F(OstrickScriptUpdateTest, PlainHttpAwayFromLoopbackIsNeverFetched)
 {
     struct Case {
-        const char* query;
-        const char* download;
-        bool allowed;
+        const char* name;
+        QString site; // empty: the loopback server
+        QString downloadUrl;
+        std::string logged;
     };
     const Case cases[] = {
-        {"https://w.example/q", "https://cdn.example/p", true},
-        {"https://w.example/q", "http://cdn.example/p", false},
-        {"https://w.example/q", "ftp://cdn.example/p", false},
-        {"HTTPS://w.example/q", "HTTPS://cdn.example/p", true},
-        {"http://127.0.0.1/q", "http://127.0.0.1/p", true},
-        {"http://127.0.0.1/q", "https://cdn.example/p", true},
+        {"http site", "http://update.example.com", server.Url("/package"),
+         "请求url失败: http://update.example.com/api/client_v2/maxScript?ver=1 拒绝非https地址"},
+        {"http package", "", "http://cdn.example.com/package", "Max插件下载失败: 拒绝非https地址"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Functions::scriptPackageUrlAllowed(c.query, c.download), c.allowed) << c.query << " " << c.download;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestKit::ProxyTrap trap;
+        ASSERT_TRUE(trap.Start());
+        TestKit::LogCapture log;
+        ASSERT_TRUE(Settings::Instance()->Set("Ostrick", "ScriptUpdateSite", c.site.isEmpty() ? server.Url() : c.site));
+        reply(QJsonObject{{"update", true}, {"downloadUrl", c.downloadUrl}, {"md5", goodMd5()}});
+
+        const auto outcome = Functions::checkScriptUpdateOutcome();
+        ASSERT_FALSE(outcome);
+        EXPECT_TRUE(outcome.error().contains("拒绝非https地址")) << outcome.error().toStdString();
+        EXPECT_EQ(log.LinesStartingWith(c.logged).size(), 1u);
+        EXPECT_EQ(server.RequestCount("/package"), 0);
+        EXPECT_FALSE(QFileInfo::exists(path("_cache/OstrickUpdate/max_script")));
+        EXPECT_FALSE(QFileInfo::exists(path("oskscripts/3dsMax/start.ms")));
+
+        QByteArray body;
+        QString error;
+        EXPECT_FALSE(sysutil::httpGet("http://control-qt.example/x", &body, &error));
+        EXPECT_FALSE(Http::ReadUrl("http://control-curl.example/x", {}, 5));
+        EXPECT_EQ(trap.Hosts().join(" ").toStdString(), "control-qt.example control-curl.example");
+    }
 }
 
 TEST(OstrickClearCache, RemovesOnlyLowerCaseOstrickFolders)

@@ -74,20 +74,10 @@ std::expected<QString, QString> UpdateBase()
         base = QStringLiteral("https://") + base;
     while (base.endsWith('/'))
         base.chop(1);
-    const QUrl url(base);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != "http" && scheme != "https"))
-        return std::unexpected(QStringLiteral("更新服务地址无效: ") + base);
+    // Its replies name the packages that get installed.
+    if (auto allowed = Http::CheckCodeSource(base); !allowed)
+        return std::unexpected(QStringLiteral("更新服务地址无效: ") + allowed.error());
     return base;
-}
-
-bool AllowedDownload(const QString& url, const QString& base)
-{
-    const QUrl download(url);
-    const QString scheme = download.scheme().toLower();
-    if (!download.isValid() || download.host().isEmpty() || (scheme != "http" && scheme != "https"))
-        return false;
-    return scheme == "https" || QUrl(base).scheme() != "https";
 }
 
 QString AppScriptDir(const QString& app)
@@ -130,8 +120,8 @@ std::optional<std::pair<QString, QString>> GetUpdateInfo(const QString& app)
         LOG(ERROR) << "更新包MD5格式错误" << Utf8(app) << ": " << Utf8(md5);
         return std::nullopt;
     }
-    if (!AllowedDownload(url, *base)) {
-        LOG(ERROR) << "更新包地址不可用" << Utf8(app) << ": " << Utf8(url);
+    if (auto allowed = Http::CheckCodeSource(url); !allowed) {
+        LOG(ERROR) << "更新包地址不可用" << Utf8(app) << ": " << Utf8(allowed.error());
         return std::nullopt;
     }
     return std::make_pair(url, md5);
@@ -157,6 +147,15 @@ std::expected<QString, QString> Update(const UpdateList& list, const Progress& p
         const QString cache = cacheDir + md5;
         LOG(INFO) << Utf8(app) << ": " << Utf8(url) << " => " << Utf8(cache);
         downloads.emplace_back(-1, url, cache);
+    }
+
+    // A list may come from elsewhere than GetUpdateList: nothing is fetched
+    // unless every package may deliver code.
+    for (const auto& [app, url, md5] : list) {
+        if (auto allowed = Http::CheckCodeSource(url); !allowed) {
+            LOG(ERROR) << "下载更新包失败: " << Utf8(app) << " " << Utf8(allowed.error());
+            return std::unexpected(QStringLiteral("下载更新包失败: ") + allowed.error());
+        }
     }
 
     const auto context = Sync::Context::New();

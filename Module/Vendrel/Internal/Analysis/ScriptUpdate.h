@@ -29,11 +29,8 @@ using Progress = std::function<void(const QString& stage, const std::shared_ptr<
 // "3dsmax", "c4d", ..., "cv": the apps asked, in order.
 const QStringList& AppNames();
 // The update service's base address without a trailing "/", or the reason
-// the setting is refused.
+// the setting is refused (not https, unless loopback).
 std::expected<QString, QString> UpdateBase();
-// Whether a reply's package may be fetched: an http(s) address, https when
-// the service (`base`) is reached over https.
-bool AllowedDownload(const QString& url, const QString& base);
 // The app's folder among the sub-folders of "scripts", matched without
 // regard to case ("scripts/<app>" when there is none yet).
 QString AppScriptDir(const QString& app);

@@ -25,7 +25,11 @@ struct VendrelTiming : Utils::Timing<VendrelTiming> {
     // A local RPC connection whose request is not whole this long after it
     // was opened is closed.
     std::chrono::milliseconds rpcRequestDeadline{10000};
-    // Local RPC connections open at once; later ones are closed at once.
+    // A local RPC connection that has sent no byte this long after it was
+    // opened is closed.
+    std::chrono::milliseconds rpcFirstByteDeadline{2000};
+    // Local RPC connections open at once; a new one beyond them closes the
+    // one silent longest.
     int rpcMaxConnections = 32;
     // The render preview: its first refresh after opening, and the pause
     // between the end of one refresh and the next.

@@ -27,7 +27,7 @@ namespace {
 RequestReader::Bounds RpcBounds()
 {
     const VendrelTiming timing = VendrelTiming::Get();
-    return LocalRpc::ReaderBounds(timing.rpcRequestDeadline, timing.rpcMaxConnections);
+    return LocalRpc::ReaderBounds(timing.rpcRequestDeadline, timing.rpcFirstByteDeadline, timing.rpcMaxConnections);
 }
 
 QByteArray Compact(const QJsonObject& object)

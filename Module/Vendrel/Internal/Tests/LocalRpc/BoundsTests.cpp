@@ -1,7 +1,7 @@
 // What a hostile local process may send: folders outside the scratch places
-// for commands 2 and 3, requests trickled past the deadline, more
-// connections than the cap. Each is refused, the server goes on answering,
-// and no token reaches the log.
+// for commands 2 and 3, requests trickled past the deadline, connections
+// held silent up to the cap and beyond. Each is refused or closed, the
+// server goes on answering, and no token reaches the log.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -173,12 +173,13 @@ TEST_F(RpcTest, TrickledRequestIsClosedAtTheDeadline)
     EXPECT_EQ(Ask(port, {{"cmd", 1}}).value("ok"), QJsonValue(true));
 }
 
-// Connections beyond the cap are closed at once, unanswered; once the
-// others are gone a request is answered again.
-TEST_F(RpcTest, ConnectionsBeyondTheCapAreClosed)
+// Connections held open do not keep the server deaf: a request beyond the
+// cap closes the connection silent longest and is answered at once.
+TEST_F(RpcTest, ARequestBeyondTheCapClosesTheSilentLongest)
 {
     auto timing = VendrelTiming::Get();
     timing.rpcRequestDeadline = std::chrono::seconds(20);
+    timing.rpcFirstByteDeadline = std::chrono::seconds(20);
     timing.rpcMaxConnections = 3;
     VendrelTiming::Set(timing);
 
@@ -186,32 +187,35 @@ TEST_F(RpcTest, ConnectionsBeyondTheCapAreClosed)
     for (int i = 0; i < 3; ++i) {
         idle.push_back(std::make_unique<QTcpSocket>());
         idle.back()->connectToHost(QHostAddress::LocalHost, port);
+        ASSERT_TRUE(WaitFor([this, i] { return OpenSockets() == i + 1; }));
     }
-    ASSERT_TRUE(WaitFor([this] { return OpenSockets() == 3; }));
 
     Analyzer::Instance()->SetToken(kToken);
-    // Closed at once: gone well before the deadline, without a reply.
-    QTcpSocket refused;
-    refused.connectToHost(QHostAddress::LocalHost, port);
-    refused.write(Frame(QJsonObject{{"cmd", 5}}));
-    QByteArray reply;
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            reply += refused.readAll();
-            return refused.state() == QAbstractSocket::UnconnectedState;
-        },
-        std::chrono::seconds(3)));
-    EXPECT_EQ(reply, QByteArray());
-
-    idle.clear();
-    ASSERT_TRUE(WaitFor([this] { return OpenSockets() == 0; }));
     InfoLines info;
     LogCapture log;
     const auto answered = Ask(port, {{"cmd", 5}});
     EXPECT_EQ(answered.value("data").toObject().value("token").toString(), kToken);
+    EXPECT_TRUE(WaitFor([&] { return idle[0]->state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(idle[1]->state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(idle[2]->state(), QAbstractSocket::ConnectedState);
     // Command 5's reply is logged, but not the token in it.
     EXPECT_FALSE(log.LinesStartingWith("响应插件 cmd:5 ").empty());
     EXPECT_FALSE(MentionsToken(log.Lines()));
+}
+
+// A connection that sends nothing gives its place back at the first-byte
+// deadline, long before the request deadline.
+TEST_F(RpcTest, ASilentConnectionIsClosedAtTheFirstByteDeadline)
+{
+    auto timing = VendrelTiming::Get();
+    timing.rpcRequestDeadline = std::chrono::seconds(20);
+    timing.rpcFirstByteDeadline = std::chrono::milliseconds(100);
+    VendrelTiming::Set(timing);
+
+    QTcpSocket silent;
+    silent.connectToHost(QHostAddress::LocalHost, port);
+    EXPECT_TRUE(WaitFor([&] { return silent.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(Ask(port, {{"cmd", 1}}).value("ok"), QJsonValue(true));
 }
 
 } // namespace

@@ -10,12 +10,14 @@
 #include <QSettings>
 
 #include <Platform/Paths.h>
+#include <Utils/Http.h>
 #include <Utils/Settings.h>
 
 #include "Analysis/ScriptUpdate.h"
 #include "Main/LogCapture.h"
 #include "Main/TestRoots.h"
 #include "PluginTestKit.h"
+#include "ProxyTrap.h"
 #include "Support/Wait.h"
 
 namespace {
@@ -116,7 +118,7 @@ TEST_F(ScriptUpdateTest, FailedQueriesMeanNoUpdate)
     EXPECT_EQ(log.LinesStartingWith("检查更新失败").size(), 10u) << "the stop is seen between queries";
 }
 
-TEST_F(ScriptUpdateTest, UpdateBaseAndAllowedDownloads)
+TEST_F(ScriptUpdateTest, UpdateBaseIsHttpsOrLoopback)
 {
     const struct {
         const char* setting;
@@ -125,6 +127,8 @@ TEST_F(ScriptUpdateTest, UpdateBaseAndAllowedDownloads)
         {"", "https://update.vendrel.example.com"},
         {"updates.example.org:8443/", "https://updates.example.org:8443"},
         {" http://127.0.0.1:81// ", "http://127.0.0.1:81"},
+        {"http://localhost:81", "http://localhost:81"},
+        {"http://updates.example.org", ""},
         {"ftp://files.example.org", ""},
         {"https://", ""},
     };
@@ -133,21 +137,59 @@ TEST_F(ScriptUpdateTest, UpdateBaseAndAllowedDownloads)
         const auto base = ScriptUpdate::UpdateBase();
         EXPECT_EQ(base.value_or(QString()), c.base) << c.setting;
     }
+}
 
-    const struct {
-        const char* url;
-        const char* base;
-        bool allowed;
-    } downloads[] = {
-        {"https://cdn.example.org/p.zip", "https://u.example.org", true},
-        {"http://cdn.example.org/p.zip", "https://u.example.org", false},
-        {"http://cdn.example.org/p.zip", "http://u.example.org", true},
-        {"file:///etc/passwd", "http://u.example.org", false},
-        {"ftp://cdn.example.org/p.zip", "http://u.example.org", false},
-        {"/relative/p.zip", "http://u.example.org", false},
+// The packages are code installed into the DCC applications: neither the
+// service nor a package is fetched over plain http from another machine.
+// The trap shows that nothing went out: only the later control request
+// reaches it.
+TEST_F(ScriptUpdateTest, PlainHttpAwayFromLoopbackIsNeverFetched)
+{
+    const auto good = Package("c4d", "c4d.zip");
+    const QString remote = "http://cdn.example.com/pkg/max.zip";
+    const QString md5 = std::get<2>(good);
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        std::string logged;
     };
-    for (const auto& c : downloads)
-        EXPECT_EQ(ScriptUpdate::AllowedDownload(c.url, c.base), c.allowed) << c.url;
+    const Case cases[] = {
+        {"http service",
+         [] {
+             Settings::Instance()->Set("Vendrel", ScriptUpdate::kUpdateHost, "http://update.example.com");
+             EXPECT_TRUE(ScriptUpdate::GetUpdateList().empty());
+         },
+         "检查更新失败3dsmax: 更新服务地址无效: 拒绝非https地址"},
+        {"http package offered",
+         [&] {
+             service.Reply("3dsmax", {{"update", true}, {"md5", md5}, {"downloadUrl", remote}});
+             const auto list = ScriptUpdate::GetUpdateList();
+             ASSERT_EQ(list.size(), 1u);
+             EXPECT_EQ(std::get<0>(list.front()), "c4d");
+         },
+         "更新包地址不可用3dsmax: 拒绝非https地址"},
+        {"http package listed",
+         [&] {
+             const auto result = ScriptUpdate::Update({good, {"3dsmax", remote, md5}}, kIgnore);
+             ASSERT_FALSE(result);
+             EXPECT_TRUE(result.error().startsWith("下载更新包失败: 拒绝非https地址")) << result.error().toStdString();
+         },
+         "下载更新包失败: 3dsmax 拒绝非https地址"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.Use();
+        TestKit::ProxyTrap trap;
+        ASSERT_TRUE(trap.Start());
+        TestKit::LogCapture log;
+        c.run();
+        EXPECT_EQ(log.LinesStartingWith(c.logged).size(), 1u);
+        EXPECT_EQ(service.server.RequestCount("/pkg/c4d.zip"), 0);
+        EXPECT_TRUE(CacheFiles().isEmpty());
+        EXPECT_FALSE(QFile::exists(app.path + "/scripts/3dsMax/version.ini"));
+        EXPECT_FALSE(Http::ReadUrl("http://control.example/x", {}, 5));
+        EXPECT_EQ(trap.Hosts().join(" ").toStdString(), "control.example");
+    }
 }
 
 TEST_F(ScriptUpdateTest, TwoAppsAreUpdatedReportedAndTheCacheEmptied)
