@@ -25,6 +25,10 @@ int main(int argc, char** argv)
     FLAGS_minloglevel = google::WARNING;
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    // On the heap: a test that ends the application itself, in a child
+    // process (Support/ApplicationEnd.h), deletes it.
+    new QApplication(argc, argv);
+    const int result = RUN_ALL_TESTS();
+    delete QCoreApplication::instance();
+    return result;
 }
