@@ -1,16 +1,23 @@
 #include "WgtVendrel.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPointer>
+
+#include <glog/logging.h>
 
 #include <StyleController.h>
 
 #include <TaskPool.h>
 
+#include "Analysis/Analyzer.h"
 #include "Analysis/PluginManager.h"
 #include "Analysis/WgtVendrelPluginUpdater.h"
+#include "Common/ModuleLife.h"
+#include "Common/VendrelTiming.h"
 #include "Controller/Controller.h"
 #include "Download/SyncDownloader.h"
+#include "Session/Session.h"
 #include "TcpServer/TcpServer.h"
 #include "Upload/Uploader.h"
 #include "WgtVendrelLogin.h"
@@ -39,12 +46,23 @@ void WgtVendrel::Teardown()
 {
     // The module's threads end while the application object still exists:
     // left to static destruction, a job could still reach Qt objects after
-    // it. The pools' queued jobs run first; the silent script update leaves
-    // its wait at once.
+    // it. No modal wait is possible here, and none is needed: everything is
+    // cancelled first (calls in flight, retry pauses, transfers, web reads),
+    // so the joins below find their threads ending. The pools' queued jobs
+    // then return at their first check; the silent script update leaves its
+    // wait at once.
+    QElapsedTimer clock;
+    clock.start();
+    const auto limit = VendrelTiming::Get().teardownLimit;
+    ModuleLife::End();
+    Session::Instance()->StopSyncAsset(limit);
+    Analyzer::Destroy();
     Download::SyncDownloader::Shutdown();
     Uploader::Shutdown();
     TaskPool::Global().Stop();
     delete instance.data();
+    if (clock.elapsed() > limit.count())
+        LOG(ERROR) << "WgtVendrel::Teardown 用时 " << clock.elapsed() << "ms";
 }
 
 WgtVendrel::WgtVendrel(QWidget* parent)

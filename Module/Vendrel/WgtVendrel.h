@@ -18,8 +18,10 @@ public:
     // The one widget of the process; `parent` counts on the first call only.
     static WgtVendrel* Instance(QWidget* parent);
     // Runs when the application object goes (tests call it directly): the
-    // module's threads and pools stop and the widget goes before it. The
-    // module cannot start again afterwards; a second call does nothing.
+    // module's work is cancelled (calls, pauses, transfers, child processes),
+    // its threads and pools stop within VendrelTiming::teardownLimit, and the
+    // widget goes before it. The module cannot start again afterwards; a
+    // second call does nothing.
     static void Teardown();
 
 private:

@@ -12,6 +12,7 @@
 
 #include <optional>
 
+#include "Common/ModuleLife.h"
 #include "Common/VendrelTiming.h"
 #include "Controller/Controller.h"
 
@@ -27,7 +28,7 @@ std::optional<QByteArray> Read(const QString& url, const char* failure)
 {
     if (url.isEmpty())
         return std::nullopt;
-    const auto bytes = Http::ReadUrl(url, {}, 30);
+    const auto bytes = Http::ReadUrl(ModuleLife::Context(), url, {}, 30);
     if (!bytes) {
         LOG(ERROR) << failure << url.toStdString() << " " << bytes.error().toStdString();
         return std::nullopt;

@@ -10,6 +10,7 @@
 
 #include <glog/logging.h>
 
+#include "Common/ModuleLife.h"
 #include "Controller/Controller.h"
 #include "Session/Session.h"
 #include "Shadow.h"
@@ -69,7 +70,7 @@ void WgtVendrelUserBar::DownloadAvatar(const QByteArray& url)
         ui->wgtUserIcon->update();
     });
     watcher->setFuture(QtConcurrent::run([url]() -> QByteArray {
-        const auto bytes = Http::ReadUrl(QString::fromUtf8(url), {}, 30);
+        const auto bytes = Http::ReadUrl(ModuleLife::Context(), QString::fromUtf8(url), {}, 30);
         if (!bytes) {
             LOG(ERROR) << "用户头像下载失败" << url.toStdString() << " " << bytes.error().toStdString();
             return {};

@@ -6,6 +6,8 @@
 
 #include <list>
 
+#include <glog/logging.h>
+
 #include <TaskPool.h>
 #include <Utils/FilePicker.h>
 #include <Utils/FileSystem.h>
@@ -22,6 +24,8 @@ namespace {
 
 const int kPageProgress = 0;
 const int kPageMessage = 1;
+
+const char kPoolStopped[] = "程序正在退出，无法开始下载";
 
 // What one batch works with: copies of its own, so it needs nothing of the
 // dialog but the link.
@@ -103,7 +107,14 @@ WgtDownloader::~WgtDownloader()
 void WgtDownloader::Exec()
 {
     context->Add(1);
-    TaskPool::Global().Push([batch = Batch{folder, urls, context, link}] { RunBatch(batch); });
+    if (!TaskPool::Global().Push([batch = Batch{folder, urls, context, link}] { RunBatch(batch); })) {
+        // The module's pool has stopped (the application is ending): the
+        // batch ends here, failed, so Cancel and the destructor find nothing
+        // left to wait for.
+        LOG(WARNING) << "WgtDownloader::Exec 下载任务无法启动";
+        context->Done();
+        OnResult(false, QString::fromUtf8(kPoolStopped));
+    }
     exec();
 }
 

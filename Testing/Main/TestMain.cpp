@@ -27,7 +27,11 @@ int main(int argc, char** argv)
     FLAGS_minloglevel = google::WARNING;
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
+    // On the heap: a test that ends the application itself, in a child
+    // process (Support/ApplicationEnd.h), deletes it.
+    new QApplication(argc, argv);
     ::testing::AddGlobalTestEnvironment(new TestKit::AppFolderGuard);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    delete QCoreApplication::instance();
+    return result;
 }

@@ -8,12 +8,16 @@
 #include <QMetaMethod>
 #include <QTemporaryDir>
 
+#include <QTest>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
 #include <HttpServer.h>
 #include <Utils/MessageBoxSink.h>
 
+#include "Support/ApplicationEnd.h"
 #include "Support/PoolStop.h"
 
 #include "DialogDriver.h"
@@ -128,6 +132,91 @@ TEST(WgtZentiq, TeardownStopsThePoolWhileTheApplicationExists)
             WgtZentiq::Teardown(); // the application's own call comes later
             std::fprintf(stderr, "%s\n", qPrintable(problems.join("; ")));
             std::_Exit(problems.isEmpty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// A stalled download of `server` and the folder answered; the path asked.
+QString StallAndAnswer(TestKit::HttpServer& server, MessageBoxSink& sink, const QString& folder)
+{
+    TestKit::HttpReply stall;
+    stall.mode = TestKit::HttpReply::Mode::Stall;
+    stall.declaredLength = 1000;
+    server.Route("GET", "/f/slow.bin", stall);
+    sink.AnswerPicker({folder});
+    return "/f/slow.bin";
+}
+
+TEST(WgtZentiq, ABatchRefusedByTheStoppedPoolFailsAndCancelClosesAtOnce)
+{
+    // The pool cannot start again after it stopped: a process of its own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            using namespace std::chrono_literals;
+            TestKit::ExitAfter(30s, 2);
+            MessageBoxSink sink;
+            TestKit::HttpServer server;
+            QTemporaryDir folder;
+            QStringList problems;
+            if (!server.Start())
+                problems << "no server";
+            const QString path = StallAndAnswer(server, sink, folder.path());
+            WgtZentiq* widget = WgtZentiq::Instance(nullptr);
+            TaskPool::Global().Stop();
+
+            QString shown;
+            const DialogRun run = RunDialog([&] { Invoke(widget, "download", {server.Url(path)}); },
+                                            [&](QDialog& d) {
+                                                if (!WaitForTitle(d, "下载失败", 5000))
+                                                    problems << "the dialog shows " + Title(d);
+                                                shown = d.findChild<QLabel*>("labMsg")->text();
+                                                Button(d, "btnCancel")->click();
+                                            });
+            if (!run.opened || run.result != QDialog::Rejected)
+                problems << "the dialog did not close rejected";
+            if (shown != "程序正在退出，无法开始下载")
+                problems << "the error reads " + shown;
+            if (server.RequestCount(path) != 0)
+                problems << "the batch ran";
+            std::fprintf(stderr, "%s\n", qPrintable(problems.join("; ")));
+            std::_Exit(problems.isEmpty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(WgtZentiq, EndingTheApplicationDuringABatchEndsAtOnce)
+{
+    // The module cannot start again after its end: a process of its own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            using namespace std::chrono_literals;
+            TestKit::ExitAfter(30s, 2);
+            MessageBoxSink sink;
+            TestKit::HttpServer server;
+            QTemporaryDir folder;
+            QStringList problems;
+            if (!server.Start())
+                problems << "no server";
+            const QString path = StallAndAnswer(server, sink, folder.path());
+            const auto before = TestKit::Threads();
+            WgtZentiq* widget = WgtZentiq::Instance(nullptr);
+
+            // The event loop ends while the batch runs, as the host's does
+            // before the application object goes.
+            const DialogRun run = RunDialog([&] { Invoke(widget, "download", {server.Url(path)}); },
+                                            [&](QDialog&) {
+                                                if (!QTest::qWaitFor([&] { return server.RequestCount(path) > 0; }))
+                                                    problems << "the batch did not start";
+                                                QCoreApplication::exit(0);
+                                            });
+            if (!run.opened)
+                problems << "no dialog";
+            problems << TestKit::EndApplication(before, 5s);
+            std::fprintf(stderr, "%s\n", qPrintable(problems.join("; ")));
+            std::fflush(stderr);
+            std::exit(problems.isEmpty() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -210,6 +210,24 @@ TEST(UtilsZip, ZipperReportsPercentsAndErrors)
     EXPECT_FALSE(badFormat.uncompress());
 }
 
+TEST(UtilsZip, CancelledZipperFailsAndLeavesTheFolderAsItWas)
+{
+    QTemporaryDir dir;
+    QByteArray noise(2 * 1024 * 1024, Qt::Uninitialized);
+    for (char& c : noise)
+        c = static_cast<char>(QRandomGenerator::global()->bounded(256));
+    WriteText(dir.filePath("src/noise.bin"), noise);
+    ASSERT_EQ(Run7zz({"a", "-tzip", "-mx=0", dir.filePath("n.zip"), dir.filePath("src/noise.bin")}), 0);
+
+    const auto context = Sync::Context::New();
+    context->Cancel();
+    Zipper zipper(dir.filePath("n.zip"), dir.filePath("out"), "zip");
+    zipper.setContext(context);
+    EXPECT_FALSE(zipper.uncompress());
+    EXPECT_FALSE(zipper.getErrorMessage().isEmpty());
+    EXPECT_FALSE(QFile::exists(dir.filePath("out/noise.bin")));
+}
+
 TEST(UtilsZip, CancelledCompressLeavesNoArchive)
 {
     QTemporaryDir dir;

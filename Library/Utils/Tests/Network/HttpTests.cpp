@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "HttpServer.h"
 #include "Utils/Http.h"
@@ -119,6 +121,28 @@ TEST_F(HttpTest, ReadUrlStallHitsTimeLimit)
     const auto body = Http::ReadUrl(server.Url("/stall"), {}, 1);
     EXPECT_FALSE(body);
     EXPECT_LT(clock.elapsed(), 5000);
+}
+
+TEST_F(HttpTest, ReadUrlEndsAtOnceWhenItsContextIsCancelled)
+{
+    server.Route("GET", "/stall", With(HttpReply::Mode::Stall, "", 10));
+    const auto context = Sync::Context::New();
+    std::thread cancel([&] {
+        // Once the request is in flight.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (server.RequestCount("/stall") == 0 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        context->Cancel();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    const auto body = Http::ReadUrl(context, server.Url("/stall"), {}, 60);
+    cancel.join();
+    EXPECT_FALSE(body);
+    EXPECT_LT(clock.elapsed(), 5000);
+    // A context cancelled before the call sends nothing.
+    EXPECT_FALSE(Http::ReadUrl(context, server.Url("/stall"), {}, 60));
+    EXPECT_EQ(server.RequestCount("/stall"), 1);
 }
 
 TEST_F(HttpTest, PostSendsJson)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Utils/Sync/Context.h"
 #include "Utils/UtilsExport.h"
 
 #include <QString>
@@ -15,6 +16,9 @@ public:
     Zipper(const QString& archive, const QString& folder, const QString& format);
 
     void setProgressCallback(std::function<void(int percent)> callback);
+    // Cancelling `context` ends the unpacking as a failure and leaves the
+    // folder as it was.
+    void setContext(Sync::Context::Type context);
 
     // True on success; otherwise getErrorMessage() tells why.
     bool uncompress();
@@ -26,4 +30,5 @@ private:
     QString format_;
     QString error_;
     std::function<void(int)> progress_;
+    Sync::Context::Type context_;
 };

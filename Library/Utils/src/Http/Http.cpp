@@ -97,7 +97,14 @@ bool RedirectAllowed(const QUrl& from, const QUrl& to)
 
 std::expected<QByteArray, QString> ReadUrl(const QString& url, const Headers& headers, int timeoutSeconds)
 {
+    return ReadUrl(nullptr, url, headers, timeoutSeconds);
+}
+
+std::expected<QByteArray, QString> ReadUrl(const Sync::Context::Type& context, const QString& url,
+                                           const Headers& headers, int timeoutSeconds)
+{
     Net::Transfer transfer;
+    transfer.context = context;
     for (auto it = headers.cbegin(); it != headers.cend(); ++it)
         transfer.headers.append(it.key().toUtf8() + ": " + it.value().toUtf8());
     return Fetch(transfer, url, timeoutSeconds);

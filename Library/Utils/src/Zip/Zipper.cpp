@@ -16,6 +16,11 @@ void Zipper::setProgressCallback(std::function<void(int)> callback)
     progress_ = std::move(callback);
 }
 
+void Zipper::setContext(Sync::Context::Type context)
+{
+    context_ = std::move(context);
+}
+
 bool Zipper::uncompress()
 {
     error_.clear();
@@ -32,7 +37,7 @@ bool Zipper::uncompress()
         }
     });
     // Both formats are read whatever the name says: the content decides.
-    auto result = Zip::Detail::Extract(nullptr, archive_, folder_, reporter, 0);
+    auto result = Zip::Detail::Extract(context_, archive_, folder_, reporter, 0);
     if (!result) {
         error_ = result.error();
         return false;

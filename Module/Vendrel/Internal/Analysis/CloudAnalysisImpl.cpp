@@ -12,6 +12,7 @@
 #include <Platform/Paths.h>
 #include <Utils/FileSystem.h>
 
+#include "Common/ModuleLife.h"
 #include "Model/TaskFiles.h"
 #include "Model/TaskUpload.h"
 #include "Upload/UploadImpl.h"
@@ -122,7 +123,11 @@ void CloudAnalysisImpl::Upload(const QString& dir, pb::AppType appType, const QS
             update(task);
         }
     });
+    // The job's transfers end with the module, as the queue's jobs do.
+    const auto& life = ModuleLife::Context();
+    const auto ending = life->AddCancelHandler([&job] { job.Retire(); });
     job.Exec();
+    life->RemoveCancelHandler(ending);
 }
 
 void CloudAnalysisImpl::SetResultDir(QString) {}

@@ -20,6 +20,7 @@
 #include <glog/logging.h>
 
 #include "Common/AppFolder.h"
+#include "Common/ModuleLife.h"
 #include "Common/VendrelTiming.h"
 
 namespace ScriptUpdate {
@@ -105,7 +106,7 @@ std::optional<std::pair<QString, QString>> GetUpdateInfo(const QString& app)
     }
     const QString query =
         *base + QStringLiteral("/api/client/script?ver=%1&app=%2").arg(ScriptVersion(app)).arg(app);
-    const auto reply = Http::ReadUrl(query, {}, VendrelTiming::Get().scriptQuerySeconds);
+    const auto reply = Http::ReadUrl(ModuleLife::Context(), query, {}, VendrelTiming::Get().scriptQuerySeconds);
     if (!reply) {
         LOG(ERROR) << "检查更新失败" << Utf8(app) << ": " << Utf8(reply.error());
         return std::nullopt;
@@ -158,7 +159,8 @@ std::expected<QString, QString> Update(const UpdateList& list, const Progress& p
         }
     }
 
-    const auto context = Sync::Context::New();
+    // Ends with the module.
+    const auto context = Sync::Context::New(ModuleLife::Context());
     const auto downloaded = Http::Download(context, downloads, [&progress](const Sync::Speed::Type& speed) {
         LogProgress("下载更新包", speed);
         progress(QStringLiteral("下载更新包"), speed);

@@ -62,5 +62,14 @@ struct VendrelTiming : Utils::Timing<VendrelTiming> {
     std::chrono::milliseconds pluginUpdateInterval{std::chrono::hours(2)};
     int scriptQuerySeconds = 30;
 
+    // The module teardown cancels the module's work, then waits for the
+    // asset-sync loop at most this long; a loop still running then is logged
+    // and left (it reaches nothing but the session, which is never destroyed).
+    // The whole teardown is expected within it too.
+    std::chrono::milliseconds teardownLimit{2000};
+    // How often a wait that nothing can wake (the channel's state while
+    // connecting) looks whether the module is ending.
+    std::chrono::milliseconds teardownPoll{50};
+
     UTILS_TIMING_STORE(VendrelTiming);
 };

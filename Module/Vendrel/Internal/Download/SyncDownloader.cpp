@@ -303,6 +303,8 @@ void SyncDownloader::UnzipImpl(const Package& pkg, const std::string& zipPath, c
     if (current->IsCancelled())
         return;
     Zipper zipper(FromUtf8(zipPath), FromUtf8(pkg->save_dir()), "zip");
+    // A stop ends a long unpacking too, leaving the folder as it was.
+    zipper.setContext(current);
     const std::string slaveId = pkg->slave_id();
     zipper.setProgressCallback([slaveId](int percent) { Progress(slaveId, percent, 0, "", "解压缩"); });
     if (zipper.uncompress()) {

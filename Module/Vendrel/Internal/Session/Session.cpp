@@ -13,6 +13,7 @@
 #include <Utils/Http.h>
 #include <Utils/MachineId.h>
 
+#include "Common/ModuleLife.h"
 #include "Common/VendrelTiming.h"
 #include "Controller/Controller.h"
 #include "Session/PasswordHash.h"
@@ -94,11 +95,28 @@ bool Session::ConnectTo(const std::string& target)
         if (now >= limit)
             return false;
         const auto window = std::min<std::chrono::system_clock::time_point>(now + timing.connectWindow, limit);
-        if (!channel->WaitForStateChange(state, window))
+        if (!WaitForChange(*channel, state, window))
             return false;
         state = channel->GetState(true);
     }
     return true;
+}
+
+bool Session::WaitForChange(grpc::Channel& channel, grpc_connectivity_state state,
+                            std::chrono::system_clock::time_point until)
+{
+    // Nothing wakes the wait: it is cut into short slices, so that the
+    // module's end ends it too.
+    const auto slice = VendrelTiming::Get().teardownPoll;
+    for (;;) {
+        if (ModuleLife::Ended())
+            return false;
+        const auto now = std::chrono::system_clock::now();
+        if (now >= until)
+            return false;
+        if (channel.WaitForStateChange(state, std::min<std::chrono::system_clock::time_point>(now + slice, until)))
+            return true;
+    }
 }
 
 void Session::Connect()
@@ -109,7 +127,8 @@ void Session::Connect()
     LOG(ERROR) << "BS连接失败 " << target;
 
     const QString url = ServiceSettings::FallbackConfigUrl();
-    const auto body = Http::ReadUrl(url, Http::Headers(), VendrelTiming::Get().configFetchSeconds);
+    const auto body =
+        Http::ReadUrl(ModuleLife::Context(), url, Http::Headers(), VendrelTiming::Get().configFetchSeconds);
     if (!body) {
         LOG(ERROR) << "读取url失败 " << url.toStdString() << " " << body.error().toStdString();
         return;
@@ -140,6 +159,7 @@ bs::LoginResp Session::Login(const bs::LoginReq& request)
     bs::LoginResp reply;
     grpc::ClientContext context;
     SetDeadline(&context, VendrelTiming::Get().loginDeadline);
+    const CallCancel cancel(&context);
     const auto stub = StubSnapshot();
     const grpc::Status status = stub ? stub->Login(&context, login, &reply) : NotConnected();
     if (!status.ok()) {

@@ -18,6 +18,7 @@
 #include <grpcpp/client_context.h>
 
 #include "Common/VendrelTiming.h"
+#include "Session/CallCancel.h"
 #include "bs_proto.grpc.pb.h"
 #include "bs_proto.pb.h"
 #include "pb.pb.h"
@@ -69,6 +70,7 @@ public:
 
     // One call of `method` with the session's token put into `request` and
     // the module's call deadline; the transport-failure reply on failure.
+    // Every call ends with the module (CallCancel).
     template <class Req, class Resp>
     Resp Call(grpc::Status (bs::BS::Stub::*method)(grpc::ClientContext*, const Req&, Resp*), Req request);
 
@@ -78,8 +80,10 @@ public:
     int SyncAsset();
     // Wakes the loop for a pass now (or right after the pass that runs).
     void SyncAssetNow();
-    // Stops the loop, cancelling the call in flight, and waits for its end.
-    void StopSyncAsset();
+    // Stops the loop, cancelling the call in flight, and waits for its end:
+    // without a limit as a sign-out does, or at most `limit` (the module
+    // teardown, which cannot wait behind the wait box).
+    void StopSyncAsset(std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
     // Splits the task map into the four task lists and emits them.
     void NotifyTaskChanged();
@@ -133,11 +137,16 @@ private:
     static void MarkTransportFailure(pb::BasicResp* basic, const grpc::Status& status);
     static grpc::Status NotConnected();
     bool ConnectTo(const std::string& target);
+    // Waits until the channel leaves `state`; false at `until` or once the
+    // module is ending.
+    static bool WaitForChange(grpc::Channel& channel, grpc_connectivity_state state,
+                              std::chrono::system_clock::time_point until);
     void FillRenderConfig(const bs::FindRenderConfigResp& reply);
     template <class Resp>
     void RefreshRenderEnvs(const Resp& reply);
     void SyncAssetLoop(int firstWait);
-    void StopLoop();
+    // True when the loop has ended by `deadline` (none: no limit).
+    bool StopLoop(std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
     void SetTaskUseNodeNumber(const std::string& taskId, int number);
     void RerenderTask(const bs::RerenderTaskReq& request);
 
@@ -151,6 +160,7 @@ Resp Session::Call(grpc::Status (bs::BS::Stub::*method)(grpc::ClientContext*, co
     Resp reply;
     grpc::ClientContext context;
     SetDeadline(&context, VendrelTiming::Get().callDeadline);
+    const CallCancel cancel(&context);
     const auto stub = StubSnapshot();
     const grpc::Status status = stub ? ((*stub).*method)(&context, request, &reply) : NotConnected();
     if (!status.ok())

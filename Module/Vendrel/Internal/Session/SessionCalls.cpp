@@ -198,6 +198,7 @@ bs::FindTaskUploadConfigResp Session::FindTaskUploadConfig(const QString& taskId
     bs::FindTaskUploadConfigResp reply;
     grpc::ClientContext context;
     SetDeadline(&context, VendrelTiming::Get().callDeadline);
+    const CallCancel cancel(&context);
     const auto stub = StubSnapshot();
     const grpc::Status status = stub ? stub->FindTaskUploadConfig(&context, request, &reply) : NotConnected();
     if (!status.ok()) {

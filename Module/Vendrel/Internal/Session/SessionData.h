@@ -44,7 +44,7 @@ struct Session::Data {
     QList<bs::FindRenderConfigResp_ProjectGroup> projectGroupList;
 
     // Sync loop. Start and stop take `syncControl` in turn, so one loop runs.
-    std::mutex syncControl;
+    std::timed_mutex syncControl;
     std::future<void> syncFuture;
     std::mutex syncMutex;
     std::condition_variable syncCond;

@@ -1,6 +1,7 @@
 // Session: the asset-sync loop that keeps user and tasks in step.
 #include <glog/logging.h>
 
+#include "Common/ModuleLife.h"
 #include "Common/VendrelTiming.h"
 #include "Controller/Controller.h"
 #include "Session/Session.h"
@@ -14,6 +15,9 @@ const char kOfflineReason[] = "网络状态不佳，请重新登录。";
 
 void Session::StartSyncAsset()
 {
+    // The module is ending: no loop may start that nothing would stop.
+    if (ModuleLife::Ended())
+        return;
     std::lock_guard control(data->syncControl);
     // A loop of the previous session (still ending after going offline, or
     // never stopped) ends first, so exactly one loop runs.
@@ -26,6 +30,10 @@ void Session::StartSyncAsset()
     }
     data->syncFailureTimes = 0;
     const int firstWait = SyncAsset();
+    // The teardown may have come during the first pass, and found no loop to
+    // stop.
+    if (ModuleLife::Ended())
+        return;
     data->syncFuture = std::async(std::launch::async, [this, firstWait]() { SyncAssetLoop(firstWait); });
 }
 
@@ -39,7 +47,7 @@ void Session::SyncAssetLoop(int wait)
                 data->syncCond.wait_until(lock, until, [this]() { return data->syncStop || data->syncPending; });
             }
             data->syncPending = false;
-            if (data->syncStop) {
+            if (data->syncStop || ModuleLife::Ended()) {
                 LOG(INFO) << "同步资产线程已退出";
                 return;
             }
@@ -63,6 +71,7 @@ int Session::SyncAsset()
 
     auto context = std::make_shared<grpc::ClientContext>();
     SetDeadline(context.get(), timing.syncDeadline);
+    const CallCancel cancel(context.get());
     {
         // A stop that came first leaves nothing to call.
         std::lock_guard lock(data->syncMutex);
@@ -76,9 +85,10 @@ int Session::SyncAsset()
     {
         std::lock_guard lock(data->syncMutex);
         data->syncCall.reset();
-        cancelled = data->syncStop && status.error_code() == grpc::StatusCode::CANCELLED;
+        cancelled = (data->syncStop || ModuleLife::Ended()) && status.error_code() == grpc::StatusCode::CANCELLED;
     }
-    // Cancelled by a stop: neither a failure nor a reason to go offline.
+    // Cancelled by a stop or by the module's end: neither a failure nor a
+    // reason to go offline.
     if (cancelled)
         return 1;
 
@@ -153,7 +163,7 @@ void Session::SyncAssetNow()
     data->syncCond.notify_all();
 }
 
-void Session::StopLoop()
+bool Session::StopLoop(std::optional<std::chrono::steady_clock::time_point> deadline)
 {
     {
         std::lock_guard lock(data->syncMutex);
@@ -162,11 +172,16 @@ void Session::StopLoop()
             data->syncCall->TryCancel();
         data->syncCond.notify_all();
     }
-    if (data->syncFuture.valid())
+    if (!data->syncFuture.valid())
+        return true;
+    if (!deadline) {
         data->syncFuture.wait();
+        return true;
+    }
+    return data->syncFuture.wait_until(*deadline) == std::future_status::ready;
 }
 
-void Session::StopSyncAsset()
+void Session::StopSyncAsset(std::optional<std::chrono::milliseconds> limit)
 {
     {
         std::lock_guard lock(data->syncMutex);
@@ -183,8 +198,20 @@ void Session::StopSyncAsset()
         data->syncCond.notify_all();
     }
     {
-        std::lock_guard control(data->syncControl);
-        StopLoop();
+        // A start holds the control lock for its first pass, whose call the
+        // cancel above (or the module's end) cuts short.
+        std::optional<std::chrono::steady_clock::time_point> deadline;
+        std::unique_lock control(data->syncControl, std::defer_lock);
+        if (limit) {
+            deadline = std::chrono::steady_clock::now() + *limit;
+            control.try_lock_until(*deadline);
+        } else {
+            control.lock();
+        }
+        if (!control.owns_lock() || !StopLoop(deadline)) {
+            LOG(ERROR) << "Session::StopSyncAsset 同步资产线程未在时限内退出";
+            return;
+        }
     }
     {
         std::lock_guard lock(data->mutex);

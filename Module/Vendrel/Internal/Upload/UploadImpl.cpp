@@ -4,7 +4,6 @@
 #include <QVariantMap>
 
 #include <exception>
-#include <thread>
 
 #include <glog/logging.h>
 
@@ -12,6 +11,7 @@
 #include <Utils/FileSystem.h>
 #include <Utils/Sync/GlobalSpeedCalculator.h>
 
+#include "Common/ModuleLife.h"
 #include "Common/TaskFolders.h"
 #include "Common/VendrelTiming.h"
 #include "Model/TaskFiles.h"
@@ -333,10 +333,11 @@ std::expected<void, QString> UploadImpl::NotifyUploadSucceed()
     const auto pause = VendrelTiming::Get().uploadNotifyRetryPause;
     std::string message;
     for (int attempt = 1; attempt <= kServiceAttempts; ++attempt) {
-        // Pauses do not end the announcement; a later job for the row does.
+        // Pauses and cancels do not end the announcement; a later job for
+        // the row does, and so does the module's end.
         {
             auto lock = task->Lock();
-            if (retired)
+            if (retired || ModuleLife::Ended())
                 return std::unexpected(QString(kCancelled));
         }
         const bs::NotifyTaskUploadSucceedResp reply = Session::Instance()->NotifyTaskUploadSucceed(taskId);
@@ -344,7 +345,9 @@ std::expected<void, QString> UploadImpl::NotifyUploadSucceed()
             return {};
         message = reply.basic().msg();
         LOG(ERROR) << "通知上传成功失败 第" << attempt << "次 " << message;
-        std::this_thread::sleep_for(pause);
+        // Only the module's end wakes the pause: the job's own context is
+        // cancelled by a pause or a cancel of the row, too.
+        ModuleLife::Context()->SleepUnlessCancelled(pause);
     }
     return std::unexpected(FromUtf8(message));
 }

@@ -7,11 +7,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <set>
+#include <vector>
 
+#include "Common/VendrelTiming.h"
 #include "Controller/Controller.h"
+#include "FakeGrpc/BasicReply.h"
 #include "HttpServer.h"
 #include "Upload/Uploader.h"
 #include "UploadTestKit.h"
@@ -229,6 +233,41 @@ TEST_F(UploadQueue, CancelOfQueuedRunningAndPausedUploads)
     EXPECT_EQ(fake.CallCount("NotifyTaskUploadSucceed"), 1u);
     for (const auto& row : {queued, running, paused})
         EXPECT_NE(Status(row), 8);
+}
+
+// Once the objects are stored the task is announced, whatever the row says
+// meanwhile: neither a pause nor a cancel shortens the announcement's retry
+// pause or ends its attempts.
+TEST_F(UploadQueue, PauseOrCancelDuringTheAnnouncementLetsItFinish)
+{
+    constexpr auto kPause = std::chrono::milliseconds(300);
+    VendrelTiming timing = VendrelTiming::Get();
+    timing.uploadNotifyRetryPause = kPause;
+    VendrelTiming::Set(timing);
+    for (const bool cancel : {false, true}) {
+        fake.ClearCalls();
+        std::mutex mutex;
+        std::vector<std::chrono::steady_clock::time_point> attempts;
+        fake.SetHandler("NotifyTaskUploadSucceed", [&](const CallRecord&) {
+            std::lock_guard lock(mutex);
+            attempts.push_back(std::chrono::steady_clock::now());
+            return attempts.size() == 1
+                       ? Reply::Of(FakeGrpc::Refused<bs::NotifyTaskUploadSucceedResp>("稍后再试"))
+                       : Reply::Of(FakeGrpc::Accepted<bs::NotifyTaskUploadSucceedResp>());
+        });
+        const auto row = NewRow();
+        uploader->Push(row);
+        ASSERT_TRUE(fake.WaitForCalls("NotifyTaskUploadSucceed", 1, std::chrono::seconds(20))) << cancel;
+        if (cancel)
+            uploader->Delete(row->taskId, true);
+        else
+            uploader->Stop(row->taskId);
+        ASSERT_TRUE(WaitForStatus(row, 8)) << cancel;
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(attempts.size(), 2u) << cancel;
+        EXPECT_GE(attempts[1] - attempts[0], kPause) << cancel;
+        EXPECT_FALSE(row->Snapshot().stopped) << cancel;
+    }
 }
 
 TEST_F(UploadQueue, UpdatesReachReceiversOnTheGuiThread)
