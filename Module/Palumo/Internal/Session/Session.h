@@ -39,7 +39,10 @@ public:
     // Nodes.
     pb::ListNodesResp ListNodes(pb::OssArea region);
     pb::RunNodeResp RunNode(const pb::RunNodeReq& request);
-    void DestroyNode(const std::string& taskId);
+    // The actions below take their ids by value: their questions turn the
+    // event loop, and a node list or image list replaced meanwhile frees the
+    // record the caller's id came from. They act on the id asked about.
+    void DestroyNode(std::string taskId);
     void Recharge();
     // The recharge page's address for the current token (percent-encoded).
     QString RechargeUrl() const;
@@ -51,8 +54,8 @@ public:
     pb::CloudImageEnableResp CloudImageEnable();
     bool ConfirmEnableCloudImage();
     void EnableCloudImage();
-    void CreateImage(const std::string& taskId, pb::OssArea region);
-    void DeleteImage(const std::string& imageId);
+    void CreateImage(std::string taskId, pb::OssArea region);
+    void DeleteImage(std::string imageId);
 
     // Usage reports (blocking; any thread).
     void ReportDownloadSize(int64_t size);
@@ -77,8 +80,8 @@ private:
     void RequestStop();
     // RequestStop, then joins the loop (with `syncControl` held).
     void StopLoop();
-    void CreateImageImpl(const std::string& taskId, const std::string& title, pb::OssArea region);
-    void AskImageName(const std::string& taskId, pb::OssArea region);
+    void CreateImageImpl(std::string taskId, std::string title, pb::OssArea region);
+    void AskImageName(std::string taskId, pb::OssArea region);
     void SetUserRights(const pb::UserRights& rights);
     // One usage report: the call, its log lines, and the new rights.
     template <class Req, class Resp>

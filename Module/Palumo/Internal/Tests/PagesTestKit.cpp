@@ -115,7 +115,7 @@ void FakeRdpClient::RemoveFromPath()
     qputenv("PATH", TestKit::TestRoot().toUtf8() + "/no-programs");
 }
 
-void PalumoPagesTest::SetUp()
+void PalumoPagesBase::SetUp()
 {
     PalumoTest::SetUp();
     appFolder = TestKit::TestRoot() + "/app";
@@ -123,13 +123,13 @@ void PalumoPagesTest::SetUp()
     RemoteDesktopLaunch::SetAppFolder(appFolder);
 }
 
-void PalumoPagesTest::TearDown()
+void PalumoPagesBase::TearDown()
 {
     PalumoTest::TearDown();
     RemoteDesktopLaunch::SetAppFolder(QString());
 }
 
-void PalumoPagesTest::Feed(const std::vector<pb::TaskInfo>& append, const std::vector<pb::TaskInfo>& remove)
+void PalumoPagesBase::Feed(const std::vector<pb::TaskInfo>& append, const std::vector<pb::TaskInfo>& remove)
 {
     pb::ClientAssetResp reply;
     reply.mutable_basic()->set_ok(true);
@@ -153,7 +153,7 @@ QStringList PalumoPagesTest::Boxes(MessageBoxSink::Kind kind) const
     return shown;
 }
 
-void PalumoPagesTest::Screenshot(QWidget* widget, const QString& name)
+void PalumoPagesBase::Screenshot(QWidget* widget, const QString& name)
 {
     const QString dir = qEnvironmentVariable("DOCK_TEST_BINARY_DIR") + "/screenshots";
     QDir().mkpath(dir);
