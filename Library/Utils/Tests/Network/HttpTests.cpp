@@ -6,8 +6,10 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <future>
 
 #include "HttpServer.h"
+#include "Support/Wait.h"
 #include "Utils/Http.h"
 #include "Utils/Settings.h"
 
@@ -119,6 +121,26 @@ TEST_F(HttpTest, ReadUrlStallHitsTimeLimit)
     const auto body = Http::ReadUrl(server.Url("/stall"), {}, 1);
     EXPECT_FALSE(body);
     EXPECT_LT(clock.elapsed(), 5000);
+}
+
+TEST_F(HttpTest, CancellingTheContextEndsReadUrlAndPost)
+{
+    server.Route("GET", "/stall", With(HttpReply::Mode::Stall, "", 10));
+    server.Route("POST", "/stall", With(HttpReply::Mode::Stall, "", 10));
+    auto context = Sync::Context::New();
+    QElapsedTimer clock;
+    clock.start();
+    auto read = std::async(std::launch::async, [&]() { return Http::ReadUrl(context, server.Url("/stall"), {}, 30); });
+    auto post = std::async(std::launch::async, [&]() { return Http::Post(context, server.Url("/stall"), "{}", 30); });
+    ASSERT_TRUE(TestKit::WaitFor([&]() { return server.RequestCount("/stall") == 2; }));
+    context->Cancel();
+    const auto body = read.get();
+    const auto reply = post.get();
+    EXPECT_LT(clock.elapsed(), 5000);
+    ASSERT_FALSE(body);
+    ASSERT_FALSE(reply);
+    EXPECT_TRUE(body.error().contains("取消")) << body.error().toStdString();
+    EXPECT_TRUE(reply.error().contains("取消")) << reply.error().toStdString();
 }
 
 TEST_F(HttpTest, PostSendsJson)

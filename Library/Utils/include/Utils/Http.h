@@ -48,6 +48,12 @@ UTILS_EXPORT std::expected<QByteArray, QString> ReadUrl(const QString& url, cons
 UTILS_EXPORT std::expected<QByteArray, QString> Post(const QString& url, const QByteArray& body,
                                                      int timeoutSeconds = 30);
 
+// As ReadUrl and Post above; cancelling `context` ends the call with an error.
+UTILS_EXPORT std::expected<QByteArray, QString> ReadUrl(const Sync::Context::Type& context, const QString& url,
+                                                        const Headers& headers = {}, int timeoutSeconds = 30);
+UTILS_EXPORT std::expected<QByteArray, QString> Post(const Sync::Context::Type& context, const QString& url,
+                                                     const QByteArray& body, int timeoutSeconds = 30);
+
 // GET into `path` (folders created). The file appears only when the whole
 // body has arrived; a failure leaves an existing file at `path` untouched.
 // size: the expected size for progress, -1 when unknown. Cancelling the

@@ -97,7 +97,14 @@ bool RedirectAllowed(const QUrl& from, const QUrl& to)
 
 std::expected<QByteArray, QString> ReadUrl(const QString& url, const Headers& headers, int timeoutSeconds)
 {
+    return ReadUrl(nullptr, url, headers, timeoutSeconds);
+}
+
+std::expected<QByteArray, QString> ReadUrl(const Sync::Context::Type& context, const QString& url,
+                                           const Headers& headers, int timeoutSeconds)
+{
     Net::Transfer transfer;
+    transfer.context = context;
     for (auto it = headers.cbegin(); it != headers.cend(); ++it)
         transfer.headers.append(it.key().toUtf8() + ": " + it.value().toUtf8());
     return Fetch(transfer, url, timeoutSeconds);
@@ -105,7 +112,14 @@ std::expected<QByteArray, QString> ReadUrl(const QString& url, const Headers& he
 
 std::expected<QByteArray, QString> Post(const QString& url, const QByteArray& body, int timeoutSeconds)
 {
+    return Post(nullptr, url, body, timeoutSeconds);
+}
+
+std::expected<QByteArray, QString> Post(const Sync::Context::Type& context, const QString& url,
+                                        const QByteArray& body, int timeoutSeconds)
+{
     Net::Transfer transfer;
+    transfer.context = context;
     transfer.method = "POST";
     transfer.body = body;
     transfer.headers.append("Content-Type: application/json");
