@@ -3,9 +3,14 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include <chrono>
+
+#include <glog/logging.h>
+
 #include <StyleController.h>
 
 #include "Controller.h"
+#include "PalumoTiming.h"
 #include "Session/Session.h"
 #include "WgtPalumoLogin.h"
 #include "WgtPalumoMain.h"
@@ -14,12 +19,24 @@ namespace {
 
 QPointer<WgtPalumo> moduleWidget;
 
-// Runs while the application object still exists: the sync loop ends and is
-// joined first (it signals the widgets), then the widget goes.
+// Runs inside the application object's destructor, where no box can open:
+// the session stops calling and cancels its calls in flight, the pages stop
+// their workers and transfers, and all of it is waited for until one
+// deadline, never for a call's own (up to 30 s).
 void TearDown()
 {
-    Session::Instance()->Shutdown();
-    delete moduleWidget.data();
+    const auto deadline = std::chrono::steady_clock::now() + PalumoTiming::Get().teardownBound;
+    Session::Instance()->Shutdown(deadline);
+    WgtPalumo* widget = moduleWidget.data();
+    if (!widget)
+        return;
+    auto* main = widget->findChild<WgtPalumoMain*>();
+    if (main && !main->Stop(deadline)) {
+        // The pages' destructors would wait for what still runs.
+        LOG(WARNING) << "WgtPalumo teardown: page work still runs at the deadline; the module widget is left";
+        return;
+    }
+    delete widget;
 }
 
 } // namespace

@@ -23,6 +23,9 @@ struct PalumoTiming : Utils::Timing<PalumoTiming> {
     std::chrono::milliseconds rdpClientStart{30000};
     // The images page fetches its list at least this often.
     std::chrono::milliseconds imageRefresh{120000};
+    // How long the module's teardown waits for its threads once it has
+    // cancelled their work; what still runs then is left behind.
+    std::chrono::milliseconds teardownBound{2000};
 
     UTILS_TIMING_STORE(PalumoTiming);
 };

@@ -60,6 +60,16 @@ WgtPalumoMain::~WgtPalumoMain()
     delete ui;
 }
 
+bool WgtPalumoMain::Stop(std::chrono::steady_clock::time_point deadline)
+{
+    bool ended = true;
+    for (WgtPalumoNetDisk* netDisk : ui->stackedWidget->findChildren<WgtPalumoNetDisk*>())
+        ended = netDisk->Stop(deadline) && ended;
+    for (WgtPalumoImage* images : ui->stackedWidget->findChildren<WgtPalumoImage*>())
+        ended = images->Stop(deadline) && ended;
+    return ended;
+}
+
 void WgtPalumoMain::SlotChangeMenu(int idx)
 {
     ui->stackedWidget->setCurrentIndex(idx);

@@ -3,6 +3,8 @@
 // the user bar and the node list, net disk and images pages.
 #include <QWidget>
 
+#include <chrono>
+
 namespace Ui {
 class WgtPalumoMain;
 }
@@ -14,6 +16,10 @@ class WgtPalumoMain : public QWidget
 public:
     explicit WgtPalumoMain(QWidget* parent);
     ~WgtPalumoMain() override;
+
+    // Stops the pages' workers and transfers, cancelling what they do, and
+    // waits for them until `deadline`; false when something still runs then.
+    bool Stop(std::chrono::steady_clock::time_point deadline);
 
 private slots:
     void SlotChangeMenu(int idx);

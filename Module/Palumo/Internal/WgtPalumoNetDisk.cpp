@@ -2,6 +2,8 @@
 
 #include <QGraphicsDropShadowEffect>
 
+#include <algorithm>
+
 #include <Utils/S3ObjectView.h>
 #include <Utils/S3TransferView.h>
 
@@ -39,6 +41,8 @@ WgtPalumoNetDisk::WgtPalumoNetDisk(QWidget* parent)
     connect(ui->btnClose, &QToolButton::clicked, this, &WgtPalumoNetDisk::SlotBtnPackUp);
     connect(controller, &Controller::SglRegionChanged, this, &WgtPalumoNetDisk::SlotUpdateForm);
     connect(controller, &Controller::SglUserRightsChanged, this, &WgtPalumoNetDisk::SlotUpdateInfo);
+    connect(controller, &Controller::SglLogout, this, &WgtPalumoNetDisk::ClearAccount);
+    connect(controller, &Controller::SglOffline, this, &WgtPalumoNetDisk::ClearAccount);
 
     ui->btnPackUp->setIcon(QIcon(":/Image/Palumo/PackUp.png"));
     ui->btnPackUp->hide();
@@ -47,6 +51,25 @@ WgtPalumoNetDisk::WgtPalumoNetDisk(QWidget* parent)
 WgtPalumoNetDisk::~WgtPalumoNetDisk()
 {
     delete ui;
+}
+
+bool WgtPalumoNetDisk::Stop(std::chrono::steady_clock::time_point deadline)
+{
+    ui->wgtView->Stop(std::chrono::milliseconds(0)); // cancelled at once, waited for below
+    const bool transfersEnded = transfer->Stop(deadline);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return ui->wgtView->Stop(std::max(left, std::chrono::milliseconds(0))) && transfersEnded;
+}
+
+void WgtPalumoNetDisk::ClearAccount()
+{
+    ui->wgtView->Clear();
+    // As before the first sign-in.
+    ui->wgtStorageProgress->SetProgress(0);
+    ui->labStorage->setText(tr("存储空间"));
+    ui->wgtNetFlowProgress->SetProgress(0);
+    ui->labNetFlow->setText(tr("下载流量"));
+    transfer->ClearAccount();
 }
 
 QString WgtPalumoNetDisk::FormatSize(int64_t bytes)

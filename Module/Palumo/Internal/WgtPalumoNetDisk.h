@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdint>
 
 class WgtPalumoTransfer;
@@ -23,6 +24,9 @@ public:
 
     // "1.50M", "-" for 0: bytes / 1024 as K, then steps of 1000 up to T.
     static QString FormatSize(int64_t bytes);
+    // Stops the browser's work and the transfer list, and waits for them
+    // until `deadline`; false when something still runs then (teardown).
+    bool Stop(std::chrono::steady_clock::time_point deadline);
 
 public slots:
     void SlotUpdateForm();
@@ -30,6 +34,10 @@ public slots:
     void SlotBtnPackUp();
 
 private:
+    // The account signed out or went offline: the listing, the gauges and
+    // the transfer list forget it.
+    void ClearAccount();
+
     Ui::WgtPalumoNetDisk* ui;
     // Owned by the module widget (its Qt parent).
     WgtPalumoTransfer* transfer;

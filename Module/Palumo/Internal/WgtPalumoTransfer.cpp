@@ -1,5 +1,7 @@
 #include "WgtPalumoTransfer.h"
 
+#include <algorithm>
+
 #include <glog/logging.h>
 
 #include <Utils/S3.h>
@@ -8,6 +10,7 @@
 #include "Controller.h"
 #include "OssAuth.h"
 #include "Session/Session.h"
+#include "ThreadName.h"
 #include "ui_WgtPalumoTransfer.h"
 
 WgtPalumoTransfer::WgtPalumoTransfer()
@@ -24,21 +27,51 @@ WgtPalumoTransfer::WgtPalumoTransfer()
     ui->wgtView->SetHasAuthCallback([](qint64 size) { return CheckDownloadQuota(size); });
     ui->wgtView->SetDownloadedCallback([](qint64 bytes) { Session::Instance()->ReportDownloadSize(bytes); });
     connect(ui->wgtView, &S3TransferView::SglUploaded, this, &WgtPalumoTransfer::QueueStorageUsed);
-    worker = std::async(std::launch::async, [this]() { StorageUsedWorker(); });
+    worker = std::async(std::launch::async, [this]() {
+        NameThisThread("PalumoStorage");
+        StorageUsedWorker();
+    });
 }
 
 WgtPalumoTransfer::~WgtPalumoTransfer()
 {
     // Without this the worker would wait for entries for ever and the
     // module's teardown with it.
+    RequestStop();
+    worker.wait();
+    delete ui;
+}
+
+void WgtPalumoTransfer::RequestStop()
+{
     {
         std::lock_guard lock(mutex);
         stop = true;
     }
     context->Cancel();
     condition.notify_all();
-    worker.wait();
-    delete ui;
+}
+
+bool WgtPalumoTransfer::Stop(std::chrono::steady_clock::time_point deadline)
+{
+    RequestStop();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const bool transfersEnded = ui->wgtView->Stop(std::max(left, std::chrono::milliseconds(0)));
+    return worker.wait_until(deadline) == std::future_status::ready && transfersEnded;
+}
+
+void WgtPalumoTransfer::ClearAccount()
+{
+    {
+        std::lock_guard lock(mutex);
+        queue.clear();
+    }
+    S3TransferView* view = ui->wgtView;
+    // A batch may be in its report to the service: that is waited for behind
+    // a wait box, never on the bare GUI thread.
+    if (!view->Stop(std::chrono::milliseconds(0)))
+        Controller::Instance()->ShowWait([view]() { view->Stop(); });
+    view->Clear();
 }
 
 S3TransferView* WgtPalumoTransfer::GetTransferView() const

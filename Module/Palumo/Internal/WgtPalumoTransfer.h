@@ -2,6 +2,7 @@
 // The transfer list of the net disk: runs its uploads and downloads within
 // the download quota, reports downloaded bytes, and has the storage used under
 // the customer's prefix measured and reported on a worker of its own.
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <expected>
@@ -52,9 +53,17 @@ public:
     static std::expected<void, QString> CheckDownloadQuota(qint64 size);
     // Replaces the measurement (tests hold one in flight with it).
     void SetMeasure(Measure replacement);
+    // Stops the transfers and the storage worker, cancelling what they do,
+    // and waits for them until `deadline`; false when something still runs
+    // then (module teardown).
+    bool Stop(std::chrono::steady_clock::time_point deadline);
+    // The account signed out or went offline: its transfers are stopped and
+    // leave the list, and its waiting storage reports are dropped.
+    void ClearAccount();
 
 private:
     void StorageUsedWorker();
+    void RequestStop();
 
     Ui::WgtPalumoTransfer* ui;
     std::list<std::shared_ptr<ReportStorageUsedEntry>> queue;

@@ -62,10 +62,12 @@ void WgtPalumoUserBar::SlotUserChanged(const std::shared_ptr<pb::UserInfo>& user
         ui->wgtUserIcon->update();
     });
     watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [user]() {
-        const auto body =
-            Http::ReadUrl(QString::fromUtf8(user->avatar().c_str()), Http::Headers(), PalumoTiming::Get().httpSeconds);
+        const auto body = Http::ReadUrl(Session::Instance()->HttpContext(), QString::fromUtf8(user->avatar().c_str()),
+                                        Http::Headers(), PalumoTiming::Get().httpSeconds);
         if (body)
             return *body;
+        if (Session::Instance()->HttpContext()->IsCancelled())
+            return QByteArray(); // the module is ending
         LOG(ERROR) << "用户头像下载失败" << user->avatar() << " " << body.error().toStdString();
         return QByteArray();
     }));

@@ -6,10 +6,10 @@
 #include <QTemporaryDir>
 
 #include <atomic>
-#include <chrono>
-#include <thread>
+#include <future>
 
 #include "HttpServer.h"
+#include "Support/Wait.h"
 #include "Utils/Http.h"
 #include "Utils/Settings.h"
 
@@ -123,26 +123,27 @@ TEST_F(HttpTest, ReadUrlStallHitsTimeLimit)
     EXPECT_LT(clock.elapsed(), 5000);
 }
 
-TEST_F(HttpTest, ReadUrlEndsAtOnceWhenItsContextIsCancelled)
+TEST_F(HttpTest, CancellingTheContextEndsReadUrlAndPost)
 {
     server.Route("GET", "/stall", With(HttpReply::Mode::Stall, "", 10));
-    const auto context = Sync::Context::New();
-    std::thread cancel([&] {
-        // Once the request is in flight.
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (server.RequestCount("/stall") == 0 && std::chrono::steady_clock::now() < limit)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        context->Cancel();
-    });
+    server.Route("POST", "/stall", With(HttpReply::Mode::Stall, "", 10));
+    auto context = Sync::Context::New();
     QElapsedTimer clock;
     clock.start();
-    const auto body = Http::ReadUrl(context, server.Url("/stall"), {}, 60);
-    cancel.join();
-    EXPECT_FALSE(body);
+    auto read = std::async(std::launch::async, [&]() { return Http::ReadUrl(context, server.Url("/stall"), {}, 30); });
+    auto post = std::async(std::launch::async, [&]() { return Http::Post(context, server.Url("/stall"), "{}", 30); });
+    ASSERT_TRUE(TestKit::WaitFor([&]() { return server.RequestCount("/stall") == 2; }));
+    context->Cancel();
+    const auto body = read.get();
+    const auto reply = post.get();
     EXPECT_LT(clock.elapsed(), 5000);
+    ASSERT_FALSE(body);
+    ASSERT_FALSE(reply);
+    EXPECT_TRUE(body.error().contains("取消")) << body.error().toStdString();
+    EXPECT_TRUE(reply.error().contains("取消")) << reply.error().toStdString();
     // A context cancelled before the call sends nothing.
-    EXPECT_FALSE(Http::ReadUrl(context, server.Url("/stall"), {}, 60));
-    EXPECT_EQ(server.RequestCount("/stall"), 1);
+    EXPECT_FALSE(Http::ReadUrl(context, server.Url("/stall"), {}, 30));
+    EXPECT_EQ(server.RequestCount("/stall"), 2);
 }
 
 TEST_F(HttpTest, PostSendsJson)

@@ -258,5 +258,25 @@ TEST_F(S3ObjectViewTest, WrongKeysShowThroughBtnErr)
     EXPECT_EQ(Rows(), QStringList({"b.txt"}));
 }
 
+TEST_F(S3ObjectViewTest, ClearForgetsTheLocationAndWhatItsWorkBringsLater)
+{
+    PutTree();
+    Show("u7/");
+    Select({"a"});
+    sink.AnswerPicker({dir.path()});
+    QSignalSpy download(view.get(), &S3ObjectView::SglNeedDownload);
+    // The folder is listed off the GUI thread; its answer arrives after the clear.
+    Part<QToolButton>("btnDownload")->click();
+    view->Clear();
+    EXPECT_EQ(table->rowCount(), 0);
+    EXPECT_TRUE(view->Location().isEmpty());
+    EXPECT_FALSE(Part<QToolButton>("btnRefresh")->isEnabled());
+    EXPECT_FALSE(Part<QToolButton>("btnUploadFile")->isEnabled());
+
+    Show("u8/");
+    EXPECT_EQ(Rows(), QStringList({"other.txt"}));
+    EXPECT_EQ(download.count(), 0) << "the request of the cleared location never comes";
+}
+
 } // namespace
 } // namespace S3ViewTest

@@ -137,5 +137,25 @@ TEST_F(S3TransferViewTest, DestroyingDuringATransferReturnsPromptly)
     EXPECT_LT(timer.elapsed(), 2000);
 }
 
+TEST_F(S3TransferViewTest, ClearStopsTheBatchesAndEmptiesTheList)
+{
+    const QString big = WriteFile("big.bin", QByteArray(48 << 20, 'b'));
+    QSignalSpy uploaded(&view, &S3TransferView::SglUploaded);
+    view.Upload(auth, bucket, "u7/", dir.path(), {big});
+    ASSERT_TRUE(WaitFor([&]() { return view.Cards()[0]->GetState() == State::Running; }));
+    QElapsedTimer timer;
+    timer.start();
+    view.Clear();
+    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_TRUE(view.Cards().isEmpty());
+
+    // Later batches run as before; the stopped one announces nothing.
+    view.Upload(auth, bucket, "u7/", dir.path(), {WriteFile("small.txt", "small")});
+    EXPECT_EQ(Ended()->GetState(), State::Done);
+    ASSERT_TRUE(WaitFor([&]() { return uploaded.count() == 1; }));
+    EXPECT_EQ(view.Cards().size(), 1);
+    EXPECT_FALSE(Keys("u7/").contains("u7/big.bin"));
+}
+
 } // namespace
 } // namespace S3ViewTest

@@ -50,13 +50,16 @@ UTILS_EXPORT std::expected<void, QString> CheckCodeSource(const QString& url);
 // body larger than the "Limits"/"HttpBodyMaxBytes" setting fails the call.
 UTILS_EXPORT std::expected<QByteArray, QString> ReadUrl(const QString& url, const Headers& headers = {},
                                                         int timeoutSeconds = 30);
-// As above; cancelling `context` ends the call at once with an error.
-UTILS_EXPORT std::expected<QByteArray, QString> ReadUrl(const Sync::Context::Type& context, const QString& url,
-                                                        const Headers& headers = {}, int timeoutSeconds = 30);
 
 // POST of a JSON body ("application/json"); the body of a 2xx reply.
 UTILS_EXPORT std::expected<QByteArray, QString> Post(const QString& url, const QByteArray& body,
                                                      int timeoutSeconds = 30);
+
+// As ReadUrl and Post above; cancelling `context` ends the call with an error.
+UTILS_EXPORT std::expected<QByteArray, QString> ReadUrl(const Sync::Context::Type& context, const QString& url,
+                                                        const Headers& headers = {}, int timeoutSeconds = 30);
+UTILS_EXPORT std::expected<QByteArray, QString> Post(const Sync::Context::Type& context, const QString& url,
+                                                     const QByteArray& body, int timeoutSeconds = 30);
 
 // GET into `path` (folders created). The file appears only when the whole
 // body has arrived; a failure leaves an existing file at `path` untouched.

@@ -73,5 +73,8 @@ UTILS_EXPORT std::expected<std::int64_t, std::string> PrefixSize(const Sync::Con
 
 UTILS_EXPORT std::expected<void, std::string> DeleteObject(const Auth::Type& auth, const std::string& bucket,
                                                            const std::string& key);
+// As above; cancelling `context` ends the call.
+UTILS_EXPORT std::expected<void, std::string> DeleteObject(const Sync::Context::Type& context, const Auth::Type& auth,
+                                                           const std::string& bucket, const std::string& key);
 
 } // namespace S3

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <chrono>
 #include <memory>
 
 #include "Utils/S3/Auth.h"
@@ -38,6 +39,13 @@ public:
     // Points the view at `prefix` of `bucket` and lists it. The view never
     // goes above `prefix`, nor deletes outside it.
     void UpdateData(const S3::Auth::Type& auth, const QString& bucket, const QString& prefix);
+    // Forgets the bucket, the location and the listing shown, and cancels the
+    // view's work in flight: nothing of it reaches the view any more, and
+    // nothing is asked for until the next UpdateData.
+    void Clear();
+    // Cancels the view's work and waits for it, at most `wait`; true when
+    // none runs any more.
+    bool Stop(std::chrono::milliseconds wait);
 
     QString FolderIcon() const { return folderIcon; }
     void SetFolderIcon(const QString& path);

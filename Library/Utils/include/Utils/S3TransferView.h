@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <chrono>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -41,6 +42,13 @@ public:
     // The cards, newest first.
     QList<S3TransferCard*> Cards() const;
 
+    // Cancels every batch and waits for them to end, at most `wait` (no
+    // limit when negative); true when none runs any more. Any thread.
+    bool Stop(std::chrono::milliseconds wait = std::chrono::milliseconds(-1));
+    // Stops every batch and removes every card; later batches run as
+    // before. GUI thread.
+    void Clear();
+
 public slots:
     // Saves each object (key -> size) under `folder`, at its path below
     // `prefix`. A key outside `prefix`, or one whose path would leave
@@ -65,7 +73,11 @@ private:
                    const QString& bucket, const QString& prefix, const QString& localFolder,
                    const QStringList& files);
 
+    // The parent of the batches' contexts, replaced by Clear.
+    Sync::Context::Type Root() const;
+
     QVBoxLayout* cardLayout = nullptr;
+    mutable std::mutex contextMutex;
     Sync::Context::Type context;
     std::unique_ptr<QThreadPool> pool;
     mutable std::mutex callbackMutex;

@@ -112,7 +112,14 @@ std::expected<QByteArray, QString> ReadUrl(const Sync::Context::Type& context, c
 
 std::expected<QByteArray, QString> Post(const QString& url, const QByteArray& body, int timeoutSeconds)
 {
+    return Post(nullptr, url, body, timeoutSeconds);
+}
+
+std::expected<QByteArray, QString> Post(const Sync::Context::Type& context, const QString& url,
+                                        const QByteArray& body, int timeoutSeconds)
+{
     Net::Transfer transfer;
+    transfer.context = context;
     transfer.method = "POST";
     transfer.body = body;
     transfer.headers.append("Content-Type: application/json");

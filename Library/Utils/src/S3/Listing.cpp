@@ -146,10 +146,17 @@ std::expected<std::int64_t, std::string> PrefixSize(const Sync::Context::Type& c
 std::expected<void, std::string> DeleteObject(const Auth::Type& auth, const std::string& bucket,
                                               const std::string& key)
 {
+    return DeleteObject(nullptr, auth, bucket, key);
+}
+
+std::expected<void, std::string> DeleteObject(const Sync::Context::Type& context, const Auth::Type& auth,
+                                              const std::string& bucket, const std::string& key)
+{
     if (!auth)
         return std::unexpected(Missing("删除对象失败"));
     auto easy = Net::NewEasy();
     S3Detail::Request request;
+    request.context = context;
     request.method = "DELETE";
     request.bucket = bucket;
     request.key = key;

@@ -8,6 +8,7 @@
 #include "PalumoTiming.h"
 #include "ServiceText.h"
 #include "Session/Session.h"
+#include "ThreadName.h"
 #include "ui_WgtPalumoImage.h"
 
 namespace {
@@ -29,7 +30,10 @@ WgtPalumoImage::WgtPalumoImage(QWidget* parent)
     connect(ui->btnOpen, &QToolButton::clicked, this, []() { Session::Instance()->EnableCloudImage(); });
     connect(controller, &Controller::SglUserRightsChanged, this, &WgtPalumoImage::SlotUserRightsChanged);
     connect(this, &WgtPalumoImage::SglUpdateListView, this, &WgtPalumoImage::SlotUpdateListView);
-    worker = std::async(std::launch::async, [this]() { WorkerLoop(); });
+    worker = std::async(std::launch::async, [this]() {
+        NameThisThread("PalumoImages");
+        WorkerLoop();
+    });
     connect(controller, &Controller::SglRegionChanged, this, [this]() {
         {
             std::lock_guard lock(mutex);
@@ -43,9 +47,18 @@ WgtPalumoImage::WgtPalumoImage(QWidget* parent)
         Wake();
     });
     connect(ui->leQuery, &QueryLineEdit::SglTextChanged, this, &WgtPalumoImage::SlotUpdateListView);
+    connect(controller, &Controller::SglLogout, this, &WgtPalumoImage::ClearAccount);
+    connect(controller, &Controller::SglOffline, this, &WgtPalumoImage::ClearAccount);
 }
 
 WgtPalumoImage::~WgtPalumoImage()
+{
+    RequestStop();
+    worker.wait();
+    delete ui;
+}
+
+void WgtPalumoImage::RequestStop()
 {
     {
         std::lock_guard lock(mutex);
@@ -54,8 +67,25 @@ WgtPalumoImage::~WgtPalumoImage()
             call->TryCancel();
     }
     condition.notify_all();
-    worker.wait();
-    delete ui;
+}
+
+bool WgtPalumoImage::Stop(std::chrono::steady_clock::time_point deadline)
+{
+    RequestStop();
+    return worker.wait_until(deadline) == std::future_status::ready;
+}
+
+void WgtPalumoImage::ClearAccount()
+{
+    {
+        std::lock_guard lock(mutex);
+        images.clear();
+        ++cleared;
+        if (call)
+            call->TryCancel();
+    }
+    ui->listWidget->clear();
+    ui->stackedWidget->setCurrentIndex(kListPage);
 }
 
 void WgtPalumoImage::Wake()
@@ -92,11 +122,13 @@ void WgtPalumoImage::Refresh()
         return;
     auto context = std::make_shared<grpc::ClientContext>();
     int wanted = 0;
+    std::uint64_t clearedBefore = 0;
     {
         std::lock_guard lock(mutex);
         if (stop)
             return;
         wanted = region;
+        clearedBefore = cleared;
         call = context;
     }
     const pb::ListImageResp reply =
@@ -104,7 +136,9 @@ void WgtPalumoImage::Refresh()
     {
         std::lock_guard lock(mutex);
         call.reset();
-        if (stop)
+        // Stopped, or the account or the module has gone meanwhile: nothing
+        // to show or to log.
+        if (stop || cleared != clearedBefore || session->Closed())
             return;
     }
     if (!reply.basic().ok()) {
@@ -120,7 +154,7 @@ void WgtPalumoImage::Refresh()
         std::lock_guard lock(mutex);
         // A list of a region or user left meanwhile is not shown; the change
         // has woken the worker for the new one.
-        if (region != wanted || session->GetUserId() != userId)
+        if (region != wanted || cleared != clearedBefore || session->GetUserId() != userId)
             return;
         images = list;
     }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QEvent>
+#include <QLabel>
 #include <QPainter>
 
 #include <Utils/ToolTip.h>
@@ -88,6 +89,18 @@ void WgtPalumoNodeCard::SetTask(std::shared_ptr<pb::TaskInfo> node)
     ui->labStatus->setText(statusText);
 }
 
+void WgtPalumoNodeCard::Clear()
+{
+    task.reset();
+    for (QLabel* label : {ui->labRegion, ui->labTitle, ui->labNodeType, ui->labIP, ui->labPassword, ui->labCreateTime,
+                          ui->labConsume, ui->labStatus})
+        label->clear();
+    ui->btnLogin->setEnabled(false);
+    ui->btnCreateImage->setEnabled(false);
+    statusColor.clear();
+    statusText.clear();
+}
+
 bool WgtPalumoNodeCard::IsChecked() const
 {
     return ui->checkBox->isChecked();
@@ -125,7 +138,7 @@ void WgtPalumoNodeCard::Copy(QWidget* button, const std::string& text)
 bool WgtPalumoNodeCard::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Paint) {
-        if (watched == ui->labStatus) {
+        if (watched == ui->labStatus && !statusColor.isEmpty()) {
             QPainter painter(ui->labStatus);
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setPen(Qt::NoPen);

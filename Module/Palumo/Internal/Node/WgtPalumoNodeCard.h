@@ -24,6 +24,8 @@ public:
 
     // Shows `node`; an empty pointer changes nothing.
     void SetTask(std::shared_ptr<pb::TaskInfo> node);
+    // Lets go of the node and empties the texts (the account signed out).
+    void Clear();
     bool IsChecked() const;
     void SetChecked(bool checked);
 

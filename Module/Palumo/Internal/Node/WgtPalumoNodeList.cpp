@@ -22,6 +22,8 @@ WgtPalumoNodeList::WgtPalumoNodeList(QWidget* parent)
     connect(ui->leQuery, &QueryLineEdit::SglTextChanged, this, &WgtPalumoNodeList::SlotUpdateForm);
     ui->btnBatchRDP->hide();
     connect(ui->btnBatchRDP, &QToolButton::clicked, this, &WgtPalumoNodeList::OpenChecked);
+    connect(Controller::Instance(), &Controller::SglLogout, this, &WgtPalumoNodeList::ClearAccount);
+    connect(Controller::Instance(), &Controller::SglOffline, this, &WgtPalumoNodeList::ClearAccount);
 }
 
 WgtPalumoNodeList::~WgtPalumoNodeList()
@@ -111,6 +113,20 @@ QList<int> WgtPalumoNodeList::GetCheckedRows() const
             rows << row;
     }
     return rows;
+}
+
+void WgtPalumoNodeList::ClearAccount()
+{
+    tasks.clear();
+    ticked.clear();
+    refilling = true;
+    for (int row = 0; row < ui->listWidget->count(); ++row) {
+        Card(row)->Clear();
+        Card(row)->SetChecked(false);
+        ui->listWidget->item(row)->setHidden(true);
+    }
+    refilling = false;
+    ui->btnBatchRDP->hide();
 }
 
 void WgtPalumoNodeList::OpenChecked()

@@ -37,6 +37,8 @@ private:
     WgtPalumoNodeCard* Card(int row) const;
     void CheckStateChanged(int row);
     void OpenChecked();
+    // The account signed out or went offline: no card shows its nodes.
+    void ClearAccount();
 
     Ui::WgtPalumoNodeList* ui;
     QList<std::shared_ptr<pb::TaskInfo>> tasks;

@@ -1,6 +1,8 @@
 // Session: construction, connection, and the read-only state.
 #include "Session/Session.h"
 
+#include <algorithm>
+
 #include <QHostAddress>
 #include <QHostInfo>
 
@@ -69,12 +71,29 @@ void Session::Connect()
     const auto window = PalumoTiming::Get().connectWindow;
     grpc_connectivity_state state = channel->GetState(true);
     while (state != GRPC_CHANNEL_READY) {
-        if (!channel->WaitForStateChange(state, std::chrono::system_clock::now() + window)) {
+        // Waited for in short slices, so that the module's end is seen soon.
+        const auto until = std::chrono::system_clock::now() + window;
+        bool changed = false;
+        while (!changed && !Closed() && std::chrono::system_clock::now() < until)
+            changed = channel->WaitForStateChange(
+                state, std::min(until, std::chrono::system_clock::now() + std::chrono::milliseconds(100)));
+        if (!changed) {
             LOG(ERROR) << "Palumo BS连接失败 " << target;
             return;
         }
         state = channel->GetState(true);
     }
+}
+
+Sync::Context::Type Session::HttpContext() const
+{
+    return data->http;
+}
+
+bool Session::Closed() const
+{
+    std::lock_guard lock(data->mutex);
+    return data->closed;
 }
 
 QString Session::GetRegionTitle(int ossArea) const
@@ -115,4 +134,19 @@ void Session::SetUserRights(const pb::UserRights& rights)
 {
     std::lock_guard lock(data->mutex);
     data->userRights = rights;
+}
+
+bool Session::SetUserRightsOf(std::uint64_t account, const pb::UserRights& rights)
+{
+    std::lock_guard lock(data->mutex);
+    if (data->account != account)
+        return false;
+    data->userRights = rights;
+    return true;
+}
+
+std::uint64_t Session::Account() const
+{
+    std::lock_guard lock(data->mutex);
+    return data->account;
 }

@@ -8,11 +8,14 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include <grpcpp/client_context.h>
 #include <grpcpp/support/status.h>
+
+#include <Utils/Sync/Context.h>
 
 #include "bs.grpc.pb.h"
 #include "bs.pb.h"
@@ -31,15 +34,26 @@ public:
 
     // Asset sync.
     void SyncAssetNow();
+    // Signs out: stops the loop and drops the account's nodes (announcing the
+    // empty list after the loop's last one).
     void StopSyncAsset();
     void NotifyTaskChanged();
-    // Stops and joins the sync loop without signing out (module teardown).
-    void Shutdown();
+    // The module's end: no call goes out any more, the calls in flight are
+    // cancelled and the sync loop stops. Waits for the loop until `deadline`;
+    // false when it has not ended by then (it is left to end on its own).
+    bool Shutdown(std::chrono::steady_clock::time_point deadline);
+    // The module's HTTP requests run under this context, which Shutdown cancels.
+    Sync::Context::Type HttpContext() const;
+    // True once Shutdown has begun: a failed call may be its cancellation.
+    bool Closed() const;
 
     // Nodes.
     pb::ListNodesResp ListNodes(pb::OssArea region);
     pb::RunNodeResp RunNode(const pb::RunNodeReq& request);
-    void DestroyNode(const std::string& taskId);
+    // The actions below take their ids by value: their questions turn the
+    // event loop, and a node list or image list replaced meanwhile frees the
+    // record the caller's id came from. They act on the id asked about.
+    void DestroyNode(std::string taskId);
     void Recharge();
     // The recharge page's address for the current token (percent-encoded).
     QString RechargeUrl() const;
@@ -51,8 +65,8 @@ public:
     pb::CloudImageEnableResp CloudImageEnable();
     bool ConfirmEnableCloudImage();
     void EnableCloudImage();
-    void CreateImage(const std::string& taskId, pb::OssArea region);
-    void DeleteImage(const std::string& imageId);
+    void CreateImage(std::string taskId, pb::OssArea region);
+    void DeleteImage(std::string imageId);
 
     // Usage reports (blocking; any thread).
     void ReportDownloadSize(int64_t size);
@@ -77,9 +91,14 @@ private:
     void RequestStop();
     // RequestStop, then joins the loop (with `syncControl` held).
     void StopLoop();
-    void CreateImageImpl(const std::string& taskId, const std::string& title, pb::OssArea region);
-    void AskImageName(const std::string& taskId, pb::OssArea region);
+    // Stops and joins the loop.
+    void StopSync();
+    std::uint64_t Account() const;
+    void CreateImageImpl(std::string taskId, std::string title, pb::OssArea region);
+    void AskImageName(std::string taskId, pb::OssArea region);
     void SetUserRights(const pb::UserRights& rights);
+    // As above, unless `account` has ended meanwhile; false then.
+    bool SetUserRightsOf(std::uint64_t account, const pb::UserRights& rights);
     // One usage report: the call, its log lines, and the new rights.
     template <class Req, class Resp>
     bool Report(const char* name, grpc::Status (pb::bs::Stub::*method)(grpc::ClientContext*, const Req&, Resp*),

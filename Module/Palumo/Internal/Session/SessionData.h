@@ -8,9 +8,11 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include <grpc/support/time.h>
@@ -32,9 +34,19 @@ struct Session::Data {
     QMap<int, pb::OssConfig> ossConfigs;
     pb::UserRights userRights;
     QMap<std::string, TaskInfoPtr> nodes;
+    // Changes with every sign-in and sign-out: what a call brings back for
+    // an account that has ended meanwhile is not applied.
+    std::uint64_t account = 0;
+    // The calls in flight, cancelled when the module ends; after that
+    // (`closed`) no call goes out any more.
+    std::set<grpc::ClientContext*> calls;
+    bool closed = false;
+    // Cancelled with the calls: the HTTP requests' context.
+    const Sync::Context::Type http = Sync::Context::New();
 
-    // Sync loop. Start and stop take `syncControl` in turn, so one loop runs.
-    std::mutex syncControl;
+    // Sync loop. Start and stop take `syncControl` in turn, so one loop runs;
+    // the module's teardown waits for it only until its deadline.
+    std::timed_mutex syncControl;
     std::future<void> syncFuture;
     std::mutex syncMutex;
     std::condition_variable syncCondition;
@@ -65,12 +77,22 @@ grpc::Status Session::Invoke(grpc::Status (pb::bs::Stub::*method)(grpc::ClientCo
     std::shared_ptr<pb::bs::Stub> stub;
     {
         std::lock_guard lock(data->mutex);
+        if (data->closed)
+            return grpc::Status(grpc::StatusCode::CANCELLED, "模块已退出");
         context->AddMetadata("token", data->token);
         stub = data->stub;
+        // Cancelled by the module's teardown even before it has started.
+        if (stub)
+            data->calls.insert(context);
     }
     if (!stub)
         return grpc::Status(grpc::StatusCode::UNAVAILABLE, "未连接服务器");
-    return ((*stub).*method)(context, request, reply);
+    const grpc::Status status = ((*stub).*method)(context, request, reply);
+    {
+        std::lock_guard lock(data->mutex);
+        data->calls.erase(context);
+    }
+    return status;
 }
 
 template <class Req, class Resp>

@@ -56,27 +56,26 @@ void Session::EnableCloudImage()
         });
 }
 
-void Session::AskImageName(const std::string& taskId, pb::OssArea region)
+void Session::AskImageName(std::string taskId, pb::OssArea region)
 {
     const auto name = MessageBox::GetInputData(Controller::Instance()->mainWidget.data(), "创建镜像", "输入镜像名称",
                                                "确定");
     if (!name)
         return;
-    CreateImageImpl(taskId, name->toUtf8().toStdString(), region);
+    CreateImageImpl(std::move(taskId), name->toUtf8().toStdString(), region);
 }
 
-void Session::CreateImage(const std::string& taskId, pb::OssArea region)
+void Session::CreateImage(std::string taskId, pb::OssArea region)
 {
     if (GetUserRights().cloudimageenabled()) {
-        AskImageName(taskId, region);
+        AskImageName(std::move(taskId), region);
         return;
     }
     if (!ConfirmEnableCloudImage())
         return;
-    const std::string id = taskId;
     Controller::Instance()->RunWithWait<pb::CloudImageEnableResp>(
         [this]() { return CloudImageEnable(); },
-        [this, id, region](pb::CloudImageEnableResp* reply) {
+        [this, id = std::move(taskId), region](pb::CloudImageEnableResp* reply) {
             if (!reply->basic().ok()) {
                 Controller::Instance()->ShowError("开通失败", ServiceText(reply->basic().msg()));
                 return;
@@ -88,10 +87,10 @@ void Session::CreateImage(const std::string& taskId, pb::OssArea region)
         });
 }
 
-void Session::CreateImageImpl(const std::string& taskId, const std::string& title, pb::OssArea region)
+void Session::CreateImageImpl(std::string taskId, std::string title, pb::OssArea region)
 {
     Controller::Instance()->RunWithWait<pb::CreateImageResp>(
-        [this, taskId, title]() {
+        [this, taskId = std::move(taskId), title = std::move(title)]() {
             pb::CreateImageReq request;
             request.set_userid(GetUserId());
             request.set_taskid(taskId);
@@ -106,14 +105,13 @@ void Session::CreateImageImpl(const std::string& taskId, const std::string& titl
         });
 }
 
-void Session::DeleteImage(const std::string& imageId)
+void Session::DeleteImage(std::string imageId)
 {
     Controller* controller = Controller::Instance();
     if (!controller->ShowQuestion("操作确认", "镜像删除后不可恢复，确定要删除吗？", "确定"))
         return;
-    const std::string id = imageId;
     controller->RunWithWait<pb::DeleteImageResp>(
-        [this, id]() {
+        [this, id = std::move(imageId)]() {
             pb::DeleteImageReq request;
             request.set_userid(GetUserId());
             request.set_imageid(id);

@@ -27,14 +27,13 @@ pb::RunNodeResp Session::RunNode(const pb::RunNodeReq& request)
     return reply;
 }
 
-void Session::DestroyNode(const std::string& taskId)
+void Session::DestroyNode(std::string taskId)
 {
     Controller* controller = Controller::Instance();
     if (!controller->ShowQuestion("操作确认", "销毁机器后不可恢复，确定要继续吗？", "确定"))
         return;
-    const std::string id = taskId;
     controller->RunWithWait<pb::DeleteNodeResp>(
-        [this, id]() {
+        [this, id = std::move(taskId)]() {
             pb::DeleteNodeReq request;
             request.set_userid(GetUserId());
             request.set_taskid(id);

@@ -10,6 +10,7 @@ bool Session::Report(const char* name,
                      grpc::Status (pb::bs::Stub::*method)(grpc::ClientContext*, const Req&, Resp*),
                      const Req& request)
 {
+    const std::uint64_t account = Account();
     Resp reply;
     const grpc::Status status = Invoke(method, request, &reply, PalumoTiming::Get().shortDeadline);
     if (!status.ok()) {
@@ -20,8 +21,12 @@ bool Session::Report(const char* name,
         LOG(ERROR) << name << " server_reply:" << reply.basic().msg();
         return false;
     }
-    // Replaced before the signal, so receivers read the new rights.
-    SetUserRights(reply.userrights());
+    // Replaced before the signal, so receivers read the new rights; rights
+    // of an account that has signed out meanwhile are not the next one's.
+    if (!SetUserRightsOf(account, reply.userrights())) {
+        LOG(INFO) << name << " reply of an earlier sign-in, rights kept";
+        return false;
+    }
     return true;
 }
 

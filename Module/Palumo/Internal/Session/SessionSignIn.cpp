@@ -50,7 +50,8 @@ QByteArray ScanBody(const QString& eventKey)
 // Posts `body` and reads the reply's "code", "msg" and "data".
 bool PostWechat(const QString& path, const QByteArray& body, QString& error, QVariantMap& result)
 {
-    const auto reply = Http::Post(ServiceSettings::WebApiBase() + path, body, PalumoTiming::Get().httpSeconds);
+    const auto reply = Http::Post(Session::Instance()->HttpContext(), ServiceSettings::WebApiBase() + path, body,
+                                  PalumoTiming::Get().httpSeconds);
     if (!reply) {
         error = reply.error();
         return false;
@@ -97,6 +98,7 @@ pb::SignInResp Session::SignIn(const pb::SignInReq& request)
         data->ossConfigs = configs;
         data->userRights = reply.userrights();
         data->nodes = nodes;
+        ++data->account;
     }
     emit Controller::Instance()->SglUserChanged(std::make_shared<pb::UserInfo>(asset.userasset().userinfo()));
     NotifyTaskChanged();

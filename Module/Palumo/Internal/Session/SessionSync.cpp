@@ -7,6 +7,7 @@
 
 #include "Controller.h"
 #include "Session/SessionData.h"
+#include "ThreadName.h"
 
 namespace {
 
@@ -25,12 +26,20 @@ void Session::StartSyncAsset()
     // ends before the stop flag is cleared, so exactly one loop runs.
     StopLoop();
     {
+        std::lock_guard lock(data->mutex);
+        if (data->closed)
+            return;
+    }
+    {
         std::lock_guard lock(data->syncMutex);
         data->syncStop = false;
         data->syncPending = false;
     }
     data->syncFailures = 0;
-    data->syncFuture = std::async(std::launch::async, [this]() { SyncAssetLoop(); });
+    data->syncFuture = std::async(std::launch::async, [this]() {
+        NameThisThread("PalumoSync");
+        SyncAssetLoop();
+    });
 }
 
 void Session::SyncAssetLoop()
@@ -167,18 +176,53 @@ void Session::StopLoop()
 void Session::StopSyncAsset()
 {
     LOG(INFO) << "Session::StopSyncAsset";
-    Shutdown();
+    StopSync();
     {
         std::lock_guard lock(data->mutex);
         data->userId = -1;
+        // The pages show nothing of the account that has gone.
+        data->nodes.clear();
+        ++data->account;
     }
+    // After the loop's last list, so it is the one that stays.
+    NotifyTaskChanged();
     LOG(INFO) << "Session::StopSyncAsset";
 }
 
-void Session::Shutdown()
+void Session::StopSync()
 {
     // Cancel first, so that a start holding the control lock is let go soon.
     RequestStop();
     std::lock_guard control(data->syncControl);
     StopLoop();
+}
+
+bool Session::Shutdown(std::chrono::steady_clock::time_point deadline)
+{
+    // The loop first, so that it takes its cancelled call for a stop.
+    RequestStop();
+    {
+        std::lock_guard lock(data->mutex);
+        data->closed = true;
+        for (grpc::ClientContext* call : data->calls)
+            call->TryCancel();
+    }
+    data->http->Cancel();
+    std::unique_lock control(data->syncControl, deadline);
+    if (!control.owns_lock()) {
+        LOG(WARNING) << "Session::Shutdown a sign-in still starts the sync loop";
+        return false;
+    }
+    // A loop started before the session closed sees this stop.
+    RequestStop();
+    if (!data->syncFuture.valid())
+        return true;
+    if (data->syncFuture.wait_until(deadline) != std::future_status::ready) {
+        LOG(WARNING) << "Session::Shutdown the sync loop has not ended; it is left to end on its own";
+        // Destroying its future would wait for the thread.
+        new std::future<void>(std::move(data->syncFuture));
+        return false;
+    }
+    data->syncFuture.get();
+    return true;
 }

@@ -121,7 +121,7 @@ void FakeRdpClient::RemoveFromPath()
     qputenv("PATH", TestKit::TestRoot().toUtf8() + "/no-programs");
 }
 
-void PalumoPagesTest::SetUp()
+void PalumoPagesBase::SetUp()
 {
     PalumoTest::SetUp();
     scratch = TestKit::TestRoot() + "/scratch";
@@ -129,14 +129,14 @@ void PalumoPagesTest::SetUp()
     RemoteDesktopLaunch::RemoveFolder();
 }
 
-void PalumoPagesTest::TearDown()
+void PalumoPagesBase::TearDown()
 {
     PalumoTest::TearDown();
     RemoteDesktopLaunch::RemoveFolder();
     QDir(scratch).removeRecursively();
 }
 
-void PalumoPagesTest::Feed(const std::vector<pb::TaskInfo>& append, const std::vector<pb::TaskInfo>& remove)
+void PalumoPagesBase::Feed(const std::vector<pb::TaskInfo>& append, const std::vector<pb::TaskInfo>& remove)
 {
     pb::ClientAssetResp reply;
     reply.mutable_basic()->set_ok(true);
@@ -160,7 +160,7 @@ QStringList PalumoPagesTest::Boxes(MessageBoxSink::Kind kind) const
     return shown;
 }
 
-void PalumoPagesTest::Screenshot(QWidget* widget, const QString& name)
+void PalumoPagesBase::Screenshot(QWidget* widget, const QString& name)
 {
     const QString dir = qEnvironmentVariable("DOCK_TEST_BINARY_DIR") + "/screenshots";
     QDir().mkpath(dir);

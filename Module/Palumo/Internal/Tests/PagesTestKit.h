@@ -55,21 +55,29 @@ private:
     QByteArray savedPath;
 };
 
-class PalumoPagesTest : public PalumoTest {
+// Pages with a scratch folder of their own; boxes
+// are real (drive them with TestKit::ModalDriver).
+class PalumoPagesBase : public PalumoTest {
 protected:
     void SetUp() override;
     void TearDown() override;
     // Sends the nodes through the next ClientAsset reply and waits for the
     // node list to arrive on the GUI thread.
     void Feed(const std::vector<pb::TaskInfo>& append, const std::vector<pb::TaskInfo>& remove = {});
-    // "title|text" of every box of `kind` shown so far.
-    QStringList Boxes(MessageBoxSink::Kind kind = MessageBoxSink::Kind::Error) const;
     // Saves `widget` under build/screenshots/<name>.png.
     static void Screenshot(QWidget* widget, const QString& name);
 
-    MessageBoxSink sink;
     // A private folder for a test's own files.
     QString scratch;
+};
+
+// As above, with every box going to a sink.
+class PalumoPagesTest : public PalumoPagesBase {
+protected:
+    // "title|text" of every box of `kind` shown so far.
+    QStringList Boxes(MessageBoxSink::Kind kind = MessageBoxSink::Kind::Error) const;
+
+    MessageBoxSink sink;
 };
 
 } // namespace PalumoTest

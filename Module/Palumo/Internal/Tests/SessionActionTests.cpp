@@ -3,6 +3,8 @@
 #include <QSignalSpy>
 #include <QThread>
 
+#include <future>
+
 #include <Utils/MessageBoxSink.h>
 #include <Utils/Settings.h>
 
@@ -333,6 +335,28 @@ TEST_F(SessionActions, UsageReports)
     session->ReportStorageUsed(pb::TENCENT_SHANGHAI, 100);
     Controller::Instance()->internalUser = false;
     EXPECT_EQ(fake.CallCount("UpdateUserRightsOss") + fake.CallCount("AddClientDownloadSize"), before);
+}
+
+TEST_F(SessionActions, AReportAnsweredAfterTheAccountChangedLeavesTheNewRights)
+{
+    pb::AddClientDownloadSizeResp late;
+    late.mutable_basic()->set_ok(true);
+    *late.mutable_userrights() = Rights(300);
+    fake.Push("AddClientDownloadSize", FakePalumo::Reply::Of(late, std::chrono::milliseconds(500)));
+    auto report = std::async(std::launch::async, [this]() { session->ReportDownloadSize(300); });
+    ASSERT_TRUE(fake.WaitForCalls("AddClientDownloadSize", 1, std::chrono::seconds(5)));
+
+    // Signed out, and another customer signs in while the report is under way.
+    session->StopSyncAsset();
+    pb::SignInResp other = SignInReply();
+    other.mutable_clientasset()->mutable_userasset()->mutable_userinfo()->set_id(8);
+    other.mutable_userrights()->set_clientdownloadsizequota(5000);
+    SignIn(other);
+    QSignalSpy changed(Controller::Instance(), &Controller::SglUserRightsChanged);
+    report.get();
+    EXPECT_EQ(session->GetUserRights().clientdownloadsizequota(), 5000);
+    EXPECT_EQ(session->GetUserRights().clientdownloadsize(), 0);
+    EXPECT_EQ(changed.count(), 0);
 }
 
 } // namespace

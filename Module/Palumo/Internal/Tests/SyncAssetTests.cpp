@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QThread>
 
+#include <future>
 #include <mutex>
 
 #include "Controller.h"
@@ -211,10 +212,32 @@ TEST_F(SessionSyncAsset, StopReturnsQuicklyDuringAWaitAndAHangingCall)
     session->SyncAssetNow();
     ASSERT_TRUE(fake.WaitForCalls("ClientAsset", 1, std::chrono::seconds(2)));
     clock.restart();
-    session->Shutdown();
+    EXPECT_TRUE(session->Shutdown(std::chrono::steady_clock::now() + std::chrono::seconds(2)));
     EXPECT_LT(clock.elapsed(), 1000) << "teardown during a hanging call";
     QCoreApplication::processEvents();
     EXPECT_TRUE(offline.isEmpty()) << "a cancelled call is no failure";
+}
+
+TEST_F(SessionSyncAsset, ShutdownCancelsTheCallsInFlightAndSendsNoMore)
+{
+    PalumoTiming timing = PalumoTiming::Get();
+    timing.callDeadline = std::chrono::seconds(30);
+    PalumoTiming::Set(timing);
+    SignIn();
+    fake.Push("ListNodes", FakePalumo::Reply::Of(pb::ListNodesResp(), std::chrono::seconds(20)));
+    auto listed = std::async(std::launch::async, [this]() { return session->ListNodes(pb::TENCENT_SHANGHAI); });
+    ASSERT_TRUE(fake.WaitForCalls("ListNodes", 1, std::chrono::seconds(5)));
+
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(session->Shutdown(std::chrono::steady_clock::now() + std::chrono::seconds(2)));
+    ASSERT_EQ(listed.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_FALSE(listed.get().basic().ok());
+
+    const pb::ListNodesResp after = session->ListNodes(pb::TENCENT_SHANGHAI);
+    EXPECT_FALSE(after.basic().ok());
+    EXPECT_EQ(fake.CallCount("ListNodes"), 1u) << "nothing goes out after the end";
 }
 
 TEST_F(SessionSyncAsset, SignInRightAfterGoingOfflineRunsOneLoop)

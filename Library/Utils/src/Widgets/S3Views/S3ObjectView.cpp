@@ -12,6 +12,10 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 #include "Utils/FilePicker.h"
 #include "Utils/MessageBox.h"
 #include "Utils/S3.h"
@@ -139,6 +143,29 @@ void S3ObjectView::UpdateData(const S3::Auth::Type& newAuth, const QString& newB
     lastError.clear();
     btnErr->hide();
     Enter(rootPrefix);
+}
+
+void S3ObjectView::Clear()
+{
+    context->Cancel();
+    context = Sync::Context::New();
+    listingContext.reset();
+    ++listing;
+    auth.reset();
+    bucket.clear();
+    rootPrefix.clear();
+    location.clear();
+    lastError.clear();
+    btnErr->hide();
+    lePath->setText("/");
+    tableWidget->setRowCount(0);
+    UpdateButtons();
+}
+
+bool S3ObjectView::Stop(std::chrono::milliseconds wait)
+{
+    context->Cancel();
+    return pool->waitForDone(int(std::clamp<std::int64_t>(wait.count(), 0, INT_MAX)));
 }
 
 void S3ObjectView::SetFolderIcon(const QString& path)
@@ -323,6 +350,9 @@ void S3ObjectView::OnDownload()
         if (work->IsCancelled())
             return;
         QMetaObject::invokeMethod(this, [=, this]() {
+            // Cleared meanwhile: the request belongs to what went.
+            if (work->IsCancelled())
+                return;
             if (!error.isEmpty())
                 ShowError(error);
             else if (!objects.isEmpty())
@@ -361,7 +391,7 @@ void S3ObjectView::OnDelete()
             // Nothing outside the view's own prefix is ever deleted.
             if (!key.startsWith(root) || key.size() == root.size())
                 continue;
-            auto removed = S3::DeleteObject(auth, bucket, key.toStdString());
+            auto removed = S3::DeleteObject(work, auth, bucket, key.toStdString());
             if (!removed)
                 error = QString::fromStdString(removed.error());
             else
@@ -369,7 +399,9 @@ void S3ObjectView::OnDelete()
         }
         if (work->IsCancelled())
             return;
-        QMetaObject::invokeMethod(this, [this, error, deleted]() {
+        QMetaObject::invokeMethod(this, [this, work, error, deleted]() {
+            if (work->IsCancelled())
+                return;
             if (!error.isEmpty())
                 ShowError(error);
             if (deleted > 0)

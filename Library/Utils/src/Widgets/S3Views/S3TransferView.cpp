@@ -6,6 +6,10 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 #include "Utils/S3.h"
 #include "Utils/S3TransferCard.h"
 #include "Widgets/S3Views/TransferPaths.h"
@@ -62,6 +66,30 @@ void S3TransferView::SetDownloadedCallback(DownloadedCallback callback)
     downloaded = std::move(callback);
 }
 
+Sync::Context::Type S3TransferView::Root() const
+{
+    std::lock_guard lock(contextMutex);
+    return context;
+}
+
+bool S3TransferView::Stop(std::chrono::milliseconds wait)
+{
+    Root()->Cancel();
+    return pool->waitForDone(wait.count() < 0 ? -1 : int(std::min<std::int64_t>(wait.count(), INT_MAX)));
+}
+
+void S3TransferView::Clear()
+{
+    // The batches post to their cards, so they end before the cards go.
+    Stop();
+    for (S3TransferCard* card : Cards()) {
+        cardLayout->removeWidget(card);
+        delete card;
+    }
+    std::lock_guard lock(contextMutex);
+    context = Sync::Context::New();
+}
+
 QList<S3TransferCard*> S3TransferView::Cards() const
 {
     QList<S3TransferCard*> cards;
@@ -86,7 +114,7 @@ void S3TransferView::Download(const S3::Auth::Type& auth, const QString& bucket,
         return;
     const QString first = objects.firstKey().section('/', -1, -1, QString::SectionSkipEmpty);
     S3TransferCard* card = AddCard(S3Views::BatchTitle("下载", first, objects.size()));
-    auto batch = Sync::Context::New(context);
+    auto batch = Sync::Context::New(Root());
     QtConcurrent::run(pool.get(), [=, this]() { RunDownload(card, batch, auth, bucket, prefix, objects, folder); });
 }
 
@@ -96,7 +124,7 @@ void S3TransferView::Upload(const S3::Auth::Type& auth, const QString& bucket, c
     if (files.isEmpty())
         return;
     S3TransferCard* card = AddCard(S3Views::BatchTitle("上传", QFileInfo(files.first()).fileName(), files.size()));
-    auto batch = Sync::Context::New(context);
+    auto batch = Sync::Context::New(Root());
     QtConcurrent::run(pool.get(), [=, this]() { RunUpload(card, batch, auth, bucket, prefix, localFolder, files); });
 }
 
