@@ -114,9 +114,6 @@ Zipper::Zipper(const QString& archivePath, const QString& path, const QString& f
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("LC_ALL", "C.UTF-8");
     process.setProcessEnvironment(environment);
-    if (QCoreApplication::instance())
-        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &Zipper::kill,
-                Qt::DirectConnection);
     connect(&process, &QProcess::readyReadStandardOutput, this, &Zipper::readOutput);
 }
 

@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "Common/teardown.h"
+
 class Zipper : public QObject {
 public:
     // format: "zip" or "7z" for compress(); extract() ignores it.
@@ -33,6 +35,7 @@ public:
     // Re-adds the entries the last test reported damaged.
     void repairZip();
     // Ends the running 7-Zip and lets no further run start; from any thread.
+    // The module's teardown calls it for every live Zipper.
     void kill();
     std::string errorString() const;
 
@@ -91,4 +94,6 @@ private:
     // OstrickTiming::stopCheck and kills its own process: that thread alone
     // reaps it, so the process it signals is still 7-Zip.
     std::atomic<bool> killed{false};
+    // Last: it may call kill() while it is built.
+    teardown::Watch stopWatch{[this] { kill(); }};
 };
