@@ -119,9 +119,11 @@ TEST_F(ApplicationEndChild, WorkUnderWay)
     page()->slotSubmitNewRenderTask("s.max", packing, "{}", "max", false);
     ASSERT_TRUE(TestKit::WaitFor(sevenZipRuns, 20s));
 
-    // An upload whose configuration fails and waits before its next attempt.
+    // An upload whose configuration fails over both transports and then
+    // waits before its next attempt.
     page()->slotSubmitNewRenderTask("s.max", sceneFolder("retrying"), "{}", "max", true);
-    ASSERT_TRUE(TestKit::WaitFor([] { return pauseCount() >= 1; }, 20s));
+    ASSERT_TRUE(TestKit::WaitFor(
+        [&] { return fake->CallCount("FindTaskUploadConfig") >= 2 && pauseCount() >= 1; }, 20s));
 
     // A download from a peer that never answers; it outlives the test body.
     static SilentPeer results;
