@@ -1,5 +1,7 @@
 #include "WgtOstrick.h"
 
+#include <chrono>
+
 #include <glog/logging.h>
 
 #include <QCoreApplication>
@@ -9,7 +11,11 @@
 #include <StyleController.h>
 
 #include "Common/controller.h"
+#include "Common/ostrick_timing.h"
 #include "Common/task_queue.h"
+#include "Common/teardown.h"
+#include "Common/thread_pool.h"
+#include "Logic/plugin_manager.h"
 #include "Pages/login_widget.h"
 #include "Widgets/main_page_widget.h"
 #include "application/application.h"
@@ -20,10 +26,26 @@ WgtOstrick* WgtOstrick::Instance(QWidget* parent)
     // to static destruction would outlive it.
     static QPointer<WgtOstrick> widget = [parent] {
         auto* created = new WgtOstrick(parent);
-        qAddPostRoutine([] { delete WgtOstrick::Instance(nullptr); });
+        // Registered last, so it runs before the routines of the queues and
+        // the pool (post routines run newest first).
+        qAddPostRoutine(&WgtOstrick::Teardown);
         return created;
     }();
     return widget.data();
+}
+
+void WgtOstrick::Teardown()
+{
+    const auto deadline = std::chrono::steady_clock::now() + OstrickTiming::Get().teardownLimit;
+    // Everything the threads wait on ends first; then they are joined, and
+    // only then does the widget that their reports reach go.
+    teardown::begin();
+    if (!stopTransferQueues(deadline))
+        LOG(WARNING) << "传输队列未能按时结束";
+    if (!ThreadPool::Pool::instance()->stopBy(deadline))
+        LOG(WARNING) << "后台线程未能按时结束";
+    PluginManager::instance()->close();
+    delete WgtOstrick::Instance(nullptr);
 }
 
 WgtOstrick::WgtOstrick(QWidget* parent)

@@ -17,6 +17,12 @@ class WgtOstrick : public QStackedWidget {
 public:
     // The one widget of the process; `parent` counts on the first call only.
     OSTRICK_EXPORT static WgtOstrick* Instance(QWidget* parent);
+    // Runs inside the application object's destructor (tests may call it
+    // first): cancels every wait, call, transfer and 7-Zip run of the module,
+    // lets its queues and pool end within OstrickTiming::teardownLimit,
+    // closes the local plug-in server and deletes the widget. No dialog is
+    // shown. The module cannot start again afterwards.
+    static void Teardown();
 
 private:
     explicit WgtOstrick(QWidget* parent);

@@ -69,7 +69,11 @@ bool fileMd5(QString* md5, const QString& path)
     QByteArray buffer(20480, Qt::Uninitialized);
     for (;;) {
         const qint64 count = file.read(buffer.data(), buffer.size());
-        if (count <= 0)
+        // A read error is no end of file: the digest of part of the file
+        // would go out as the package's checksum.
+        if (count < 0)
+            return false;
+        if (count == 0)
             break;
         hash.addData(buffer.constData(), static_cast<int>(count));
     }

@@ -23,7 +23,8 @@ QString baseName(const QString& path);
 bool exists(const QString& path);
 // False (size untouched) when nothing is there.
 bool fileSize(qint64* size, const QString& path);
-// MD5 of the file as 32 lower-case hex digits, streamed in 20,480-byte blocks.
+// MD5 of the file as 32 lower-case hex digits, streamed in 20,480-byte blocks;
+// false (md5 untouched) when the file cannot be opened or a read fails.
 bool fileMd5(QString* md5, const QString& path);
 // Creates the folder and its parents; true when it exists afterwards.
 bool mkpath(const QString& path);

@@ -1,6 +1,5 @@
 #include "Common/oss_uploader.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,11 +12,9 @@
 #include <Utils/S3.h>
 #include <Utils/Sync/GlobalSpeedCalculator.h>
 
-OssUploader::OssUploader(Config config) : config(std::move(config))
-{
-    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &OssUploader::cancel,
-            Qt::DirectConnection);
-}
+#include "Common/teardown.h"
+
+OssUploader::OssUploader(Config config) : config(std::move(config)) {}
 
 QString OssUploader::securedEndpoint(const QString& endpoint, bool disableSSL)
 {
@@ -31,7 +28,8 @@ QString OssUploader::securedEndpoint(const QString& endpoint, bool disableSSL)
 bool OssUploader::exec()
 {
     LOG(INFO) << "OssUploader::exec";
-    auto running = Sync::Context::New();
+    // Under the module's context: the module's teardown cancels it.
+    auto running = Sync::Context::New(teardown::context());
     {
         std::lock_guard lock(contextMutex);
         context = running;

@@ -36,7 +36,7 @@ public:
         QString uploadDir;
     };
 
-    // A transfer still running when the application quits is cancelled.
+    // A transfer still running when the module's teardown comes is cancelled.
     explicit OssUploader(Config config);
 
     // True when every object is stored; else error() tells why.

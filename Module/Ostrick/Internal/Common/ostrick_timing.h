@@ -36,6 +36,12 @@ struct OstrickTiming : Utils::Timing<OstrickTiming> {
     std::chrono::milliseconds zipProgressGap{2000};
     // How often an unpacking 7-Zip's output is measured against the limits.
     std::chrono::milliseconds unzipWatch{1000};
+    // How often a wait that nothing else can wake (a 7-Zip run, a channel's
+    // connection) looks whether it is to stop.
+    std::chrono::milliseconds stopCheck{50};
+    // The module's teardown: how long it waits, after cancelling everything,
+    // for the transfer queues and the pool's workers to end.
+    std::chrono::milliseconds teardownLimit{2000};
     // The script check: first run after start, then the pause after each run.
     std::chrono::milliseconds scriptCheckDelay{5000};
     std::chrono::milliseconds scriptCheckInterval{7200000};

@@ -16,6 +16,7 @@
 
 #include "Common/fileutil.h"
 #include "Common/ostrick_timing.h"
+#include "Common/teardown.h"
 #include "Session/session_settings.h"
 
 namespace sysutil {
@@ -50,8 +51,13 @@ bool httpGet(const QString& url, QByteArray* body, QString* error, std::chrono::
     QNetworkRequest request{QUrl(url, QUrl::TolerantMode)};
     request.setTransferTimeout(static_cast<int>(limit.count()));
     QNetworkReply* reply = manager.get(request);
-    if (!reply->isFinished())
-        loop.exec();
+    {
+        // The module's teardown aborts the request on this thread's loop.
+        const teardown::Watch ending(
+            [reply] { QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection); });
+        if (!reply->isFinished())
+            loop.exec();
+    }
     if (reply->error() != QNetworkReply::NoError) {
         *error = QStringLiteral("请求失败: ") + reply->errorString();
         reply->deleteLater();

@@ -1,11 +1,13 @@
 #include "Common/task_queue.h"
 
+#include <atomic>
 #include <exception>
 
 #include <QCoreApplication>
 #include <glog/logging.h>
 
 #include "Common/ostrick_timing.h"
+#include "Common/teardown.h"
 #include "Common/thread_pool.h"
 
 TaskQueue::TaskQueue()
@@ -75,6 +77,32 @@ void TaskQueue::stop()
     tasks.clear();
 }
 
+bool TaskQueue::stopBy(std::chrono::steady_clock::time_point deadline)
+{
+    halt();
+    return awaitEnd(deadline);
+}
+
+void TaskQueue::halt()
+{
+    std::lock_guard lock(mutex);
+    stopping = true;
+    // The head (running, or about to) stops at its next check point; it
+    // never waits for exec() here.
+    if (!tasks.empty())
+        tasks.front()->cancel();
+    wake.notify_all();
+}
+
+bool TaskQueue::awaitEnd(std::chrono::steady_clock::time_point deadline)
+{
+    std::unique_lock lock(mutex);
+    const bool ended = wake.wait_until(lock, deadline, [this] { return !working; });
+    // A head still running keeps its own reference.
+    tasks.clear();
+    return ended;
+}
+
 void TaskQueue::work()
 {
     const auto paused = [this] {
@@ -126,7 +154,7 @@ struct Queues {
     TaskQueue* upload = new TaskQueue;
 };
 
-void stopQueues();
+std::atomic<Queues*> built{nullptr};
 
 Queues& queues()
 {
@@ -134,20 +162,35 @@ Queues& queues()
     // pool joins its workers (post routines run newest first).
     static Queues* made = [] {
         auto* created = new Queues;
-        qAddPostRoutine(stopQueues);
+        built = created;
+        qAddPostRoutine([] {
+            // Left over by the module's own teardown (or without a module, as
+            // in tests): the running tasks are cancelled first.
+            teardown::begin();
+            if (!stopTransferQueues(std::chrono::steady_clock::now() + OstrickTiming::Get().teardownLimit))
+                LOG(WARNING) << "传输队列未能按时结束";
+        });
         return created;
     }();
     return *made;
 }
 
-void stopQueues()
-{
-    Queues& all = queues();
-    for (TaskQueue* queue : {all.download, all.unzip, all.zip, all.upload})
-        queue->stop();
-}
-
 } // namespace
+
+bool stopTransferQueues(std::chrono::steady_clock::time_point deadline)
+{
+    Queues* all = built;
+    if (!all)
+        return true;
+    const auto four = {all->download, all->unzip, all->zip, all->upload};
+    // Each is cancelled before any is waited for: they end side by side.
+    for (TaskQueue* queue : four)
+        queue->halt();
+    bool ended = true;
+    for (TaskQueue* queue : four)
+        ended = queue->awaitEnd(deadline) && ended;
+    return ended;
+}
 
 TaskQueue* downloadQueue()
 {

@@ -3,6 +3,7 @@
 // one task at a time, in the order of arrival, on one pool worker it holds for
 // the life of the process. A task stays at the head of its queue until its
 // exec() has returned, so a duplicate push stays refused while it runs.
+#include <chrono>
 #include <condition_variable>
 #include <list>
 #include <memory>
@@ -41,8 +42,16 @@ public:
     // waiting tasks are dropped. The application never calls it; tests and
     // the end of the process do.
     void stop();
+    // The module's end: as stop(), but the running task is cancelled, and
+    // the worker is waited for only until `deadline`; false when it still
+    // runs then.
+    bool stopBy(std::chrono::steady_clock::time_point deadline);
 
 private:
+    friend bool stopTransferQueues(std::chrono::steady_clock::time_point deadline);
+    // stopBy's two halves: refuse, cancel the head and wake; then wait.
+    void halt();
+    bool awaitEnd(std::chrono::steady_clock::time_point deadline);
     void work();
 
     std::mutex mutex;
@@ -58,3 +67,6 @@ TaskQueue* downloadQueue();
 TaskQueue* unzipQueue();
 TaskQueue* zipQueue();
 TaskQueue* uploadQueue();
+// Stops the four queues, if they were built, as TaskQueue::stopBy does; false
+// when a worker still runs at the deadline.
+bool stopTransferQueues(std::chrono::steady_clock::time_point deadline);

@@ -1,11 +1,13 @@
 #include "Common/thread_pool.h"
 
+#include <algorithm>
 #include <exception>
 
 #include <QCoreApplication>
 #include <glog/logging.h>
 
 #include "Common/ostrick_timing.h"
+#include "Common/teardown.h"
 
 namespace ThreadPool {
 
@@ -15,7 +17,13 @@ Pool* Pool::instance()
     // application object's end stops and joins them first.
     static Pool* pool = [] {
         auto* created = new Pool(30);
-        qAddPostRoutine([] { instance()->stop(); });
+        qAddPostRoutine([] {
+            // Left over by the module's own teardown (or without a module, as
+            // in tests): what the jobs wait on is cancelled first.
+            teardown::begin();
+            if (!instance()->stopBy(std::chrono::steady_clock::now() + OstrickTiming::Get().teardownLimit))
+                LOG(WARNING) << "后台线程未能按时结束";
+        });
         return created;
     }();
     return pool;
@@ -26,6 +34,8 @@ Pool::Pool(int count)
     for (int i = 0; i < count; ++i) {
         auto* thread = new Thread(this);
         thread->setParent(this);
+        // Named, so that a worker left running shows in a thread list.
+        thread->setObjectName(QStringLiteral("ostrick-pool"));
         thread->start(QThread::InheritPriority);
     }
 }
@@ -52,18 +62,33 @@ bool Pool::waitForStop(std::chrono::milliseconds span)
 
 void Pool::stop()
 {
+    stopBy(std::chrono::steady_clock::time_point::max());
+}
+
+bool Pool::stopBy(std::chrono::steady_clock::time_point deadline)
+{
     {
         std::lock_guard lock(mutex);
-        if (stopping)
-            return;
         stopping = true;
         jobs.clear();
     }
     wake.notify_all();
+    bool ended = true;
     for (QObject* child : children()) {
-        if (auto* thread = qobject_cast<QThread*>(child))
+        auto* thread = qobject_cast<QThread*>(child);
+        // A job that stops the pool cannot wait for its own worker.
+        if (!thread || thread == QThread::currentThread())
+            continue;
+        if (deadline == std::chrono::steady_clock::time_point::max()) {
             thread->wait();
+            continue;
+        }
+        using std::chrono::milliseconds;
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (!thread->wait(static_cast<unsigned long>(std::max<qint64>(0, left.count()))))
+            ended = false;
     }
+    return ended;
 }
 
 Thread::Thread(Pool* pool)

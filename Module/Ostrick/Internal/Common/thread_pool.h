@@ -3,7 +3,9 @@
 // first out. A worker pauses (OstrickTiming::poolPause) before it looks for
 // its next job, also before its first. stop() wakes every waiting worker and
 // pause and joins them, so the process never ends with a worker still running
-// into objects that static destruction has taken.
+// into objects that static destruction has taken. The module's teardown
+// cancels what the jobs wait on first (Common/teardown.h) and then joins
+// them within its bound (stopBy).
 #include <condition_variable>
 #include <chrono>
 #include <deque>
@@ -27,6 +29,9 @@ public:
     // Stops taking jobs, wakes every waiting worker and joins them all. Jobs
     // still queued are dropped; a running job is waited for.
     void stop();
+    // As stop(), but waits for the workers only until `deadline`; false when
+    // one still runs then.
+    bool stopBy(std::chrono::steady_clock::time_point deadline);
 
 private:
     explicit Pool(int count);

@@ -1,18 +1,16 @@
 #include "Common/url_downloader.h"
 
-#include <QCoreApplication>
 #include <glog/logging.h>
 
 #include <Utils/Http.h>
 #include <Utils/Sync/GlobalSpeedCalculator.h>
 
+#include "Common/teardown.h"
+
 UrlDownloader::UrlDownloader(std::string url, std::string savePath)
     : url(std::move(url))
     , savePath(std::move(savePath))
 {
-    if (QCoreApplication::instance())
-        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &UrlDownloader::cancel,
-                Qt::DirectConnection);
 }
 
 std::string UrlDownloader::rateText(int64_t bytes)
@@ -39,7 +37,8 @@ std::string UrlDownloader::rateText(int64_t bytes)
 bool UrlDownloader::exec()
 {
     LOG(INFO) << "UrlDownloader::exec" << " " << url << " => " << savePath;
-    auto running = Sync::Context::New();
+    // Under the module's context: the module's teardown cancels it.
+    auto running = Sync::Context::New(teardown::context());
     {
         std::lock_guard lock(contextMutex);
         context = running;

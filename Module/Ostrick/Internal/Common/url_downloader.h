@@ -20,7 +20,7 @@ public:
     // (percent done, rate text, the transfer report's speed text)
     using Progress = std::function<void(int, const std::string&, const std::string&)>;
 
-    // A download still running when the application quits is cancelled.
+    // A download still running when the module's teardown comes is cancelled.
     UrlDownloader(std::string url, std::string savePath);
 
     // True when the whole body is in savePath; else error() tells why.

@@ -1,11 +1,10 @@
 #include "Common/zipper.h"
 
-#include <csignal>
-
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -115,9 +114,6 @@ Zipper::Zipper(const QString& archivePath, const QString& path, const QString& f
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("LC_ALL", "C.UTF-8");
     process.setProcessEnvironment(environment);
-    if (QCoreApplication::instance())
-        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &Zipper::kill,
-                Qt::DirectConnection);
     connect(&process, &QProcess::readyReadStandardOutput, this, &Zipper::readOutput);
 }
 
@@ -131,12 +127,9 @@ bool Zipper::compress()
     for (int attempt = 0; attempt < 5; ++attempt) {
         if (test())
             return true;
-        {
-            // A cancelled packing stops here instead of repairing on.
-            std::lock_guard lock(killMutex);
-            if (killed)
-                return false;
-        }
+        // A cancelled packing stops here instead of repairing on.
+        if (killed)
+            return false;
         repairZip();
     }
     return false;
@@ -177,10 +170,7 @@ bool Zipper::extract()
         Unpack::Options options;
         options.limits.maxEntries = maxEntries;
         options.limits.maxBytes = maxBytes;
-        options.cancelled = [this] {
-            std::lock_guard lock(killMutex);
-            return killed;
-        };
+        options.cancelled = [this] { return killed.load(); };
         const auto placed = Unpack::Install(staging.path(), path, options);
         if (!placed) {
             LOG(WARNING) << "解压结果未放入目标文件夹: " << path.toStdString() << " " << placed.error().toStdString();
@@ -257,9 +247,7 @@ void Zipper::stopFor(const QString& reason)
 {
     LOG(WARNING) << "停止压缩程序: " << reason.toStdString() << " " << archivePath.toStdString();
     stopReason = reason;
-    std::lock_guard lock(killMutex);
-    if (runningPid > 0)
-        ::kill(static_cast<pid_t>(runningPid), SIGKILL);
+    process.kill();
 }
 
 bool Zipper::test()
@@ -293,12 +281,9 @@ void Zipper::repairZip()
 void Zipper::kill()
 {
     LOG(WARNING) << "杀掉压缩程序 " << programPath.toStdString();
-    std::lock_guard lock(killMutex);
+    // Never by process id from here: the running thread may just have
+    // reaped 7-Zip, and the id may name another process already.
     killed = true;
-    // By id: the process object belongs to the thread that runs it. The id
-    // is cleared under the same lock once the run has been waited for.
-    if (runningPid > 0)
-        ::kill(static_cast<pid_t>(runningPid), SIGKILL);
 }
 
 std::string Zipper::errorString() const
@@ -332,40 +317,40 @@ bool Zipper::startAndWait(const std::function<QString()>& watch)
     output.clear();
     errorOutput.clear();
     stopReason.clear();
-    bool started = false;
     LOG(INFO) << process.program().toStdString() << " " << process.arguments().join(' ').toStdString();
-    {
-        std::lock_guard lock(killMutex);
-        if (killed) {
-            errorText = QStringLiteral("压缩程序已被终止");
-            return false;
-        }
-        process.start(QIODevice::ReadWrite);
-        started = process.waitForStarted(-1);
-        if (started)
-            runningPid = process.processId();
+    if (killed) {
+        errorText = QStringLiteral("压缩程序已被终止");
+        return false;
     }
-    if (!started) {
+    process.start(QIODevice::ReadWrite);
+    if (!process.waitForStarted(-1)) {
         LOG(ERROR) << "拉起7z.exe失败: " << process.error() << " " << process.errorString().toStdString();
         errorText = QStringLiteral("拉起压缩程序失败 ") + process.errorString();
         return false;
     }
     // 7-Zip gets no input: it never waits on a question.
     process.closeWriteChannel();
+    // Short slices: a kill from another thread and the watch are seen
+    // between them.
+    const OstrickTiming timing = OstrickTiming::Get();
+    const int slice = static_cast<int>(std::max<qint64>(1, timing.stopCheck.count()));
+    QElapsedTimer sinceWatch;
+    sinceWatch.start();
     bool finished = false;
-    const int step = watch ? static_cast<int>(OstrickTiming::Get().unzipWatch.count()) : -1;
+    bool signalled = false;
     for (;;) {
-        finished = process.waitForFinished(step) || process.state() == QProcess::NotRunning;
-        if (finished || !watch || process.error() != QProcess::Timedout)
+        finished = process.waitForFinished(slice) || process.state() == QProcess::NotRunning;
+        if (finished || process.error() != QProcess::Timedout)
             break;
-        if (stopReason.isEmpty()) {
+        if (killed && !signalled) {
+            process.kill();
+            signalled = true;
+        }
+        if (watch && stopReason.isEmpty() && sinceWatch.elapsed() >= timing.unzipWatch.count()) {
+            sinceWatch.restart();
             if (const QString reason = watch(); !reason.isEmpty())
                 stopFor(reason);
         }
-    }
-    {
-        std::lock_guard lock(killMutex);
-        runningPid = 0;
     }
     readOutput();
     errorOutput = process.readAllStandardError();
@@ -374,7 +359,6 @@ bool Zipper::startAndWait(const std::function<QString()>& watch)
         errorText = QStringLiteral("等待压缩程序结束错误 ") + process.errorString();
         return false;
     }
-    std::lock_guard lock(killMutex);
     if (killed) {
         errorText = QStringLiteral("压缩程序已被终止");
         return false;

@@ -3,8 +3,8 @@
 // that ships in "<application folder>/7z/osk_7z". Every operation blocks the
 // calling thread until 7-Zip has ended; kill() may come from any thread.
 // One instance serves one archive and one operation.
+#include <atomic>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -13,6 +13,8 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+
+#include "Common/teardown.h"
 
 class Zipper : public QObject {
 public:
@@ -32,7 +34,8 @@ public:
     bool test();
     // Re-adds the entries the last test reported damaged.
     void repairZip();
-    // Ends the running 7-Zip and lets no further run start.
+    // Ends the running 7-Zip and lets no further run start; from any thread.
+    // The module's teardown calls it for every live Zipper.
     void kill();
     std::string errorString() const;
 
@@ -63,7 +66,8 @@ private:
     // the unpacking.
     bool listWithinLimits(qint64 entriesLimit, qint64 bytesLimit);
     void readListing(const QByteArray& chunk);
-    // Ends the running 7-Zip; the run then fails with `reason`.
+    // Ends the running 7-Zip; the run then fails with `reason`. On the
+    // thread that runs 7-Zip only.
     void stopFor(const QString& reason);
     void readOutput();
     // The text of a failed run: the last non-empty line of standard error,
@@ -86,7 +90,10 @@ private:
     qint64 maxBytes = 0;
     QString stopReason;
 
-    std::mutex killMutex;
-    bool killed = false;
-    qint64 runningPid = 0;
+    // Set by kill(); the thread that runs 7-Zip sees it within
+    // OstrickTiming::stopCheck and kills its own process: that thread alone
+    // reaps it, so the process it signals is still 7-Zip.
+    std::atomic<bool> killed{false};
+    // Last: it may call kill() while it is built.
+    teardown::Watch stopWatch{[this] { kill(); }};
 };

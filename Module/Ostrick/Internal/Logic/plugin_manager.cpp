@@ -33,12 +33,16 @@ void setValues(const QString& keyPath, const QList<QPair<QString, QString>>& val
 
 PluginManager* PluginManager::instance()
 {
-    static PluginManager manager;
-    return &manager;
+    // Not a static object: its server and sockets would outlive the
+    // application object. Callers may hold the pointer to the end.
+    static PluginManager* manager = new PluginManager;
+    return manager;
 }
 
 bool PluginManager::start()
 {
+    if (closed)
+        return false;
     if (server)
         return server->isListening();
     server = new QTcpServer(this);
@@ -59,6 +63,14 @@ bool PluginManager::start()
         LOG(INFO) << (result.ok ? 1 : 0) << " " << result.version.toStdString() << " "
                   << result.productName.toStdString() << " " << result.folder.toStdString();
     return true;
+}
+
+void PluginManager::close()
+{
+    closed = true;
+    // The connections and their readers are the server's children.
+    delete server;
+    server = nullptr;
 }
 
 void PluginManager::publish(int port)

@@ -25,12 +25,17 @@ public:
         QString folder;
     };
 
+    // On the heap and never freed; its server is closed by the module's
+    // teardown, while the application object still exists.
     static PluginManager* instance();
 
     // Listens on 127.0.0.1 (a port the system picks), publishes the port,
     // the uninstall entry and the install folder, and installs into every
-    // 3ds Max once; later calls do nothing. False when it cannot listen.
+    // 3ds Max once; later calls do nothing. False when it cannot listen, or
+    // once closed.
     bool start();
+    // Closes the server and its connections for good (the module's teardown).
+    void close();
     // The toolbox rule of the 3ds Max scripts (command 3): false with the
     // reason while nobody is signed in, the balance is under 50 without a
     // gold membership, or the toolbox is switched off.
@@ -65,4 +70,5 @@ private:
     // Serialises whole autoInstallPlugin runs (they share "maxscript").
     QMutex autoInstallMutex;
     QTcpServer* server = nullptr;
+    bool closed = false;
 };

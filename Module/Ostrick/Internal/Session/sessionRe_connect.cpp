@@ -13,6 +13,7 @@
 
 #include "Common/ostrick_timing.h"
 #include "Common/sysutil.h"
+#include "Common/teardown.h"
 #include "Session/session_settings.h"
 
 namespace {
@@ -73,7 +74,17 @@ bool SessionRe::connectTo(const std::string& target)
     grpc_connectivity_state state = channel->GetState(true);
     while (state != GRPC_CHANNEL_READY) {
         const auto now = std::chrono::system_clock::now();
-        if (now >= limit || !channel->WaitForStateChange(state, std::min(now + timing.connectWindow, limit))) {
+        const auto window = std::min(now + timing.connectWindow, limit);
+        // In slices, so that the module's teardown ends the wait.
+        bool changed = false;
+        while (!changed && !teardown::begun() && std::chrono::system_clock::now() < window)
+            changed = channel->WaitForStateChange(
+                state, std::min(std::chrono::system_clock::now() + timing.stopCheck, window));
+        if (teardown::begun()) {
+            LOG(WARNING) << "模块结束, 停止连接BS";
+            return false;
+        }
+        if (!changed) {
             LOG(ERROR) << "连接BS超时";
             return false;
         }
@@ -92,7 +103,7 @@ bool SessionRe::connectTo(const std::string& target)
 bool SessionRe::connectServer()
 {
     for (const auto& candidate : serverCandidates())
-        if (connectTo(candidate.second.toStdString()))
+        if (!teardown::begun() && connectTo(candidate.second.toStdString()))
             return true;
     return false;
 }

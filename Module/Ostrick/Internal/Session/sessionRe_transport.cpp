@@ -1,7 +1,5 @@
 #include "Session/sessionRe_transport.h"
 
-#include <thread>
-
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -52,8 +50,13 @@ Exchange httpExchange(const QString& url, const google::protobuf::MessageLite& r
     // good; expiry reads as a network error, so the policy goes on.
     post.setTransferTimeout(static_cast<int>(OstrickTiming::Get().httpAttemptLimit.count()));
     QNetworkReply* reply = manager.post(post, body);
-    if (!reply->isFinished())
-        loop.exec();
+    {
+        // The module's teardown aborts the request on this thread's loop.
+        const teardown::Watch ending(
+            [reply] { QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection); });
+        if (!reply->isFinished())
+            loop.exec();
+    }
     if (reply->error() != QNetworkReply::NoError) {
         const QString detail = reply->errorString();
         reply->deleteLater();
@@ -74,7 +77,7 @@ void retryPause()
     const OstrickTiming timing = OstrickTiming::Get();
     if (timing.onPause)
         timing.onPause();
-    std::this_thread::sleep_for(timing.retryPause);
+    teardown::pause(timing.retryPause);
 }
 
 bool singleFallback(const Attempt& attempt)
@@ -82,6 +85,8 @@ bool singleFallback(const Attempt& attempt)
     bool refused = false;
     if (attempt(Transport::Grpc, &refused))
         return true;
+    if (teardown::begun())
+        return false;
     refused = false;
     return attempt(Transport::Http, &refused);
 }
@@ -91,7 +96,7 @@ bool fallbackUnlessRefused(const Attempt& attempt)
     bool refused = false;
     if (attempt(Transport::Grpc, &refused))
         return true;
-    if (refused)
+    if (refused || teardown::begun())
         return false;
     return attempt(Transport::Http, &refused);
 }
@@ -99,6 +104,10 @@ bool fallbackUnlessRefused(const Attempt& attempt)
 bool alternatingRetries(int attempts, const Attempt& attempt, const std::function<void(int)>& onFailure)
 {
     for (int i = 0; i < attempts; ++i) {
+        // The module is ending: no further attempt (the failure text of the
+        // last one stays).
+        if (i > 0 && teardown::begun())
+            return false;
         bool refused = false;
         if (attempt(i % 2 == 0 ? Transport::Grpc : Transport::Http, &refused))
             return true;
@@ -115,6 +124,8 @@ bool alternatingRetries(int attempts, const Attempt& attempt, const std::functio
 bool httpFirstPair(const Attempt& attempt)
 {
     for (const Transport transport : {Transport::Http, Transport::Grpc}) {
+        if (transport == Transport::Grpc && teardown::begun())
+            return false;
         bool refused = false;
         if (attempt(transport, &refused))
             return true;

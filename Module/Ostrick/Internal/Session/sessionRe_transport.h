@@ -11,6 +11,7 @@
 #include <grpc/support/time.h>
 #include <grpcpp/client_context.h>
 
+#include "Common/teardown.h"
 #include "Session/sessionRe.h"
 
 namespace sessionRe {
@@ -58,6 +59,8 @@ Exchange grpcExchange(const SessionRe::Connection& connection, const Rpc<Req, Re
     grpc::ClientContext context;
     // A time span: the deadline counts from the start of the call.
     context.set_deadline(gpr_time_from_millis(grpcDeadline(rpc.shortDeadline).count(), GPR_TIMESPAN));
+    // The module's teardown ends the call at once instead of at its deadline.
+    const teardown::Watch ending([&context] { context.TryCancel(); });
     const grpc::Status status = ((*connection.stub).*rpc.call)(&context, request, response);
     if (status.ok())
         return {true, {}, 0};
@@ -111,7 +114,8 @@ bool attempt(Transport transport, const SessionRe::Connection& connection, const
 // service answered and declined.
 using Attempt = std::function<bool(Transport transport, bool* refused)>;
 
-// The pause between retries (counted through the timing's hook).
+// The pause between retries (counted through the timing's hook); the
+// module's teardown ends it. Every policy stops at the teardown.
 void retryPause();
 // gRPC, then HTTP whenever gRPC failed, refusal included.
 bool singleFallback(const Attempt& attempt);

@@ -86,6 +86,10 @@ TEST(fileutil, SizeAndMd5)
     md5 = "untouched";
     EXPECT_FALSE(fileutil::fileMd5(&md5, dir.filePath("missing")));
     EXPECT_EQ(md5, "untouched");
+    // Opens, then fails its first read (EIO at offset 0): no digest of nothing.
+    ASSERT_TRUE(QFile("/proc/self/mem").open(QIODevice::ReadOnly));
+    EXPECT_FALSE(fileutil::fileMd5(&md5, "/proc/self/mem"));
+    EXPECT_EQ(md5, "untouched");
 
     qint64 size = -7;
     EXPECT_FALSE(fileutil::fileSize(&size, dir.filePath("missing")));

@@ -1,5 +1,8 @@
 #include "session_test_kit.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QHostAddress>
@@ -95,6 +98,44 @@ void useShortTiming()
 int pauseCount()
 {
     return pauses.load();
+}
+
+SilentPeer::SilentPeer(const QString& address, int port)
+    : host(address)
+{
+    listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (listener < 0)
+        return;
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_port = htons(static_cast<uint16_t>(port));
+    if (::inet_pton(AF_INET, address.toLatin1().constData(), &where.sin_addr) != 1
+        || ::bind(listener, reinterpret_cast<const sockaddr*>(&where), sizeof where) != 0
+        || ::listen(listener, 16) != 0)
+        return;
+    socklen_t size = sizeof where;
+    if (::getsockname(listener, reinterpret_cast<sockaddr*>(&where), &size) == 0)
+        boundPort = ntohs(where.sin_port);
+}
+
+SilentPeer::~SilentPeer()
+{
+    for (int socket : taken)
+        ::close(socket);
+    if (listener >= 0)
+        ::close(listener);
+}
+
+QString SilentPeer::url(const QString& path) const
+{
+    return QStringLiteral("http://%1:%2%3").arg(host).arg(boundPort).arg(path);
+}
+
+bool SilentPeer::reached()
+{
+    for (int socket = -1; listener >= 0 && (socket = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;)
+        taken << socket;
+    return !taken.isEmpty();
 }
 
 void SessionTest::SetUp()

@@ -49,6 +49,30 @@ QByteArray localRpcExchange(int port, const QList<QByteArray>& parts);
 void useShortTiming();
 int pauseCount();
 
+// A TCP listener that takes connections and never answers: a call, a
+// download or a channel that reaches it waits until it gives up or is
+// cancelled. Its sockets stay open until it is destroyed (a process that ends
+// without destructors keeps them to its end).
+class SilentPeer {
+public:
+    // On a free port of `address`, or on `port`; port() is 0 when it cannot listen.
+    explicit SilentPeer(const QString& address = QStringLiteral("127.0.0.1"), int port = 0);
+    ~SilentPeer();
+    SilentPeer(const SilentPeer&) = delete;
+    SilentPeer& operator=(const SilentPeer&) = delete;
+
+    int port() const { return boundPort; }
+    QString url(const QString& path) const;
+    // Takes the connections waiting; true once at least one has come.
+    bool reached();
+
+private:
+    QString host;
+    int listener = -1;
+    int boundPort = 0;
+    QList<int> taken;
+};
+
 class SessionTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -4,8 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <future>
+#include <mutex>
 #include <thread>
+#include <vector>
+
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,6 +29,33 @@
 #include "Logic/settings.h"
 #include "Support/Files.h"
 #include "Support/Wait.h"
+
+// Every signal this process sends passes here while a test records them:
+// the target, the sending thread, and whether the target was then still a
+// child of this process that nobody had reaped.
+namespace {
+struct SentSignal {
+    pid_t pid;
+    int signal;
+    std::thread::id thread;
+    bool unreapedChild;
+};
+std::atomic<bool> recordingSignals{false};
+std::mutex sentSignalsMutex;
+std::vector<SentSignal> sentSignals;
+} // namespace
+
+extern "C" int kill(pid_t pid, int signal)
+{
+    if (recordingSignals) {
+        siginfo_t info{};
+        const int options = WEXITED | WNOHANG | WNOWAIT;
+        const bool unreaped = pid > 0 && ::waitid(P_PID, static_cast<id_t>(pid), &info, options) == 0;
+        std::lock_guard lock(sentSignalsMutex);
+        sentSignals.push_back({pid, signal, std::this_thread::get_id(), unreaped});
+    }
+    return static_cast<int>(::syscall(SYS_kill, pid, signal));
+}
 
 namespace {
 
@@ -417,6 +451,38 @@ TEST_F(ZipperFake, KillEndsThePackOrATestAndNoRunFollows)
         EXPECT_FALSE(error.empty());
         EXPECT_EQ(calls().size(), killedCall);
     }
+}
+
+// kill() may come while the run ends and Qt reaps 7-Zip: a process id
+// signalled from another thread could by then name another process. Only the
+// thread that runs 7-Zip (and alone reaps it) signals it.
+TEST_F(ZipperFake, OnlyTheThreadThatRunsSevenZipSignalsIt)
+{
+    OstrickTiming timing = OstrickTiming::Get();
+    timing.stopCheck = 5ms;
+    OstrickTiming::Set(timing);
+    step("step", "exec sleep 30");
+    std::atomic<Zipper*> running{nullptr};
+    std::promise<std::thread::id> runner;
+    sentSignals.clear();
+    recordingSignals = true;
+    auto result = std::async(std::launch::async, [&] {
+        runner.set_value(std::this_thread::get_id());
+        Zipper zipper(archive, work.filePath("src/*"), "zip");
+        running = &zipper;
+        return zipper.compress();
+    });
+    const std::thread::id runnerThread = runner.get_future().get();
+    ASSERT_TRUE(TestKit::WaitFor([&] { return running.load() && calls().size() == 1; }));
+    running.load()->kill();
+    ASSERT_EQ(result.wait_for(5s), std::future_status::ready);
+    recordingSignals = false;
+    EXPECT_FALSE(result.get());
+    std::lock_guard lock(sentSignalsMutex);
+    ASSERT_EQ(sentSignals.size(), 1u);
+    EXPECT_EQ(sentSignals[0].signal, SIGKILL);
+    EXPECT_EQ(sentSignals[0].thread, runnerThread) << "signalled from the thread that called kill()";
+    EXPECT_TRUE(sentSignals[0].unreapedChild);
 }
 
 } // namespace
