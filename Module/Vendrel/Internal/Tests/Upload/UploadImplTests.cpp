@@ -374,7 +374,7 @@ TEST_F(UploadJob, OnlyTheUploadFeedsTheGlobalUploadSpeed)
     TaskFolder task = NewTask();
     QByteArray scene(4 << 20, '\0');
     for (int i = 0; i < scene.size(); ++i)
-        scene[i] = static_cast<char>((i * 7919) >> 3);
+        scene[i] = static_cast<char>((static_cast<unsigned>(i) * 7919u) >> 3);
     WriteFile(task.scene, scene);
     fake.Set("FindTaskUploadConfig", ConfigReplyAt(QString("http://127.0.0.1:%1").arg(TestKit::ClosedPort())));
     const auto updates = Run(Model::TaskUpload::New(pb::APP_TYPE_MAX, task.dir, ""));
