@@ -14,6 +14,7 @@
 #include "Session/Session.h"
 #include "WgtPalumoLogin.h"
 #include "WgtPalumoMain.h"
+#include "Node/RemoteDesktopLaunch.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ void TearDown()
 {
     const auto deadline = std::chrono::steady_clock::now() + PalumoTiming::Get().teardownBound;
     Session::Instance()->Shutdown(deadline);
+    RemoteDesktopLaunch::StopClients();
     WgtPalumo* widget = moduleWidget.data();
     if (!widget)
         return;

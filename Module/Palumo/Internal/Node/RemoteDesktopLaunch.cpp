@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QHash>
+#include <QPointer>
 #include <QProcess>
 #include <QStringList>
 
@@ -15,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "Controller.h"
 #include "PalumoTiming.h"
@@ -23,6 +25,13 @@
 
 namespace RemoteDesktopLaunch {
 namespace {
+
+// The client processes started, for the module's end.
+QList<QPointer<QProcess>>& ClientProcesses()
+{
+    static QList<QPointer<QProcess>> clients;
+    return clients;
+}
 
 const char kLoginFailed[] = "登录失败";
 const char kBillingTitle[] = "云电脑关机及停止计费提示";
@@ -129,6 +138,7 @@ void StartClient(const QString& path, const QString& text, const QString& nodeKe
                          Controller::Instance()->ShowError(kBillingTitle, kBillingText);
                      });
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, process, &QProcess::kill);
+    ClientProcesses().append(process);
 
     process->start(*client, Platform::RemoteDesktop::Arguments(path), QIODevice::ReadWrite);
     if (!process->waitForStarted(static_cast<int>(PalumoTiming::Get().rdpClientStart.count()))) {
@@ -143,6 +153,17 @@ void StartClient(const QString& path, const QString& text, const QString& nodeKe
 }
 
 } // namespace
+
+void StopClients()
+{
+    for (const QPointer<QProcess>& process : std::exchange(ClientProcesses(), {})) {
+        if (!process || process->state() == QProcess::NotRunning)
+            continue;
+        process->kill();
+        // Reaps it: a killed process ends at once.
+        process->waitForFinished(static_cast<int>(PalumoTiming::Get().teardownBound.count()));
+    }
+}
 
 QString ProtectPassword(const QString& password)
 {

@@ -1,4 +1,6 @@
 // Opening a node in the remote-desktop client, with the fake client first on PATH.
+#include <signal.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -207,6 +209,20 @@ TEST_F(RemoteDesktop, QuittingKillsARunningClient)
     QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection);
     ASSERT_TRUE(WaitForBoxes(1));
     EXPECT_EQ(Boxes(), QStringList({kBilling})) << "killed, not failed";
+}
+
+// The module's end runs no event loop: the clients are killed there, not
+// left running after the host.
+TEST_F(RemoteDesktop, TheModulesEndKillsTheRunningClients)
+{
+    client.SetWaiting(true);
+    Open(NodeAt("t", 0));
+    ASSERT_TRUE(client.WaitForRuns(1));
+    const qint64 pid = client.Runs()[0].name.section('-', -1).toLongLong();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), 0), 0) << "the client runs";
+    RemoteDesktopLaunch::StopClients();
+    EXPECT_NE(::kill(static_cast<pid_t>(pid), 0), 0) << "the client is gone";
 }
 
 TEST_F(RemoteDesktop, AFailedProtectionStillStartsTheClient)
