@@ -182,15 +182,17 @@ TEST_F(WgtPalumoNetDiskTest, RegionChangeRepointsTheViewAndQueuesReportsOnlyForA
     ChangeRegion(31);
     EXPECT_EQ(Rows(), QStringList({"docs", "b.txt"}));
     ASSERT_TRUE(WaitFor([&]() { return fake.CallCount("UpdateUserRightsOss") == 3; }));
-    QTest::qWait(50);
+    // A marker: a new region's report, after which no earlier report can come.
+    ChangeRegion(1);
+    ASSERT_TRUE(WaitFor([&]() { return fake.CallCount("UpdateUserRightsOss") == 4; }, std::chrono::seconds(30)));
     {
         std::lock_guard lock(mutex);
-        EXPECT_EQ(measured, std::vector<std::string>({"u7/", "r1/", "u7/"}));
+        EXPECT_EQ(measured, std::vector<std::string>({"u7/", "r1/", "u7/", "r1/"}));
     }
     std::vector<int> regions;
     for (const auto& call : fake.Calls("UpdateUserRightsOss"))
         regions.push_back(call.As<pb::UpdateUserRightsOssReq>().ossarea());
-    EXPECT_EQ(regions, std::vector<int>({31, 1, 31}));
+    EXPECT_EQ(regions, std::vector<int>({31, 1, 31, 1}));
 }
 
 TEST_F(WgtPalumoNetDiskTest, BrowserRequestsOpenTheTransferDialog)

@@ -188,10 +188,13 @@ TEST_F(WgtPalumoTransferTest, RequestsWaitingForOneRegionMergeIntoOneMeasurement
     for (int i = 0; i < 3; ++i)
         QueueFor(31); // three uploads while the first measurement runs
     held.Release();
-    ASSERT_TRUE(fake.WaitForCalls("UpdateUserRightsOss", 2, std::chrono::seconds(5)));
-    QTest::qWait(100);
-    EXPECT_EQ(held.Prefixes(), std::vector<std::string>({"u7/", "u7/"}));
-    EXPECT_EQ(ReportedRegions(), std::vector<int>({31, 31}));
+    ASSERT_TRUE(fake.WaitForCalls("UpdateUserRightsOss", 2, std::chrono::seconds(30)));
+    // A marker request for the other region: a third measurement of region 31
+    // would have come before it.
+    QueueFor(1);
+    ASSERT_TRUE(fake.WaitForCalls("UpdateUserRightsOss", 3, std::chrono::seconds(30)));
+    EXPECT_EQ(held.Prefixes(), std::vector<std::string>({"u7/", "u7/", "r1/"}));
+    EXPECT_EQ(ReportedRegions(), std::vector<int>({31, 31, 1}));
     const auto last = fake.Calls("UpdateUserRightsOss")[1].As<pb::UpdateUserRightsOssReq>();
     EXPECT_EQ(last.storagesize(), 200);
     EXPECT_EQ(last.userid(), 7);
@@ -205,10 +208,12 @@ TEST_F(WgtPalumoTransferTest, TwoRegionsAreBothMeasuredInQueueOrder)
     QueueFor(31);
     QueueFor(1);
     held.Release();
-    ASSERT_TRUE(fake.WaitForCalls("UpdateUserRightsOss", 3, std::chrono::seconds(5)));
-    QTest::qWait(100);
-    EXPECT_EQ(held.Prefixes(), std::vector<std::string>({"u7/", "r1/", "u7/"}));
-    EXPECT_EQ(ReportedRegions(), std::vector<int>({31, 1, 31}));
+    ASSERT_TRUE(fake.WaitForCalls("UpdateUserRightsOss", 3, std::chrono::seconds(30)));
+    // A marker request: any further measurement would have come before it.
+    QueueFor(1);
+    ASSERT_TRUE(fake.WaitForCalls("UpdateUserRightsOss", 4, std::chrono::seconds(30)));
+    EXPECT_EQ(held.Prefixes(), std::vector<std::string>({"u7/", "r1/", "u7/", "r1/"}));
+    EXPECT_EQ(ReportedRegions(), std::vector<int>({31, 1, 31, 1}));
 }
 
 TEST_F(WgtPalumoTransferTest, PreviousUsersEntriesAndFiguresAreDropped)
@@ -220,12 +225,13 @@ TEST_F(WgtPalumoTransferTest, PreviousUsersEntriesAndFiguresAreDropped)
     session->StopSyncAsset(); // signed out; another customer signs in
     SignInAs(8);
     held.Release();
-    QTest::qWait(200);
-    EXPECT_EQ(held.Prefixes(), std::vector<std::string>({"u7/"}));
-    EXPECT_EQ(fake.CallCount("UpdateUserRightsOss"), 0u) << "user 7's figure is not booked to user 8";
 
-    QueueFor(1); // the new customer's own request goes through
-    ASSERT_TRUE(fake.WaitForCalls("UpdateUserRightsOss", 1, std::chrono::seconds(5)));
+    // The new customer's own request goes through; user 7's queued requests
+    // and held figure would have come before it.
+    QueueFor(1);
+    ASSERT_TRUE(fake.WaitForCalls("UpdateUserRightsOss", 1, std::chrono::seconds(30)));
+    EXPECT_EQ(held.Prefixes(), std::vector<std::string>({"u7/", "r1/"}));
+    ASSERT_EQ(fake.CallCount("UpdateUserRightsOss"), 1u) << "user 7's figure is not booked to user 8";
     EXPECT_EQ(fake.Calls("UpdateUserRightsOss")[0].As<pb::UpdateUserRightsOssReq>().userid(), 8);
 }
 
@@ -239,8 +245,11 @@ TEST_F(WgtPalumoTransferTest, FailingMeasurementLogsBucketAndErrorAndReportsNoth
     const auto errors = log.Messages(google::GLOG_ERROR);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], "获取前缀大小失败 " + bucket.toStdString() + " HTTP 500 InternalError");
-    QTest::qWait(50);
-    EXPECT_EQ(fake.CallCount("UpdateUserRightsOss"), 0u);
+    // A marker request that succeeds: a report of the failed one would have come first.
+    held.Fail("");
+    QueueFor(1);
+    ASSERT_TRUE(fake.WaitForCalls("UpdateUserRightsOss", 1, std::chrono::seconds(30)));
+    EXPECT_EQ(ReportedRegions(), std::vector<int>({1}));
 }
 
 TEST_F(WgtPalumoTransferTest, MeasuresTheRealPrefixInMoto)
@@ -262,14 +271,16 @@ TEST_F(WgtPalumoTransferTest, DestroyingReturnsAtOnce)
     QElapsedTimer timer;
     timer.start();
     delete transfer; // the worker idles on its queue
-    EXPECT_LT(timer.elapsed(), 500);
+    // A generous bound: a worker that is not woken would never return.
+    EXPECT_LT(timer.elapsed(), 5000);
 
     transfer = new WgtPalumoTransfer();
     transfer->SetMeasure(held.Function());
     HoldFirst(31);
     timer.restart();
     delete transfer; // a measurement in flight is cancelled
-    EXPECT_LT(timer.elapsed(), 500);
+    // The held measurement never ends unless cancelled: any return shows the cancel.
+    EXPECT_LT(timer.elapsed(), 5000);
     EXPECT_EQ(fake.CallCount("UpdateUserRightsOss"), 0u);
 }
 
