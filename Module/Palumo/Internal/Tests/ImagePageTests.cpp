@@ -84,7 +84,15 @@ protected:
         ASSERT_TRUE(fake.WaitForCalls("ListImage", before + 1, std::chrono::seconds(5)));
         if (reply.basic().ok())
             ASSERT_TRUE(WaitFor([&]() { return !updated.isEmpty(); }));
-        QTest::qWait(20);
+        DeliverQueued();
+    }
+    // Runs the slots already queued to the page (the worker's list update):
+    // a call queued behind them comes after.
+    void DeliverQueued()
+    {
+        bool delivered = false;
+        QMetaObject::invokeMethod(page.get(), [&]() { delivered = true; }, Qt::QueuedConnection);
+        ASSERT_TRUE(WaitFor([&]() { return delivered; }));
     }
 
     std::unique_ptr<WgtPalumoImage> page;
@@ -96,9 +104,9 @@ protected:
 TEST_F(ImagePage, StartsOnTheListPageAndFetchesWhenWoken)
 {
     EXPECT_EQ(stack->currentIndex(), 2);
-    QTest::qWait(100);
-    EXPECT_EQ(fake.CallCount("ListImage"), 0u) << "no fetch before the first wake";
     Fetch(Images({Image("a", "办公"), Image("b", "渲染")}));
+    // A fetch before the first wake would have come first and taken the list.
+    EXPECT_EQ(fake.CallCount("ListImage"), 1u) << "no fetch before the first wake";
     const auto sent = fake.Calls("ListImage")[0].As<pb::ListImageReq>();
     EXPECT_EQ(sent.ossarea(), pb::TENCENT_SHANGHAI);
     EXPECT_EQ(sent.imagetype(), pb::IAMGETYPE_CUSTOM);
@@ -164,12 +172,17 @@ TEST_F(ImagePage, AFailingFetchKeepsTheCardsWithOneErrorLine)
     refused.mutable_basic()->set_msg("服务繁忙");
     Fetch(refused);
     ASSERT_TRUE(WaitFor([&]() { return !log.Messages(google::GLOG_ERROR).empty(); }));
-    QTest::qWait(50);
+    // A marker: a second refused fetch; anything the first one still did came before its line.
+    refused.mutable_basic()->set_msg("标记");
+    Fetch(refused);
+    ASSERT_TRUE(WaitFor([&]() { return log.Messages(google::GLOG_ERROR).size() >= 2; }));
+    DeliverQueued();
     EXPECT_EQ(Cards(), QStringList({"one"}));
     EXPECT_EQ(stack->currentIndex(), 2);
     const auto errors = log.Messages(google::GLOG_ERROR);
-    ASSERT_EQ(errors.size(), 1u);
+    ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[0], "WgtPalumoImage::Refresh 获取镜像列表失败 服务繁忙");
+    EXPECT_EQ(errors[1], "WgtPalumoImage::Refresh 获取镜像列表失败 标记");
     EXPECT_TRUE(sink.Shown().isEmpty());
 }
 
@@ -178,6 +191,7 @@ TEST_F(ImagePage, NoFetchWithoutTheServiceAndTheInformationPageOnARightsChange)
     SignIn(WithImageService(false));
     emit Controller::Instance()->SglRegionChanged();
     emit Controller::Instance()->SglImageRemoved();
+    // The worker shows no sign of a wake it ignores: no event to wait for.
     QTest::qWait(200);
     EXPECT_EQ(fake.CallCount("ListImage"), 0u);
     EXPECT_EQ(stack->currentIndex(), 2);
@@ -196,6 +210,7 @@ TEST_F(ImagePage, InternalUsersNeverFetch)
 {
     Controller::Instance()->internalUser = true;
     emit Controller::Instance()->SglRegionChanged();
+    // The worker shows no sign of a wake it ignores: no event to wait for.
     QTest::qWait(200);
     EXPECT_EQ(fake.CallCount("ListImage"), 0u);
 }

@@ -198,8 +198,14 @@ TEST_F(NodeCreator, ExecWithoutOffersOpensNothing)
     SignIn(noRegions);
     WgtPalumoNodeCreator::Exec();
     EXPECT_EQ(LastError(), "创建机器失败|获取可创建机器配置失败，没有可用的区域");
-    QTest::qWait(100);
-    EXPECT_EQ(fake.CallCount("ListNodes"), 1u);
+    // A marker: with regions again the next list is asked for; a list asked
+    // for without regions would have come before it.
+    fake.Push("ListNodes", Refused<pb::ListNodesResp>("无库存"));
+    SignIn(SignInReply());
+    WgtPalumoNodeCreator::Exec();
+    ASSERT_TRUE(WaitFor([&]() { return Boxes().size() == 3; }));
+    EXPECT_EQ(LastError(), "创建机器失败|获取可创建机器配置失败，无库存");
+    EXPECT_EQ(fake.CallCount("ListNodes"), 2u);
     EXPECT_EQ(driver.Handled(), 0);
 }
 
@@ -336,8 +342,12 @@ TEST_F(NodeCreator, ImageListFailures)
             c.Click("btnSelectImage");
             ASSERT_TRUE(WaitFor([&]() { return Boxes().size() > shown; })) << k.name;
             EXPECT_EQ(LastError(), k.error) << k.name;
-            QTest::qWait(50);
-            EXPECT_EQ(fake.CallCount("ListImage"), k.calls) << k.name;
+            // A marker: the next refused list; a further call of this case would come before it.
+            fake.Push("ListImage", FakePalumo::Reply::Of(Refused<pb::ListImageResp>("标记")));
+            c.Click("btnSelectImage");
+            ASSERT_TRUE(WaitFor([&]() { return Boxes().size() > shown + 1; })) << k.name;
+            EXPECT_EQ(LastError(), "获取可用镜像失败|标记") << k.name;
+            EXPECT_EQ(fake.CallCount("ListImage"), k.calls + 1) << k.name;
             EXPECT_EQ(c.Text("labImage"), "默认") << k.name;
         }
     });

@@ -199,11 +199,15 @@ TEST_F(NodeList, BatchRemoteDesktopOpensTheTickedVisibleRunningNodesInRowOrder)
     batch->click();
     ASSERT_TRUE(client.WaitForRuns(2));
     ASSERT_TRUE(WaitFor([&]() { return sink.Shown(MessageBoxSink::Kind::Error).size() == 2; }));
-    QTest::qWait(100);
+    // A marker: the first node opened on its own; a further run of the batch
+    // would have come before it.
+    Card(0)->SlotBtnLogin();
+    ASSERT_TRUE(client.WaitForRuns(3));
     const auto runs = client.Runs();
-    ASSERT_EQ(runs.size(), 2);
+    ASSERT_EQ(runs.size(), 3);
     EXPECT_TRUE(runs[0].name.startsWith("10.0.0.1-"));
     EXPECT_TRUE(runs[1].name.startsWith("10.0.0.5-"));
+    EXPECT_TRUE(runs[2].name.startsWith("10.0.0.1-"));
     EXPECT_FALSE(QFile::exists(RemoteDesktopLaunch::Folder() + "/10.0.0.2.rdp")) << "hidden by the search";
     EXPECT_FALSE(QFile::exists(RemoteDesktopLaunch::Folder() + "/10.0.0.3.rdp")) << "not running";
 }

@@ -141,10 +141,16 @@ TEST_F(RemoteDesktop, NothingStartsForANodeNotRunningOrABadAddress)
     };
     for (const auto& [status, ip] : cases)
         Open(NodeAt("t", 0, status, ip));
-    QTest::qWait(200);
-    EXPECT_TRUE(client.Runs().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(RemoteDesktopLaunch::Folder()));
     EXPECT_TRUE(sink.Shown().isEmpty());
+    // A marker: a good node's client runs and ends; any run of the cases
+    // above would have come before it.
+    Open(NodeAt("t", 0, pb::TaskStatusRunning, "10.9.9.9"));
+    ASSERT_TRUE(client.WaitForRuns(1));
+    ASSERT_TRUE(WaitForBoxes(1));
+    ASSERT_EQ(client.Runs().size(), 1);
+    EXPECT_EQ(client.Runs()[0].arguments.value(0), FilePath("10.9.9.9"));
+    EXPECT_EQ(Boxes(), QStringList({kBilling}));
 }
 
 TEST_F(RemoteDesktop, ClientOutcomes)
@@ -174,8 +180,12 @@ TEST_F(RemoteDesktop, ClientOutcomes)
         client.SetOutput(c.output);
         Open(NodeAt("t", 0));
         ASSERT_TRUE(WaitForBoxes(c.boxes.size())) << c.name;
-        QTest::qWait(50);
-        EXPECT_EQ(Boxes(), c.boxes) << c.name;
+        // A marker client that ends well: its notice comes after any further box of this case.
+        client.SetStatus(0);
+        client.SetOutput("");
+        Open(NodeAt("t", 0));
+        ASSERT_TRUE(WaitForBoxes(c.boxes.size() + 1)) << c.name;
+        EXPECT_EQ(Boxes(), c.boxes + QStringList({kBilling})) << c.name;
     }
 }
 
@@ -204,11 +214,15 @@ TEST_F(RemoteDesktop, QuittingKillsARunningClient)
     client.SetWaiting(true);
     Open(NodeAt("t", 0));
     ASSERT_TRUE(client.WaitForRuns(1));
-    QTest::qWait(200);
-    EXPECT_TRUE(sink.Shown().isEmpty()) << "the client still runs";
-    QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection);
+    // A marker client on another node that ends: only its own notice shows,
+    // the first still runs.
+    client.SetWaiting(false);
+    Open(NodeAt("t2", 0, pb::TaskStatusRunning, "10.0.0.2"));
     ASSERT_TRUE(WaitForBoxes(1));
-    EXPECT_EQ(Boxes(), QStringList({kBilling})) << "killed, not failed";
+    EXPECT_EQ(Boxes(), QStringList({kBilling})) << "the client still runs";
+    QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection);
+    ASSERT_TRUE(WaitForBoxes(2));
+    EXPECT_EQ(Boxes(), QStringList({kBilling, kBilling})) << "killed, not failed";
 }
 
 // The module's end runs no event loop: the clients are killed there, not
