@@ -10,6 +10,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 #include <QToolButton>
 
 #include <Utils/MenuBar.h>
@@ -168,6 +169,9 @@ TEST_F(WgtPalumoShell, InternalUserSeesTheNetDiskAlone)
     EXPECT_FALSE(region->isVisibleTo(main));
     EXPECT_FALSE(bar->isVisibleTo(main));
     EXPECT_EQ(announced.count(), 1);
+    // No loop runs, so nothing marks the absence of its calls: a loop woken
+    // here would call at once, well within the pause.
+    session->SyncAssetNow();
     QThread::msleep(300);
     EXPECT_EQ(fake.CallCount("ClientAsset"), 0u);
 }
@@ -232,11 +236,20 @@ TEST_F(WgtPalumoShell, AvatarRules)
     web.Route("GET", "/text", TestKit::HttpReply::Text(200, "not an image"));
     auto* controller = Controller::Instance();
     auto pixel = [this]() { return BarIcon()->image.isNull() ? QColor() : BarIcon()->image.pixelColor(0, 0); };
+    // Every download started so far has ended and its result reached the bar:
+    // the pool is idle, and a call queued to the bar now comes after the results.
+    auto downloadsDone = [this]() {
+        if (!WaitFor([]() { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, std::chrono::seconds(30)))
+            return false;
+        bool delivered = false;
+        QMetaObject::invokeMethod(bar, [&]() { delivered = true; }, Qt::QueuedConnection);
+        return WaitFor([&]() { return delivered; });
+    };
 
     emit controller->SglUserChanged(User(web.Url("/red.png")));
     ASSERT_TRUE(WaitFor([&]() { return pixel() == QColor(Qt::red); }));
     emit controller->SglUserChanged(User(web.Url("/red.png")));
-    QTest::qWait(100);
+    ASSERT_TRUE(downloadsDone());
     EXPECT_EQ(web.RequestCount("/red.png"), 1) << "an unchanged address is not fetched again";
 
     emit controller->SglUserChanged(User(""));
@@ -247,12 +260,13 @@ TEST_F(WgtPalumoShell, AvatarRules)
     // An older download that ends last does not replace the newer avatar.
     emit controller->SglUserChanged(User(web.Url("/slow.png")));
     emit controller->SglUserChanged(User(web.Url("/red.png")));
-    QTest::qWait(800);
+    ASSERT_TRUE(downloadsDone());
+    EXPECT_EQ(web.RequestCount("/slow.png"), 1);
     EXPECT_EQ(pixel(), QColor(Qt::red));
 
     emit controller->SglUserChanged(User(web.Url("/text")));
     ASSERT_TRUE(WaitFor([&]() { return web.RequestCount("/text") == 1; }));
-    QTest::qWait(100);
+    ASSERT_TRUE(downloadsDone());
     EXPECT_TRUE(BarIcon()->image.isNull());
     EXPECT_TRUE(log.Messages(google::GLOG_ERROR).empty());
 }
