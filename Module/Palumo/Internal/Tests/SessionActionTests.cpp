@@ -1,7 +1,6 @@
 // Node, image and usage operations against the fake service, with boxes
 // answered through MessageBoxSink.
 #include <QSignalSpy>
-#include <QThread>
 
 #include <future>
 
@@ -88,9 +87,16 @@ TEST_F(SessionActions, DestroyNodeDeclinedSendsNothing)
     EXPECT_EQ(sink.Shown(Kind::Question)[0].title, "操作确认");
     EXPECT_EQ(sink.Shown(Kind::Question)[0].text, "销毁机器后不可恢复，确定要继续吗？");
     EXPECT_EQ(sink.Shown(Kind::Question)[0].button, "确定");
-    QThread::msleep(100);
-    EXPECT_EQ(fake.CallCount("DeleteNode"), 0u);
     EXPECT_TRUE(Errors().isEmpty());
+    // A marker: an accepted destroy of another node; a call for the declined
+    // one would have come before it.
+    fake.Push("DeleteNode", Refused<pb::DeleteNodeResp>("标记"));
+    sink.AnswerQuestion(true);
+    session->DestroyNode("t2");
+    ASSERT_TRUE(WaitFor([&]() { return !Errors().isEmpty(); }));
+    EXPECT_EQ(Errors(), QStringList({"销毁失败|标记"}));
+    ASSERT_EQ(fake.CallCount("DeleteNode"), 1u);
+    EXPECT_EQ(fake.Calls("DeleteNode")[0].As<pb::DeleteNodeReq>().taskid(), "t2");
 }
 
 struct OutcomeCase {
@@ -221,8 +227,15 @@ TEST_F(SessionActions, CreateImageEnablesFirstAndReplacesRightsBeforeThePrompt)
     EXPECT_EQ(sink.Shown(Kind::Question)[0].button, "确认开通");
     EXPECT_TRUE(sink.Shown(Kind::Question)[0].text.startsWith("功能说明：读取云电脑"));
     EXPECT_TRUE(sink.Shown(Kind::Question)[0].text.endsWith("不支持退还开通服务费。\n"));
-    QThread::msleep(100);
-    EXPECT_EQ(fake.CallCount("CreateImage"), 0u) << "the prompt was cancelled";
+    // A marker: a named image now that the service is on; a call for the
+    // cancelled prompt would have come before it.
+    fake.Push("CreateImage", Refused<pb::CreateImageResp>("标记"));
+    sink.AnswerInput(QString("标记名"));
+    session->CreateImage("t2", pb::TENCENT_SHANGHAI);
+    ASSERT_TRUE(WaitFor([&]() { return !Errors().isEmpty(); }));
+    EXPECT_EQ(Errors(), QStringList({"创建镜像失败|标记"}));
+    ASSERT_EQ(fake.CallCount("CreateImage"), 1u) << "the prompt was cancelled";
+    EXPECT_EQ(fake.Calls("CreateImage")[0].As<pb::CreateImageReq>().taskid(), "t2");
 }
 
 TEST_F(SessionActions, CreateImageDeclinedOrFailedEnabling)

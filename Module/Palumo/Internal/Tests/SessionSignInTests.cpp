@@ -93,6 +93,9 @@ TEST_F(SessionSignIn, InternalUserSendsTheFlagAndRunsNoLoop)
     SignIn();
     Controller::Instance()->internalUser = false;
     EXPECT_TRUE(fake.Calls("SignIn")[0].As<pb::SignInReq>().isinternal());
+    // No loop runs, so nothing marks the absence of its calls: a loop woken
+    // here would call at once, well within the pause.
+    session->SyncAssetNow();
     QThread::msleep(400);
     EXPECT_EQ(fake.CallCount("ClientAsset"), 0u);
 }

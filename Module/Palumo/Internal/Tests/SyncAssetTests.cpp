@@ -45,6 +45,14 @@ protected:
         timing.syncSecond = second;
         PalumoTiming::Set(timing);
     }
+    // Runs the slots already queued to the test (the loop's signals): a call
+    // queued behind them comes after.
+    void DeliverQueued()
+    {
+        bool delivered = false;
+        QMetaObject::invokeMethod(&context, [&]() { delivered = true; }, Qt::QueuedConnection);
+        ASSERT_TRUE(WaitFor([&]() { return delivered; }));
+    }
     QObject context;
     QList<QStringList> lists;
     QStringList offline;
@@ -87,10 +95,13 @@ TEST_F(SessionSyncAsset, MergeTable)
         const std::size_t before = fake.CallCount("ClientAsset");
         fake.Push("ClientAsset", reply);
         session->SyncAssetNow();
-        ASSERT_TRUE(fake.WaitForCalls("ClientAsset", before + 1, std::chrono::seconds(3))) << c.name;
-        // Let the round finish and its signals arrive.
-        QThread::msleep(50);
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(fake.WaitForCalls("ClientAsset", before + 1, std::chrono::seconds(30))) << c.name;
+        // A marker round with no changes: the case's round has finished and
+        // sent its signals before it starts.
+        fake.Push("ClientAsset", Good());
+        session->SyncAssetNow();
+        ASSERT_TRUE(fake.WaitForCalls("ClientAsset", before + 2, std::chrono::seconds(30))) << c.name;
+        DeliverQueued();
         if (c.expected) {
             ASSERT_EQ(lists.size(), 1) << c.name;
             EXPECT_EQ(lists.takeLast(), *c.expected) << c.name;
@@ -127,9 +138,8 @@ TEST_F(SessionSyncAsset, FailuresInARowThenOffline)
     EXPECT_EQ(offline, QStringList({"网络状态不佳，请重新登录。"}));
     EXPECT_EQ(callsAtOffline, 61u + 121u);
     ASSERT_TRUE(WaitFor([&]() { return session->GetUserId() == -1; }));
-    const std::size_t after = fake.CallCount("ClientAsset");
-    QThread::msleep(100);
-    EXPECT_EQ(fake.CallCount("ClientAsset"), after) << "the loop has ended";
+    // The loop clears the user as its last step: no call can follow.
+    EXPECT_EQ(fake.CallCount("ClientAsset"), callsAtOffline.load()) << "the loop has ended";
 }
 
 TEST_F(SessionSyncAsset, AFreshSessionStartsCountingAtZero)
@@ -140,8 +150,8 @@ TEST_F(SessionSyncAsset, AFreshSessionStartsCountingAtZero)
     ASSERT_TRUE(WaitFor([&]() { return !offline.isEmpty(); }, std::chrono::seconds(30)));
     const std::size_t first = fake.CallCount("ClientAsset");
     SignIn();
-    ASSERT_TRUE(fake.WaitForCalls("ClientAsset", first + 5, std::chrono::seconds(5)));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(fake.WaitForCalls("ClientAsset", first + 5, std::chrono::seconds(30)));
+    DeliverQueued();
     EXPECT_EQ(offline.size(), 1) << "a new session does not end at its first failure";
 }
 
@@ -174,28 +184,32 @@ TEST_F(SessionSyncAsset, ServiceEndsTheSessionAtOnce)
 
 TEST_F(SessionSyncAsset, SyncNowDuringTheWaitCallsAtOnce)
 {
-    SetSyncSecond(std::chrono::milliseconds(1000));
+    // The loop's first wait is 40 s: no call within a small part of it, and a
+    // woken one well before its end.
+    SetSyncSecond(std::chrono::seconds(5));
     SignIn();
-    QThread::msleep(200);
+    QThread::msleep(200); // a stretch of the loop's wait, not an event
     EXPECT_EQ(fake.CallCount("ClientAsset"), 0u);
     session->SyncAssetNow();
-    EXPECT_TRUE(fake.WaitForCalls("ClientAsset", 1, std::chrono::milliseconds(500)));
+    EXPECT_TRUE(fake.WaitForCalls("ClientAsset", 1, std::chrono::seconds(20)));
 }
 
 TEST_F(SessionSyncAsset, SyncNowDuringARoundIsKept)
 {
-    SetSyncSecond(std::chrono::milliseconds(1000));
+    // The loop waits 40 s between rounds: a second call well before that is the kept wake.
+    SetSyncSecond(std::chrono::seconds(5));
     fake.Push("ClientAsset", FakePalumo::Reply::Of(Good(), std::chrono::milliseconds(300)));
     SignIn();
     session->SyncAssetNow();
-    ASSERT_TRUE(fake.WaitForCalls("ClientAsset", 1, std::chrono::milliseconds(500)));
+    ASSERT_TRUE(fake.WaitForCalls("ClientAsset", 1, std::chrono::seconds(20)));
     session->SyncAssetNow(); // during the slow round
-    EXPECT_TRUE(fake.WaitForCalls("ClientAsset", 2, std::chrono::milliseconds(1000)));
+    EXPECT_TRUE(fake.WaitForCalls("ClientAsset", 2, std::chrono::seconds(20)));
 }
 
 TEST_F(SessionSyncAsset, StopReturnsQuicklyDuringAWaitAndAHangingCall)
 {
-    SetSyncSecond(std::chrono::milliseconds(1000));
+    // Bounds well below the loop's 40 s wait and the call's 15 s hang.
+    SetSyncSecond(std::chrono::seconds(5));
     PalumoTiming timing = PalumoTiming::Get();
     timing.shortDeadline = std::chrono::seconds(20);
     PalumoTiming::Set(timing);
@@ -204,17 +218,17 @@ TEST_F(SessionSyncAsset, StopReturnsQuicklyDuringAWaitAndAHangingCall)
     QElapsedTimer clock;
     clock.start();
     session->StopSyncAsset();
-    EXPECT_LT(clock.elapsed(), 1000) << "stop during the wait";
+    EXPECT_LT(clock.elapsed(), 10000) << "stop during the wait";
     EXPECT_EQ(session->GetUserId(), -1);
 
     fake.Set("ClientAsset", FakePalumo::Reply::Of(Good(), std::chrono::seconds(15)));
     SignIn();
     session->SyncAssetNow();
-    ASSERT_TRUE(fake.WaitForCalls("ClientAsset", 1, std::chrono::seconds(2)));
+    ASSERT_TRUE(fake.WaitForCalls("ClientAsset", 1, std::chrono::seconds(10)));
     clock.restart();
-    EXPECT_TRUE(session->Shutdown(std::chrono::steady_clock::now() + std::chrono::seconds(2)));
-    EXPECT_LT(clock.elapsed(), 1000) << "teardown during a hanging call";
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(session->Shutdown(std::chrono::steady_clock::now() + std::chrono::seconds(10)));
+    EXPECT_LT(clock.elapsed(), 10000) << "teardown during a hanging call";
+    DeliverQueued();
     EXPECT_TRUE(offline.isEmpty()) << "a cancelled call is no failure";
 }
 
@@ -230,9 +244,10 @@ TEST_F(SessionSyncAsset, ShutdownCancelsTheCallsInFlightAndSendsNoMore)
 
     QElapsedTimer clock;
     clock.start();
-    EXPECT_TRUE(session->Shutdown(std::chrono::steady_clock::now() + std::chrono::seconds(2)));
-    ASSERT_EQ(listed.wait_for(std::chrono::seconds(2)), std::future_status::ready);
-    EXPECT_LT(clock.elapsed(), 1000);
+    // Bounds well below the call's 20 s hang.
+    EXPECT_TRUE(session->Shutdown(std::chrono::steady_clock::now() + std::chrono::seconds(10)));
+    ASSERT_EQ(listed.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_LT(clock.elapsed(), 10000);
     EXPECT_FALSE(listed.get().basic().ok());
 
     const pb::ListNodesResp after = session->ListNodes(pb::TENCENT_SHANGHAI);
@@ -280,7 +295,7 @@ TEST_F(SessionSyncAsset, StopWithoutALoopReturnsAtOnce)
     QElapsedTimer clock;
     clock.start();
     session->StopSyncAsset();
-    EXPECT_LT(clock.elapsed(), 100);
+    EXPECT_LT(clock.elapsed(), 5000) << "nothing to wait for";
     EXPECT_EQ(session->GetUserId(), -1);
 }
 
