@@ -102,7 +102,7 @@ TEST(Controller, RunWithWaitReturnsAtOnceAndCompletesOnTheGuiThread)
     Controller::Instance()->RunWithWait<int>(
         [&]() {
             while (!release)
-                QThread::msleep(1);
+                QThread::msleep(1); // paces the poll of the test's flag
             return 5;
         },
         [&](int* value) {

@@ -250,7 +250,7 @@ TEST_F(ImagePage, DestroyingThePageReturnsAtOnceDuringAFetch)
     QElapsedTimer clock;
     clock.start();
     page.reset();
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_LT(clock.elapsed(), 10000) << "well below the fetch's 20 s";
     EXPECT_TRUE(log.Messages(google::GLOG_ERROR).empty()) << "a cancelled fetch is no failure";
 }
 

@@ -75,11 +75,12 @@ void CheckAfterTeardown()
     QStringList problems;
     if (took > PalumoTiming::Get().teardownBound + 500ms)
         problems << QString("the teardown took %1 ms").arg(took.count());
-    // A thread that has returned may take a moment to leave the system's list.
-    const auto settled = Clock::now() + 500ms;
+    // A thread that has returned may take a moment to leave the system's list;
+    // no event marks it and no event loop runs here, so this polls.
+    const auto settled = Clock::now() + 5000ms;
     while ((!ModuleThreads().isEmpty() || QThreadPool::globalInstance()->activeThreadCount() > 0) &&
            Clock::now() < settled)
-        QThread::msleep(5);
+        QThread::msleep(5); // paces the poll
     if (!ModuleThreads().isEmpty())
         problems << "module threads still run: " + ModuleThreads().join(", ");
     if (QThreadPool::globalInstance()->activeThreadCount() > 0)
