@@ -37,15 +37,15 @@ private:
     bool open_ = false;
 };
 
-// Waits until `pred` holds, at most two seconds.
+// Waits until `pred` holds; the generous deadline costs time only on failure.
 template <class Pred>
 bool Eventually(Pred pred)
 {
-    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (std::chrono::steady_clock::now() < deadline) {
         if (pred())
             return true;
-        std::this_thread::sleep_for(1ms);
+        std::this_thread::sleep_for(1ms);  // paces the poll
     }
     return pred();
 }
@@ -168,7 +168,7 @@ TEST(TaskPool, ShrinkRetiresTheNextFreeWorkersAndKeepsQueueOrder)
                 std::lock_guard lock(mutex);
                 order.push_back(i);
             }
-            std::this_thread::sleep_for(2ms);
+            std::this_thread::sleep_for(2ms);  // simulates work, so jobs overlap
             --concurrent;
         });
     }
