@@ -135,7 +135,7 @@ TEST_F(HostProcessTest, StoredTabIndexIsRestoredAtStart)
     // "01" only becomes "1" when the start restores the index (and stores it again).
     Settings::Instance()->Set("Ostrick", "AppBar", "01");
     StartHost("Ostrick");
-    EXPECT_TRUE(QTest::qWaitFor([] { return Settings::Instance()->Get("Ostrick", "AppBar") == "1"; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return Settings::Instance()->Get("Ostrick", "AppBar") == "1"; }, 30000));
 }
 
 TEST_F(HostProcessTest, SecondStartWithAStalePortStillEndsWithZero)

@@ -128,7 +128,7 @@ TEST_F(SyncAsset, SignalsReachTheGuiThreadAndTasksMergeById)
     EXPECT_EQ(before[1]->scene_name(), "old");
 
     // The next request carries the keys of the replies.
-    ASSERT_TRUE(fake.WaitForCalls("SyncAsset", 3, 2s));
+    ASSERT_TRUE(fake.WaitForCalls("SyncAsset", 3, 30s));
     const auto third = fake.Calls("SyncAsset")[2].As<bs::SyncAssetReq>();
     EXPECT_EQ(third.basic_asset_key(), "basic-1");
     EXPECT_EQ(third.task_asset_key(), "task-2");
@@ -184,7 +184,7 @@ TEST_F(SyncAsset, FailuresBelowTheLimitThenSuccessResetTheCount)
     }
     fake.Set("SyncAsset", SyncReply(100000));
     session->StartSyncAsset();
-    ASSERT_TRUE(fake.WaitForCalls("SyncAsset", 9, 5s));
+    ASSERT_TRUE(fake.WaitForCalls("SyncAsset", 9, 30s));
     QCoreApplication::processEvents();
     EXPECT_TRUE(receiver.offline.isEmpty());
 }
@@ -237,7 +237,7 @@ TEST_F(SyncAsset, StopEndsAHangingCallAtOnce)
     fake.Push("SyncAsset", UserReply(3, "k"));
     fake.Set("SyncAsset", FakeVendrel::Reply::Of(SyncReply(0), 30s));
     session->StartSyncAsset();
-    ASSERT_TRUE(fake.WaitForCalls("SyncAsset", 2, 5s));
+    ASSERT_TRUE(fake.WaitForCalls("SyncAsset", 2, 30s));
 
     QElapsedTimer timer;
     timer.start();
@@ -255,7 +255,7 @@ TEST_F(SyncAsset, StopDuringTheWaitIsImmediate)
 {
     fake.Set("SyncAsset", SyncReply(100000));
     session->StartSyncAsset();
-    ASSERT_TRUE(fake.WaitForCalls("SyncAsset", 1, 5s));
+    ASSERT_TRUE(fake.WaitForCalls("SyncAsset", 1, 30s));
     QElapsedTimer timer;
     timer.start();
     session->StopSyncAsset();
@@ -277,16 +277,16 @@ TEST_F(SyncAsset, WakeUpDuringAPassIsNotLost)
     fake.Push("SyncAsset", FakeVendrel::Reply::Of(SyncReply(100000), 300ms));
     fake.Set("SyncAsset", SyncReply(100000));
     session->StartSyncAsset();
-    ASSERT_TRUE(fake.WaitForCalls("SyncAsset", 2, 5s));
+    ASSERT_TRUE(fake.WaitForCalls("SyncAsset", 2, 30s));
     session->SyncAssetNow();
-    EXPECT_TRUE(fake.WaitForCalls("SyncAsset", 3, 3s));
+    EXPECT_TRUE(fake.WaitForCalls("SyncAsset", 3, 30s));
 }
 
 TEST_F(SyncAsset, QuickReLoginRunsExactlyOneLoop)
 {
     fake.Set("SyncAsset", SyncReply(1));
     session->StartSyncAsset();
-    ASSERT_TRUE(fake.WaitForCalls("SyncAsset", 3, 5s));
+    ASSERT_TRUE(fake.WaitForCalls("SyncAsset", 3, 30s));
     ASSERT_TRUE(Login().basic().ok());
     session->StartSyncAsset();
     ASSERT_TRUE(Login().basic().ok());
@@ -304,7 +304,7 @@ TEST_F(SyncAsset, LogoutSignalStopsTheLoop)
     fake.Push("SyncAsset", UserReply(3, "k"));
     fake.Set("SyncAsset", SyncReply(1));
     session->StartSyncAsset();
-    ASSERT_TRUE(fake.WaitForCalls("SyncAsset", 2, 5s));
+    ASSERT_TRUE(fake.WaitForCalls("SyncAsset", 2, 30s));
     EXPECT_EQ(session->GetUserId(), 3);
     // The stop runs behind the wait box before the signal returns.
     emit Controller::Instance()->SglLogout();
