@@ -44,6 +44,7 @@ QMap<int, QString> Threads()
 void ExitAfter(std::chrono::milliseconds limit, int status)
 {
     std::thread([limit, status] {
+        // A watchdog: the time is its behaviour, no event stands for it.
         std::this_thread::sleep_for(limit);
         std::fprintf(stderr, "still running after %lld ms: ended\n", static_cast<long long>(limit.count()));
         std::fflush(stderr);

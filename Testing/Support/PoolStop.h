@@ -24,14 +24,15 @@ inline QStringList PoolStopProblems(TaskPool& pool, const std::function<void()>&
     pool.Push([&pool, started, ended] {
         started->set_value();
         // Still running when the teardown comes: it ends once the pool is
-        // stopping (or after a while, when the teardown never stops it).
-        const auto deadline = std::chrono::steady_clock::now() + 2s;
+        // stopping (or after a generous while, when the teardown never stops
+        // it). The sleep paces the poll of the pool's state.
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
         while (!pool.IsStopping() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(1ms);
         *ended = true;
     });
     QStringList problems;
-    if (started->get_future().wait_for(2s) != std::future_status::ready)
+    if (started->get_future().wait_for(30s) != std::future_status::ready)
         problems << "the job did not start";
 
     teardown();
@@ -44,7 +45,7 @@ inline QStringList PoolStopProblems(TaskPool& pool, const std::function<void()>&
     std::future<void> ran = late->get_future();
     if (pool.Push([late] { late->set_value(); })) {
         problems << "a job was queued after the teardown";
-        if (ran.wait_for(2s) == std::future_status::ready)
+        if (ran.wait_for(30s) == std::future_status::ready)
             problems << "a job ran after the teardown";
     }
     return problems;

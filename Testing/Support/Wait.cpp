@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHostAddress>
+#include <QMetaObject>
+#include <QObject>
 #include <QTcpServer>
 #include <QThread>
 
@@ -16,9 +18,18 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeou
         if (timer.elapsed() > timeout.count())
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // Paces the poll of `done` for work running on other threads.
         QThread::msleep(2);
     }
     return true;
+}
+
+bool RunPostedEvents()
+{
+    QObject context;
+    bool reached = false;
+    QMetaObject::invokeMethod(&context, [&] { reached = true; }, Qt::QueuedConnection);
+    return WaitFor([&] { return reached; });
 }
 
 int ClosedPort()

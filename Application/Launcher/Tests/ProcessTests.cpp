@@ -29,7 +29,8 @@ protected:
         app = QFileInfo(dir.path()).canonicalFilePath();
         ASSERT_TRUE(QFile::copy(qEnvironmentVariable("DOCK_APP_DIR") + "/VendrelClient", app + "/VendrelClient"));
         // The fake host notes that it ran, with its working folder.
-        WriteHost("#!/bin/sh\npwd > \"$(dirname \"$0\")/host-started\"\n");
+        // Appends, so each start leaves a line of its own.
+        WriteHost("#!/bin/sh\npwd >> \"$(dirname \"$0\")/host-started\"\n");
     }
 
     void WriteHost(const QByteArray& script)
@@ -54,7 +55,7 @@ protected:
 
     bool HostStarted() const
     {
-        return QTest::qWaitFor([this] { return QFile::exists(app + "/host-started"); }, 5000);
+        return QTest::qWaitFor([this] { return QFile::exists(app + "/host-started"); }, 30000);
     }
 
     QString LogText() const
@@ -100,12 +101,18 @@ TEST_F(LauncherProcessTest, NothingPendingStartsTheHostInItsFolder)
 
 TEST_F(LauncherProcessTest, SecondLauncherDoesNothing)
 {
-    Platform::SingleInstance first("Launcher.VendrelClient");
-    ASSERT_TRUE(first.TryLock());
+    {
+        Platform::SingleInstance first("Launcher.VendrelClient");
+        ASSERT_TRUE(first.TryLock());
+        EXPECT_EQ(RunLauncher(), 0);
+        EXPECT_FALSE(QDir(app + "/logs").exists());
+    }
+    // A host the second launcher started would have written its line before
+    // the one a later launcher starts.
     EXPECT_EQ(RunLauncher(), 0);
-    QTest::qWait(300);
-    EXPECT_FALSE(QFile::exists(app + "/host-started"));
-    EXPECT_FALSE(QDir(app + "/logs").exists());
+    ASSERT_TRUE(HostStarted());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return ReadAll(app + "/host-started").endsWith('\n'); }, 30000));
+    EXPECT_EQ(ReadAll(app + "/host-started").count('\n'), 1);
 }
 
 } // namespace

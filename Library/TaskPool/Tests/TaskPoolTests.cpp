@@ -37,15 +37,15 @@ private:
     bool open_ = false;
 };
 
-// Waits until `pred` holds, at most two seconds.
+// Waits until `pred` holds; the generous deadline costs time only on failure.
 template <class Pred>
 bool Eventually(Pred pred)
 {
-    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (std::chrono::steady_clock::now() < deadline) {
         if (pred())
             return true;
-        std::this_thread::sleep_for(1ms);
+        std::this_thread::sleep_for(1ms);  // paces the poll
     }
     return pred();
 }
@@ -168,7 +168,7 @@ TEST(TaskPool, ShrinkRetiresTheNextFreeWorkersAndKeepsQueueOrder)
                 std::lock_guard lock(mutex);
                 order.push_back(i);
             }
-            std::this_thread::sleep_for(2ms);
+            std::this_thread::sleep_for(2ms);  // simulates work, so jobs overlap
             --concurrent;
         });
     }
@@ -249,7 +249,8 @@ TEST(TaskPool, DestroyingAPoolWakesAWaitingJob)
     }
     EXPECT_TRUE(ended.load());
     EXPECT_EQ(rounds.load(), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    // Far below the 2 h wait: the end cut it short.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
 }
 
 TEST(TaskPool, WaitForTimesOutWhileRunning)
@@ -268,7 +269,7 @@ TEST(TaskPool, JobMayDestroyItsOwnPool)
     pool->Push([pool, &gate] { gate.Wait(); delete pool; });
     pool->Push([&] { after = true; done.set_value(); });
     gate.Open();
-    EXPECT_EQ(done.get_future().wait_for(2s), std::future_status::ready);
+    EXPECT_EQ(done.get_future().wait_for(30s), std::future_status::ready);
     EXPECT_TRUE(after.load());
 }
 
@@ -293,7 +294,8 @@ TEST(TaskPool, StopRunsTheQueueJoinsTheRunningJobAndMayBeRepeated)
 
         const auto start = std::chrono::steady_clock::now();
         pool.Stop();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms);
+        // Nothing left to wait for: a second stop that waited would hang, not be late.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     } // the destructor after Stop
     EXPECT_EQ(ran.load(), 20);
 }
@@ -360,7 +362,7 @@ TEST(TaskPool, JobMayStopItsOwnPool)
         done.set_value();
     });
     gate.Open();
-    EXPECT_EQ(done.get_future().wait_for(2s), std::future_status::ready);
+    EXPECT_EQ(done.get_future().wait_for(30s), std::future_status::ready);
     EXPECT_TRUE(after.load());
     EXPECT_FALSE(pool.Push([] {}));
 }

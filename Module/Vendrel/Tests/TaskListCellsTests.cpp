@@ -148,7 +148,7 @@ TEST_F(TaskListCells, SyncDownloadMenuActsOnItsRowAfterTheCellIsGone)
         EXPECT_EQ(ActionTexts(*menu), QStringList({c.first, "", "修改下载路径"}));
         delete cell;
         menu->actions().at(0)->trigger();
-        ASSERT_TRUE(fake.WaitForCalls("PauseSyncDownload", 1, 3s));
+        ASSERT_TRUE(fake.WaitForCalls("PauseSyncDownload", 1, 30s));
         const auto request = fake.Calls("PauseSyncDownload").at(0).As<bs::PauseSyncDownloadReq>();
         EXPECT_EQ(request.task_id(), "t-menu");
         EXPECT_EQ(request.pause(), c.pause);
@@ -308,7 +308,7 @@ TEST_F(TaskListCells, UnderwayProgressButtonsShowTheErrorAndConfirmTestFrames)
 
     cell.SetData(RenderRow(38, 10, 0, 0));
     cell.findChild<QToolButton*>("btnContinue")->click();
-    ASSERT_TRUE(fake.WaitForCalls("ConfirmTestFrame", 1, 3s));
+    ASSERT_TRUE(fake.WaitForCalls("ConfirmTestFrame", 1, 30s));
     EXPECT_EQ(fake.Calls("ConfirmTestFrame").at(0).As<bs::ConfirmTestFrameReq>().task_id(), "r-1");
     ASSERT_TRUE(Settle());
 }
@@ -560,7 +560,7 @@ TEST_F(TaskListCells, FrameDownloadAndPreviewRefuseOtherStates)
     fake.Push("FindTaskPreview", refused);
     preview.SetData(SlaveRow([](Slave& s) { s.set_task_status(pb::TaskSlaveStatus(20)); }));
     preview.click();
-    ASSERT_TRUE(fake.WaitForCalls("FindTaskPreview", 1, 3s));
+    ASSERT_TRUE(fake.WaitForCalls("FindTaskPreview", 1, 30s));
     EXPECT_EQ(fake.Calls("FindTaskPreview").at(0).As<bs::FindTaskPreviewReq>().task_id(), "s-1");
     ASSERT_TRUE(Settle());
     const auto errors = sink.Shown(Kind::Error);
@@ -614,7 +614,7 @@ TEST_F(TaskListCells, FrameRerenderCancelAndCopyActOnTheirRow)
     cancel.SetData(queued);
     sink.AnswerQuestion(true);
     cancel.click();
-    ASSERT_TRUE(fake.WaitForCalls("CancelTaskSlave", 1, 3s));
+    ASSERT_TRUE(fake.WaitForCalls("CancelTaskSlave", 1, 30s));
     ASSERT_TRUE(Settle());
     const auto cancelRequest = fake.Calls("CancelTaskSlave").at(0).As<bs::CancelTaskSlaveReq>();
     EXPECT_EQ(cancelRequest.master_id(), "m-1");

@@ -230,7 +230,7 @@ TEST_F(WgtVendrelAnalysisTest, TheBatchButtonFollowsCheckedStatesAndSubmitsFetch
     EXPECT_EQ(sink->Shown(MessageBoxSink::Kind::Question)[0].title, "批量提交");
     ASSERT_EQ(Page()->Tasks().size(), 1);
     EXPECT_EQ(Page()->Tasks()[0]->fileName, "T4.max");
-    EXPECT_TRUE(fake.WaitForCalls("DeleteTask", 1, std::chrono::seconds(5)));
+    EXPECT_TRUE(fake.WaitForCalls("DeleteTask", 1, std::chrono::seconds(30)));
 }
 
 TEST_F(WgtVendrelAnalysisTest, CancelRemovesTheJobThenOnlyAScratchFolder)
@@ -242,7 +242,7 @@ TEST_F(WgtVendrelAnalysisTest, CancelRemovesTheJobThenOnlyAScratchFolder)
     EXPECT_FALSE(Analyzer::Instance()->Jobs().contains("T1"));
     EXPECT_FALSE(QFileInfo::exists(scratch));
     EXPECT_TRUE(Page()->Tasks().isEmpty());
-    EXPECT_TRUE(fake.WaitForCalls("DeleteTask", 1, std::chrono::seconds(5)));
+    EXPECT_TRUE(fake.WaitForCalls("DeleteTask", 1, std::chrono::seconds(30)));
 
     // Only a folder of ours goes: not one of the customer's, whatever its
     // name, nor a link in the temporary folder.
@@ -318,7 +318,7 @@ TEST_F(WgtVendrelAnalysisTest, CancellingARunningRowWithoutFolderCancelsTheServi
     emit Controller::Instance()->SglCloudAnalysisTaskChanged({Fetched("T4", 50)});
     const Task task = Page()->Tasks()[0];
     Operate(0)->findChild<OperateButton*>("btnCancel")->SglClicked();
-    EXPECT_TRUE(fake.WaitForCalls("CancelTaskMaster", 1, std::chrono::seconds(5)));
+    EXPECT_TRUE(fake.WaitForCalls("CancelTaskMaster", 1, std::chrono::seconds(30)));
     EXPECT_EQ(task->Snapshot().status, 5);
     EXPECT_EQ(fake.CallCount("DeleteTask"), 0u);
 }

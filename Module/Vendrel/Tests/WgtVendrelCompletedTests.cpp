@@ -200,7 +200,7 @@ TEST_F(CompletedPage, BatchDeleteSendsEveryTaskOfACheckedGroup)
               "已删除的任务将会移动到(已删除)选项卡, 您确定需要删除共4个任务吗？");
     sink->AnswerQuestion(true);
     button->click();
-    ASSERT_TRUE(fake.WaitForCalls("DeleteTask", 1, 3s));
+    ASSERT_TRUE(fake.WaitForCalls("DeleteTask", 1, 30s));
     ASSERT_TRUE(Settle());
     EXPECT_EQ(fake.CallCount("DeleteTask"), 1u);
     const auto request = fake.Calls("DeleteTask").at(0).As<bs::DeleteTaskReq>();
@@ -383,7 +383,7 @@ TEST_F(CompletedPage, GroupMenuEntriesSendOneRequestPerTask)
     for (const bool pause : {true, false}) {
         fake.ClearCalls();
         run(pause ? "暂停下载" : "开始下载");
-        ASSERT_TRUE(fake.WaitForCalls("PauseSyncDownload", 3, 3s));
+        ASSERT_TRUE(fake.WaitForCalls("PauseSyncDownload", 3, 30s));
         ASSERT_TRUE(Settle());
         for (int i = 0; i < 3; ++i) {
             const auto request = fake.Calls("PauseSyncDownload").at(i).As<bs::PauseSyncDownloadReq>();
@@ -396,7 +396,7 @@ TEST_F(CompletedPage, GroupMenuEntriesSendOneRequestPerTask)
     run("设置备注");
     sink->AnswerInput(QString("加急"));
     run("设置备注");
-    ASSERT_TRUE(fake.WaitForCalls("UpdateTaskRemark", 3, 3s));
+    ASSERT_TRUE(fake.WaitForCalls("UpdateTaskRemark", 3, 30s));
     ASSERT_TRUE(Settle());
     EXPECT_EQ(fake.CallCount("UpdateTaskRemark"), 3u);
     EXPECT_EQ(fake.Calls("UpdateTaskRemark").at(2).As<bs::UpdateTaskRemarkReq>().remark(), "加急");
@@ -408,7 +408,7 @@ TEST_F(CompletedPage, GroupMenuEntriesSendOneRequestPerTask)
     run("删除任务");
     sink->AnswerQuestion(true);
     run("删除任务");
-    ASSERT_TRUE(fake.WaitForCalls("DeleteTask", 1, 3s));
+    ASSERT_TRUE(fake.WaitForCalls("DeleteTask", 1, 30s));
     ASSERT_TRUE(Settle());
     EXPECT_EQ(fake.CallCount("DeleteTask"), 1u);
     EXPECT_EQ(fake.Calls("DeleteTask").at(0).As<bs::DeleteTaskReq>().task_list_size(), 3);
@@ -476,7 +476,7 @@ TEST_F(CompletedPage, TaskMenuEntriesReachTheService)
     // Chooses `entry` and waits for the `count`th call of `method`.
     const auto reach = [&](const QString& entry, const char* method, size_t count) {
         choose(entry);
-        EXPECT_TRUE(fake.WaitForCalls(method, count, 3s)) << method;
+        EXPECT_TRUE(fake.WaitForCalls(method, count, 30s)) << method;
         EXPECT_TRUE(Settle());
         EXPECT_EQ(fake.CallCount(method), count) << method;
         const auto calls = fake.Calls(method);
@@ -568,11 +568,11 @@ TEST_F(CompletedPage, OperateCellAndRightClicksOpenTheMenuOfTheirRow)
     refused.mutable_basic()->set_msg("不可克隆");
     fake.Set("FindTaskCloneConfig", refused);
     emit Table()->cellWidget(1, kOperateColumn)->findChild<OperateButton*>("btnClone")->SglClicked();
-    ASSERT_TRUE(fake.WaitForCalls("FindTaskCloneConfig", 1, 3s));
+    ASSERT_TRUE(fake.WaitForCalls("FindTaskCloneConfig", 1, 30s));
     ASSERT_TRUE(Settle());
     catcher.pick = "克隆任务";
     emit Controller::Instance()->SglCompletedContextMenuRequest(Table()->Row(1));
-    ASSERT_TRUE(fake.WaitForCalls("FindTaskCloneConfig", 2, 3s));
+    ASSERT_TRUE(fake.WaitForCalls("FindTaskCloneConfig", 2, 30s));
     ASSERT_TRUE(Settle());
     const auto calls = fake.Calls("FindTaskCloneConfig");
     EXPECT_EQ(calls.at(0).As<bs::FindTaskCloneConfigReq>().task_id(), "R1");

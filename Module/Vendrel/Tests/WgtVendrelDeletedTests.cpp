@@ -137,7 +137,7 @@ TEST_F(DeletedPage, OperateCellClonesAndCopiesAndShowsItsButtonsAgain)
     refused.mutable_basic()->set_msg("不可克隆");
     fake.Set("FindTaskCloneConfig", refused);
     emit cell.findChild<OperateButton*>("btnClone")->SglClicked();
-    ASSERT_TRUE(fake.WaitForCalls("FindTaskCloneConfig", 1, 3s));
+    ASSERT_TRUE(fake.WaitForCalls("FindTaskCloneConfig", 1, 30s));
     ASSERT_TRUE(Settle());
     EXPECT_EQ(fake.Calls("FindTaskCloneConfig").at(0).As<bs::FindTaskCloneConfigReq>().task_id(), "task-9");
     const auto errors = sink->Shown(Kind::Error);

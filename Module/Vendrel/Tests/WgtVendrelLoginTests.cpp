@@ -52,7 +52,7 @@ TEST_F(WgtVendrelLoginTest, SuccessStartsTheSyncAndPassesEmptyFieldsOn)
     fake.Set("SyncAsset", VendrelTest::SyncReply(100));
     ASSERT_TRUE(WgtVendrelLogin::LoginImpl("", ""));
     EXPECT_EQ(fake.Calls("Login").at(0).As<bs::LoginReq>().user(), "");
-    EXPECT_TRUE(fake.WaitForCalls("SyncAsset", 1, 2000ms));
+    EXPECT_TRUE(fake.WaitForCalls("SyncAsset", 1, 30s));
     EXPECT_EQ(session->GetAppTypeName(3), "Blender");
 }
 

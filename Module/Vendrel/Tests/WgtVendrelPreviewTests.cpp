@@ -1,5 +1,7 @@
 // The render preview: loading page, images off the GUI thread, refreshes.
 #include <QStackedWidget>
+#include <QThreadPool>
+#include <QTimer>
 #include <QTest>
 
 #include <Utils/ImageViewer.h>
@@ -36,7 +38,14 @@ TEST_F(WgtVendrelPreviewTest, NoAddressesKeepTheLoadingPageWithoutRequests)
 {
     WgtVendrelPreview dialog("", "");
     dialog.show();
-    QTest::qWait(400);
+    // Timers fire in the order they are due: this one comes after the first
+    // refresh, whatever the load.
+    bool refreshed = false;
+    QTimer::singleShot(VendrelTiming::Get().previewFirstRefresh + VendrelTiming::Get().previewRefresh, &dialog,
+                       [&] { refreshed = true; });
+    ASSERT_TRUE(VendrelTest::WaitFor([&] { return refreshed; }));
+    // A read the refresh started would run on the global pool.
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
     EXPECT_EQ(Stack(&dialog)->currentIndex(), 0);
     EXPECT_TRUE(http.Requests().isEmpty());
     EXPECT_FALSE(View(&dialog, "viewProgress")->isVisible());
@@ -85,7 +94,9 @@ TEST_F(WgtVendrelPreviewTest, LoadingPageScreenshotAndLateReadsAreDropped)
         PagesTest::SaveScreenshot(&dialog, "VendrelPreviewLoading");
         ASSERT_TRUE(VendrelTest::WaitFor([&] { return http.RequestCount("/slow.png") == 1; }));
     }
-    QTest::qWait(500); // the read ends after the dialog went
+    // The read ends after the dialog went; its result is dropped.
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
+    ASSERT_TRUE(TestKit::RunPostedEvents());
 }
 
 } // namespace

@@ -285,7 +285,7 @@ TEST_F(FramePage, IgnoresALateReplyForAnotherMaster)
     const auto quick = Master("quick");
     page->SetTasks({slow, quick});
     page->SetCurrentTask(slow);
-    ASSERT_TRUE(fake.WaitForCalls("FindTaskSlaveList", 1, 3s));
+    ASSERT_TRUE(fake.WaitForCalls("FindTaskSlaveList", 1, 30s));
     page->SetCurrentTask(quick);
     ASSERT_TRUE(Answered());
     EXPECT_EQ(fake.CallCount("FindTaskSlaveList"), 2u);
@@ -383,7 +383,7 @@ TEST_F(FramePage, OverviewShowsTheMasterWithoutARequest)
     range.set_frame_range("4,7-8");
     fake.Set("FindFailedFrameRange", range);
     Click("btnCopyFailureFrame");
-    ASSERT_TRUE(fake.WaitForCalls("FindFailedFrameRange", 1, 3s));
+    ASSERT_TRUE(fake.WaitForCalls("FindFailedFrameRange", 1, 30s));
     ASSERT_TRUE(Settle());
     EXPECT_EQ(fake.Calls("FindFailedFrameRange").at(0).As<bs::FindFailedFrameRangeReq>().task_id(), "<i>m-1</i>");
     Screenshot("vendrel_task_slave_overview");
@@ -430,7 +430,7 @@ TEST_F(FramePage, BatchButtonsChooseRowsByStatus)
     fake.Set("CancelTaskSlave", cancelled);
     sink.AnswerQuestion(true);
     Click("btnBatchCancel");
-    ASSERT_TRUE(fake.WaitForCalls("CancelTaskSlave", 1, 3s));
+    ASSERT_TRUE(fake.WaitForCalls("CancelTaskSlave", 1, 30s));
     ASSERT_TRUE(Settle());
     const auto cancel = fake.Calls("CancelTaskSlave").at(0).As<bs::CancelTaskSlaveReq>();
     EXPECT_EQ(cancel.master_id(), "m-1");
@@ -472,7 +472,7 @@ TEST_F(FramePage, BatchButtonsChooseRowsByStatus)
     refused.mutable_basic()->set_msg("无结果");
     fake.Set("FindTaskSlaveResult", refused);
     Click("btnBatchDownload");
-    ASSERT_TRUE(fake.WaitForCalls("FindTaskSlaveResult", 1, 3s));
+    ASSERT_TRUE(fake.WaitForCalls("FindTaskSlaveResult", 1, 30s));
     ASSERT_TRUE(Settle());
     const auto download = fake.Calls("FindTaskSlaveResult").at(0).As<bs::FindTaskSlaveResultReq>();
     EXPECT_EQ(Ids(download.task_ids()), QStringList({"ok"}));

@@ -10,6 +10,7 @@
 
 #include <Platform/RegistryStore.h>
 
+#include "Common/VendrelTiming.h"
 #include "Controller/Controller.h"
 #include "PagesTestKit.h"
 #include "TcpServer/TcpServer.h"
@@ -83,9 +84,9 @@ QString TeardownProblems()
         WgtVendrel::Teardown();
         took = std::chrono::steady_clock::now() - start;
     });
-    // The silent script update waits 5 s before its first check; it leaves
-    // that wait at once.
-    if (took > 2s)
+    // The silent script update waits ten minutes here before its first
+    // check; a teardown that waited for it would take that long.
+    if (took > 30s)
         problems << "the teardown waited for the script update";
     if (WgtVendrel::Instance(nullptr))
         problems << "the module widget is still there";
@@ -99,6 +100,9 @@ TEST_F(WgtVendrelTest, TeardownStopsTheModulePoolsWhileTheApplicationExists)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            VendrelTiming timing = VendrelTiming::Get();
+            timing.pluginUpdateDelay = std::chrono::minutes(10);
+            VendrelTiming::Set(timing);
             Module();
             const QString problems = TeardownProblems();
             std::fprintf(stderr, "%s\n", qPrintable(problems));

@@ -248,7 +248,7 @@ TEST_F(UnderwayPage, BatchConfirmSendsOnlyTasksWaitingForTestFrames)
     Check(0);
     Check(1);
     button->click();
-    ASSERT_TRUE(fake.WaitForCalls("ConfirmTestFrame", 3, 3s));
+    ASSERT_TRUE(fake.WaitForCalls("ConfirmTestFrame", 3, 30s));
     ASSERT_TRUE(Settle());
     QStringList sent;
     for (const auto& call : fake.Calls("ConfirmTestFrame"))
@@ -313,7 +313,7 @@ TEST_F(UnderwayPage, GroupMenuSendsOneRequestPerMember)
     for (const auto& c : cases) {
         fake.ClearCalls();
         run(c.entry);
-        ASSERT_TRUE(fake.WaitForCalls(c.method, 3, 3s)) << c.entry;
+        ASSERT_TRUE(fake.WaitForCalls(c.method, 3, 30s)) << c.entry;
         ASSERT_TRUE(Settle());
     }
 }
@@ -363,14 +363,14 @@ TEST_F(UnderwayPage, TaskMenuFollowsTheTaskAsItWasWhenBuilt)
         fake.ClearCalls();
         run(task, c.pause);
         run(task, c.sync);
-        ASSERT_TRUE(fake.WaitForCalls("PauseTask", 1, 3s));
-        ASSERT_TRUE(fake.WaitForCalls("PauseSyncDownload", 1, 3s));
+        ASSERT_TRUE(fake.WaitForCalls("PauseTask", 1, 30s));
+        ASSERT_TRUE(fake.WaitForCalls("PauseSyncDownload", 1, 30s));
         ASSERT_TRUE(Settle());
         EXPECT_EQ(fake.Calls("PauseTask").at(0).As<bs::PauseTaskReq>().pause(), !c.paused);
         EXPECT_EQ(fake.Calls("PauseSyncDownload").at(0).As<bs::PauseSyncDownloadReq>().pause(), c.download != 2);
         if (!c.confirm.isEmpty()) {
             run(task, c.confirm);
-            ASSERT_TRUE(fake.WaitForCalls("ConfirmTestFrame", 1, 3s));
+            ASSERT_TRUE(fake.WaitForCalls("ConfirmTestFrame", 1, 30s));
             ASSERT_TRUE(Settle());
             EXPECT_EQ(fake.Calls("ConfirmTestFrame").at(0).As<bs::ConfirmTestFrameReq>().task_id(),
                       record->task_id());

@@ -1,6 +1,7 @@
 // The user bar (labels, avatar downloads) and the user details pop-up.
 #include <QLabel>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QTest>
 #include <QToolButton>
 
@@ -51,6 +52,12 @@ protected:
     {
         return VendrelTest::WaitFor([&] { return !Icon()->image.isNull() && Icon()->image.pixelColor(0, 0) == colour; });
     }
+    // Avatar downloads run on the global pool: lets every one started end and
+    // hand its result back.
+    static bool DownloadsSettled()
+    {
+        return QThreadPool::globalInstance()->waitForDone(30000) && TestKit::RunPostedEvents();
+    }
 
     TestKit::HttpServer http;
     std::unique_ptr<WgtVendrelUserBar> bar = std::make_unique<WgtVendrelUserBar>(nullptr);
@@ -77,7 +84,7 @@ TEST_F(WgtVendrelUserBarTest, OneDownloadPerRememberedAddress)
     Update(User(Url("/red.png")));
     ASSERT_TRUE(IconIs(Qt::red));
     Update(User(Url("/red.png")));
-    QTest::qWait(100);
+    ASSERT_TRUE(DownloadsSettled());
     EXPECT_EQ(http.RequestCount("/red.png"), 1);
 
     Update(User(""));
@@ -93,12 +100,12 @@ TEST_F(WgtVendrelUserBarTest, OnlyTheRememberedAddressSetsTheAvatar)
     Update(User(Url("/blue.png")));
     ASSERT_TRUE(IconIs(Qt::blue));
     ASSERT_TRUE(VendrelTest::WaitFor([&] { return http.RequestCount("/slow.png") == 1; }));
-    QTest::qWait(600);
+    ASSERT_TRUE(DownloadsSettled());
     EXPECT_EQ(Icon()->image.pixelColor(0, 0), QColor(Qt::blue)) << "the late download is dropped";
 
     Update(User(Url("/slow.png")));
     Update(User(""));
-    QTest::qWait(600);
+    ASSERT_TRUE(DownloadsSettled());
     EXPECT_TRUE(Icon()->image.isNull());
 }
 
@@ -160,7 +167,9 @@ TEST_F(WgtVendrelUserBarTest, LogoutShowsTheLoginPageAndSendsNothing)
     detail->findChild<QToolButton*>("btnLogout")->click();
     EXPECT_EQ(module->currentIndex(), 0);
     EXPECT_FALSE(detail->isVisible());
-    QTest::qWait(100);
+    // The logout's work runs behind a blocking wait box: a call it sent has
+    // been answered by now; what it posted runs here.
+    ASSERT_TRUE(TestKit::RunPostedEvents());
     EXPECT_TRUE(fake.Calls().empty());
 }
 

@@ -111,7 +111,7 @@ TEST_F(WgtDownloaderTest, BatchLandsWholeAndOpensTheFolder)
     const auto moved = [&] {
         return std::any_of(speeds.begin(), speeds.end(), [](const QString& s) { return s != "0.00Kbps"; });
     };
-    EXPECT_TRUE(QTest::qWaitFor(moved, 5000)) << speeds.join(' ').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(moved, 30000)) << speeds.join(' ').toStdString();
 }
 
 TEST_F(WgtDownloaderTest, ReportsDriveTitleBarAndTexts)

@@ -216,9 +216,9 @@ TEST(HotUpdateSchedule, ChecksRepeatedlyAndEndsWithThePool)
     {
         TaskPool pool(2, false, 0);
         pool.Push([&pool, &checks] { HotUpdate::RunSchedule(pool, [&checks] { ++checks; }); });
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (checks < 3 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));  // paces the poll of the count
     }
     EXPECT_GE(checks.load(), 3);
 }
@@ -228,13 +228,20 @@ TEST(HotUpdateSchedule, LongWaitsDoNotHoldUpTheEnd)
     TrayDock::Timing timing; // 60 s and 2 h, as shipped
     TrayDock::Timing::Set(timing);
     std::atomic<int> checks{0};
+    std::atomic<bool> scheduled{false};
     const auto start = std::chrono::steady_clock::now();
     {
         TaskPool pool(1, false, 0);
-        pool.Push([&pool, &checks] { HotUpdate::RunSchedule(pool, [&checks] { ++checks; }); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        pool.Push([&pool, &checks, &scheduled] {
+            scheduled = true;
+            HotUpdate::RunSchedule(pool, [&checks] { ++checks; });
+        });
+        // The pool ends once the schedule runs (whether its wait began yet or not).
+        while (!scheduled)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));  // paces the poll
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // Far below the 60 s first wait: the end cut it short.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_EQ(checks.load(), 0);
 }
 

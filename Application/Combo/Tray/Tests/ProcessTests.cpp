@@ -86,7 +86,7 @@ TEST_F(HostProcessTest, SecondStartBringsTheFirstWindowForwardAndEndsWithZero)
 {
     QProcess& first = StartHost("Vendrel");
     EXPECT_EQ(SecondStart("Vendrel"), 0);
-    EXPECT_TRUE(QTest::qWaitFor([] { return HostLogs().contains("Listen: ShowWindow"); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return HostLogs().contains("Listen: ShowWindow"); }, 30000));
     EXPECT_EQ(first.state(), QProcess::Running);
 }
 
@@ -94,9 +94,6 @@ TEST_F(HostProcessTest, TwoBrandsRunSideBySideAndKeepEachOthersValues)
 {
     QProcess& vendrel = StartHost("Vendrel");
     QProcess& palumo = StartHost("Palumo");
-    QTest::qWait(500);
-    EXPECT_EQ(vendrel.state(), QProcess::Running);
-    EXPECT_EQ(palumo.state(), QProcess::Running);
     EXPECT_FALSE(Port("Vendrel").isEmpty());
     EXPECT_FALSE(Port("Palumo").isEmpty());
     EXPECT_NE(Port("Vendrel"), Port("Palumo"));
@@ -114,7 +111,10 @@ TEST_F(HostProcessTest, TwoBrandsRunSideBySideAndKeepEachOthersValues)
 
     EXPECT_EQ(SecondStart("Palumo"), 0);
     EXPECT_EQ(SecondStart("Vendrel"), 0);
-    EXPECT_TRUE(QTest::qWaitFor([] { return HostLogs().count("Listen: ShowWindow") == 2; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return HostLogs().count("Listen: ShowWindow") == 2; }, 30000));
+    // Both answered their second start: neither ended the other.
+    EXPECT_EQ(vendrel.state(), QProcess::Running);
+    EXPECT_EQ(palumo.state(), QProcess::Running);
 }
 
 TEST_F(HostProcessTest, StartAfterAForcedKillBecomesTheHost)
@@ -124,9 +124,10 @@ TEST_F(HostProcessTest, StartAfterAForcedKillBecomesTheHost)
     ASSERT_TRUE(first.waitForFinished(5000));
 
     QProcess& next = StartHost("Zentiq");
-    QTest::qWait(300);
-    EXPECT_EQ(next.state(), QProcess::Running);
     EXPECT_EQ(SecondStart("Zentiq"), 0);
+    // The new host, not a leftover, answered the second start.
+    EXPECT_TRUE(QTest::qWaitFor([] { return HostLogs().count("Listen: ShowWindow") == 1; }, 30000));
+    EXPECT_EQ(next.state(), QProcess::Running);
 }
 
 TEST_F(HostProcessTest, StoredTabIndexIsRestoredAtStart)
@@ -134,7 +135,7 @@ TEST_F(HostProcessTest, StoredTabIndexIsRestoredAtStart)
     // "01" only becomes "1" when the start restores the index (and stores it again).
     Settings::Instance()->Set("Ostrick", "AppBar", "01");
     StartHost("Ostrick");
-    EXPECT_TRUE(QTest::qWaitFor([] { return Settings::Instance()->Get("Ostrick", "AppBar") == "1"; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return Settings::Instance()->Get("Ostrick", "AppBar") == "1"; }, 30000));
 }
 
 TEST_F(HostProcessTest, SecondStartWithAStalePortStillEndsWithZero)

@@ -220,12 +220,12 @@ TEST_F(WINDOW_TEST, F12OpensOneDebuggingViewAtATime)
     EXPECT_FALSE(first->isMinimized());
 
     first->close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 30000));
     QTest::keyClick(window.get(), Qt::Key_F12);
     ASSERT_EQ(DevToolsViews().size(), 1);
     QPointer<QWidget> second = DevToolsViews().first();
     second->close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return second.isNull(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second.isNull(); }, 30000));
 }
 
 TEST_F(WINDOW_TEST, ExitFromTheTrayMenuKillsTheProcess)

@@ -46,7 +46,7 @@ TEST(UtilsSyncContext, WaitReturnsWhenEveryAddMetItsDone)
     context->Add(4);
     for (int i = 0; i < 4; ++i) {
         workers.emplace_back([&] {
-            std::this_thread::sleep_for(20ms);
+            std::this_thread::sleep_for(20ms);  // simulates work, so Wait has to block
             ++finished;
             context->Done();
         });
@@ -71,6 +71,7 @@ TEST(UtilsSyncContext, CancelFromAnotherThreadWakesSleepersAndRunsHandlersOnce)
     child->RemoveCancelHandler(removed);
 
     std::thread canceller([&] {
+        // Lets the sleeper get to sleep; a cancel before it must also wake it.
         std::this_thread::sleep_for(30ms);
         root->Cancel();
         root->Cancel();
@@ -121,7 +122,7 @@ TEST(UtilsSyncSpeedCalculator, ReportsOnAddFromAThreadWithoutEventLoop)
         });
         for (int i = 0; i < 10; ++i) {
             calculator.Add(100);
-            std::this_thread::sleep_for(10ms);
+            std::this_thread::sleep_for(10ms);  // paces the adds across report periods
         }
         calculator.Flush();
     });

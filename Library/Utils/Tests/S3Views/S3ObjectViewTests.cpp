@@ -225,14 +225,17 @@ TEST_F(S3ObjectViewTest, ConfirmedDeleteStaysUnderThePrefix)
     sink.AnswerQuestion(false);
     Part<QToolButton>("btnDelete")->click();
     EXPECT_EQ(sink.Shown(MessageBoxSink::Kind::Question).size(), 1);
-    QTest::qWait(50);
     EXPECT_EQ(deleted.count(), 0);
     EXPECT_EQ(Keys("u7/").size(), 5);
 
     QSignalSpy listed(view.get(), &S3ObjectView::SglListed);
     sink.AnswerQuestion(true);
     Part<QToolButton>("btnDelete")->click();
-    ASSERT_TRUE(WaitFor([&]() { return deleted.count() == 1 && listed.count() == 1; }));
+    ASSERT_TRUE(WaitFor([&]() { return deleted.count() >= 1 && listed.count() >= 1; }));
+    // A delete started by the declined question would have ended by now too.
+    ASSERT_TRUE(view->Stop(std::chrono::seconds(30)));
+    ASSERT_TRUE(TestKit::RunPostedEvents());
+    EXPECT_EQ(deleted.count(), 1);
     EXPECT_EQ(Keys(), QSet<QString>({"u7/c.txt", "u7/z/q.txt", "u8/other.txt"}));
     EXPECT_EQ(Rows(), QStringList({"z", "c.txt"}));
 }

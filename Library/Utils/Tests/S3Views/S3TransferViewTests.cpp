@@ -120,7 +120,10 @@ TEST_F(S3TransferViewTest, UploadFailureShowsTheStoreText)
     EXPECT_EQ(card->GetState(), State::Failed);
     EXPECT_TRUE(card->Message().contains("403")) << card->Message().toStdString();
     EXPECT_FALSE(card->Message().contains("not-the-secret"));
-    QTest::qWait(20);
+    // The signal would be posted by the job after the card ended: let the job
+    // end, then run what it posted.
+    ASSERT_TRUE(view.Stop(std::chrono::seconds(30)));
+    ASSERT_TRUE(TestKit::RunPostedEvents());
     EXPECT_EQ(uploaded.count(), 0);
 }
 

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QThreadPool>
+#include <QTimer>
 #include <QThread>
 #include <QToolButton>
 
@@ -46,6 +47,22 @@ protected:
     void TearDown() override { WidgetTiming::Set(saved); }
     WidgetTiming saved;
 };
+
+// Lets every call already handed to the pool end and hand its result back.
+bool SettleOffGuiCalls()
+{
+    return QThreadPool::globalInstance()->waitForDone(30000) && RunPostedEvents();
+}
+
+// The page's poll and expiry timers are its only direct QTimer children.
+bool QrTimersStopped(WgtLogin& page)
+{
+    for (QTimer* timer : page.findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (timer->isActive())
+            return false;
+    }
+    return true;
+}
 }
 
 TEST_F(LoginTest, SuccessRunsTheCallbackOffTheGuiThreadAndSignalsOnce)
@@ -67,7 +84,7 @@ TEST_F(LoginTest, SuccessRunsTheCallbackOffTheGuiThreadAndSignalsOnce)
     EXPECT_TRUE(page.IsBusy());
     page.SlotLogin();  // a second press while busy does nothing
     ASSERT_TRUE(WaitFor([&] { return spy.size() >= 1 && !page.IsBusy(); }));
-    Spin(20);
+    ASSERT_TRUE(SettleOffGuiCalls());  // a second call would have ended by now
     EXPECT_EQ(spy.size(), 1);
     EXPECT_NE(callbackThread.load(), QThread::currentThread());
     EXPECT_EQ(seenUser, "13800000000");
@@ -123,7 +140,7 @@ TEST_F(LoginTest, EmptyFieldsAreAskedForWithoutCallingBack)
     Fill(page, "u", "");
     page.SlotLogin();
     EXPECT_EQ(page.ErrorText(), "请输入密码");
-    Spin(20);
+    ASSERT_TRUE(SettleOffGuiCalls());
     EXPECT_EQ(calls, 0);
 }
 
@@ -176,9 +193,12 @@ TEST_F(LoginTest, QrSignInPollsUntilScannedThenSignsInWithTheOpenId)
     EXPECT_EQ(openIdSeen, "open-42");
     EXPECT_GE(polls.load(), 3);
     EXPECT_FALSE(page.findChild<QLabel*>("labQrCode")->pixmap(Qt::ReturnByValue).isNull());
+    // Polling stopped: no poll in flight, none scheduled.
+    ASSERT_TRUE(SettleOffGuiCalls());
     const int after = polls;
-    Spin(50);
-    EXPECT_EQ(polls.load(), after);  // polling stopped
+    EXPECT_TRUE(QrTimersStopped(page));
+    ASSERT_TRUE(SettleOffGuiCalls());
+    EXPECT_EQ(polls.load(), after);
     EXPECT_EQ(spy.size(), 1);
 }
 
@@ -203,20 +223,21 @@ TEST_F(LoginTest, QrCodeExpiresAndSwitchingBackCancelsPolling)
     page.SlotUseQrCode();
     ASSERT_TRUE(WaitFor([&] { return page.findChild<QToolButton*>("btnRefreshQr")->isVisibleTo(&page); }));
     EXPECT_EQ(page.ErrorText(), "二维码已过期，请点击刷新");
-    // Polls run off the GUI thread: let one already started finish.
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(5000));
+    // Polls run off the GUI thread: let one already started finish; then
+    // none is scheduled.
+    ASSERT_TRUE(SettleOffGuiCalls());
     int after = polls;
-    Spin(40);
+    EXPECT_TRUE(QrTimersStopped(page));
+    ASSERT_TRUE(SettleOffGuiCalls());
     EXPECT_EQ(polls.load(), after);
 
     page.SlotUseQrCode();
     ASSERT_TRUE(WaitFor([&] { return polls > after; }));
     page.SlotUseAccount();
-    Spin(20);
-    // Polls run off the GUI thread: let one already started finish.
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(5000));
+    ASSERT_TRUE(SettleOffGuiCalls());
     after = polls;
-    Spin(40);
+    EXPECT_TRUE(QrTimersStopped(page));
+    ASSERT_TRUE(SettleOffGuiCalls());
     EXPECT_EQ(polls.load(), after);
     EXPECT_EQ(spy.size(), 0);
 }

@@ -227,7 +227,7 @@ TEST(WgtToolTest, ClosingHidesSoThePopUpCanBeShownAgain)
     EXPECT_FALSE(tool->DeleteOnClose());
     tool->show();
     tool->close();
-    Spin(10);
+    ASSERT_TRUE(RunPostedEvents());  // a delete on close would have run
     ASSERT_FALSE(tool.isNull());
     tool->show();
     EXPECT_TRUE(tool->isVisible());

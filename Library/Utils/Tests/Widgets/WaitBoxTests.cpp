@@ -54,7 +54,7 @@ TEST(WaitBoxTest, RunsWorkOffTheGuiThreadAndHandsTheResultBackOnIt)
     EXPECT_EQ(doneThread, gui);
     EXPECT_EQ(received, 42);
     EXPECT_TRUE(boxUpDuringDone);
-    Spin(20);
+    ASSERT_TRUE(RunPostedEvents());
     EXPECT_EQ(doneCalls, 1);
 }
 
@@ -103,7 +103,7 @@ TEST(WaitBoxTest, EscapeAndCloseRequestsLeaveTheWaitBoxUp)
         &parent,
         [&] {
             while (!release)
-                QThread::msleep(1);
+                QThread::msleep(1);  // paces the poll of the test's release
             return 1;
         },
         [&](int*) { done = true; });
@@ -117,7 +117,7 @@ TEST(WaitBoxTest, EscapeAndCloseRequestsLeaveTheWaitBoxUp)
     EXPECT_TRUE(box->isVisible());
     box->reject();
     EXPECT_TRUE(box->isVisible());
-    Spin(10);
+    ASSERT_TRUE(RunPostedEvents());  // a close posted by the requests would have run
     EXPECT_EQ(WaitBoxes(parent), 1);
     EXPECT_FALSE(done);
 
@@ -146,15 +146,15 @@ TEST(WaitBoxTest, DoneIsSkippedOnceTheContextIsGone)
         &parent, context,
         [&] {
             while (!release)
-                QThread::msleep(1);
+                QThread::msleep(1);  // paces the poll of the test's release
             finished = true;
             return 1;
         },
         [&](int*) { called = true; });
     delete context;
     release = true;
+    // The box goes in the same step that would call done, after it.
     ASSERT_TRUE(WaitFor([&] { return finished && WaitBoxes(parent) == 0; }));
-    Spin(20);
     EXPECT_FALSE(called);
 }
 
@@ -176,7 +176,7 @@ TEST(WaitBoxTest, LaterCallFinishingFirstIsDeliveredFirstEachWithItsOwnBox)
         &parent,
         [&] {
             while (!releaseFirst)
-                QThread::msleep(1);
+                QThread::msleep(1);  // paces the poll of the second call's release
             return 1;
         },
         [&](int*) { order << "first"; });
@@ -204,7 +204,7 @@ TEST(WaitBoxTest, BlockingFormKeepsTheEventLoopTurningForJobsThatPostBack)
     });
     EXPECT_NE(workThread, gui);
     EXPECT_EQ(postedThread, gui);
-    Spin(10);
+    ASSERT_TRUE(RunPostedEvents());  // the box's deferred delete
     EXPECT_EQ(WaitBoxes(parent), 0);
 }
 

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMetaObject>
+#include <QObject>
 
 #include <chrono>
 #include <functional>
@@ -10,7 +12,7 @@
 
 // The kit's wait, also running deferred deletes: the widget kit closes its
 // boxes with deleteLater, which no outer event loop would run here.
-inline bool WaitFor(const std::function<bool()>& done, int ms = 5000)
+inline bool WaitFor(const std::function<bool()>& done, int ms = 30000)
 {
     return TestKit::WaitFor(
         [&] {
@@ -20,8 +22,12 @@ inline bool WaitFor(const std::function<bool()>& done, int ms = 5000)
         std::chrono::milliseconds(ms));
 }
 
-// Turns the event loop for `ms`.
-inline void Spin(int ms)
+// Runs every event posted before the call (deferred deletes included): a
+// marker queued now is handled only after them.
+inline bool RunPostedEvents()
 {
-    WaitFor([] { return false; }, ms);
+    QObject context;
+    bool reached = false;
+    QMetaObject::invokeMethod(&context, [&] { reached = true; }, Qt::QueuedConnection);
+    return WaitFor([&] { return reached; });
 }

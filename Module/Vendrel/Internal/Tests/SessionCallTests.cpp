@@ -372,11 +372,11 @@ TEST_F(SessionCalls, CancelWakesTheSyncLoopWhenAnyIdSucceeded)
     fake.Push("SyncAsset", SyncReply(0));
     fake.Set("SyncAsset", SyncReply(100000)); // a wait far beyond the test
     session->StartSyncAsset();
-    ASSERT_TRUE(fake.WaitForCalls("SyncAsset", 2, std::chrono::seconds(5)));
+    ASSERT_TRUE(fake.WaitForCalls("SyncAsset", 2, std::chrono::seconds(30)));
     fake.Push("CancelTaskMaster", CancelReply(false, "拒绝"));
     fake.Push("CancelTaskMaster", CancelReply(true, ""));
     session->CancelTaskMasterImpl({"a", "b"});
-    EXPECT_TRUE(fake.WaitForCalls("SyncAsset", 3, std::chrono::seconds(2)));
+    EXPECT_TRUE(fake.WaitForCalls("SyncAsset", 3, std::chrono::seconds(30)));
 }
 
 TEST_F(SessionCalls, DeleteWithEmptyListMakesOneCall)

@@ -323,7 +323,7 @@ TEST_F(SyncDownloaderTest, NothingStartsWhileDisabledAndStopsAreHarmless)
 
     DataStub::Instance()->SetEnabledSyncDownload(true);
     OnItsThread(&SyncDownloader::SlotEnabledChanged);
-    EXPECT_TRUE(fake.WaitForCalls("SyncDownload", 1, std::chrono::seconds(5)));
+    EXPECT_TRUE(fake.WaitForCalls("SyncDownload", 1, std::chrono::seconds(30)));
     OnItsThread(&SyncDownloader::SlotStop);
     OnItsThread(&SyncDownloader::SlotStop);
     fake.ClearCalls();
@@ -395,7 +395,7 @@ TEST_F(StalledTransfers, AConcurrencyChangeWhileRunningGrowsThePoolsAndTheLimit)
     DataStub::Instance()->SetSyncDownloadConcurrency(5);
     fake.ClearCalls();
     OnItsThread(&SyncDownloader::SlotConcurrencyChanged);
-    EXPECT_TRUE(WaitFor([&] { return http.RequestCount("/stalled/two.zip") >= 1; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(WaitFor([&] { return http.RequestCount("/stalled/two.zip") >= 1; }, std::chrono::seconds(30)));
     ASSERT_TRUE(fake.WaitForCalls("SyncDownload", 1, std::chrono::seconds(10)));
     EXPECT_EQ(fake.Calls("SyncDownload").at(0).As<bs::SyncDownloadReq>().limit(), 15);
 
@@ -436,13 +436,13 @@ TEST_F(StalledTransfers, ShutdownWhileRunningLeavesNoThread)
     SyncDownloader::Shutdown();
     EXPECT_LT(Clock::now() - started, kPromptStop);
     // The thread has finished its run; the system lets go of it a moment later.
-    EXPECT_TRUE(WaitFor([tid] { return !ThreadAlive(tid); }, std::chrono::milliseconds(500)));
+    EXPECT_TRUE(WaitFor([tid] { return !ThreadAlive(tid); }, std::chrono::seconds(30)));
     SyncDownloader::Shutdown();
 
     downloader = SyncDownloader::Instance();
     fake.ClearCalls();
     OnItsThread(&SyncDownloader::SlotStart);
-    EXPECT_TRUE(fake.WaitForCalls("SyncDownload", 1, std::chrono::seconds(5))) << "a new instance starts afresh";
+    EXPECT_TRUE(fake.WaitForCalls("SyncDownload", 1, std::chrono::seconds(30))) << "a new instance starts afresh";
 }
 
 } // namespace

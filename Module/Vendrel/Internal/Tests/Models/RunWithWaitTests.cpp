@@ -96,7 +96,7 @@ TEST_F(RunWithWait, DoneOfAGoneContextIsSkippedAndTheBoxGoes)
     Controller::Instance()->RunWithWait<int>(context,
                                               [&]() {
                                                   while (!release)
-                                                      QThread::msleep(1);
+                                                      QThread::msleep(1);  // paces the poll of the release
                                                   return 1;
                                               },
                                               [&](int*) { called = true; });

@@ -56,8 +56,10 @@ protected:
             return widget.findChildren<MessageBox*>().isEmpty();
         });
     }
-    bool SyncWoken() { return fake.WaitForCalls("SyncAsset", 2, 3s); }
-    bool SyncQuiet()
+    bool SyncWoken() { return fake.WaitForCalls("SyncAsset", 2, 30s); }
+    // Wake-ups of the sync loop coalesce, so no later event tells a missed one
+    // apart: this looks for a sync call during a fixed 200 ms.
+    bool NoSyncCallWithin200ms()
     {
         WaitFor([]() { return false; }, 200ms);
         return fake.CallCount("SyncAsset") == 1;
@@ -102,7 +104,7 @@ TEST_P(SingleCallOperation, RefusalShowsTitleAndText)
     ASSERT_TRUE(Settle());
     EXPECT_EQ(fake.CallCount(c.method), 1u);
     ExpectOneError(c.failureTitle, "服务拒绝");
-    EXPECT_TRUE(SyncQuiet());
+    EXPECT_TRUE(NoSyncCallWithin200ms());
 }
 
 TEST_P(SingleCallOperation, SuccessWakesTheSyncLoop)
@@ -246,7 +248,7 @@ TEST_P(BatchConfirm, SendsEveryIdAndShowsTheLastFailure)
         EXPECT_TRUE(Errors().isEmpty());
     else
         ExpectOneError("确认测试帧失败", GetParam().error);
-    EXPECT_TRUE(GetParam().sync ? SyncWoken() : SyncQuiet());
+    EXPECT_TRUE(GetParam().sync ? SyncWoken() : NoSyncCallWithin200ms());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BatchConfirm,
@@ -275,7 +277,7 @@ TEST_F(TaskOperations, AddNodesAsksTheChooserThenSetsTheCountQuietly)
     EXPECT_EQ(set[0].As<bs::SetTaskUseNodeNumberReq>().number(), 5);
     EXPECT_EQ(sink.Shown(Kind::Wait).size(), 2);
     EXPECT_TRUE(Errors().isEmpty());
-    EXPECT_TRUE(SyncQuiet());
+    EXPECT_TRUE(NoSyncCallWithin200ms());
 }
 
 TEST_F(TaskOperations, AddNodesStopsWhenTheChooserDeclinesAndNamesFailures)
@@ -336,7 +338,7 @@ TEST_F(TaskOperations, CopyFailureFramePutsTheRangeOnTheClipboard)
     ASSERT_TRUE(Settle());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "");
     ExpectOneError("复制失败帧范围", "已复制到剪切板: ");
-    EXPECT_TRUE(SyncQuiet());
+    EXPECT_TRUE(NoSyncCallWithin200ms());
 }
 
 TEST_F(TaskOperations, CopyResultUrlKeepsTheClipboardOnFailure)

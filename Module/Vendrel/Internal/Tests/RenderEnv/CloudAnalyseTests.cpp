@@ -219,7 +219,7 @@ TEST_F(CloudAnalyse, ANodeTypeReplyForAnEarlierTypeIsIgnored)
     blenderDelay = 400;
     WgtUseCloudAnalyse dialog;
     Child<QComboBox>(&dialog, "cbAppType")->setCurrentIndex(1);
-    ASSERT_TRUE(fake.WaitForCalls("FindUsableNodeTypeList", 2, std::chrono::seconds(5)));
+    ASSERT_TRUE(fake.WaitForCalls("FindUsableNodeTypeList", 2, std::chrono::seconds(30)));
     ASSERT_TRUE(Settled(dialog));
     EXPECT_EQ(Texts(Child<QComboBox>(&dialog, "cbNodeType")), QStringList{"M    紧张"});
     // Past the Blender reply.

@@ -205,7 +205,7 @@ TEST_F(RenderEnvEditor, AFailedSaveKeepsEveryInputAndOkSendsAgain)
         EXPECT_EQ(Child<QLineEdit>(&editor, "leDisplayName")->text(), "重名");
         EXPECT_EQ(Texts(List(editor, "lwRenderDst")), QStringList{"V-Ray 6.1"});
         Click(&editor, "btnOk");
-        EXPECT_TRUE(fake.WaitForCalls(c.method, 2, std::chrono::seconds(5)));
+        EXPECT_TRUE(fake.WaitForCalls(c.method, 2, std::chrono::seconds(30)));
         VendrelTest::WaitFor([this] { return Errors().size() == 2; });
     }
 }
@@ -256,7 +256,7 @@ TEST_F(RenderEnvEditor, AReplyAfterTheEditorIsGoneIsDropped)
         Move(editor, "lwRenderSrc", "V-Ray 6.1", "btnRenderAdd");
         Click(&editor, "btnOk");
     }
-    ASSERT_TRUE(fake.WaitForCalls("CreateRenderEnv", 1, std::chrono::seconds(5)));
+    ASSERT_TRUE(fake.WaitForCalls("CreateRenderEnv", 1, std::chrono::seconds(30)));
     VendrelTest::WaitFor([] { return false; }, std::chrono::milliseconds(600));
     EXPECT_TRUE(Errors().isEmpty());
 }

@@ -408,8 +408,8 @@ TEST_F(TaskSyncAnalysisImplTest, ACancelReachesTheServiceOnlyForADroppedRow)
     TaskSyncAnalysisImpl(kept, {}).Cancel();
     TaskSyncAnalysisImpl(completed, {}).Cancel();
     TaskSyncAnalysisImpl(running, {}).Cancel();
-    EXPECT_TRUE(fake.WaitForCalls("DeleteTask", 1, std::chrono::seconds(5)));
-    EXPECT_TRUE(fake.WaitForCalls("CancelTaskMaster", 1, std::chrono::seconds(5)));
+    EXPECT_TRUE(fake.WaitForCalls("DeleteTask", 1, std::chrono::seconds(30)));
+    EXPECT_TRUE(fake.WaitForCalls("CancelTaskMaster", 1, std::chrono::seconds(30)));
     EXPECT_TRUE(completed->Snapshot().cancelRequested);
     EXPECT_EQ(running->Snapshot().status, 5);
     EXPECT_FALSE(kept->Snapshot().cancelRequested);

@@ -170,7 +170,8 @@ TEST_F(UploadQueue, PauseThenContinueDuringTheTransferEndsInOneSuccess)
     Continue(row);
 
     ASSERT_TRUE(WaitForStatus(row, 8));
-    QTest::qWait(50);
+    // The update announcing the end comes after any earlier one.
+    ASSERT_TRUE(WaitFor([&] { return std::count(seen.begin(), seen.end(), 8) > 0; }));
     EXPECT_EQ(std::count(seen.begin(), seen.end(), 7), 0);
     EXPECT_TRUE(row->Snapshot().message.isEmpty());
     EXPECT_EQ(uploader->Jobs().size(), 1);
