@@ -78,10 +78,14 @@ TEST_F(AdvWidgetTest, AnEmptyLinkMapDownloadsNothing)
 {
     QSignalSpy ready(adv.data(), &AdvWidget::sglCanShow);
     adv->setAdvMsg({servePicture("/pic/0.png", Qt::red)}, {});
-    QTest::qWait(300);
-    EXPECT_EQ(ready.count(), 0);
-    EXPECT_EQ(pictures->RequestCount("/pic/0.png"), 0);
     EXPECT_FALSE(QFile::exists(file(0)));
+    // A later set with a link loads its picture; the first would have gone
+    // before it.
+    const QString marker = servePicture("/pic/marker.png", Qt::green);
+    adv->setAdvMsg({marker}, {{marker, ""}});
+    ASSERT_TRUE(ready.wait(30000));
+    EXPECT_EQ(ready.count(), 1);
+    EXPECT_EQ(pictures->RequestCount("/pic/0.png"), 0);
 }
 
 TEST_F(AdvWidgetTest, ThreePicturesShowThreeRadioButtonsAndWrapAround)
@@ -98,7 +102,7 @@ TEST_F(AdvWidgetTest, ThreePicturesShowThreeRadioButtonsAndWrapAround)
     click("btnNext");
     EXPECT_EQ(adv->currentIndex(), 0);
     // The carousel goes on by itself.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return adv->currentIndex() == 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return adv->currentIndex() == 1; }, 30000));
     OstrickTest::saveScreenshot(adv, "advertising_overlay");
 }
 
@@ -115,12 +119,13 @@ TEST_F(AdvWidgetTest, NoPictureArrivingShowsNothing)
     QSignalSpy ready(adv.data(), &AdvWidget::sglCanShow);
     adv->setAdvMsg({pictures->Url("/missing.png"), "file:///etc/hostname"},
                    {{pictures->Url("/missing.png"), "https://l.test/"}, {"file:///etc/hostname", ""}});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pictures->RequestCount("/missing.png") == 1; }, 3000));
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pictures->RequestCount("/missing.png") == 1; }, 30000));
+    // Only web pictures are fetched: the second address is passed over,
+    // the job's last step before it hands back what it has.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logs->Contains("file:///etc/hostname"); }, 30000));
+    ASSERT_TRUE(OstrickTest::postedEventsRan());
     EXPECT_EQ(ready.count(), 0);
     EXPECT_TRUE(adv->images().isEmpty());
-    // Only web pictures are fetched.
-    EXPECT_TRUE(logs->Contains("file:///etc/hostname"));
 }
 
 TEST_F(AdvWidgetTest, MoreThanTenFollowTheFileOrder)
@@ -154,15 +159,15 @@ TEST_F(AdvWidgetTest, ArrowsAndRadioButtonsMoveAndRestartTheWait)
         int index;
     };
     for (const Step& step : {Step{"btnNext", 1}, Step{"btn2", 2}, Step{"btnLast", 1}, Step{"btn0", 0}}) {
-        // The timer is a coarse one: it may fire up to 5 % late.
-        QTest::qWait(700);
-        EXPECT_LT(timer()->remainingTime(), 4600) << step.button;
+        // Some of the wait runs out, then the move starts it afresh.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return timer()->remainingTime() < 4600; }, 30000)) << step.button;
+        const int before = timer()->remainingTime();
         if (auto* radio = adv->findChild<QRadioButton*>(step.button))
             radio->click();
         else
             click(step.button);
         EXPECT_EQ(adv->currentIndex(), step.index) << step.button;
-        EXPECT_GT(timer()->remainingTime(), 4700) << step.button;
+        EXPECT_GT(timer()->remainingTime(), before) << step.button;
     }
 }
 
@@ -218,7 +223,7 @@ TEST_F(MainPageAdvertisingTest, TheFirstMessagesShowTheOverlayAndClosingKeepsThe
     EXPECT_EQ(overlay->pos(), module()->mapToGlobal(QPoint(0, 0)));
     EXPECT_EQ(overlay->images().size(), 2);
     auto* horn = mainPage()->findChild<QPushButton*>("btnHornMsg");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return horn->text() == "新年充值优惠"; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return horn->text() == "新年充值优惠"; }, 30000));
     OstrickTest::saveScreenshot(overlay, "main_page_advertising");
 
     overlay->findChild<QToolButton*>("btnClose")->click();

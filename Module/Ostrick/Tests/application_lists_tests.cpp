@@ -87,8 +87,10 @@ TEST_F(ApplicationListsTest, AnOfflineNoticeAfterSignOutIsOnlyLogged)
     fake->Set("FindPlatformRenderPlugin", OstrickTest::down());
     QSignalSpy configs(mainPage(), &MainPageWidget::sglFindRenderConfigList);
     app->findRenderSoftwareList();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return configs.count() == 1; }, 10000));
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return configs.count() == 1; }, 30000));
+    // The plugin pass posts its offline calls before it ends and the
+    // configurations are fetched: they have run once the posted events have.
+    ASSERT_TRUE(OstrickTest::postedEventsRan());
     EXPECT_EQ(sink->Shown(Kind::Warning).size(), 1);
     EXPECT_TRUE(logs->Contains("已下线，不再提示"));
 }
@@ -106,7 +108,9 @@ TEST_F(ApplicationListsTest, ARefusedCreateShowsTheServiceTextAndFetchesNoList)
     EXPECT_EQ(sink->Shown(Kind::Error)[0].text, "名称重复");
     EXPECT_EQ(sink->Shown(Kind::Error)[0].button, "我已知晓");
     EXPECT_TRUE(logs->Contains("创建渲染配置失败！ name:场景A"));
-    QTest::qWait(100);
+    // The refetch would follow a success signal, which the one call's
+    // failure excludes; a posted one would have run by now.
+    ASSERT_TRUE(OstrickTest::postedEventsRan());
     EXPECT_EQ(fake->CallCount("FindRenderConfigList"), 0u);
 }
 
@@ -136,6 +140,8 @@ TEST_F(ApplicationListsTest, AFailedMessageFetchIsSilent)
     emit Controller::instance()->SglLoginSucceed();
     ASSERT_TRUE(QTest::qWaitFor([&] { return logs->Contains("开始获取运营信息"); }, 5000));
     ASSERT_TRUE(callsReach("FindUsableNodeType", 1));
+    // Outlasts the failing fetch: the fake cannot yet tell when its reply
+    // has been sent.
     QTest::qWait(200);
     EXPECT_EQ(messages.count(), 0);
     EXPECT_TRUE(sink->Shown().isEmpty());

@@ -84,7 +84,10 @@ TEST_F(ApplicationTest, TwoConcurrentSyncsAnnounceTheFirstSyncOnce)
     signIn(OstrickTest::syncReply(0, "", {}));
     Application::instance()->slotSyncAssets();
     ASSERT_TRUE(callsReach("SyncAssets", 3)); // WaitSeconds 0 re-arms at once
-    QTest::qWait(100);
+    // The syncs go on one after the other: by the fifth call the first ones
+    // have ended and announced what they would.
+    ASSERT_TRUE(callsReach("SyncAssets", 5));
+    ASSERT_TRUE(OstrickTest::postedEventsRan());
     EXPECT_EQ(firstSyncs.count(), 1);
     EXPECT_EQ(assetsTimer()->interval(), 0);
 }
@@ -92,8 +95,8 @@ TEST_F(ApplicationTest, TwoConcurrentSyncsAnnounceTheFirstSyncOnce)
 TEST_F(ApplicationTest, ModeNotWithADirtyBasicAssetUpdatesOnlyTheUser)
 {
     signIn(OstrickTest::syncReply(30, "阿强", {{"a", 50}}, false));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return nickname() == "阿强"; }, 5000));
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nickname() == "阿强"; }, 30000));
+    ASSERT_TRUE(OstrickTest::postedEventsRan());
     for (QLabel* badge : badges())
         EXPECT_TRUE(badge->text().isEmpty());
 }
@@ -135,7 +138,8 @@ TEST_F(ApplicationTest, LogoutForgetsTheUserAndLaterSyncsDoNothing)
     EXPECT_TRUE(session()->connection().sessionToken.empty());
     const size_t syncs = fake->CallCount("SyncAssets");
     Application::instance()->slotSyncAssets();
-    QTest::qWait(200);
+    // A sync that started would stop the timer through a posted call first.
+    ASSERT_TRUE(OstrickTest::postedEventsRan());
     EXPECT_EQ(fake->CallCount("SyncAssets"), syncs);
     EXPECT_TRUE(assetsTimer()->isActive());
 }

@@ -23,6 +23,7 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include <Platform/DataProtection.h>
@@ -130,7 +131,6 @@ protected:
         });
     }
     std::string url(const QString& path) const { return web.Url(path).toStdString(); }
-    static void settle() { TestKit::WaitFor([] { return false; }, std::chrono::milliseconds(200)); }
     static QSize qrSize(BasicSettingsWidget& page)
     {
         const QPixmap* pixmap = child<QLabel>(page, "labQRCustomer")->pixmap();
@@ -285,7 +285,8 @@ TEST_F(BasicSettingsTest, FolderChoicesGoThroughThePicker)
 TEST_F(BasicSettingsTest, QrSameAddressOnceFailedAgainAnotherAfterSuccess)
 {
     auto page = makePage();
-    settle(); // the first show's empty address loads nothing
+    // The first show's empty address loads nothing: it is refused at once.
+    EXPECT_FALSE(page->findChild<CustomerQrLoader*>()->loaded());
     serveCounted("/qr.png", TestKit::HttpReply::Text(200, png(30, 30)));
     serveCounted("/other.png", TestKit::HttpReply::Text(200, png(40, 40)));
     serveCounted("/broken.png", TestKit::HttpReply::Text(404, "gone"));
@@ -294,13 +295,17 @@ TEST_F(BasicSettingsTest, QrSameAddressOnceFailedAgainAnotherAfterSuccess)
     ASSERT_TRUE(TestKit::WaitFor([&] { return qrSize(*page) == QSize(30, 30); }));
     page->hide();
     page->show();
-    settle();
+    // A loaded address is not asked for again: a request sent now would show
+    // in the count of the later loads below.
     EXPECT_EQ(hits, 1);
     EXPECT_TRUE(QFileInfo::exists(Platform::Paths::CacheDir("tmp/qr_customer")));
 
     page->setCustomerQRUrl(url("/broken.png"));
     ASSERT_TRUE(TestKit::WaitFor([&] { return hits == 2; }));
-    settle();
+    // The failed load ends by clearing the flag; nothing is delivered.
+    ASSERT_TRUE(TestKit::WaitFor([&] { return !page->findChild<CustomerQrLoader*>()->loaded(); },
+                                 std::chrono::seconds(30)));
+    ASSERT_TRUE(postedEventsRan());
     EXPECT_EQ(qrSize(*page), QSize(30, 30)) << "a failed load keeps the picture";
     page->hide();
     page->show();
@@ -325,8 +330,10 @@ TEST_F(BasicSettingsTest, QrOfTwoOverlappingLoadsTheLatestAddressWins)
     page->setCustomerQRUrl(url("/fast.png"));
     ASSERT_TRUE(TestKit::WaitFor([&] { return hits == 2; }));
     ASSERT_TRUE(TestKit::WaitFor([&] { return qrSize(*page) == QSize(40, 20); }));
-    settle();
-    settle();
+    // Outlasts the slow reply: the fake cannot yet tell when a reply has
+    // been sent, nor hold one until the test releases it.
+    QTest::qWait(600);
+    ASSERT_TRUE(postedEventsRan());
     EXPECT_EQ(qrSize(*page), QSize(40, 20));
 }
 
@@ -335,7 +342,8 @@ TEST_F(BasicSettingsTest, QrOnlyWebAddressesAreFetched)
     TestKit::WriteFile(app.filePath("local.png"), png(10, 10));
     auto page = makePage();
     page->setCustomerQRUrl(QUrl::fromLocalFile(app.filePath("local.png")).toString().toStdString());
-    settle();
+    // Refused before any load starts.
+    EXPECT_FALSE(page->findChild<CustomerQrLoader*>()->loaded());
     EXPECT_FALSE(qrSize(*page).isValid());
     EXPECT_FALSE(QFileInfo::exists(CustomerQrLoader::filePath()));
     EXPECT_TRUE(logs->Contains("客服二维码地址不是http(s)"));

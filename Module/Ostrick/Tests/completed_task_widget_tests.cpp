@@ -206,7 +206,7 @@ TEST_F(CompletedTaskWidgetTest, SignalsCarryTheTaskId)
 TEST_F(CompletedTaskWidgetTest, CopyShowsTheTipAndTheFirstTimerHidesIt)
 {
     OstrickTiming timing = OstrickTiming::Get();
-    timing.copyTipPause = std::chrono::milliseconds(400);
+    timing.copyTipPause = std::chrono::milliseconds(2000);
     OstrickTiming::Set(timing);
     row->setData(entry(0));
     QElapsedTimer clock;
@@ -217,11 +217,14 @@ TEST_F(CompletedTaskWidgetTest, CopyShowsTheTipAndTheFirstTimerHidesIt)
     EXPECT_TRUE(ToolTip::current()->isVisible());
     EXPECT_EQ(ToolTip::current()->text(), "复制成功");
 
-    TestKit::WaitFor([] { return false; }, std::chrono::milliseconds(200));
+    // The second copy comes halfway through the first one's pause: the tip
+    // goes at the first one's end, well before the second one's.
+    ASSERT_TRUE(TestKit::WaitFor([&] { return clock.elapsed() >= 1000; }));
+    const qint64 second = clock.elapsed();
     button("btnCopyOrder")->click();
     EXPECT_TRUE(ToolTip::current()->isVisible());
-    ASSERT_TRUE(TestKit::WaitFor([] { return !ToolTip::current()->isVisible(); }));
-    EXPECT_LT(clock.elapsed(), 580);
+    ASSERT_TRUE(TestKit::WaitFor([] { return !ToolTip::current()->isVisible(); }, std::chrono::seconds(30)));
+    EXPECT_LT(clock.elapsed(), second + 2000);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The announcement bar with its 1000/5000 ms waits shortened: rotation,
 // the reminder without messages, a new list going on at the counter, links.
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -16,7 +17,7 @@ class HornWidgetTest : public MainPageTest {
 protected:
     QString text() { return bar.findChild<QPushButton*>("btnHornMsg")->text(); }
     // Waits until the bar shows `expected`.
-    bool shows(const QString& expected) { return QTest::qWaitFor([&] { return text() == expected; }, 3000); }
+    bool shows(const QString& expected) { return QTest::qWaitFor([&] { return text() == expected; }, 30000); }
     void click() { bar.findChild<QPushButton*>("btnHornMsg")->click(); }
 
     HornWidget bar;
@@ -53,7 +54,7 @@ TEST_F(HornWidgetTest, ANewListGoesOnAtTheCounterModuloItsLength)
     bar.setHornMessages({"1", "2", "3", "4", "5"}, {{"1", ""}, {"2", ""}, {"3", ""}, {"4", ""}, {"5", ""}});
     ASSERT_TRUE(shows("5"));
     bar.setHornMessages({"X", "Y"}, {{"X", ""}, {"Y", ""}});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return text() != "5"; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text() != "5"; }, 30000));
     EXPECT_EQ(text(), "Y");
 }
 
@@ -74,7 +75,11 @@ TEST_F(HornWidgetTest, ClickOpensOnlyTheWebLinkOfTheMessageOnShow)
 TEST_F(HornWidgetTest, LinksWithoutTextsShowNothingInsteadOfFailing)
 {
     bar.setHornMessages({}, {{"A", "https://a.test/"}});
-    QTest::qWait(200);
+    // The rotation runs on empty: two steps of it change nothing.
+    auto* timer = bar.findChild<QTimer*>("hornTimer");
+    ASSERT_NE(timer, nullptr);
+    QSignalSpy steps(timer, &QTimer::timeout);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return steps.count() >= 2; }, 30000));
     EXPECT_EQ(text(), "兔年大吉！");
     EXPECT_TRUE(bar.currentLink().isEmpty());
 }
@@ -86,7 +91,7 @@ TEST_F(HornWidgetTest, TheSameTextTwiceShowsTwiceWithItsOneLink)
         ASSERT_TRUE(shows(expected));
         EXPECT_EQ(bar.currentLink(), expected == "A" ? "https://a.test/" : "https://b.test/");
         if (expected == "B") {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return text() != "B"; }, 3000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return text() != "B"; }, 30000));
         }
     }
 }

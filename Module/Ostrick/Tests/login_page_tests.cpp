@@ -48,7 +48,8 @@ TEST_F(LoginPageTest, ARefusalKeepsTheServiceTextAndSignalsNothing)
     // The empty account goes out as it is, enciphered like any other.
     EXPECT_EQ(firstRequest<pb::LoginRequest>("Login").loginid(),
               sessionRe::encryptLoginField({}, sessionSettings::loginFieldKey()).toStdString());
-    QTest::qWait(50);
+    // The login returns its result: a success would have been posted by then.
+    ASSERT_TRUE(OstrickTest::postedEventsRan());
     EXPECT_EQ(succeeded.count(), 0);
 }
 
@@ -70,8 +71,9 @@ TEST_F(LoginPageTest, ASignInThroughTheFormGivesOneSuccessAndTheMainPage)
     fields[0]->setText("user@example.com");
     fields[1]->setText("secret");
     page->SlotLogin();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return root->currentIndex() == 1; }, 10000));
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root->currentIndex() == 1; }, 30000));
+    // A second success would be posted with the first one's.
+    ASSERT_TRUE(OstrickTest::postedEventsRan());
     EXPECT_EQ(succeeded.count(), 1);
     EXPECT_EQ(session()->userId(), 9);
 }

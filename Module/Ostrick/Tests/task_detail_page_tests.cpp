@@ -11,10 +11,12 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <Utils/Settings.h>
 
+#include "Common/ostrick_timing.h"
 #include "Common/sysutil.h"
 #include "Session/session_settings.h"
 #include "Support/Wait.h"
@@ -202,9 +204,15 @@ TEST_F(TaskDetailPageTest, CopyButtonRestoredOnce)
     EXPECT_EQ(copy->text(), "已复制");
     copy->click();
     EXPECT_EQ(copy->text(), "已复制");
-    ASSERT_TRUE(TestKit::WaitFor([&] { return copy->isEnabled(); }));
+    // A marker timer of the same pause, started after the second click: a
+    // restore that click scheduled would be due before it.
+    bool markerFired = false;
+    QObject markerScope;
+    QTimer::singleShot(int(OstrickTiming::Get().copiedButtonPause.count()), &markerScope,
+                       [&markerFired] { markerFired = true; });
+    ASSERT_TRUE(TestKit::WaitFor([&] { return copy->isEnabled(); }, std::chrono::seconds(30)));
     EXPECT_EQ(copy->text(), "点击复制");
-    TestKit::WaitFor([] { return false; }, std::chrono::milliseconds(150));
+    ASSERT_TRUE(TestKit::WaitFor([&] { return markerFired; }, std::chrono::seconds(30)));
     EXPECT_EQ(copy->text(), "点击复制");
     EXPECT_TRUE(copy->isEnabled());
 }

@@ -68,7 +68,7 @@ void UnderwayRowsTest::showTable(const std::vector<UnderwayTaskEntry>& service, 
     page()->updateTasks(service);
     for (int i = 0; i < locals; ++i)
         addLocal(i == 0 ? 4 : 5);
-    settle();
+    runQueuedRefreshes();
 }
 
 TEST_F(UnderwayRowsTest, LocalStatesGiveTheirStyleAndPage)
@@ -207,7 +207,7 @@ TEST_F(UnderwayRowsTest, TableCellsByKind)
     showTable({rendering, serviceTask("t2", 50, 1001, 8)}, 2);
     EXPECT_FALSE(cellAt(2, 0).checked);
     page()->slotCheckedTask("t1", true);
-    settle();
+    runQueuedRefreshes();
     // Rows: the failed local (newest), the uploading local, then t1 and t2.
     EXPECT_EQ(cellAt(0, 0).kind, TableWidget::Text);
     EXPECT_EQ(cellAt(0, 4).kind, TableWidget::Button);
@@ -256,13 +256,13 @@ TEST_F(UnderwayRowsTest, TableClicks)
     EXPECT_EQ(sink->Shown(Kind::Error)[0].text, "failure of " + failedId);
 
     click(2, 0);
-    settle();
+    runQueuedRefreshes();
     EXPECT_TRUE(page()->findEntry("t1").checked);
     click(2, 0);
-    settle();
+    runQueuedRefreshes();
     EXPECT_FALSE(page()->findEntry("t1").checked);
     click(0, 0); // a local submission carries no selection
-    settle();
+    runQueuedRefreshes();
     EXPECT_FALSE(page()->findEntry(failedId.toStdString()).checked);
 
     click(2, 7);
@@ -274,7 +274,7 @@ TEST_F(UnderwayRowsTest, TableClicks)
     QApplication::clipboard()->clear();
     click(0, 7);
     click(0, 6);
-    settle();
+    runQueuedRefreshes();
     EXPECT_TRUE(QApplication::clipboard()->text().isEmpty());
     EXPECT_EQ(table()->isVisible(), true);
 
@@ -287,7 +287,7 @@ TEST_F(UnderwayRowsTest, TableClicks)
     EXPECT_EQ(entries, QStringList({"重新上传", "取消任务"}));
 
     click(2, 6);
-    settle();
+    runQueuedRefreshes();
     EXPECT_FALSE(table()->isVisible());
     EXPECT_TRUE(page()->findChild<QPushButton*>("btnBack")->isVisible());
 }
@@ -303,7 +303,7 @@ TEST_F(UnderwayRowsTest, Screenshots)
     const QString dark = QStringLiteral("_dark");
     for (const int skin : {theme::kDefaultSkin, theme::kDarkSkin}) {
         theme::setSkin(skin);
-        settle();
+        runQueuedRefreshes();
         saveScreenshot(module(), "underway_null" + (skin == theme::kDarkSkin ? dark : QString()));
     }
     page()->updateTasks(service);
@@ -317,7 +317,7 @@ TEST_F(UnderwayRowsTest, Screenshots)
         for (const int mode : {0, 1}) {
             theme::setTaskShowMode(mode);
             page()->updateTasks(service);
-            settle();
+            runQueuedRefreshes();
             saveScreenshot(module(), (mode == 0 ? "underway_list" : "underway_table") + suffix);
         }
     }

@@ -75,7 +75,7 @@ void UnderwayTest::openPage(const std::vector<TaskSpec>& tasks)
     // No timed sync during a test: only the ones the page starts.
     signIn(syncReply(600, "new-user", tasks));
     ASSERT_TRUE(TestKit::WaitFor([&] { return module()->currentIndex() == 1 && page()->isVisible(); }));
-    settle();
+    runQueuedRefreshes();
 }
 
 UnderwayWidget* UnderwayTest::page()
@@ -88,10 +88,12 @@ TableWidget* UnderwayTest::table()
     return page()->findChild<TableWidget*>();
 }
 
-void UnderwayTest::settle()
+void UnderwayTest::runQueuedRefreshes()
 {
+    // A refresh may post the next one: three rounds, each until the events
+    // posted before it have run.
     for (int i = 0; i < 3; ++i)
-        QApplication::processEvents();
+        EXPECT_TRUE(postedEventsRan());
 }
 
 QList<UnderwayTaskWidget*> UnderwayTest::rowWidgets()
@@ -101,7 +103,7 @@ QList<UnderwayTaskWidget*> UnderwayTest::rowWidgets()
 
 QList<RowView> UnderwayTest::rows()
 {
-    settle();
+    runQueuedRefreshes();
     QList<RowView> shown;
     for (UnderwayTaskWidget* row : rowWidgets()) {
         if (!row->isVisible())
@@ -151,7 +153,7 @@ std::string UnderwayTest::addLocal(int state, const QString& scene)
     static int made = 0;
     const QString folder = sceneFolder("local-" + QString::number(++made));
     page()->slotSubmitNewRenderTask(scene, folder, "{}", "max", false);
-    settle();
+    runQueuedRefreshes();
     // The newest submission stands first in either view.
     const QString first = theme::taskShowMode() == 1 ? table()->taskIdAt(0) : rows().value(0).taskId;
     const std::string id = first.toStdString();
@@ -160,7 +162,7 @@ std::string UnderwayTest::addLocal(int state, const QString& scene)
     report.state = state;
     report.error = "failure of " + id;
     page()->onUploadProgress(report);
-    settle();
+    runQueuedRefreshes();
     return id;
 }
 

@@ -49,8 +49,8 @@ protected:
     // The rows the list shows, top first.
     QList<RowView> rows();
     QList<UnderwayTaskWidget*> rowWidgets();
-    // Lets the queued refreshes run.
-    void settle();
+    // Runs the refreshes the page posted, and those they post in turn.
+    void runQueuedRefreshes();
     // Hands a scene over through the local RPC socket (command 2).
     void handOver(const QString& scene, const QString& folder, const QString& config = "{}");
     // A folder with a scene and a texture, under the system temporary folder,

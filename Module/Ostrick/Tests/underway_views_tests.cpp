@@ -159,7 +159,7 @@ TEST_F(UnderwayViewsTest, NoEntriesShowTheNullPageInBothModes)
     for (const int mode : {0, 1}) {
         theme::setTaskShowMode(mode);
         page()->updateTasks({});
-        settle();
+        runQueuedRefreshes();
         EXPECT_NE(dynamic_cast<NullTaskWidget*>(shownView()), nullptr) << mode;
         EXPECT_FALSE(page()->findChild<QPushButton*>("btnBack")->isVisible());
     }
@@ -170,17 +170,17 @@ TEST_F(UnderwayViewsTest, TheModeIsStoredAndAFreshPageRestoresIt)
     openPage();
     page()->updateTasks({serviceTask("t1", 10)});
     page()->findChild<QRadioButton*>("btnShowTable")->click();
-    settle();
+    runQueuedRefreshes();
     EXPECT_EQ(theme::taskShowMode(), 1);
     EXPECT_EQ(shownView(), table());
     UnderwayWidget fresh;
     fresh.updateTasks({serviceTask("t1", 10)});
     fresh.show();
-    settle();
+    runQueuedRefreshes();
     EXPECT_TRUE(fresh.findChild<QRadioButton*>("btnShowTable")->isChecked());
     EXPECT_EQ(fresh.findChild<QStackedWidget*>("stackedWidget")->currentWidget(), fresh.findChild<TableWidget*>());
     page()->findChild<QRadioButton*>("btnShowList")->click();
-    settle();
+    runQueuedRefreshes();
     EXPECT_EQ(theme::taskShowMode(), 0);
 }
 
@@ -192,16 +192,16 @@ TEST_F(UnderwayViewsTest, TheDetailViewStaysAcrossSyncsAndOnlyForServiceTasks)
     page()->showDetail(QString::fromStdString(local));
     EXPECT_TRUE(logs->Contains("没有找到任务 " + local));
     page()->showDetail("t1");
-    settle();
+    runQueuedRefreshes();
     auto* back = page()->findChild<QPushButton*>("btnBack");
     EXPECT_TRUE(back->isVisible());
     EXPECT_FALSE(page()->findChild<QWidget*>("wb1")->isVisible());
     QWidget* detail = shownView();
     page()->updateTasks({serviceTask("t1", 50), serviceTask("t3", 10)});
-    settle();
+    runQueuedRefreshes();
     EXPECT_EQ(shownView(), detail);
     back->click();
-    settle();
+    runQueuedRefreshes();
     EXPECT_NE(shownView(), detail);
     EXPECT_FALSE(back->isVisible());
 }
@@ -212,12 +212,12 @@ TEST_F(UnderwayViewsTest, SelectionSurvivesSyncsAndTheBatchMailClearsIt)
     page()->updateTasks({serviceTask("t1", 10, 0, 2), serviceTask("t2", 10, 0, 1)});
     page()->slotCheckedTask("t1", true);
     page()->updateTasks({serviceTask("t1", 10, 0, 2), serviceTask("t2", 10, 0, 1), serviceTask("t3", 10, 0, 0)});
-    settle();
+    runQueuedRefreshes();
     EXPECT_TRUE(page()->findEntry("t1").checked);
     EXPECT_FALSE(page()->findEntry("t3").checked);
     EXPECT_EQ(page()->checkedTaskIds(), QStringList({"t1"}));
     page()->slotCheckedBatchTask({"t2", "t3"}, true);
-    settle();
+    runQueuedRefreshes();
     EXPECT_EQ(page()->checkedTaskIds(), QStringList({"t1", "t2", "t3"}));
     TestKit::ModalDriver driver;
     int mailDialogs = 0;
@@ -226,7 +226,7 @@ TEST_F(UnderwayViewsTest, SelectionSurvivesSyncsAndTheBatchMailClearsIt)
         static_cast<QDialog*>(dialog)->reject();
     });
     page()->slotBatchSendEmail();
-    settle();
+    runQueuedRefreshes();
     EXPECT_EQ(mailDialogs, 1);
     for (const char* id : {"t1", "t2", "t3"})
         EXPECT_FALSE(page()->findEntry(id).checked) << id;

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -55,8 +56,9 @@ protected:
         popup()->setUserDetail(detail);
     }
     std::string url(const QString& path) { return avatars.Url(path).toStdString(); }
-    // Lets queued jobs of the pool run out.
-    void settle() { TestKit::WaitFor([] { return false; }, std::chrono::milliseconds(200)); }
+    // Outlasts a download job after its reply: the fake cannot yet tell when a
+    // reply has been sent, nor hold one until the test releases it.
+    static void outlastReply() { QTest::qWait(600); }
 
     void SetUp() override
     {
@@ -109,9 +111,9 @@ TEST_F(UserDetailTest, SameAddressKeepsTheAvatarAChangedOneReplacesIt)
     EXPECT_TRUE(UserDetailWidget::avatarEverLoaded());
     EXPECT_TRUE(QFile::exists(Platform::Paths::CacheDir("tmp/user_icon")));
 
+    // The same address returns at once: the picture stays and no job starts
+    // (one would be counted with the next address's below).
     show(url("/a.png"));
-    settle();
-    EXPECT_EQ(hits, 1);
     EXPECT_FALSE(defaultPicture());
 
     show(url("/b.png"));
@@ -119,6 +121,7 @@ TEST_F(UserDetailTest, SameAddressKeepsTheAvatarAChangedOneReplacesIt)
     EXPECT_EQ(popup()->avatar().size(), QSize(30, 30));
     ASSERT_TRUE(TestKit::WaitFor([&] { return popup()->avatar().size() == QSize(40, 20); }));
     EXPECT_FALSE(defaultPicture());
+    EXPECT_EQ(hits, 2);
 }
 
 TEST_F(UserDetailTest, FailedDownloadsRetryANonPictureDoesNot)
@@ -129,7 +132,8 @@ TEST_F(UserDetailTest, FailedDownloadsRetryANonPictureDoesNot)
     serve("/broken.png", TestKit::HttpReply::Text(500, "broken"));
     show(url("/broken.png"));
     ASSERT_TRUE(TestKit::WaitFor([&] { return hits == 1; }));
-    settle();
+    outlastReply();
+    ASSERT_TRUE(postedEventsRan());
     EXPECT_TRUE(defaultPicture());
     EXPECT_FALSE(UserDetailWidget::avatarEverLoaded());
     show(url("/broken.png"));
@@ -140,8 +144,9 @@ TEST_F(UserDetailTest, FailedDownloadsRetryANonPictureDoesNot)
     ASSERT_TRUE(TestKit::WaitFor([] { return UserDetailWidget::avatarEverLoaded(); }));
     EXPECT_TRUE(popup()->avatar().isNull());
     EXPECT_FALSE(defaultPicture());
+    // A loaded address returns at once: the empty picture stays.
     show(url("/junk.png"));
-    settle();
+    EXPECT_FALSE(defaultPicture());
     EXPECT_EQ(hits, 3);
 }
 
@@ -155,14 +160,15 @@ TEST_F(UserDetailTest, OfTwoOverlappingDownloadsTheLatestWins)
     ASSERT_TRUE(TestKit::WaitFor([&] { return hits == 1; }));
     show(url("/fast.png"));
     ASSERT_TRUE(TestKit::WaitFor([&] { return popup()->avatar().size() == QSize(40, 20); }));
-    settle();
+    outlastReply();
+    ASSERT_TRUE(postedEventsRan());
     EXPECT_EQ(popup()->avatar().size(), QSize(40, 20));
 }
 
 TEST_F(UserDetailTest, OnlyWebAddressesAreFetched)
 {
+    // Refused before any job starts.
     show("file:///etc/hostname");
-    settle();
     EXPECT_TRUE(defaultPicture());
     EXPECT_TRUE(popup()->avatar().isNull());
 }

@@ -31,8 +31,9 @@ TEST_F(WebToolPageTest, TheButtonSitsCentredTwentyPixelsAboveTheBottom)
     EXPECT_EQ(button->pos(), QPoint(470, 682));
     EXPECT_EQ(button->text(), "立即制作");
     page.resize(600, 400);
-    QTest::qWait(10);
-    EXPECT_EQ(button->pos(), QPoint(300 - 69, 400 - 36 - 20));
+    // The button follows the page's resize event.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return button->pos() == QPoint(300 - 69, 400 - 36 - 20); }, 30000))
+        << button->pos().x() << "," << button->pos().y();
 }
 
 TEST_F(WebToolPageTest, EachPageOpensItsToolWithTheCurrentUser)

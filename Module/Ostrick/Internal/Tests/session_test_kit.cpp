@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QSettings>
 #include <QTcpSocket>
@@ -68,17 +69,26 @@ QByteArray localRpcExchange(int port, const QList<QByteArray>& parts)
 {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
-    EXPECT_TRUE(socket.waitForConnected(2000));
+    EXPECT_TRUE(socket.waitForConnected(30000));
     QByteArray received;
     QObject::connect(&socket, &QTcpSocket::readyRead, [&] { received += socket.readAll(); });
     for (const QByteArray& part : parts) {
         socket.write(part);
         socket.flush();
+        // Paces the parts so that the server reads each apart, as from a slow
+        // sender; nothing is awaited here.
         QTest::qWait(50);
     }
     EXPECT_TRUE(TestKit::WaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; },
-                                 std::chrono::seconds(3)));
+                                 std::chrono::seconds(30)));
     return received + socket.readAll();
+}
+
+bool postedEventsRan(std::chrono::milliseconds timeout)
+{
+    auto ran = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [ran] { *ran = true; }, Qt::QueuedConnection);
+    return TestKit::WaitFor([ran] { return *ran; }, timeout);
 }
 
 void useShortTiming()

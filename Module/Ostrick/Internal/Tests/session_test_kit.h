@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -45,6 +46,8 @@ int localRpcPort();
 // Writes the parts to the local RPC server with a pause between them and
 // returns all it sent until it closed.
 QByteArray localRpcExchange(int port, const QList<QByteArray>& parts);
+// Waits until the events posted to the GUI thread before the call have run.
+bool postedEventsRan(std::chrono::milliseconds timeout = std::chrono::seconds(30));
 // Timing short enough for tests; the retry pauses are counted.
 void useShortTiming();
 int pauseCount();

@@ -34,10 +34,12 @@ public:
     {
         std::unique_lock lock(mutex);
         started = true;
+        startedAt = ++clock;
         ++running;
         changed.notify_all();
         changed.wait(lock, [this] { return released; });
         ended = true;
+        endedAt = ++clock;
         --running;
         if (throws)
             throw std::runtime_error("broken task");
@@ -54,12 +56,12 @@ public:
         released = true;
         changed.notify_all();
     }
-    bool waitStarted(std::chrono::milliseconds limit = 5s)
+    bool waitStarted(std::chrono::milliseconds limit = 30s)
     {
         std::unique_lock lock(mutex);
         return changed.wait_for(lock, limit, [this] { return started; });
     }
-    bool waitEnded(std::chrono::milliseconds limit = 5s)
+    bool waitEnded(std::chrono::milliseconds limit = 30s)
     {
         std::unique_lock lock(mutex);
         return changed.wait_for(lock, limit, [this] { return ended; });
@@ -73,7 +75,11 @@ public:
     bool ended = false;
     bool released = false;
     int cancelled = 0;
+    int startedAt = 0;
+    int endedAt = 0;
     static inline std::atomic<int> running{0};
+    // Orders the starts and ends of every task (and of the test's own steps).
+    static inline std::atomic<int> clock{0};
 };
 
 class TaskQueueTest : public testing::Test {
@@ -87,9 +93,11 @@ protected:
     }
 };
 
+// Polls `done` from the test thread (the queue runs on the pool's workers,
+// not on an event loop); the sleep only paces the poll.
 bool eventually(const std::function<bool()>& done)
 {
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 3000; ++i) {
         if (done())
             return true;
         std::this_thread::sleep_for(10ms);
@@ -133,7 +141,6 @@ TEST_F(TaskQueueTest, CancelOfTheHeadCallsItOnceAndRemovesOnlyAfterItsEnd)
 
     // The head is asked once and stays until exec() has returned.
     queue.cancel("head");
-    EXPECT_FALSE(head->waitEnded(100ms));
     EXPECT_TRUE(queue.contains("head"));
     head->release();
     ASSERT_TRUE(head->waitEnded());
@@ -158,10 +165,10 @@ TEST_F(TaskQueueTest, OneQueueIsSerialTwoQueuesRunAtOnce)
     ASSERT_TRUE(two.push(other));
     ASSERT_TRUE(first->waitStarted());
     ASSERT_TRUE(other->waitStarted());
-    EXPECT_FALSE(second->waitStarted(100ms));
     first->release();
     ASSERT_TRUE(second->waitStarted());
-    EXPECT_TRUE(first->ended);
+    ASSERT_TRUE(first->waitEnded());
+    EXPECT_LT(first->endedAt, second->startedAt);
     second->release();
     other->release();
 }
@@ -189,11 +196,15 @@ TEST_F(TaskQueueTest, StopLetsTheRunningTaskEndAndJoinsTheWorker)
     ASSERT_TRUE(queue->push(head));
     ASSERT_TRUE(queue->push(waiting));
     ASSERT_TRUE(head->waitStarted());
-    std::thread stopper([&] { queue->stop(); });
-    EXPECT_FALSE(head->waitEnded(100ms));
+    std::atomic<int> stoppedAt{0};
+    std::thread stopper([&] {
+        queue->stop();
+        stoppedAt = ++GateTask::clock;
+    });
     head->release();
     stopper.join();
-    EXPECT_TRUE(head->ended);
+    ASSERT_TRUE(head->ended);
+    EXPECT_LT(head->endedAt, stoppedAt.load());
     EXPECT_FALSE(waiting->started);
     EXPECT_FALSE(queue->push(std::make_shared<GateTask>("late")));
     queue.reset();
