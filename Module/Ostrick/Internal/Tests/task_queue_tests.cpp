@@ -201,6 +201,9 @@ TEST_F(TaskQueueTest, StopLetsTheRunningTaskEndAndJoinsTheWorker)
         queue->stop();
         stoppedAt = ++GateTask::clock;
     });
+    // The head ends only once the stop has begun (the queue refuses new
+    // tasks then); ended earlier, it would let the waiting task start.
+    ASSERT_TRUE(eventually([&] { return !queue->push(std::make_shared<GateTask>("probe")); }));
     head->release();
     stopper.join();
     ASSERT_TRUE(head->ended);
