@@ -21,8 +21,8 @@ struct Reply {
     std::optional<int> httpStatus;
     std::optional<std::string> httpBody;
     // When set, the answer waits (after its delay) until the test releases
-    // this name with Engine::Release, or until the engine stops. gRPC only:
-    // an HTTP binding answers at once.
+    // this name with Engine::Release, or until the engine stops. Over an
+    // HTTP binding the reply is held on the HTTP server (HttpServer::Release).
     std::string hold;
 
     // This reply, held under `name`.
