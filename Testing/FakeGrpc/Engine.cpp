@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -97,6 +98,24 @@ public:
         return !changed.wait_for(lock, delay, [this] { return stopping; });
     }
 
+    void WaitForRelease(const std::string& hold)
+    {
+        std::unique_lock lock(mutex);
+        if (released.count(hold))
+            return;
+        ++waiting[hold];
+        changed.notify_all();
+        changed.wait(lock, [&] { return stopping || released.count(hold) > 0; });
+        --waiting[hold];
+    }
+
+    void Replied(const std::string& method)
+    {
+        std::lock_guard lock(mutex);
+        ++replied[method];
+        changed.notify_all();
+    }
+
     // Runs delayed work on a thread of its own; once stopping, at once.
     void Later(std::function<void()> work)
     {
@@ -134,6 +153,9 @@ public:
     mutable std::condition_variable changed;
     std::map<std::string, Script> scripts;
     std::vector<CallRecord> calls;
+    std::map<std::string, std::size_t> replied; // method -> calls answered in full
+    std::set<std::string> released;             // hold names the test has let go
+    std::map<std::string, std::size_t> waiting; // hold name -> answers held now
     Fallback fallback = Fallback::OkBasic;
     bool stopping = false;
     std::vector<std::thread> delayed;
@@ -171,24 +193,36 @@ public:
         if (deadline < now + std::chrono::hours(24 * 365))
             record.deadline = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
 
+        method_ = record.method;
         Reply reply = impl_->Answer(std::move(record));
-        if (reply.delay.count() <= 0) {
+        if (reply.delay.count() <= 0 && reply.hold.empty()) {
             Respond(reply);
             return;
         }
         impl_->Later([this, reply] {
-            if (impl_->Pause(reply.delay))
-                Respond(reply);
-            else
+            if (!impl_->Pause(reply.delay)) {
                 Respond(Reply::Error(grpc::StatusCode::CANCELLED, "fake service stopped"));
+                return;
+            }
+            // A held answer goes out when released, or as it is when the
+            // engine stops, so shutdown never waits on a test that failed.
+            if (!reply.hold.empty())
+                impl_->WaitForRelease(reply.hold);
+            Respond(reply);
         });
     }
 
-    void OnDone() override { delete this; }
+    void OnDone() override
+    {
+        if (responded_)
+            impl_->Replied(method_);
+        delete this;
+    }
 
 private:
     void Respond(const Reply& reply)
     {
+        responded_ = true;
         if (!reply.status.ok()) {
             Finish(reply.status);
             return;
@@ -206,6 +240,8 @@ private:
     grpc::GenericCallbackServerContext* context_;
     grpc::ByteBuffer request_;
     grpc::ByteBuffer response_;
+    std::string method_;
+    bool responded_ = false;
 };
 
 } // namespace
@@ -327,6 +363,38 @@ void Engine::ClearCalls()
 {
     std::lock_guard lock(impl_->mutex);
     impl_->calls.clear();
+}
+
+std::size_t Engine::ReplyCount(const std::string& method) const
+{
+    std::lock_guard lock(impl_->mutex);
+    auto it = impl_->replied.find(method);
+    return it == impl_->replied.end() ? 0 : it->second;
+}
+
+bool Engine::WaitForReplies(const std::string& method, std::size_t count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(impl_->mutex);
+    return impl_->changed.wait_for(lock, timeout, [&] {
+        auto it = impl_->replied.find(method);
+        return it != impl_->replied.end() && it->second >= count;
+    });
+}
+
+std::size_t Engine::HeldCount(const std::string& hold) const
+{
+    std::lock_guard lock(impl_->mutex);
+    auto it = impl_->waiting.find(hold);
+    return it == impl_->waiting.end() ? 0 : it->second;
+}
+
+void Engine::Release(const std::string& hold)
+{
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->released.insert(hold);
+    }
+    impl_->changed.notify_all();
 }
 
 Reply Engine::Answer(CallRecord record)

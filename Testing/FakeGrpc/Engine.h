@@ -63,6 +63,15 @@ public:
     bool WaitForCalls(const std::string& method, std::size_t count, std::chrono::milliseconds timeout) const;
     void ClearCalls();
 
+    // Calls of the method answered in full (status sent, the call done).
+    std::size_t ReplyCount(const std::string& method) const;
+    // Waits until the method has answered at least `count` calls.
+    bool WaitForReplies(const std::string& method, std::size_t count, std::chrono::milliseconds timeout) const;
+    // Answers held under the name and waiting now.
+    std::size_t HeldCount(const std::string& hold) const;
+    // Lets every answer held under the name go, now and from now on.
+    void Release(const std::string& hold);
+
     // Logs a call that arrived over another transport and picks its answer.
     Reply Answer(CallRecord record);
     // Blocks for `delay`, or less when the engine stops; false when it stopped.

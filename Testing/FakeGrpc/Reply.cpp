@@ -40,4 +40,11 @@ Reply Reply::Http(int status, std::string body, std::chrono::milliseconds delay)
     return reply;
 }
 
+Reply Reply::Held(std::string name) const
+{
+    Reply reply = *this;
+    reply.hold = std::move(name);
+    return reply;
+}
+
 } // namespace FakeGrpc

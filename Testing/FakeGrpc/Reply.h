@@ -20,6 +20,13 @@ struct Reply {
     // HTTP binding: when set, this status and body go out as they are.
     std::optional<int> httpStatus;
     std::optional<std::string> httpBody;
+    // When set, the answer waits (after its delay) until the test releases
+    // this name with Engine::Release, or until the engine stops. Over an
+    // HTTP binding the reply is held on the HTTP server (HttpServer::Release).
+    std::string hold;
+
+    // This reply, held under `name`.
+    Reply Held(std::string name) const;
 
     // The serialised message, sent with status OK.
     static Reply Of(const google::protobuf::MessageLite& message,

@@ -33,6 +33,7 @@ TestKit::HttpReply ToHttp(const protocol::Method& method, const Reply& reply)
 {
     TestKit::HttpReply http;
     http.delayMs = static_cast<int>(reply.delay.count());
+    http.hold = QString::fromStdString(reply.hold); // released on the HTTP server
     http.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
     if (reply.httpStatus) {
         http.status = *reply.httpStatus;

@@ -4,6 +4,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
+#include <QSet>
+#include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -49,11 +51,18 @@ QByteArray ReasonPhrase(int status)
 
 } // namespace
 
+class Connection;
+
 // Shared between the test's thread and the server thread.
 struct ServerState {
     mutable QMutex mutex;
     QList<Route> routes;
     QList<HttpRequest> requests;
+    QStringList replied;        // path of every finished reply
+    QSet<QString> released;     // hold names the test has let go
+    QMap<QString, int> waiting; // hold name -> replies held now
+    // Server thread only: the connections whose reply is held.
+    QList<QPointer<Connection>> held;
 };
 
 // Lives on the server thread: one per connection.
@@ -62,7 +71,38 @@ public:
     Connection(QTcpSocket* socket, ServerState& state) : QObject(socket), socket(socket), state(state)
     {
         QObject::connect(socket, &QTcpSocket::readyRead, this, [this] { OnReadyRead(); });
+        QObject::connect(socket, &QTcpSocket::disconnected, this, [this] {
+            if (sent)
+                Finished();
+        });
         QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+
+    ~Connection() override
+    {
+        if (!holding)
+            return;
+        QMutexLocker lock(&state.mutex);
+        state.waiting[reply.hold] -= 1;
+    }
+
+    // Sends a held reply whose name has been released, or any held reply
+    // when the server stops. True once it is no longer held.
+    bool ReleaseHeld(bool stopping)
+    {
+        if (!holding)
+            return true;
+        {
+            QMutexLocker lock(&state.mutex);
+            if (!stopping && !state.released.contains(reply.hold))
+                return false;
+            state.waiting[reply.hold] -= 1;
+        }
+        holding = false;
+        Send();
+        if (stopping)
+            socket->flush(); // the socket goes with the server right after
+        return true;
     }
 
 private:
@@ -118,7 +158,31 @@ private:
             }
         }
         reply = handler ? handler(request) : HttpReply::Text(404, "no route");
-        QTimer::singleShot(reply.delayMs, this, [this] { Send(); });
+        QTimer::singleShot(reply.delayMs, this, [this] { SendOrHold(); });
+    }
+
+    void SendOrHold()
+    {
+        if (!reply.hold.isEmpty()) {
+            QMutexLocker lock(&state.mutex);
+            if (!state.released.contains(reply.hold)) {
+                state.waiting[reply.hold] += 1;
+                state.held.append(this);
+                holding = true;
+                return;
+            }
+        }
+        Send();
+    }
+
+    // Counted once, when the last byte has left and the server closed.
+    void Finished()
+    {
+        if (counted)
+            return;
+        counted = true;
+        QMutexLocker lock(&state.mutex);
+        state.replied.append(request.path);
     }
 
     QByteArray Head(const QList<QPair<QByteArray, QByteArray>>& extra) const
@@ -140,11 +204,13 @@ private:
         case Mode::Normal:
             socket->write(Head({{"Content-Length", QByteArray::number(reply.body.size())}}));
             socket->write(reply.body);
+            sent = true;
             socket->disconnectFromHost();
             break;
         case Mode::ShortBody:
             socket->write(Head({{"Content-Length", QByteArray::number(declared)}}));
             socket->write(reply.body);
+            sent = true;
             socket->disconnectFromHost();
             break;
         case Mode::Stall:
@@ -153,6 +219,8 @@ private:
             socket->flush();
             break;
         case Mode::Drop:
+            sent = true;
+            Finished();
             socket->abort();
             break;
         case Mode::Chunked:
@@ -167,6 +235,7 @@ private:
         const int size = std::max(1, reply.chunkSize);
         if (offset >= reply.body.size()) {
             socket->write("0\r\n\r\n");
+            sent = true;
             socket->disconnectFromHost();
             return;
         }
@@ -182,6 +251,9 @@ private:
     qint64 headerEnd = -1;
     qint64 contentLength = 0;
     bool answered = false;
+    bool holding = false; // the reply waits for its hold name
+    bool sent = false;    // the whole reply is written; closing follows
+    bool counted = false;
     HttpRequest request;
     HttpReply reply;
 };
@@ -197,10 +269,35 @@ public:
     ~HttpServerCore()
     {
         if (thread.isRunning()) {
+            // Held replies go out first: a test that failed before releasing
+            // them still ends with every client answered.
+            QMetaObject::invokeMethod(server, [this] { ReleaseHeld(true); }, Qt::BlockingQueuedConnection);
             QMetaObject::invokeMethod(server, [this] { delete server; server = nullptr; }, Qt::BlockingQueuedConnection);
             thread.quit();
             thread.wait();
         }
+    }
+
+    // Server thread: sends the held replies whose name is released (all when
+    // stopping).
+    void ReleaseHeld(bool stopping)
+    {
+        const QList<QPointer<Connection>> held = state.held;
+        QList<QPointer<Connection>> still;
+        for (const QPointer<Connection>& connection : held)
+            if (connection && !connection->ReleaseHeld(stopping))
+                still.append(connection);
+        state.held = still;
+    }
+
+    void Release(const QString& hold)
+    {
+        {
+            QMutexLocker lock(&state.mutex);
+            state.released.insert(hold);
+        }
+        if (server)
+            QMetaObject::invokeMethod(server, [this] { ReleaseHeld(false); }, Qt::QueuedConnection);
     }
 
     bool Start(const QHostAddress& host, quint16 wanted)
@@ -275,6 +372,23 @@ int HttpServer::RequestCount(const QString& path) const
     for (const auto& request : core->state.requests)
         count += request.path == path ? 1 : 0;
     return count;
+}
+
+int HttpServer::ReplyCount(const QString& path) const
+{
+    QMutexLocker lock(&core->state.mutex);
+    return core->state.replied.count(path);
+}
+
+int HttpServer::HeldCount(const QString& hold) const
+{
+    QMutexLocker lock(&core->state.mutex);
+    return core->state.waiting.value(hold);
+}
+
+void HttpServer::Release(const QString& hold)
+{
+    core->Release(hold);
 }
 
 } // namespace TestKit

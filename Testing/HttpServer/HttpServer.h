@@ -42,6 +42,10 @@ struct HttpReply {
     int chunkSize = 1024;       // Chunked
     int chunkDelayMs = 0;       // Chunked: pause between chunks
     qint64 declaredLength = -1; // ShortBody/Stall: Content-Length announced (body size when -1)
+    // When set, the reply waits (after delayMs) until the test releases this
+    // name with HttpServer::Release, or until the server stops. A handler may
+    // give each request a name of its own, so the test picks the order.
+    QString hold;
 
     static HttpReply Text(int status, const QByteArray& body);
 };
@@ -73,6 +77,15 @@ public:
 
     QList<HttpRequest> Requests() const;
     int RequestCount(const QString& path) const;
+    // Replies to the path sent in full and closed by the server (a dropped
+    // connection counts too, a stalled reply never does). The client may not
+    // have read the last one yet.
+    int ReplyCount(const QString& path) const;
+
+    // Replies held under the name and waiting now.
+    int HeldCount(const QString& hold) const;
+    // Lets every reply held under the name go, now and from now on.
+    void Release(const QString& hold);
 
 private:
     std::unique_ptr<HttpServerCore> core;

@@ -8,7 +8,10 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <memory>
+
 #include "HttpServer.h"
+#include "Support/Wait.h"
 #include "ProxyTrap.h"
 
 using TestKit::HttpReply;
@@ -204,4 +207,99 @@ TEST(ProxyTrap, CatchesHttpToOtherHostsOnly)
     }
     EXPECT_EQ(qgetenv("http_proxy"), "http://before.example:1");
     qunsetenv("http_proxy");
+}
+
+namespace {
+
+QNetworkReply* QtGetLater(QNetworkAccessManager& manager, const QString& url)
+{
+    return manager.get(QNetworkRequest(QUrl(url)));
+}
+
+} // namespace
+
+// Two overlapping requests on one path, each held under a name of its own:
+// the test lets the later one go first, and the replies finish in that order.
+TEST(HttpServer, HeldRepliesGoInTheOrderReleased)
+{
+    HttpServer server;
+    ASSERT_TRUE(server.Start());
+    int arrived = 0; // the server thread alone counts
+    server.Route("GET", "/file", [&arrived](const HttpRequest&) {
+        ++arrived;
+        HttpReply reply = HttpReply::Text(200, arrived == 1 ? "first" : "second");
+        reply.hold = arrived == 1 ? "first" : "second";
+        return reply;
+    });
+
+    QNetworkAccessManager manager;
+    std::unique_ptr<QNetworkReply> first(QtGetLater(manager, server.Url("/file")));
+    ASSERT_TRUE(TestKit::WaitFor([&] { return server.HeldCount("first") == 1; }, std::chrono::seconds(30)));
+    std::unique_ptr<QNetworkReply> second(QtGetLater(manager, server.Url("/file")));
+    ASSERT_TRUE(TestKit::WaitFor([&] { return server.HeldCount("second") == 1; }, std::chrono::seconds(30)));
+    EXPECT_EQ(server.RequestCount("/file"), 2);
+    EXPECT_EQ(server.ReplyCount("/file"), 0);
+
+    server.Release("second");
+    ASSERT_TRUE(TestKit::WaitFor([&] { return second->isFinished(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(second->readAll(), "second");
+    EXPECT_EQ(server.HeldCount("second"), 0);
+    EXPECT_EQ(server.ReplyCount("/file"), 1);
+    EXPECT_FALSE(first->isFinished());
+
+    server.Release("first");
+    ASSERT_TRUE(TestKit::WaitFor([&] { return first->isFinished(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(first->readAll(), "first");
+    EXPECT_TRUE(TestKit::WaitFor([&] { return server.ReplyCount("/file") == 2; }, std::chrono::seconds(30)));
+}
+
+// A name released before its request arrives does not hold it at all; the
+// reply count follows finished replies of every mode but a stalled one.
+TEST(HttpServer, CountsFinishedReplies)
+{
+    HttpServer server;
+    ASSERT_TRUE(server.Start());
+    HttpReply early = HttpReply::Text(200, "early");
+    early.hold = "open";
+    server.Route("GET", "/early", early);
+    HttpReply drop;
+    drop.mode = HttpReply::Mode::Drop;
+    server.Route("GET", "/drop", drop);
+    HttpReply stall = HttpReply::Text(200, "part");
+    stall.mode = HttpReply::Mode::Stall;
+    stall.declaredLength = 100;
+    server.Route("GET", "/stall", stall);
+
+    server.Release("open");
+    EXPECT_EQ(BodyOf(Fetch(server, "GET", "/early").bytes), "early");
+    EXPECT_TRUE(TestKit::WaitFor([&] { return server.ReplyCount("/early") == 1; }, std::chrono::seconds(30)));
+    Fetch(server, "GET", "/drop");
+    EXPECT_EQ(server.ReplyCount("/drop"), 1);
+    Fetch(server, "GET", "/stall", {}, 200); // the stall never ends; the client gives up
+    // The marker request comes after the stalled one: once it is counted,
+    // the stall would have been counted too.
+    Fetch(server, "GET", "/early");
+    EXPECT_TRUE(TestKit::WaitFor([&] { return server.ReplyCount("/early") == 2; }, std::chrono::seconds(30)));
+    EXPECT_EQ(server.RequestCount("/stall"), 1);
+    EXPECT_EQ(server.ReplyCount("/stall"), 0);
+}
+
+// A reply never released goes out when the server stops, so a test that
+// fails before releasing it neither hangs nor leaves its client waiting.
+TEST(HttpServer, StopReleasesHeldReplies)
+{
+    QNetworkAccessManager manager;
+    std::unique_ptr<QNetworkReply> reply;
+    {
+        HttpServer server;
+        ASSERT_TRUE(server.Start());
+        HttpReply held = HttpReply::Text(200, "never released");
+        held.hold = "forgotten";
+        server.Route("GET", "/held", held);
+        reply.reset(QtGetLater(manager, server.Url("/held")));
+        ASSERT_TRUE(TestKit::WaitFor([&] { return server.HeldCount("forgotten") == 1; }, std::chrono::seconds(30)));
+    }
+    ASSERT_TRUE(TestKit::WaitFor([&] { return reply->isFinished(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(reply->error(), QNetworkReply::NoError);
+    EXPECT_EQ(reply->readAll(), "never released");
 }
