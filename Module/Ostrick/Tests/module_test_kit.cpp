@@ -136,14 +136,9 @@ QByteArray png(int width, int height)
     return bytes;
 }
 
-void saveScreenshot(QWidget* widget, const QString& name)
+QImage saveScreenshot(QWidget* widget, const QString& name)
 {
-    QApplication::processEvents();
-    const QImage image = widget->grab().toImage();
-    ASSERT_FALSE(image.isNull()) << name.toStdString();
-    const QString dir = qEnvironmentVariable("DOCK_TEST_BINARY_DIR") + "/screenshots/ostrick";
-    QDir().mkpath(dir);
-    EXPECT_TRUE(image.save(dir + "/" + name + ".png")) << name.toStdString();
+    return TestKit::Screenshot(widget, name, "ostrick");
 }
 
 } // namespace OstrickTest

@@ -13,6 +13,7 @@
 #include <Utils/MessageBoxSink.h>
 
 #include "session_test_kit.h"
+#include "Support/Screenshot.h"
 
 class MainPageWidget;
 class QLabel;
@@ -61,7 +62,7 @@ protected:
 // A filled picture of that size in PNG form.
 QByteArray png(int width, int height);
 
-// Saves `widget` as build/screenshots/ostrick/<name>.png.
-void saveScreenshot(QWidget* widget, const QString& name);
+// Saves `widget` as build/screenshots/ostrick/<name>.png; the picture.
+QImage saveScreenshot(QWidget* widget, const QString& name);
 
 } // namespace OstrickTest
