@@ -36,6 +36,14 @@ bool SaveShot(const QImage& image, const QString& name, const QString& folder)
     return true;
 }
 
+void ExpectAllDiffer(const QList<QImage>& shots, const QString& what)
+{
+    for (int i = 0; i < shots.size(); ++i) {
+        for (int j = i + 1; j < shots.size(); ++j)
+            EXPECT_NE(shots[i], shots[j]) << what.toStdString() << ": pictures " << i << " and " << j << " alike";
+    }
+}
+
 QColor PixelOf(const QImage& shot, QWidget* root, QWidget* part, QPoint point)
 {
     const QPoint at = part == root ? point : part->mapTo(root, point);

@@ -3,6 +3,7 @@
 // <build>/screenshots/, and what a test reads from them.
 #include <QColor>
 #include <QImage>
+#include <QList>
 #include <QPoint>
 #include <QString>
 
@@ -17,6 +18,10 @@ QImage Screenshot(QWidget* widget, const QString& name, const QString& folder = 
 // Saves a picture a test composed (say, an open list over its dialog) the
 // same way; false, with a test failure, when it could not be saved.
 bool SaveShot(const QImage& image, const QString& name, const QString& folder = {});
+// Fails unless each picture differs from every other one: pictures of one
+// widget in several skins, where a skin that changed nothing would leave two
+// alike.
+void ExpectAllDiffer(const QList<QImage>& shots, const QString& what);
 // The colour at `point` of `part` (a child of `root`, or `root` itself) in
 // `shot`, a picture of `root`.
 QColor PixelOf(const QImage& shot, QWidget* root, QWidget* part, QPoint point);

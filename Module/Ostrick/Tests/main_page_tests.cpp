@@ -331,11 +331,13 @@ TEST_F(MainPageShellTest, ScreenshotsOfTheMainPageInEachSkin)
 {
     signInWith(tasksReply(3, 40));
     syncWith(tasksReply(3, 42));
+    QList<QImage> shots;
     for (int skin : {theme::kDefaultSkin, theme::kDarkSkin, theme::kFreshSkin}) {
         theme::setSkin(skin);
         EXPECT_EQ(mainPage()->styleSheet(), OstrickTest::SkinTest::sheet("main_page_widget", skin));
-        OstrickTest::saveScreenshot(module(), QStringLiteral("main_page_skin_%1").arg(skin));
+        shots << OstrickTest::saveScreenshot(module(), QStringLiteral("main_page_skin_%1").arg(skin));
     }
+    TestKit::ExpectAllDiffer(shots, "main page");
     theme::setSkin(theme::kDefaultSkin);
 }
 

@@ -13,6 +13,7 @@
 #include "Support/Wait.h"
 #include "Common/ostrick_timing.h"
 #include "Common/sysutil.h"
+#include "Common/theme.h"
 #include "WgtOstrick.h"
 #include "Widgets/main_page_widget.h"
 
@@ -139,6 +140,36 @@ QByteArray png(int width, int height)
 QImage saveScreenshot(QWidget* widget, const QString& name)
 {
     return TestKit::Screenshot(widget, name, "ostrick");
+}
+
+void expectSkinsChangeThePicture(const QList<QImage>& shots, const QString& styleName)
+{
+    const auto sheet = [&](int skin) {
+        QString error;
+        QString content;
+        sysutil::readFile(theme::styleSheetPath(styleName, skin), &error, &content);
+        return content;
+    };
+    int changes = 0;
+    for (int i = 0; i < shots.size(); ++i) {
+        for (int j = i + 1; j < shots.size(); ++j) {
+            if (sheet(i) == sheet(j))
+                continue;
+            ++changes;
+            EXPECT_NE(shots[i], shots[j]) << styleName.toStdString() << ": skins " << i << " and " << j << " look alike";
+        }
+    }
+    EXPECT_GT(changes, 0) << styleName.toStdString() << ": no skin changes the sheet";
+}
+
+QImage saveSkinnedScreenshot(QWidget* widget, const QString& name, const QString& styleName, int skin)
+{
+    QString error;
+    QString sheet;
+    EXPECT_TRUE(sysutil::readFile(theme::styleSheetPath(styleName, skin), &error, &sheet)) << error.toStdString();
+    EXPECT_FALSE(sheet.isEmpty()) << styleName.toStdString();
+    EXPECT_EQ(widget->styleSheet(), sheet) << name.toStdString();
+    return saveScreenshot(widget, name);
 }
 
 } // namespace OstrickTest
