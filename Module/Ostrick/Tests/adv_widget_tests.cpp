@@ -14,6 +14,7 @@
 #include <Platform/Paths.h>
 
 #include "Common/ostrick_timing.h"
+#include "Common/theme.h"
 #include "WgtOstrick.h"
 #include "Widgets/adv_widget.h"
 #include "Widgets/main_page_widget.h"
@@ -103,7 +104,7 @@ TEST_F(AdvWidgetTest, ThreePicturesShowThreeRadioButtonsAndWrapAround)
     EXPECT_EQ(adv->currentIndex(), 0);
     // The carousel goes on by itself.
     ASSERT_TRUE(QTest::qWaitFor([&] { return adv->currentIndex() == 1; }, 30000));
-    OstrickTest::saveScreenshot(adv, "advertising_overlay");
+    OstrickTest::saveSkinnedScreenshot(adv, "advertising_overlay", "adv_widget", theme::currentSkin());
 }
 
 TEST_F(AdvWidgetTest, AFailedSecondDownloadLeavesTwo)
@@ -224,7 +225,8 @@ TEST_F(MainPageAdvertisingTest, TheFirstMessagesShowTheOverlayAndClosingKeepsThe
     EXPECT_EQ(overlay->images().size(), 2);
     auto* horn = mainPage()->findChild<QPushButton*>("btnHornMsg");
     ASSERT_TRUE(QTest::qWaitFor([&] { return horn->text() == "新年充值优惠"; }, 30000));
-    OstrickTest::saveScreenshot(overlay, "main_page_advertising");
+    EXPECT_EQ(OstrickTest::saveSkinnedScreenshot(overlay, "main_page_advertising", "adv_widget", theme::currentSkin()).size(),
+              mainPage()->size());
 
     overlay->findChild<QToolButton*>("btnClose")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return mainPage()->advWidget() == nullptr; }, 2000));

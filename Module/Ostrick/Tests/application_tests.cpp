@@ -19,6 +19,7 @@
 #include "Widgets/main_page_widget.h"
 #include "Widgets/user_detail_widget.h"
 #include "application/application.h"
+#include "Common/theme.h"
 #include "module_test_kit.h"
 
 namespace {
@@ -186,7 +187,7 @@ TEST_F(ApplicationTest, TheUserButtonOpensThePopUpBelowIt)
     EXPECT_EQ(popup->pos(), QPoint(corner.x() + button->width() / 2 - popup->width() / 2, corner.y() + button->height()));
     EXPECT_EQ(popup->findChild<QLabel*>("labNickname")->text(), "小明");
     EXPECT_EQ(popup->findChild<QLabel*>("labBalance")->text(), "12.50");
-    OstrickTest::saveScreenshot(popup, "user_detail_popup");
+    OstrickTest::saveSkinnedScreenshot(popup, "user_detail_popup", "user_detail_widget", theme::currentSkin());
 }
 
 TEST_F(ApplicationTest, ActivationRequestsReachOnlyAFramelessTopLevel)

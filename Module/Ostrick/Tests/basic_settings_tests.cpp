@@ -596,19 +596,28 @@ TEST_F(BasicSettingsTest, TheMainPageShowsItAtRowFourAndPassesItsSignals)
 TEST_F(BasicSettingsTest, ScreenshotsInEachSkin)
 {
     signInWith(80.0f, 3);
+    QList<QImage> pages;
+    QList<QImage> results;
+    QList<QImage> errors;
     for (int skin = 0; skin < 3; ++skin) {
         LocalSettings::instance()->setValue("skin", QString::number(skin));
         auto page = makePage();
-        saveScreenshot(page.get(), QStringLiteral("basic_settings_widget_%1").arg(skin));
+        pages << saveSkinnedScreenshot(page.get(), QStringLiteral("basic_settings_widget_%1").arg(skin),
+                                       "basic_settings_widget", skin);
         PluginInstallResultWidget dialog(nullptr);
         dialog.addResult({true, {}, "Autodesk 3ds Max 2024", "2024", "/opt/Autodesk/3ds Max 2024"});
         dialog.addResult({false, "插件文件拷贝失败", "Autodesk 3ds Max 2023", "2023", "/opt/Autodesk/3ds Max 2023"});
         dialog.show();
-        saveScreenshot(&dialog, QStringLiteral("plugin_install_result_widget_%1").arg(skin));
+        results << saveSkinnedScreenshot(&dialog, QStringLiteral("plugin_install_result_widget_%1").arg(skin),
+                                         "plugin_install_result_widget", skin);
         PluginInstallErrorWidget popup;
         popup.show();
-        saveScreenshot(&popup, QStringLiteral("plugin_install_error_widget_%1").arg(skin));
+        errors << saveSkinnedScreenshot(&popup, QStringLiteral("plugin_install_error_widget_%1").arg(skin),
+                                        "plugin_install_error_widget", skin);
     }
+    expectSkinsChangeThePicture(pages, "basic_settings_widget");
+    expectSkinsChangeThePicture(results, "plugin_install_result_widget");
+    expectSkinsChangeThePicture(errors, "plugin_install_error_widget");
     LocalSettings::instance()->setValue("skin", QString());
 }
 

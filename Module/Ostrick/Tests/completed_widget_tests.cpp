@@ -544,22 +544,29 @@ TEST_F(CompletedPageTest, ANewUserSeesTheCompletedTasks)
 
 TEST_F(CompletedPageTest, ScreenshotsOfListTableDetailAndEmpty)
 {
+    QList<QImage> views[4];
     for (int skin : {0, 1}) {
         theme::setSkin(skin);
         sync({});
-        saveScreenshot(page.get(), QStringLiteral("completed_widget_empty_%1").arg(skin));
+        views[0] << saveSkinnedScreenshot(page.get(), QStringLiteral("completed_widget_empty_%1").arg(skin),
+                                          "completed_widget", skin);
         TaskEntry one = task("8f1c", 100, 1700000000, "villa.max", "Cam01");
         one.consumeActual = 12.5f;
         sync({one, task("8f1d", 92, 1700000100, "loft.max", "Cam02"), task("8f1e", 100, 1700000200, "shop.max")});
         theme::setTaskShowMode(0);
         emit page->sglRefresh();
-        saveScreenshot(page.get(), QStringLiteral("completed_widget_list_%1").arg(skin));
+        views[1] << saveScreenshot(page.get(), QStringLiteral("completed_widget_list_%1").arg(skin));
         click("btnShowTable");
-        saveScreenshot(page.get(), QStringLiteral("completed_widget_table_%1").arg(skin));
+        views[2] << saveScreenshot(page.get(), QStringLiteral("completed_widget_table_%1").arg(skin));
         page->showDetail("8f1c");
-        saveScreenshot(page.get(), QStringLiteral("completed_widget_detail_%1").arg(skin));
+        views[3] << saveScreenshot(page.get(), QStringLiteral("completed_widget_detail_%1").arg(skin));
         click("btnBack");
     }
+    for (const auto& shots : views)
+        TestKit::ExpectAllDiffer(shots, "completed page");
+    // Each view shows something of its own: the empty page, the list, the
+    // table and the detail are four different pictures.
+    TestKit::ExpectAllDiffer({views[0][0], views[1][0], views[2][0], views[3][0]}, "completed views");
     theme::setSkin(theme::kDefaultSkin);
 }
 

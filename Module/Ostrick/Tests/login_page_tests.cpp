@@ -58,7 +58,7 @@ TEST_F(LoginPageTest, ASignInThroughTheFormGivesOneSuccessAndTheMainPage)
     WgtOstrick* root = module();
     auto* page = qobject_cast<WgtOstrickLogin*>(root->widget(0));
     ASSERT_NE(page, nullptr);
-    OstrickTest::saveScreenshot(root, "login_page");
+    EXPECT_EQ(OstrickTest::saveScreenshot(root, "login_page").size(), root->size());
     QSignalSpy succeeded(Controller::instance(), &Controller::SglLoginSucceed);
     pb::LoginResponse reply;
     reply.mutable_basic()->set_ok(true);

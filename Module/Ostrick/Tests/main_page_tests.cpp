@@ -251,14 +251,14 @@ TEST_F(MainPageShellTest, PopUpsHangCentredBelowTheirButtons)
     auto* customer = mainPage()->findChild<CustomerWidget*>();
     ASSERT_TRUE(customer->isVisible());
     EXPECT_EQ(customer->pos(), below(button("btnCustomer"), customer->width()));
-    OstrickTest::saveScreenshot(customer, "main_page_customer_card");
+    OstrickTest::saveSkinnedScreenshot(customer, "main_page_customer_card", "customer_widget", theme::currentSkin());
     customer->hide();
 
     button("btnSkin")->click();
     auto* skins = mainPage()->findChild<SkinChangeWidget*>();
     ASSERT_TRUE(skins->isVisible());
     EXPECT_EQ(skins->pos(), below(button("btnSkin"), skins->width()));
-    OstrickTest::saveScreenshot(skins, "main_page_skin_popup");
+    OstrickTest::saveSkinnedScreenshot(skins, "main_page_skin_popup", "skin_change_widget", theme::currentSkin());
     skins->hide();
 
     button("btnUserDetail")->click();
@@ -331,11 +331,13 @@ TEST_F(MainPageShellTest, ScreenshotsOfTheMainPageInEachSkin)
 {
     signInWith(tasksReply(3, 40));
     syncWith(tasksReply(3, 42));
+    QList<QImage> shots;
     for (int skin : {theme::kDefaultSkin, theme::kDarkSkin, theme::kFreshSkin}) {
         theme::setSkin(skin);
         EXPECT_EQ(mainPage()->styleSheet(), OstrickTest::SkinTest::sheet("main_page_widget", skin));
-        OstrickTest::saveScreenshot(module(), QStringLiteral("main_page_skin_%1").arg(skin));
+        shots << OstrickTest::saveScreenshot(module(), QStringLiteral("main_page_skin_%1").arg(skin));
     }
+    TestKit::ExpectAllDiffer(shots, "main page");
     theme::setSkin(theme::kDefaultSkin);
 }
 

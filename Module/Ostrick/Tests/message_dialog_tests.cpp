@@ -109,6 +109,8 @@ TEST_F(MessageDialogTest, OpenUrlErrorThenOpensTheDefaultAppsSettings)
 
 TEST_F(MessageDialogTest, ScreenshotsInEachSkin)
 {
+    QList<QImage> messages;
+    QList<QImage> questions;
     for (int skin = 0; skin < 3; ++skin) {
         storeSkin(QString::number(skin));
         MessageDialog message(nullptr);
@@ -116,12 +118,15 @@ TEST_F(MessageDialogTest, ScreenshotsInEachSkin)
         message.setIcon(":/images/error_tip.png");
         message.setButtonText("重新下载");
         message.show();
-        saveScreenshot(&message, QStringLiteral("message_dialog_%1").arg(skin));
+        messages << saveSkinnedScreenshot(&message, QStringLiteral("message_dialog_%1").arg(skin), "message_dialog", skin);
         QuestionDialog question(nullptr);
         question.setQuestion("更新成功", "更新包下载完成", "重启3dsMax即可生效。");
         question.show();
-        saveScreenshot(&question, QStringLiteral("question_dialog_%1").arg(skin));
+        questions << saveSkinnedScreenshot(&question, QStringLiteral("question_dialog_%1").arg(skin), "question_dialog",
+                                           skin);
     }
+    expectSkinsChangeThePicture(messages, "message_dialog");
+    expectSkinsChangeThePicture(questions, "question_dialog");
 }
 
 } // namespace

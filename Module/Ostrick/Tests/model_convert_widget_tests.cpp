@@ -7,6 +7,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 
+#include "Common/theme.h"
 #include "Logic/settings.h"
 #include "ModalDriver/DropFiles.h"
 #include "Pages/model_convert_widget.h"
@@ -129,7 +130,7 @@ TEST_F(ModelConvertTest, ThePickerRemembersTheFolderOfTheFirstFile)
     QCoreApplication::sendEvent(later.findChild<QLabel*>("labTip1"), &press);
     ASSERT_EQ(sink->Shown(Kind::OpenFiles).size(), 3);
     EXPECT_EQ(sink->Shown(Kind::OpenFiles)[2].text, "/scenes/x");
-    OstrickTest::saveScreenshot(&page, "model_convert_page");
+    OstrickTest::saveSkinnedScreenshot(&page, "model_convert_page", "model_convert_widget", theme::currentSkin());
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "Support/Wait.h"
 #include "Common/ostrick_timing.h"
 #include "Common/sysutil.h"
+#include "Common/theme.h"
 #include "WgtOstrick.h"
 #include "Widgets/main_page_widget.h"
 
@@ -136,14 +137,39 @@ QByteArray png(int width, int height)
     return bytes;
 }
 
-void saveScreenshot(QWidget* widget, const QString& name)
+QImage saveScreenshot(QWidget* widget, const QString& name)
 {
-    QApplication::processEvents();
-    const QImage image = widget->grab().toImage();
-    ASSERT_FALSE(image.isNull()) << name.toStdString();
-    const QString dir = qEnvironmentVariable("DOCK_TEST_BINARY_DIR") + "/screenshots/ostrick";
-    QDir().mkpath(dir);
-    EXPECT_TRUE(image.save(dir + "/" + name + ".png")) << name.toStdString();
+    return TestKit::Screenshot(widget, name, "ostrick");
+}
+
+void expectSkinsChangeThePicture(const QList<QImage>& shots, const QString& styleName)
+{
+    const auto sheet = [&](int skin) {
+        QString error;
+        QString content;
+        sysutil::readFile(theme::styleSheetPath(styleName, skin), &error, &content);
+        return content;
+    };
+    int changes = 0;
+    for (int i = 0; i < shots.size(); ++i) {
+        for (int j = i + 1; j < shots.size(); ++j) {
+            if (sheet(i) == sheet(j))
+                continue;
+            ++changes;
+            EXPECT_NE(shots[i], shots[j]) << styleName.toStdString() << ": skins " << i << " and " << j << " look alike";
+        }
+    }
+    EXPECT_GT(changes, 0) << styleName.toStdString() << ": no skin changes the sheet";
+}
+
+QImage saveSkinnedScreenshot(QWidget* widget, const QString& name, const QString& styleName, int skin)
+{
+    QString error;
+    QString sheet;
+    EXPECT_TRUE(sysutil::readFile(theme::styleSheetPath(styleName, skin), &error, &sheet)) << error.toStdString();
+    EXPECT_FALSE(sheet.isEmpty()) << styleName.toStdString();
+    EXPECT_EQ(widget->styleSheet(), sheet) << name.toStdString();
+    return saveScreenshot(widget, name);
 }
 
 } // namespace OstrickTest

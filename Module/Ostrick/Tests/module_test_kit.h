@@ -13,6 +13,7 @@
 #include <Utils/MessageBoxSink.h>
 
 #include "session_test_kit.h"
+#include "Support/Screenshot.h"
 
 class MainPageWidget;
 class QLabel;
@@ -61,7 +62,14 @@ protected:
 // A filled picture of that size in PNG form.
 QByteArray png(int width, int height);
 
-// Saves `widget` as build/screenshots/ostrick/<name>.png.
-void saveScreenshot(QWidget* widget, const QString& name);
+// Saves `widget` as build/screenshots/ostrick/<name>.png; the picture.
+QImage saveScreenshot(QWidget* widget, const QString& name);
+// Checks that `widget` wears the sheet of `styleName` in `skin`, then saves it
+// as saveScreenshot does; the picture.
+QImage saveSkinnedScreenshot(QWidget* widget, const QString& name, const QString& styleName, int skin);
+// Fails where two skins give `styleName` different sheets and yet left the
+// same picture; `shots[i]` is the picture in skin i. (Some skins share a
+// widget's sheet, and then its picture.)
+void expectSkinsChangeThePicture(const QList<QImage>& shots, const QString& styleName);
 
 } // namespace OstrickTest

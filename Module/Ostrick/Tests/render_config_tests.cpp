@@ -512,6 +512,8 @@ TEST_F(RenderConfigTest, CardHoverAndRibbon)
 TEST_F(RenderConfigTest, ScreenshotsInEachSkin)
 {
     openPage();
+    QList<QImage> widgets;
+    QList<QImage> dialogs;
     for (int skin = 0; skin < 3; ++skin) {
         LocalSettings::instance()->setValue("skin", QString::number(skin));
         RenderConfigWidget widget;
@@ -523,14 +525,18 @@ TEST_F(RenderConfigTest, ScreenshotsInEachSkin)
         configs[0].plugins = {{1001, "Arnold 5", {}, {}, 1}, {2001, "Forest 8", {}, {}, 2}};
         widget.slotFindRenderConfigList(configs);
         widget.show();
-        saveScreenshot(&widget, QStringLiteral("render_config_widget_%1").arg(skin));
+        widgets << saveSkinnedScreenshot(&widget, QStringLiteral("render_config_widget_%1").arg(skin),
+                                         "render_config_widget", skin);
 
         RenderConfigDialog dialog;
         dialog.setSoftwareList({{11, 3, "Maya 2023", {}}}, {mayaPlugins()});
         dialog.setConfig({"Maya A", 3, 11, {1001, 2001}, false});
         dialog.show();
-        saveScreenshot(&dialog, QStringLiteral("render_config_dialog_%1").arg(skin));
+        dialogs << saveSkinnedScreenshot(&dialog, QStringLiteral("render_config_dialog_%1").arg(skin),
+                                         "render_config_dialog", skin);
     }
+    expectSkinsChangeThePicture(widgets, "render_config_widget");
+    expectSkinsChangeThePicture(dialogs, "render_config_dialog");
 }
 
 } // namespace

@@ -265,15 +265,18 @@ TEST_F(RenderPreviewTest, OnlyWebAddressesAreFetched)
 
 TEST_F(RenderPreviewTest, ScreenshotsInDefaultAndDarkSkin)
 {
+    QList<QImage> shots;
     for (int skin : {0, 1}) {
         theme::setSkin(skin);
         preview([&](RenderPreviewDialog* dialog) {
             dialog->resize(1240, 725);
             tick(dialog);
             EXPECT_TRUE(pageIs(dialog, "pagePreview"));
-            saveScreenshot(dialog, QStringLiteral("render_preview_dialog_%1").arg(skin));
+            shots << saveSkinnedScreenshot(dialog, QStringLiteral("render_preview_dialog_%1").arg(skin),
+                                           "render_preview_dialog", skin);
         });
     }
+    expectSkinsChangeThePicture(shots, "render_preview_dialog");
     theme::setSkin(theme::kDefaultSkin);
 }
 

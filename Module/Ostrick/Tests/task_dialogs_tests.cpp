@@ -361,22 +361,30 @@ TEST_F(TaskDialogTest, ScreenshotsOfCloneAndEmailInDefaultAndDarkSkin)
 {
     fake->Set("FindTaskCloneParam", cloneParam("2020"));
     LocalSettings::instance()->setValue("rememberEmail", "me@example.com");
+    QList<QImage> clones;
+    QList<QImage> emails;
     for (int skin : {0, 1}) {
         theme::setSkin(skin);
         runClone([&](QWidget* window) {
             window->resize(913, 643);
             child<QCheckBox>(window, "cbbChangeRenderNode")->setChecked(true);
             child<QCheckBox>(window, "cbbChangeRenderConfig")->setChecked(true);
-            saveScreenshot(window, QStringLiteral("clone_task_dialog_%1").arg(skin));
+            clones << saveSkinnedScreenshot(window, QStringLiteral("clone_task_dialog_%1").arg(skin), "clone_task_dialog",
+                                            skin);
             qobject_cast<QDialog*>(window)->reject();
         });
         runEmail({"t1"}, [&](QWidget* window) {
             window->resize(750, 478);
             child<QToolButton>(window, "btnSend")->setFocus();
-            saveScreenshot(window, QStringLiteral("email_send_dialog_%1").arg(skin));
+            emails << saveSkinnedScreenshot(window, QStringLiteral("email_send_dialog_%1").arg(skin), "email_send_dialog",
+                                            skin);
             qobject_cast<QDialog*>(window)->reject();
         });
     }
+    ASSERT_EQ(clones.size(), 2);
+    ASSERT_EQ(emails.size(), 2);
+    expectSkinsChangeThePicture(clones, "clone_task_dialog");
+    expectSkinsChangeThePicture(emails, "email_send_dialog");
     theme::setSkin(theme::kDefaultSkin);
 }
 

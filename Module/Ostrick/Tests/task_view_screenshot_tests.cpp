@@ -2,6 +2,8 @@
 // build/screenshots/ostrick/task_view_*.png.
 #include <gtest/gtest.h>
 
+#include <QMap>
+
 #include "TaskView/completed_task_widget.h"
 #include "TaskView/list_widget.h"
 #include "TaskView/table_widget.h"
@@ -81,6 +83,7 @@ TaskEntry detailTask(int renderType)
 
 TEST_F(TaskViewScreenshotTest, TaskViewsInTheDefaultAndTheDarkSkin)
 {
+    QMap<QString, QList<QImage>> shots;
     for (int skin : {0, 1}) {
         storeSkin(QString::number(skin));
         const QString suffix = QStringLiteral("_%1").arg(skin);
@@ -89,12 +92,12 @@ TEST_F(TaskViewScreenshotTest, TaskViewsInTheDefaultAndTheDarkSkin)
         rows.resize(1000, 1200);
         rows.show();
         rows.setData(everyDownloadState());
-        saveScreenshot(&rows, "task_view_completed_rows" + suffix);
+        shots["rows"] << saveScreenshot(&rows, "task_view_completed_rows" + suffix);
 
         CompletedList empty(nullptr);
         empty.resize(1000, 600);
         empty.show();
-        saveScreenshot(&empty, "task_view_list_empty" + suffix);
+        shots["empty"] << saveScreenshot(&empty, "task_view_list_empty" + suffix);
 
         const QStringList titles = {"文件名", "相机名", "状态", "开始时间", "进度", "消耗R币", "", "操作"};
         QList<TableWidget::HeaderItem> header;
@@ -106,7 +109,7 @@ TEST_F(TaskViewScreenshotTest, TaskViewsInTheDefaultAndTheDarkSkin)
         table.resize(1100, 700);
         table.show();
         table.setData(tableRows());
-        saveScreenshot(&table, "task_view_table" + suffix);
+        shots["table"] << saveSkinnedScreenshot(&table, "task_view_table" + suffix, "table_widget", skin);
 
         for (const auto& [renderType, name] : {std::pair{0, "vray"}, std::pair{1, "corona"}, std::pair{1001, "conversion"}}) {
             TaskDetailWidget detail;
@@ -117,9 +120,12 @@ TEST_F(TaskViewScreenshotTest, TaskViewsInTheDefaultAndTheDarkSkin)
             shown.task = detailTask(renderType);
             listed.insert(listed.begin() + 1, shown);
             detail.setTasks(listed, "detail");
-            saveScreenshot(&detail, QStringLiteral("task_view_detail_%1").arg(name) + suffix);
+            shots[name] << saveSkinnedScreenshot(&detail, QStringLiteral("task_view_detail_%1").arg(name) + suffix,
+                                                 "task_detail_widget", skin);
         }
     }
+    for (auto it = shots.cbegin(); it != shots.cend(); ++it)
+        TestKit::ExpectAllDiffer(it.value(), it.key());
 }
 
 } // namespace

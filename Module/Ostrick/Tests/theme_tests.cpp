@@ -120,12 +120,15 @@ TEST_F(ThemeTest, MemberLevelsAndTaskShowMode)
 
 TEST_F(ThemeTest, ChooserScreenshotsInEachSkin)
 {
+    QList<QImage> shots;
     for (int skin = 0; skin < 3; ++skin) {
         storeSkin(QString::number(skin));
         SkinChangeWidget chooser(nullptr);
         chooser.showAt(100, 100);
-        saveScreenshot(&chooser, QStringLiteral("skin_change_widget_%1").arg(skin));
+        shots << saveSkinnedScreenshot(&chooser, QStringLiteral("skin_change_widget_%1").arg(skin),
+                                       "skin_change_widget", skin);
     }
+    expectSkinsChangeThePicture(shots, "skin_change_widget");
 }
 
 } // namespace

@@ -121,13 +121,15 @@ TEST_F(ToolboxPageTest, ToolButtonsShowTheirPagesAndAnimationsDieWithThem)
 TEST_F(ToolboxPageTest, ScreenshotsInEachSkin)
 {
     signInWith(50.0f, 1);
+    QList<QImage> shots;
     for (int skin = 0; skin < 3; ++skin) {
         LocalSettings::instance()->setValue("skin", QString::number(skin));
         ToolboxWidget page;
         page.resize(1016, 552);
         page.show();
-        saveScreenshot(&page, QStringLiteral("toolbox_widget_%1").arg(skin));
+        shots << saveSkinnedScreenshot(&page, QStringLiteral("toolbox_widget_%1").arg(skin), "toolbox_widget", skin);
     }
+    expectSkinsChangeThePicture(shots, "toolbox_widget");
 }
 
 } // namespace

@@ -301,10 +301,13 @@ TEST_F(UnderwayRowsTest, Screenshots)
                                                     serviceTask("1208-7729", 50, 1001, 7, "chair", "2018")};
     openPage();
     const QString dark = QStringLiteral("_dark");
+    QList<QImage> empty;
+    QList<QImage> lists;
+    QList<QImage> tables;
     for (const int skin : {theme::kDefaultSkin, theme::kDarkSkin}) {
         theme::setSkin(skin);
         runQueuedRefreshes();
-        saveScreenshot(module(), "underway_null" + (skin == theme::kDarkSkin ? dark : QString()));
+        empty << saveScreenshot(module(), "underway_null" + (skin == theme::kDarkSkin ? dark : QString()));
     }
     page()->updateTasks(service);
     addLocal(1, "packing.max");
@@ -318,9 +321,12 @@ TEST_F(UnderwayRowsTest, Screenshots)
             theme::setTaskShowMode(mode);
             page()->updateTasks(service);
             runQueuedRefreshes();
-            saveScreenshot(module(), (mode == 0 ? "underway_list" : "underway_table") + suffix);
+            (mode == 0 ? lists : tables) << saveScreenshot(module(), (mode == 0 ? "underway_list" : "underway_table") + suffix);
         }
     }
+    TestKit::ExpectAllDiffer(empty, "empty underway page");
+    TestKit::ExpectAllDiffer(lists, "underway list");
+    TestKit::ExpectAllDiffer(tables, "underway table");
     theme::setSkin(theme::kDefaultSkin);
 }
 

@@ -215,12 +215,15 @@ TEST_F(UserDetailTest, ButtonsOpenTheirAddresses)
 TEST_F(UserDetailTest, ScreenshotsInEachSkin)
 {
     show("");
+    QList<QImage> shots;
     for (int skin = 0; skin < 3; ++skin) {
         LocalSettings::instance()->setValue("skin", QString::number(skin));
         theme::applySkin(popup(), "user_detail_widget");
         popup()->show();
-        saveScreenshot(popup(), QStringLiteral("user_detail_widget_%1").arg(skin));
+        shots << saveSkinnedScreenshot(popup(), QStringLiteral("user_detail_widget_%1").arg(skin),
+                                       "user_detail_widget", skin);
     }
+    expectSkinsChangeThePicture(shots, "user_detail_widget");
     LocalSettings::instance()->setValue("skin", QString());
 }
 

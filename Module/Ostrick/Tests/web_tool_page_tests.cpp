@@ -10,6 +10,7 @@
 #include "Widgets/message_dialog.h"
 #include "WgtOstrick.h"
 #include "Widgets/main_page_widget.h"
+#include "Common/theme.h"
 #include "module_test_kit.h"
 
 namespace {
@@ -72,7 +73,7 @@ TEST_F(WebToolPageTest, ABrowserThatCannotStartShowsTheJumpError)
     dialog.setIcon(":/images/error_tip.png");
     dialog.setButtonText({});
     dialog.show();
-    OstrickTest::saveScreenshot(&dialog, "open_url_error_dialog");
+    OstrickTest::saveSkinnedScreenshot(&dialog, "open_url_error_dialog", "message_dialog", theme::currentSkin());
 }
 
 TEST_F(WebToolPageTest, TheMainPageShowsTheToolsBehindTheirMenuEntries)
@@ -99,7 +100,9 @@ TEST_F(WebToolPageTest, TheMainPageShowsTheToolsBehindTheirMenuEntries)
     EXPECT_EQ(menu->currentRow(), 2);
     stack->setCurrentIndex(5);
     QTest::qWait(300); // a few animation frames
-    OstrickTest::saveScreenshot(root, "main_page_full_view");
+    EXPECT_EQ(OstrickTest::saveSkinnedScreenshot(mainPage(), "main_page_full_view", "main_page_widget", theme::currentSkin())
+                  .size(),
+              root->size());
 }
 
 } // namespace

@@ -146,14 +146,9 @@ QByteArray Png(const QColor& colour)
     return bytes;
 }
 
-void SaveScreenshot(QWidget* widget, const QString& name)
+QImage SaveScreenshot(QWidget* widget, const QString& name)
 {
-    QApplication::processEvents();
-    const QImage image = widget->grab().toImage();
-    ASSERT_FALSE(image.isNull()) << name.toStdString();
-    const QString dir = qEnvironmentVariable("DOCK_TEST_BINARY_DIR") + "/screenshots";
-    QDir().mkpath(dir);
-    EXPECT_TRUE(image.save(dir + "/" + name + ".png")) << name.toStdString();
+    return TestKit::Screenshot(widget, name);
 }
 
 void ModuleTest::SetUp()

@@ -14,6 +14,7 @@
 
 #include "SessionTestKit.h"
 #include "bs_proto.pb.h"
+#include "Support/Screenshot.h"
 
 class WgtVendrel;
 class QWidget;
@@ -50,8 +51,8 @@ bs::FindRenderConfigResp RenderConfigWithEnvs();
 bool WaitDeleted(const QPointer<QObject>& object);
 // A small PNG of one colour.
 QByteArray Png(const QColor& colour);
-// Saves `widget` as build/screenshots/<name>.png.
-void SaveScreenshot(QWidget* widget, const QString& name);
+// Saves `widget` as build/screenshots/<name>.png; the picture.
+QImage SaveScreenshot(QWidget* widget, const QString& name);
 class ModuleTest : public VendrelTest::SessionTest
 {
 protected:

@@ -39,15 +39,9 @@ bool WaitForTitle(QDialog& d, const QString& title, int ms)
     return QTest::qWaitFor([&] { return Title(d) == title; }, ms);
 }
 
-void Screenshot(QWidget& widget, const QString& name)
+QImage Screenshot(QWidget& widget, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("DOCK_TEST_BINARY_DIR") + "/screenshots";
-    QDir().mkpath(dir);
-    // Lets pending layout requests settle the geometry first.
-    QCoreApplication::processEvents();
-    const QImage image = widget.grab().toImage();
-    ASSERT_FALSE(image.isNull());
-    EXPECT_TRUE(image.save(dir + "/" + name + ".png"));
+    return TestKit::Screenshot(&widget, name);
 }
 
 } // namespace ZentiqTest

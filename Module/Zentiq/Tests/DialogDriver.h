@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include <functional>
+#include "Support/Screenshot.h"
 
 
 namespace ZentiqTest {
@@ -32,7 +33,7 @@ inline int Page(QDialog& d) { return d.findChild<QStackedWidget*>("stackedWidget
 // Waits for the title to read `title` (the batch reports through the loop).
 bool WaitForTitle(QDialog& d, const QString& title, int ms = 20000);
 
-// Saves a picture of `widget` under the build's screenshots folder.
-void Screenshot(QWidget& widget, const QString& name);
+// Saves a picture of `widget` under the build's screenshots folder; the picture.
+QImage Screenshot(QWidget& widget, const QString& name);
 
 } // namespace ZentiqTest

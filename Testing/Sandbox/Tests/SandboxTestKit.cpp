@@ -108,12 +108,9 @@ bool SandboxTest::ShowsWidgets(QWidget* page, const char* className, int count)
         15s);
 }
 
-void SandboxTest::Screenshot(const QString& name)
+QImage SandboxTest::Screenshot(const QString& name)
 {
-    QApplication::processEvents();
-    const QString dir = qEnvironmentVariable("DOCK_TEST_BINARY_DIR") + "/screenshots/sandbox";
-    QDir().mkpath(dir);
-    EXPECT_TRUE(window->grab().save(dir + "/" + name + ".png")) << name.toStdString();
+    return TestKit::Screenshot(window.get(), name, "sandbox");
 }
 
 } // namespace SandboxTest

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <memory>
+#include "Support/Screenshot.h"
 
 namespace SandboxTest {
 
@@ -40,7 +41,8 @@ protected:
         }
         return nullptr;
     }
-    void Screenshot(const QString& name);
+    // Saves the window as build/screenshots/sandbox/<name>.png; the picture.
+    QImage Screenshot(const QString& name);
     // Waits until a view on show in `page` lists at least `rows` rows.
     bool ShowsRows(QWidget* page, int rows);
     // Waits until `page` shows at least `count` widgets of that class.

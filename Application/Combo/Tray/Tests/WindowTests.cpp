@@ -3,6 +3,7 @@
 #include "Brand.h"
 #include "BrandTabs.h"
 #include "Identity.h"
+#include "Support/Screenshot.h"
 #include "TrayDock.h"
 #include "WgtMain.h"
 
@@ -245,13 +246,9 @@ TEST_F(WINDOW_TEST, ExitFromTheTrayMenuKillsTheProcess)
 TEST_F(WINDOW_TEST, Screenshot)
 {
     Open();
-    QApplication::processEvents();
-    const QImage image = window->grab().toImage();
+    const QImage image = TestKit::Screenshot(window.get(), Brand());
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(1350, 800));
-    const QString dir = qEnvironmentVariable("DOCK_TEST_BINARY_DIR") + "/screenshots";
-    QDir().mkpath(dir);
-    EXPECT_TRUE(image.save(dir + "/" + Brand() + ".png"));
 
     // The base sheet dressed the window: the title buttons carry the icons
     // only the sheet gives, and the current tab wears the sheet's gradient
@@ -296,9 +293,7 @@ TEST_F(WINDOW_TEST, ZentiqTabShowsTheServicePage)
         shown = painted();
     }
     ASSERT_TRUE(shown);
-    const QString shots = qEnvironmentVariable("DOCK_TEST_BINARY_DIR") + "/screenshots";
-    QDir().mkpath(shots);
-    EXPECT_TRUE(image.save(shots + "/ZentiqTab.png"));
+    TestKit::SaveShot(image, "ZentiqTab");
 }
 #endif
 

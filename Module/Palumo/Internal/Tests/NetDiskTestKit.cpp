@@ -57,15 +57,12 @@ void NetDiskTest::Put(const QString& key, const QByteArray& content)
     ASSERT_TRUE(stored) << stored.error().toStdString();
 }
 
-void NetDiskTest::Screenshot(QWidget* widget, const QString& name)
+QImage NetDiskTest::Screenshot(QWidget* widget, const QString& name)
 {
     StyleController::Register(widget, ":/StyleSheet/Palumo.qss");
     StyleController::ChangeStyleSheet();
     widget->show();
-    QTest::qWait(50);
-    const QString dir = qEnvironmentVariable("DOCK_TEST_BINARY_DIR") + "/screenshots";
-    QDir().mkpath(dir);
-    EXPECT_TRUE(widget->grab().save(dir + "/" + name + ".png"));
+    return TestKit::Screenshot(widget, name);
 }
 
 } // namespace PalumoTest

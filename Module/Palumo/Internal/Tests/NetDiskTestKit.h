@@ -10,6 +10,7 @@
 
 #include "MotoFixture.h"
 #include "PalumoTestKit.h"
+#include "Support/Screenshot.h"
 
 namespace PalumoTest {
 
@@ -22,8 +23,9 @@ protected:
     pb::SignInResp MotoSignInReply(int userId = 7) const;
     // Stores `content` under `key` of the bucket.
     void Put(const QString& key, const QByteArray& content);
-    // Grabs `widget` with the Palumo sheet into build/screenshots/<name>.png.
-    static void Screenshot(QWidget* widget, const QString& name);
+    // Grabs `widget` with the Palumo sheet into build/screenshots/<name>.png;
+    // the picture.
+    static QImage Screenshot(QWidget* widget, const QString& name);
 
     TestKit::MotoState moto;
     QString bucket;

@@ -160,11 +160,9 @@ QStringList PalumoPagesTest::Boxes(MessageBoxSink::Kind kind) const
     return shown;
 }
 
-void PalumoPagesBase::Screenshot(QWidget* widget, const QString& name)
+QImage PalumoPagesBase::Screenshot(QWidget* widget, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("DOCK_TEST_BINARY_DIR") + "/screenshots";
-    QDir().mkpath(dir);
-    EXPECT_TRUE(widget->grab().save(dir + "/" + name + ".png"));
+    return TestKit::Screenshot(widget, name);
 }
 
 } // namespace PalumoTest

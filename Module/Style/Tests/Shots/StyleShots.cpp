@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QRegularExpression>
@@ -17,6 +16,7 @@
 
 #include "Gallery/Gallery.h"
 #include "StyleController.h"
+#include "Support/Screenshot.h"
 #include "Utils/MessageBox.h"
 
 // Stand-ins carrying the module root class names the brand sheets select.
@@ -35,14 +35,6 @@ class WgtZentiq : public QWidget {
 
 namespace {
 
-void Settle()
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 300)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
 // Resources and font once per process, then every registered sheet anew.
 void ApplySheets()
 {
@@ -52,13 +44,6 @@ void ApplySheets()
     }();
     (void)initialised;
     StyleController::ChangeStyleSheet();
-}
-
-QString ShotsFolder()
-{
-    const QString folder = qEnvironmentVariable("DOCK_TEST_BINARY_DIR") + "/screenshots/style";
-    QDir().mkpath(folder);
-    return folder;
 }
 
 // The background that the brand's sheet gives a dialog's confirm button.
@@ -98,9 +83,8 @@ TEST_P(StyleShots, BrandSheetDressesTheGallery)
     std::unique_ptr<QWidget> page = GetParam().build(brand);
     ApplySheets();
     page->show();
-    Settle();
-    const QImage image = page->grab().toImage();
-    ASSERT_TRUE(image.save(QDir(ShotsFolder()).filePath(brand + ".png")));
+    const QImage image = TestKit::Screenshot(page.get(), brand, "style");
+    ASSERT_FALSE(image.isNull());
 
     const QColor expected = SheetButtonColour(brand);
     ASSERT_TRUE(expected.isValid()) << "no confirm-button rule in the " << brand.toStdString() << " sheet";
@@ -127,8 +111,7 @@ TEST(StyleShotsFileDialog, SavesQtsOwnDialogUnderTheBaseSheet)
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.resize(800, 500);
     dialog.show();
-    Settle();
-    EXPECT_TRUE(dialog.grab().save(QDir(ShotsFolder()).filePath("FileDialog.png")));
+    TestKit::Screenshot(&dialog, "FileDialog", "style");
 }
 
 } // namespace

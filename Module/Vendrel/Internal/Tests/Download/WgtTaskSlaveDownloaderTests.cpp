@@ -27,6 +27,7 @@
 #include "DownloadTestKit.h"
 #include "HttpServer.h"
 #include "ModalDriver/ModalDriver.h"
+#include "Support/Screenshot.h"
 
 namespace {
 
@@ -43,13 +44,6 @@ QString Text(QWidget* dialog, const char* name)
 QToolButton* Button(QWidget* dialog, const char* name)
 {
     return dialog->findChild<QToolButton*>(name);
-}
-
-void SaveScreenshot(QWidget* dialog, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("DOCK_TEST_BINARY_DIR") + "/screenshots";
-    QDir().mkpath(dir);
-    EXPECT_TRUE(dialog->grab().save(dir + "/" + name + ".png"));
 }
 
 // Every state the dialog's title and file count went through, in order,
@@ -171,7 +165,7 @@ TEST_F(SlaveDownloader, DownloadsAndUnpacksEveryKeyIntoThePickedFolder)
         endTitle = Text(dialog, "labTitle");
         okShown = Button(dialog, "btnOk")->isVisible();
         cancelShown = Button(dialog, "btnCancel")->isVisible();
-        SaveScreenshot(dialog, "WgtTaskSlaveDownloader-success");
+        TestKit::Screenshot(dialog, "WgtTaskSlaveDownloader-success");
         Button(dialog, "btnOk")->click();
     }, {"s-1", "s-2", "s-3"}));
 
@@ -288,7 +282,7 @@ TEST_F(SlaveDownloader, FailuresEndOnTheErrorPage)
             page = dialog->findChild<QStackedWidget*>("stackedWidget")->currentIndex();
             error = Text(dialog, "labErr");
             if (QString(c.name) == "unpack")
-                SaveScreenshot(dialog, "WgtTaskSlaveDownloader-failure");
+                TestKit::Screenshot(dialog, "WgtTaskSlaveDownloader-failure");
             Button(dialog, "btnCancel")->click();
         })) << c.name;
         EXPECT_EQ(page, 1) << c.name;

@@ -18,6 +18,7 @@
 #include "Main/TestRoots.h"
 #include "ModalDriver/ModalDriver.h"
 #include "RenderEnvTestKit.h"
+#include "Support/Screenshot.h"
 #include "TaskEditor/WgtUseCloudAnalyse.h"
 #include "TaskEditor/WgtVendrelAnalysisAssetList.h"
 #include "TaskEditor/WgtVendrelAnalysisError.h"
@@ -87,9 +88,7 @@ TEST_F(RenderEnvScreens, Screenshots)
         QPainter painter(&shot);
         painter.drawPixmap(at, popup->grab());
         painter.end();
-        const QString dir = qEnvironmentVariable("DOCK_TEST_BINARY_DIR") + "/screenshots";
-        QDir().mkpath(dir);
-        EXPECT_TRUE(shot.save(dir + "/render_env_selector_node_types.png"));
+        TestKit::SaveShot(shot.toImage(), "render_env_selector_node_types");
         nodeTypes->hidePopup();
     }
     {
