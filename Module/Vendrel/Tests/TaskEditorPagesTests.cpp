@@ -67,7 +67,8 @@ TEST_F(TaskEditorPages, UploadButtonOpensTheEditorAndHandsTheFolderOn)
     EXPECT_EQ(openedOn, "CamA");
     EXPECT_EQ(folders, (QStringList{dir, ""}));
     EXPECT_TRUE(VendrelTest::WaitFor([page] { return page->Tasks().isEmpty(); }));
-    EXPECT_TRUE(FileSystem::RemoveDir(dir));
+    // The folder stays: the upload it started still works in it, and it lies
+    // in this test's own data root, which goes with the process.
 }
 
 TEST_F(TaskEditorPages, Screenshots)
