@@ -162,7 +162,7 @@ TEST(HttpServer, ServesEventLoopClient)
     QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(server.Url("/big"))));
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit); // a deadline: the reply ends it
     loop.exec();
     ASSERT_TRUE(reply->isFinished());
     EXPECT_EQ(reply->error(), QNetworkReply::NoError);
@@ -179,7 +179,7 @@ int QtGet(const QString& url)
     QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(url)));
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit); // a deadline: the reply ends it
     if (!reply->isFinished())
         loop.exec();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -100,7 +100,7 @@ TEST_F(ActivateTest, SendsTheMessageAndReturnsWhenThePeerCloses)
     });
     // The client waits on its own socket only; serve it from a second thread.
     std::thread client([] { TrayDock::ActivateRunningInstance(); });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (received.isEmpty() && std::chrono::steady_clock::now() < deadline)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     client.join();

@@ -289,7 +289,7 @@ TEST_F(WINDOW_TEST, ZentiqTabShowsTheServicePage)
     };
     bool shown = false;
     for (int i = 0; i < 100 && !shown; ++i) {
-        QTest::qWait(200);
+        QTest::qWait(200); // paces the poll: each try grabs the whole window
         shown = painted();
     }
     ASSERT_TRUE(shown);

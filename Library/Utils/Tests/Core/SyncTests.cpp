@@ -71,7 +71,8 @@ TEST(UtilsSyncContext, CancelFromAnotherThreadWakesSleepersAndRunsHandlersOnce)
     child->RemoveCancelHandler(removed);
 
     std::thread canceller([&] {
-        // Lets the sleeper get to sleep; a cancel before it must also wake it.
+        // Most often lets the sleeper get to sleep first; a cancel before it
+        // must also wake it, so either order passes.
         std::this_thread::sleep_for(30ms);
         root->Cancel();
         root->Cancel();

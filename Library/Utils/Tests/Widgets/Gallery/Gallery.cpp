@@ -253,7 +253,9 @@ bool SaveScreenshots(const QString& folder)
     bool ok = true;
     const std::pair<const char*, QWidget*> pages[] = {
         {"gallery.png", BuildMainPage()}, {"login.png", BuildLoginPage()}, {"boxes.png", BuildBoxesPage()}};
-    auto settle = [] {
+    // A fixed stretch of events before each grab: the gallery is looked at,
+    // not checked, so nothing here has an event to wait for.
+    auto runEventsFor300ms = [] {
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < 300)
@@ -261,11 +263,11 @@ bool SaveScreenshots(const QString& folder)
     };
     for (const auto& [name, page] : pages) {
         page->show();
-        settle();
+        runEventsFor300ms();
         ok = page->grab().save(QDir(folder).filePath(name)) && ok;
         if (auto* login = qobject_cast<WgtLogin*>(page)) {
             login->SlotUseQrCode();
-            settle();
+            runEventsFor300ms();
             ok = page->grab().save(QDir(folder).filePath("login-qr.png")) && ok;
         }
         delete page;
