@@ -1,4 +1,5 @@
 #include "Platform/MappedDrives.h"
+#include "Platform/RegistryStore.h"
 
 #include <gtest/gtest.h>
 
@@ -6,21 +7,33 @@ namespace MappedDrives = Platform::MappedDrives;
 
 namespace {
 
-struct ResetDrives {
-    ~ResetDrives() { MappedDrives::SetProvider({}); }
+// Drives put where a user's mapped drives live, taken away again at the end.
+class MappedDrivesTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { ASSERT_TRUE(network.remove("").has_value()); }
+
+    void Map(const QString& drive, const QString& remote)
+    {
+        ASSERT_TRUE(network.setValue(drive + "/RemotePath", remote).has_value());
+    }
+
+    Platform::RegistryStore network{"HKEY_CURRENT_USER\\Network\\"};
 };
 
-TEST(MappedDrives, NoneByDefault)
+TEST_F(MappedDrivesTest, NoneByDefault)
 {
     EXPECT_TRUE(MappedDrives::List().isEmpty());
     EXPECT_EQ(MappedDrives::Resolve("Z:/scene.max"), "Z:/scene.max");
 }
 
-TEST(MappedDrives, FilledDrivesResolvePaths)
+TEST_F(MappedDrivesTest, DrivesOfTheUsersHiveResolvePaths)
 {
-    ResetDrives reset;
-    MappedDrives::SetForTesting({{"z", "\\\\server\\share"}, {"Y:", "\\\\nas\\projects"}, {"bad", "\\\\x"}});
-    const QMap<QString, QString> expected = {{"Y:", "\\\\nas\\projects"}, {"Z:", "\\\\server\\share"}};
+    Map("z", "\\\\server\\share");
+    Map("Y", "\\\\nas\\projects");
+    Map("bad", "\\\\x");
+    ASSERT_TRUE(network.setValue("X/UserName", "someone").has_value());
+    const QMap<QString, QString> expected = {{"X:", ""}, {"Y:", "\\\\nas\\projects"}, {"Z:", "\\\\server\\share"}};
     EXPECT_EQ(MappedDrives::List(), expected);
 
     const struct {
@@ -30,6 +43,7 @@ TEST(MappedDrives, FilledDrivesResolvePaths)
         {"Z:/x/scene.max", "\\\\server\\share/x/scene.max"},
         {"z:/x", "\\\\server\\share/x"},
         {"Y:\\a\\b", "\\\\nas\\projects\\a\\b"},
+        {"X:/no/remote", "X:/no/remote"},
         {"D:/local", "D:/local"},
         {"/linux/path", "/linux/path"},
         {"Z", "Z"},

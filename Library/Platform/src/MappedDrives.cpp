@@ -1,21 +1,9 @@
 #include "Platform/MappedDrives.h"
 
-#include <mutex>
+#include "Platform/RegistryStore.h"
 
 namespace Platform::MappedDrives {
 namespace {
-
-std::mutex& ProviderMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-Provider& CurrentProvider()
-{
-    static Provider provider;
-    return provider;
-}
 
 // "z", "Z", "z:" -> "Z:"; anything else is not a drive.
 QString DriveKey(const QString& drive)
@@ -32,19 +20,12 @@ QString DriveKey(const QString& drive)
 
 QMap<QString, QString> List()
 {
-    Provider provider;
-    {
-        std::lock_guard lock(ProviderMutex());
-        provider = CurrentProvider();
-    }
+    RegistryStore network("HKEY_CURRENT_USER\\Network\\");
     QMap<QString, QString> drives;
-    if (!provider)
-        return drives;
-    const QMap<QString, QString> listed = provider();
-    for (auto it = listed.begin(); it != listed.end(); ++it) {
-        const QString key = DriveKey(it.key());
+    for (const QString& group : network.childGroups()) {
+        const QString key = DriveKey(group);
         if (!key.isEmpty())
-            drives.insert(key, it.value());
+            drives.insert(key, network.value(group + "/RemotePath").toString());
     }
     return drives;
 }
@@ -58,17 +39,6 @@ QString Resolve(const QString& path)
     if (remote.isEmpty())
         return path;
     return remote + path.mid(2);
-}
-
-void SetProvider(Provider provider)
-{
-    std::lock_guard lock(ProviderMutex());
-    CurrentProvider() = std::move(provider);
-}
-
-void SetForTesting(const QMap<QString, QString>& drives)
-{
-    SetProvider([drives] { return drives; });
 }
 
 } // namespace Platform::MappedDrives

@@ -3,24 +3,18 @@
 #include <QMap>
 #include <QString>
 
-#include <functional>
-
 // Mapped network drives: drive ("Z:") -> remote path ("\\\\server\\share").
-// This system has none of its own, so the list comes from a provider that is
-// empty unless one is set (tests fill it).
+// They are read where the user's own hive keeps them: one subkey of
+// "HKEY_CURRENT_USER\Network" per drive letter, its "RemotePath" the share.
+// Here that hive is the registry stand-in, so a drive put there (by a user,
+// an installer or a test) is seen like a mapped one.
 namespace Platform::MappedDrives {
 
-using Provider = std::function<QMap<QString, QString>()>;
-
-// The current drives, keyed by upper-case drive ("Z:").
+// The current drives, keyed by upper-case drive ("Z:"); a drive without a
+// "RemotePath" maps to an empty path.
 QMap<QString, QString> List();
 
 // "Z:/x" -> "\\\\server\\share/x" when Z: is mapped; otherwise the path as given.
 QString Resolve(const QString& path);
-
-// Replaces the provider; an empty function restores the empty one.
-void SetProvider(Provider provider);
-// A provider that returns `drives` (keys like "z" or "Z:" are accepted).
-void SetForTesting(const QMap<QString, QString>& drives);
 
 } // namespace Platform::MappedDrives

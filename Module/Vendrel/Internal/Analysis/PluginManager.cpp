@@ -14,6 +14,7 @@
 #include <glog/logging.h>
 
 #include "Analysis/DccScan.h"
+#include "Analysis/FreshCopy.h"
 #include "Common/AppFolder.h"
 
 namespace {
@@ -157,10 +158,14 @@ PluginManager::Results PluginManager::InstallPlugin()
                        << " " << Utf8(copied.error());
     };
     copyDir(scripts, Platform::Paths::FromWindows("C:/ProgramData/Kestrune/scripts"));
-    if (const auto removed = FileSystem::RemoveDir(maxscript); !removed)
+    // Another client started from this folder may replace it at the same time.
+    const FreshCopy::Outcome fresh = FreshCopy::Replace(maxScripts, maxscript);
+    if (!fresh.removed)
         LOG(WARNING) << "PluginManager::InstallPlugin 删除文件夹失败 " << Utf8(maxscript) << " "
-                     << Utf8(removed.error());
-    copyDir(maxScripts, maxscript);
+                     << Utf8(fresh.removed.error());
+    if (!fresh.copied)
+        LOG(ERROR) << "PluginManager::InstallPlugin 拷贝文件夹失败 " << Utf8(maxScripts) << " => " << Utf8(maxscript)
+                   << " " << Utf8(fresh.copied.error());
     copyDir(FileSystem::Join({maxScripts, "VendrelMax2025"}),
             Platform::Paths::FromWindows("C:/ProgramData/Autodesk/ApplicationPlugins/VendrelMax2025"));
 

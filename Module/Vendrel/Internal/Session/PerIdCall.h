@@ -10,10 +10,12 @@
 
 namespace PerIdCall {
 
-// Every id is sent, each request filled by `fill(request, id)`. The whole is
-// a failure when any id failed, with the last failure text that says
-// something (or `fallbackText`); the sync loop is woken once when any id
-// succeeded.
+// The ids are sent in list order, each request filled by `fill(request, id)`.
+// The first transport failure ends the loop: that failure is the reply, the
+// later ids are not sent (each would only wait out its own deadline) and no
+// sync is woken. Otherwise the whole is a failure when any id was refused,
+// with the last refusal text that says something (or `fallbackText`), and
+// the sync loop is woken once when any id succeeded.
 template <class Req, class Resp, class Fill>
 Resp EachId(Session* session, grpc::Status (bs::BS::Stub::*method)(grpc::ClientContext*, const Req&, Resp*),
             const QStringList& ids, Fill fill, const std::string& fallbackText)
@@ -27,7 +29,10 @@ Resp EachId(Session* session, grpc::Status (bs::BS::Stub::*method)(grpc::ClientC
     for (const QString& id : ids) {
         Req request;
         fill(request, id.toUtf8().toStdString());
-        Resp reply = session->Call(method, std::move(request));
+        bool failedInTransport = false;
+        Resp reply = session->Call(method, std::move(request), &failedInTransport);
+        if (failedInTransport)
+            return reply;
         if (reply.basic().ok()) {
             anySucceeded = true;
         } else {

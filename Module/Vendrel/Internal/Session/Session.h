@@ -69,10 +69,12 @@ public:
     bs::SyncDownloadResp SyncDownload(int limit, const QStringList& masterIds);
 
     // One call of `method` with the session's token put into `request` and
-    // the module's call deadline; the transport-failure reply on failure.
-    // Every call ends with the module (CallCancel).
+    // the module's call deadline; the transport-failure reply on failure,
+    // with `failedInTransport` (when given) set. Every call ends with the
+    // module (CallCancel).
     template <class Req, class Resp>
-    Resp Call(grpc::Status (bs::BS::Stub::*method)(grpc::ClientContext*, const Req&, Resp*), Req request);
+    Resp Call(grpc::Status (bs::BS::Stub::*method)(grpc::ClientContext*, const Req&, Resp*), Req request,
+              bool* failedInTransport = nullptr);
 
     // Asset sync: one pass on the calling thread, then the loop on its own.
     void StartSyncAsset();
@@ -154,7 +156,8 @@ private:
 };
 
 template <class Req, class Resp>
-Resp Session::Call(grpc::Status (bs::BS::Stub::*method)(grpc::ClientContext*, const Req&, Resp*), Req request)
+Resp Session::Call(grpc::Status (bs::BS::Stub::*method)(grpc::ClientContext*, const Req&, Resp*), Req request,
+                   bool* failedInTransport)
 {
     request.set_token(TokenSnapshot());
     Resp reply;
@@ -165,5 +168,7 @@ Resp Session::Call(grpc::Status (bs::BS::Stub::*method)(grpc::ClientContext*, co
     const grpc::Status status = stub ? ((*stub).*method)(&context, request, &reply) : NotConnected();
     if (!status.ok())
         MarkTransportFailure(reply.mutable_basic(), status);
+    if (failedInTransport)
+        *failedInTransport = !status.ok();
     return reply;
 }

@@ -188,10 +188,67 @@ TEST_F(TaskOperations, RequestsCarryTokenAndFields)
     EXPECT_EQ(del.task_list_size(), 2);
 }
 
-TEST_F(TaskOperations, PerIdLoopSendsEveryIdAndReportsTheLastRefusal)
+// The operations that send one request per id.
+struct PerIdCase {
+    const char* name;
+    const char* method;
+    // Answers the operation's question or input first, when it has one.
+    std::function<void(Session*, MessageBoxSink&)> run;
+    QString failureTitle;
+};
+
+void PrintTo(const PerIdCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PerIdOperation : public TaskOperations, public ::testing::WithParamInterface<PerIdCase> {};
+
+// After a transport failure the later ids would only wait out their own
+// deadlines: the loop ends there, and that failure wakes no sync even when
+// an earlier id went through.
+TEST_P(PerIdOperation, TheFirstTransportFailureEndsTheLoop)
+{
+    const PerIdCase& c = GetParam();
+    // Every reply carries basic as field 1: one reply fits every method.
+    fake.Push(c.method, Accepted<bs::PauseTaskResp>());
+    fake.Push(c.method, FakeVendrel::Reply::Error(grpc::StatusCode::UNAVAILABLE, "down"));
+    fake.Push(c.method, Accepted<bs::PauseTaskResp>());
+    c.run(session, sink);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(fake.CallCount(c.method), 2u);
+    ASSERT_EQ(Errors().size(), 1);
+    EXPECT_EQ(Errors().first().title, c.failureTitle);
+    EXPECT_TRUE(Errors().first().text.startsWith("请求服务器失败: ")) << Errors().first().text.toStdString();
+    EXPECT_TRUE(NoSyncCallWithin200ms());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PerIdOperation,
+    ::testing::Values(
+        PerIdCase{"PauseTask", "PauseTask",
+                  [](Session* s, MessageBoxSink&) { s->PauseTask({"a", "b", "c"}, true); }, "暂停任务失败"},
+        PerIdCase{"PauseSyncDownload", "PauseSyncDownload",
+                  [](Session* s, MessageBoxSink&) { s->PauseSyncDownload({"a", "b", "c"}, true); },
+                  "暂停同步下载失败"},
+        PerIdCase{"UpdateTaskRemark", "UpdateTaskRemark",
+                  [](Session* s, MessageBoxSink& sink) {
+                      sink.AnswerInput(QStringLiteral("备注"));
+                      s->UpdateTaskRemark({"a", "b", "c"});
+                  },
+                  "设置备注失败"},
+        PerIdCase{"CancelTaskMaster", "CancelTaskMaster",
+                  [](Session* s, MessageBoxSink& sink) {
+                      sink.AnswerQuestion(true);
+                      s->CancelTaskMaster({"a", "b", "c"});
+                  },
+                  "取消任务失败"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TaskOperations, PerIdLoopSendsEveryIdAfterARefusalAndReportsTheLastOne)
 {
     fake.Push("PauseTask", Refused<bs::PauseTaskResp>("第一个不行"));
-    fake.Push("PauseTask", FakeVendrel::Reply::Error(grpc::StatusCode::UNAVAILABLE, "down"));
+    fake.Push("PauseTask", Refused<bs::PauseTaskResp>("第二个也不行"));
     fake.Push("PauseTask", Accepted<bs::PauseTaskResp>());
     session->PauseTask({"a", "b", "c"}, true);
     ASSERT_TRUE(Settle());
@@ -202,9 +259,7 @@ TEST_F(TaskOperations, PerIdLoopSendsEveryIdAndReportsTheLastRefusal)
         EXPECT_EQ(request.task_id(), std::string(1, char('a' + i)));
         EXPECT_TRUE(request.pause());
     }
-    ASSERT_EQ(Errors().size(), 1);
-    EXPECT_EQ(Errors().first().title, "暂停任务失败");
-    EXPECT_TRUE(Errors().first().text.startsWith("请求服务器失败: "));
+    ExpectOneError("暂停任务失败", "第二个也不行");
     EXPECT_TRUE(SyncWoken());
 }
 

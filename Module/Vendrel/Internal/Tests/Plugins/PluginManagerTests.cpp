@@ -413,4 +413,15 @@ TEST_F(PluginManagerTest, ManualFixWithAFailedCopyRecordsNothing)
     EXPECT_TRUE(Settings::Instance()->Get("Vendrel", "CgSoftwareInstallPath").isEmpty());
 }
 
+// The start-up scripts do not ship with this tree: a user who has not put
+// them beside the program learns which file is missing.
+TEST_F(PluginManagerTest, AMissingStartupScriptIsNamedInTheFailure)
+{
+    const QString script = app.path + "/scripts/3dsMax/vdl_startup.mse";
+    ASSERT_TRUE(QFile::remove(script));
+    const auto fixed = PluginManager::Instance()->ManualFix(0, "2024", MakeInstall("max", {"3dsMax.exe"}));
+    ASSERT_FALSE(fixed);
+    EXPECT_EQ(fixed.error(), "拷贝文件失败 源文件不存在 " + script);
+}
+
 } // namespace

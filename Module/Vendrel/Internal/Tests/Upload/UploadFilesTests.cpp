@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <Platform/MappedDrives.h>
+#include <Platform/RegistryStore.h>
 
 #include "UploadTestKit.h"
 
@@ -91,7 +91,7 @@ TEST_F(UploadFiles, MappedDriveResolvesOnlyUnderItsUpperCaseLetter)
 {
     const QString share = root.path() + "/share";
     WriteFile(share + "/tex/mapped.png", "mapped");
-    Platform::MappedDrives::SetForTesting({{"Z:", share}});
+    ASSERT_TRUE(Platform::RegistryStore("HKEY_CURRENT_USER\\Network\\").setValue("Z/RemotePath", share).has_value());
     LogCapture log;
     const struct {
         const char* listed;

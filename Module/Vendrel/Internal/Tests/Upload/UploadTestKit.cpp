@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 
-#include <Platform/MappedDrives.h>
+#include <Platform/RegistryStore.h>
 #include <Utils/S3.h>
 
 #include "Common/VendrelTiming.h"
@@ -92,7 +92,7 @@ void UploadTest::SetUp()
 void UploadTest::TearDown()
 {
     Uploader::Shutdown();
-    Platform::MappedDrives::SetProvider({});
+    (void)Platform::RegistryStore("HKEY_CURRENT_USER\\Network\\").remove("");
     DownloadTest::TearDown();
 }
 
