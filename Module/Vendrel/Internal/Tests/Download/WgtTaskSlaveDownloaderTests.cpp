@@ -18,6 +18,7 @@
 #include <chrono>
 
 #include <Platform/Paths.h>
+#include <Utils/MessageBox.h>
 #include <Utils/MessageBoxSink.h>
 #include <Utils/Settings.h>
 
@@ -123,6 +124,16 @@ protected:
         });
         WgtTaskSlaveDownloader::Run(row, slaves);
         return WaitFor([&] { return driver.Handled() == 1 && !shown; }, std::chrono::seconds(30));
+    }
+
+    // Waits until the entry's wait box is gone: it goes only once the entry
+    // has done all it does with the reply (the picker, the dialog and all).
+    bool WaitBoxGone()
+    {
+        return WaitFor([this] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return main.findChildren<MessageBox*>().isEmpty();
+        });
     }
 
     // Waits in the dialog's loop until its title reads `title`.
@@ -249,8 +260,8 @@ TEST_F(SlaveDownloader, AFolderOfNoUseHereProposesTheLastUsedPathAndCancelDoesNo
     WgtTaskSlaveDownloader::Run(row, {"slave-1"});
     ASSERT_TRUE(WaitFor([&] { return !sink.Shown(Kind::Folder).isEmpty(); }));
     EXPECT_EQ(sink.Shown(Kind::Folder)[0].text, root.path() + "/last");
-    EXPECT_FALSE(WaitFor([&] { return driver.Handled() > 0; }, std::chrono::milliseconds(300)))
-        << "no dialog without a folder";
+    ASSERT_TRUE(WaitBoxGone());
+    EXPECT_EQ(driver.Handled(), 0) << "no dialog without a folder";
     EXPECT_TRUE(sink.Shown(Kind::Error).isEmpty());
 }
 
@@ -308,7 +319,11 @@ TEST_F(SlaveDownloader, ClosingDuringATransferReturnsAtOnceAndShowsNothingLater)
     }));
     // The object stalls for good: a close that waited for the transfer would hang.
     EXPECT_LT(closing.elapsed(), 10000) << "the transfer is cancelled and awaited";
-    EXPECT_FALSE(WaitFor([&] { return !sink.Shown(Kind::Error).isEmpty(); }, std::chrono::milliseconds(300)));
+    // The close awaited the transfer's end: whatever it had to show was
+    // posted by then, and the wait box goes after the dialog.
+    ASSERT_TRUE(WaitBoxGone());
+    ASSERT_TRUE(TestKit::RunPostedEvents());
+    EXPECT_TRUE(sink.Shown(Kind::Error).isEmpty());
     EXPECT_TRUE(opened.Urls().isEmpty());
 }
 
