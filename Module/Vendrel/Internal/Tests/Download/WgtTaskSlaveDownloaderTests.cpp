@@ -18,7 +18,6 @@
 #include <chrono>
 
 #include <Platform/Paths.h>
-#include <Utils/MessageBox.h>
 #include <Utils/MessageBoxSink.h>
 #include <Utils/Settings.h>
 
@@ -124,16 +123,6 @@ protected:
         });
         WgtTaskSlaveDownloader::Run(row, slaves);
         return WaitFor([&] { return driver.Handled() == 1 && !shown; }, std::chrono::seconds(30));
-    }
-
-    // Waits until the entry's wait box is gone: it goes only once the entry
-    // has done all it does with the reply (the picker, the dialog and all).
-    bool WaitBoxGone()
-    {
-        return WaitFor([this] {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return main.findChildren<MessageBox*>().isEmpty();
-        });
     }
 
     // Waits in the dialog's loop until its title reads `title`.
@@ -260,7 +249,8 @@ TEST_F(SlaveDownloader, AFolderOfNoUseHereProposesTheLastUsedPathAndCancelDoesNo
     WgtTaskSlaveDownloader::Run(row, {"slave-1"});
     ASSERT_TRUE(WaitFor([&] { return !sink.Shown(Kind::Folder).isEmpty(); }));
     EXPECT_EQ(sink.Shown(Kind::Folder)[0].text, root.path() + "/last");
-    ASSERT_TRUE(WaitBoxGone());
+    // The entry has done all it does with the reply once its wait box is gone.
+    ASSERT_TRUE(WaitBoxesGone());
     EXPECT_EQ(driver.Handled(), 0) << "no dialog without a folder";
     EXPECT_TRUE(sink.Shown(Kind::Error).isEmpty());
 }
@@ -321,7 +311,7 @@ TEST_F(SlaveDownloader, ClosingDuringATransferReturnsAtOnceAndShowsNothingLater)
     EXPECT_LT(closing.elapsed(), 10000) << "the transfer is cancelled and awaited";
     // The close awaited the transfer's end: whatever it had to show was
     // posted by then, and the wait box goes after the dialog.
-    ASSERT_TRUE(WaitBoxGone());
+    ASSERT_TRUE(WaitBoxesGone());
     ASSERT_TRUE(TestKit::RunPostedEvents());
     EXPECT_TRUE(sink.Shown(Kind::Error).isEmpty());
     EXPECT_TRUE(opened.Urls().isEmpty());
