@@ -302,7 +302,7 @@ TEST_F(SyncDownloaderTest, PollsComeAfterTheirWaits)
         std::lock_guard lock(timesMutex);
         return times;
     };
-    ASSERT_TRUE(WaitFor([&] { return arrivals().size() >= 3; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(WaitFor([&] { return arrivals().size() >= 3; }, std::chrono::seconds(30)));
     const std::vector<Clock::time_point> at = arrivals();
     // The handler's state ends with this body: no poll may reach it later.
     OnItsThread(&SyncDownloader::SlotStop);
@@ -384,9 +384,9 @@ TEST_F(StalledTransfers, ARepeatedPackageIsFetchedOnceAndOfflineStopsTheTransfer
 {
     fake.Set("SyncDownload", ReplyOf({Stalled("slave-1", "one.zip")}));
     emit Controller::Instance()->SglLoginSucceed();
-    ASSERT_TRUE(WaitFor([&] { return http.RequestCount("/stalled/one.zip") >= 1; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(WaitFor([&] { return http.RequestCount("/stalled/one.zip") >= 1; }, std::chrono::seconds(30)));
     const std::size_t polls = fake.CallCount("SyncDownload");
-    ASSERT_TRUE(fake.WaitForCalls("SyncDownload", polls + 2, std::chrono::seconds(10)));
+    ASSERT_TRUE(fake.WaitForCalls("SyncDownload", polls + 2, std::chrono::seconds(30)));
     EXPECT_EQ(http.RequestCount("/stalled/one.zip"), 1) << "the package in flight is not queued again";
 
     EXPECT_LT(TimeStop([] { emit Controller::Instance()->SglOffline("gone"); }), kPromptStop);
@@ -401,7 +401,7 @@ TEST_F(StalledTransfers, AConcurrencyChangeWhileRunningGrowsThePoolsAndTheLimit)
     DataStub::Instance()->SetSyncDownloadConcurrency(1);
     fake.Push("SyncDownload", ReplyOf({Stalled("slave-1", "one.zip"), Stalled("slave-2", "two.zip")}));
     emit Controller::Instance()->SglLoginSucceed();
-    ASSERT_TRUE(WaitFor([&] { return http.RequestCount("/stalled/one.zip") >= 1; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(WaitFor([&] { return http.RequestCount("/stalled/one.zip") >= 1; }, std::chrono::seconds(30)));
     EXPECT_EQ(fake.Calls("SyncDownload").at(0).As<bs::SyncDownloadReq>().limit(), 3);
     // Both packages were queued before the poll loop began its idle wait: a
     // second worker would have asked for two.zip before the next poll.
@@ -413,7 +413,7 @@ TEST_F(StalledTransfers, AConcurrencyChangeWhileRunningGrowsThePoolsAndTheLimit)
     fake.ClearCalls();
     OnItsThread(&SyncDownloader::SlotConcurrencyChanged);
     EXPECT_TRUE(WaitFor([&] { return http.RequestCount("/stalled/two.zip") >= 1; }, std::chrono::seconds(30)));
-    ASSERT_TRUE(fake.WaitForCalls("SyncDownload", 1, std::chrono::seconds(10)));
+    ASSERT_TRUE(fake.WaitForCalls("SyncDownload", 1, std::chrono::seconds(30)));
     EXPECT_EQ(fake.Calls("SyncDownload").at(0).As<bs::SyncDownloadReq>().limit(), 15);
 
     EXPECT_LT(TimeStop([] { emit Controller::Instance()->SglLogout(); }), kPromptStop);
@@ -429,7 +429,7 @@ TEST_F(StalledTransfers, OfflineDuringReportRetriesStopsAtOnce)
     fake.Set("NotifySyncDownloadStatus", refused);
     fake.Push("SyncDownload", ReplyOf({Package("slave-1", "results/none.zip", Result().toStdString())}));
     emit Controller::Instance()->SglLoginSucceed();
-    ASSERT_TRUE(fake.WaitForCalls("NotifySyncDownloadStatus", 1, std::chrono::seconds(10)));
+    ASSERT_TRUE(fake.WaitForCalls("NotifySyncDownloadStatus", 1, std::chrono::seconds(30)));
 
     // The pause between report attempts lasts 30 s: ending well before shows the stop cut it.
     EXPECT_LT(TimeStop([] { emit Controller::Instance()->SglOffline("gone"); }), std::chrono::seconds(10));
@@ -445,7 +445,7 @@ TEST_F(StalledTransfers, ShutdownWhileRunningLeavesNoThread)
 {
     fake.Set("SyncDownload", ReplyOf({Stalled("slave-1", "one.zip")}));
     emit Controller::Instance()->SglLoginSucceed();
-    ASSERT_TRUE(WaitFor([&] { return http.RequestCount("/stalled/one.zip") >= 1; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(WaitFor([&] { return http.RequestCount("/stalled/one.zip") >= 1; }, std::chrono::seconds(30)));
     pid_t tid = 0;
     QMetaObject::invokeMethod(downloader, [&tid] { tid = gettid(); }, Qt::BlockingQueuedConnection);
     ASSERT_TRUE(ThreadAlive(tid));

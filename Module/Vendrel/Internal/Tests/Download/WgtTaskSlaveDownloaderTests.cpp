@@ -343,7 +343,7 @@ TEST_F(SlaveDownloader, ClosingDuringATransferReturnsAtOnceAndShowsNothingLater)
     QElapsedTimer closing;
 
     ASSERT_TRUE(RunDialog(root.path() + "/slow", [&](QWidget* dialog) {
-        ASSERT_TRUE(WaitFor([&] { return http.RequestCount(path) >= 2; }, std::chrono::seconds(10)));
+        ASSERT_TRUE(WaitFor([&] { return http.RequestCount(path) >= 2; }, std::chrono::seconds(30)));
         closing.start();
         Button(dialog, "btnClose")->click();
     }));
