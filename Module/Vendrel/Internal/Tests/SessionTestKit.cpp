@@ -1,12 +1,17 @@
 #include "SessionTestKit.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QThread>
+#include <QWidget>
 
 #include <Utils/Settings.h>
+
+#include <algorithm>
 
 #include "Common/VendrelTiming.h"
 #include "Session/ServiceSettings.h"
@@ -65,6 +70,15 @@ bs::SyncAssetResp SyncReply(int sleepSeconds)
     reply.mutable_basic()->set_ok(true);
     reply.set_sleep_seconds(sleepSeconds);
     return reply;
+}
+
+bool WaitBoxesGone()
+{
+    return WaitFor([] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QWidgetList widgets = QApplication::allWidgets();
+        return std::none_of(widgets.begin(), widgets.end(), [](QWidget* w) { return w->inherits("MessageBox"); });
+    });
 }
 
 void SessionTest::SetUp()

@@ -47,6 +47,10 @@ inline std::string Seal(const std::string& plain, const std::string& key)
 pb::OSSEntry SealedEntry(const std::string& ak, const std::string& sk, const std::string& key,
                          const std::string& endpoint, const std::string& region, bool useVirtualAddressing);
 bs::SyncAssetResp SyncReply(int sleepSeconds);
+// Waits until no wait box is left. A box goes only after the handler of its
+// reply has run (the dialogs, questions and calls that follow included), so
+// all an operation does on the GUI thread has happened by then.
+bool WaitBoxesGone();
 
 class SessionTest : public ::testing::Test {
 protected:

@@ -85,6 +85,12 @@ protected:
         SessionTest::SetUp();
         ASSERT_TRUE(Login().basic().ok());
     }
+
+    // Loops that have ended: each logs its end as its last act, so once a
+    // loop's end is logged it calls no more.
+    std::size_t LoopEnds() const { return log.LinesStartingWith("同步资产线程已退出").size(); }
+
+    LogCapture log;
 };
 
 TEST_F(SyncAsset, SignalsReachTheGuiThreadAndTasksMergeById)
@@ -164,9 +170,8 @@ TEST_F(SyncAsset, GoesOfflineAfterTheFailureLimit)
     EXPECT_EQ(receiver.offline, QStringList({"网络状态不佳，请重新登录。"}));
     EXPECT_EQ(fake.CallCount("SyncAsset"), 5u);
     EXPECT_EQ(session->GetUserId(), -1);
-    // The loop's own end shows no event: a loop still running would call
-    // again after one sync period (20 ms here); this waits ten.
-    QThread::msleep(200);
+    // Going offline ends the loop: its end comes, with no call before it.
+    ASSERT_TRUE(WaitFor([this]() { return LoopEnds() == 1; }));
     EXPECT_EQ(fake.CallCount("SyncAsset"), 5u);
     // The token stays for the uploads still running.
     session->NotifyTaskUploadSucceed("u");
@@ -213,9 +218,8 @@ TEST_F(SyncAsset, RefusalGoesOfflineWithTheServiceText)
     ASSERT_TRUE(WaitFor([&]() { return !receiver.offline.isEmpty(); }));
     EXPECT_EQ(receiver.offline, QStringList({"账号已在别处登录"}));
     EXPECT_EQ(session->GetUserId(), -1);
-    // The loop's own end shows no event: a loop still running would call
-    // again after one sync period (20 ms here); this waits ten.
-    QThread::msleep(200);
+    // Going offline ends the loop: its end comes, with no call before it.
+    ASSERT_TRUE(WaitFor([this]() { return LoopEnds() == 1; }));
     EXPECT_EQ(fake.CallCount("SyncAsset"), 2u);
 }
 
@@ -274,11 +278,13 @@ TEST_F(SyncAsset, StopBeforeAnyStartReturnsAtOnce)
 TEST_F(SyncAsset, WakeUpDuringAPassIsNotLost)
 {
     fake.Push("SyncAsset", SyncReply(0));
-    fake.Push("SyncAsset", FakeVendrel::Reply::Of(SyncReply(100000), 300ms));
+    // The second pass hangs until released: the wake-up surely comes during it.
+    fake.Push("SyncAsset", FakeVendrel::Reply::Of(SyncReply(100000)).Held("pass"));
     fake.Set("SyncAsset", SyncReply(100000));
     session->StartSyncAsset();
-    ASSERT_TRUE(fake.WaitForCalls("SyncAsset", 2, 30s));
+    ASSERT_TRUE(WaitFor([this]() { return fake.HeldCount("pass") == 1; }));
     session->SyncAssetNow();
+    fake.Release("pass");
     EXPECT_TRUE(fake.WaitForCalls("SyncAsset", 3, 30s));
 }
 
@@ -292,11 +298,8 @@ TEST_F(SyncAsset, QuickReLoginRunsExactlyOneLoop)
     ASSERT_TRUE(Login().basic().ok());
     session->StartSyncAsset();
     session->StopSyncAsset();
-    const auto calls = fake.CallCount("SyncAsset");
-    // A loop left running shows no event: it would call again after one sync
-    // period (20 ms here); this waits fifteen.
-    QThread::msleep(300);
-    EXPECT_EQ(fake.CallCount("SyncAsset"), calls);
+    // Each of the three loops started has ended: none is left running to call.
+    EXPECT_EQ(LoopEnds(), 3u);
 }
 
 TEST_F(SyncAsset, LogoutSignalStopsTheLoop)
@@ -309,11 +312,8 @@ TEST_F(SyncAsset, LogoutSignalStopsTheLoop)
     // The stop runs behind the wait box before the signal returns.
     emit Controller::Instance()->SglLogout();
     EXPECT_EQ(session->GetUserId(), -1);
-    const auto calls = fake.CallCount("SyncAsset");
-    // A loop left running shows no event: it would call again after one sync
-    // period (20 ms here); this waits fifteen.
-    QThread::msleep(300);
-    EXPECT_EQ(fake.CallCount("SyncAsset"), calls);
+    // The loop has ended by now: none is left running to call.
+    EXPECT_EQ(LoopEnds(), 1u);
 }
 
 } // namespace

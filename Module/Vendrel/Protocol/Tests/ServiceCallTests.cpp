@@ -115,18 +115,19 @@ TEST_F(VendrelServiceCall, StatusesReachTheCaller)
         const char* message;
     };
     const Case cases[] = {
-        {"removed method", [](auto& s) { s.Remove("Login"); }, 5000ms, grpc::StatusCode::UNIMPLEMENTED, ""},
-        {"all unimplemented", [](auto& s) { s.SetFallback(FakeVendrel::Server::Fallback::Unimplemented); }, 5000ms,
+        {"removed method", [](auto& s) { s.Remove("Login"); }, 30s, grpc::StatusCode::UNIMPLEMENTED, ""},
+        {"all unimplemented", [](auto& s) { s.SetFallback(FakeVendrel::Server::Fallback::Unimplemented); }, 30s,
          grpc::StatusCode::UNIMPLEMENTED, ""},
         {"scripted error", [](auto& s) { s.Push("Login", FakeVendrel::Reply::Error(grpc::StatusCode::UNAVAILABLE, "down")); },
-         5000ms, grpc::StatusCode::UNAVAILABLE, "down"},
-        {"deadline passes", [](auto& s) { s.Push("Login", FakeVendrel::Reply::Of(bs::LoginResp(), 3000ms)); }, 100ms,
+         30s, grpc::StatusCode::UNAVAILABLE, "down"},
+        // The reply is held until the server stops: only the deadline ends the call.
+        {"deadline passes", [](auto& s) { s.Push("Login", FakeVendrel::Reply::Of(bs::LoginResp()).Held("never")); }, 100ms,
          grpc::StatusCode::DEADLINE_EXCEEDED, nullptr},
         // token (field 2) holds invalid UTF-8: the reply does not parse.
         {"unparsable reply", [](auto& s) { s.Push("Login", FakeVendrel::Reply::Raw(std::string("\x0A\x02\x08\x01\x12\x01\xFF", 7))); },
-         5000ms, grpc::StatusCode::UNIMPLEMENTED, "No message returned for unary request"},
+         30s, grpc::StatusCode::UNIMPLEMENTED, "No message returned for unary request"},
         {"truncated reply", [](auto& s) { s.Push("Login", FakeVendrel::Reply::Raw(std::string("\x12\x05\x61", 3))); },
-         5000ms, grpc::StatusCode::UNIMPLEMENTED, "No message returned for unary request"},
+         30s, grpc::StatusCode::UNIMPLEMENTED, "No message returned for unary request"},
     };
     for (const auto& c : cases) {
         FakeVendrel::Server fresh;
@@ -142,7 +143,8 @@ TEST_F(VendrelServiceCall, StatusesReachTheCaller)
         if (c.message != nullptr) {
             EXPECT_EQ(status.error_message(), c.message) << c.name;
         }
-        EXPECT_LT(std::chrono::steady_clock::now() - started, 2s) << c.name;
+        // Answered, not left to run into a 30 s deadline; the margin is for a loaded machine.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 10s) << c.name;
     }
 }
 
@@ -208,8 +210,11 @@ TEST_F(VendrelServiceCall, ScriptsAnswerInOrderAndLogMetadata)
     ASSERT_TRUE(calls[0].deadline.has_value());
     EXPECT_GT(*calls[0].deadline, 25s);
     EXPECT_LE(*calls[0].deadline, 30s);
-    EXPECT_TRUE(server.WaitForCalls("Login", 3, 10ms));
-    EXPECT_FALSE(server.WaitForCalls("SyncAsset", 1, 10ms));
+    EXPECT_TRUE(server.WaitForCalls("Login", 3, 30s));
+    EXPECT_TRUE(server.WaitForReplies("Login", 3, 30s));
+    // Every call above has had its answer: none of another method can come.
+    EXPECT_EQ(server.CallCount("SyncAsset"), 0u);
+    EXPECT_EQ(server.ReplyCount("SyncAsset"), 0u);
     server.ClearCalls();
     EXPECT_EQ(server.CallCount("Login"), 0u);
 }

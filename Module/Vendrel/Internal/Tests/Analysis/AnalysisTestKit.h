@@ -34,9 +34,9 @@ protected:
     QList<QJsonObject> EventsNamed(const QString& event) const;
     // Waits, turning the event loop, until the task's status is `status`.
     bool WaitForStatus(const std::shared_ptr<Model::TaskAnalysis>& task, int status,
-                       std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                       std::chrono::milliseconds timeout = std::chrono::seconds(30));
     // Waits until a fake run logged `event` (a fake run started, hangs, ...).
-    bool WaitForEvent(const QString& event, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    bool WaitForEvent(const QString& event, std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
     QTemporaryDir work;
     QString appFolder;

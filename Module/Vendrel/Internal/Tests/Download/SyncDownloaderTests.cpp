@@ -32,8 +32,11 @@ using Download::SyncDownloader;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::milliseconds kUnit{20};
-// A stop with transfers in flight.
-constexpr std::chrono::milliseconds kPromptStop{1500};
+// A stop with transfers in flight: a stalled transfer sees its cancel at the
+// transfer library's progress beat, about once a second, and would otherwise
+// hang for the library's stall limit (a minute). The margin is for a loaded
+// machine.
+constexpr std::chrono::milliseconds kPromptStop{10000};
 
 // Every record the hub was told of, in order, as "slave:status".
 class ProgressTrail {
@@ -278,7 +281,10 @@ TEST_F(SyncDownloaderTest, RefusedReportsAreGivenUpAfterTenAttempts)
 TEST_F(SyncDownloaderTest, PollsComeAfterTheirWaits)
 {
     VendrelTiming timing = VendrelTiming::Get();
-    timing.syncDownloadSecond = std::chrono::milliseconds(50);
+    // Units long enough that a loaded machine's delays stay well within the
+    // margins between the waits told apart.
+    constexpr double kSeconds = 0.1;
+    timing.syncDownloadSecond = std::chrono::milliseconds(100);
     VendrelTiming::Set(timing);
     std::mutex timesMutex;
     std::vector<Clock::time_point> times;
@@ -296,11 +302,11 @@ TEST_F(SyncDownloaderTest, PollsComeAfterTheirWaits)
         std::lock_guard lock(timesMutex);
         return times;
     };
-    ASSERT_TRUE(WaitFor([&] { return arrivals().size() >= 3; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(WaitFor([&] { return arrivals().size() >= 3; }, std::chrono::seconds(30)));
     const std::vector<Clock::time_point> at = arrivals();
     // The handler's state ends with this body: no poll may reach it later.
     OnItsThread(&SyncDownloader::SlotStop);
-    const auto units = [](Clock::duration d) { return std::chrono::duration<double>(d).count() / 0.05; };
+    const auto units = [](Clock::duration d) { return std::chrono::duration<double>(d).count() / kSeconds; };
     EXPECT_GE(units(at[0] - started), 1.8);
     EXPECT_LT(units(at[0] - started), 6.0);
     EXPECT_GE(units(at[1] - at[0]), 4.8) << "after a failed call";
@@ -311,23 +317,31 @@ TEST_F(SyncDownloaderTest, PollsComeAfterTheirWaits)
 
 TEST_F(SyncDownloaderTest, NothingStartsWhileDisabledAndStopsAreHarmless)
 {
+    LogCapture log;
+    const auto started = [&log] { return log.Contains("SyncDownloader::SlotStart Already Started"); };
+    const auto loopEnds = [&log] { return log.LinesStartingWith("SyncDownload Thread Exited").size(); };
     DataStub::Instance()->SetEnabledSyncDownload(false);
     emit Controller::Instance()->SglLoginSucceed();
     OnItsThread(&SyncDownloader::SlotEnabledChanged);
     OnItsThread(&SyncDownloader::SlotConcurrencyChanged);
-    EXPECT_FALSE(fake.WaitForCalls("SyncDownload", 1, kUnit * 8));
+    EXPECT_TRUE(log.Contains("SyncDownloader::SlotStart 未开启同步下载"));
 
     emit Controller::Instance()->SglLogout();
     emit Controller::Instance()->SglOffline("gone");
     Settle();
+    EXPECT_EQ(fake.CallCount("SyncDownload"), 0u);
 
+    // The first start that is allowed finds no poll loop already running: none
+    // ran while disabled, so none could poll.
     DataStub::Instance()->SetEnabledSyncDownload(true);
     OnItsThread(&SyncDownloader::SlotEnabledChanged);
+    EXPECT_FALSE(started());
     EXPECT_TRUE(fake.WaitForCalls("SyncDownload", 1, std::chrono::seconds(30)));
+    EXPECT_EQ(loopEnds(), 0u);
     OnItsThread(&SyncDownloader::SlotStop);
     OnItsThread(&SyncDownloader::SlotStop);
-    fake.ClearCalls();
-    EXPECT_FALSE(fake.WaitForCalls("SyncDownload", 1, kUnit * 15)) << "stopped";
+    // The stop has waited for the poll loop's end: none is left to poll.
+    EXPECT_EQ(loopEnds(), 1u) << "stopped";
 }
 
 // Transfers that stay in flight: the loopback server answers the object's
@@ -370,9 +384,9 @@ TEST_F(StalledTransfers, ARepeatedPackageIsFetchedOnceAndOfflineStopsTheTransfer
 {
     fake.Set("SyncDownload", ReplyOf({Stalled("slave-1", "one.zip")}));
     emit Controller::Instance()->SglLoginSucceed();
-    ASSERT_TRUE(WaitFor([&] { return http.RequestCount("/stalled/one.zip") >= 1; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(WaitFor([&] { return http.RequestCount("/stalled/one.zip") >= 1; }, std::chrono::seconds(30)));
     const std::size_t polls = fake.CallCount("SyncDownload");
-    ASSERT_TRUE(fake.WaitForCalls("SyncDownload", polls + 2, std::chrono::seconds(10)));
+    ASSERT_TRUE(fake.WaitForCalls("SyncDownload", polls + 2, std::chrono::seconds(30)));
     EXPECT_EQ(http.RequestCount("/stalled/one.zip"), 1) << "the package in flight is not queued again";
 
     EXPECT_LT(TimeStop([] { emit Controller::Instance()->SglOffline("gone"); }), kPromptStop);
@@ -387,16 +401,19 @@ TEST_F(StalledTransfers, AConcurrencyChangeWhileRunningGrowsThePoolsAndTheLimit)
     DataStub::Instance()->SetSyncDownloadConcurrency(1);
     fake.Push("SyncDownload", ReplyOf({Stalled("slave-1", "one.zip"), Stalled("slave-2", "two.zip")}));
     emit Controller::Instance()->SglLoginSucceed();
-    ASSERT_TRUE(WaitFor([&] { return http.RequestCount("/stalled/one.zip") >= 1; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(WaitFor([&] { return http.RequestCount("/stalled/one.zip") >= 1; }, std::chrono::seconds(30)));
     EXPECT_EQ(fake.Calls("SyncDownload").at(0).As<bs::SyncDownloadReq>().limit(), 3);
-    EXPECT_FALSE(WaitFor([&] { return http.RequestCount("/stalled/two.zip") >= 1; }, kUnit * 5))
-        << "one download worker";
+    // Both packages were queued before the poll loop began its idle wait: a
+    // second worker would have asked for two.zip before the next poll.
+    const std::size_t polls = fake.CallCount("SyncDownload");
+    ASSERT_TRUE(fake.WaitForCalls("SyncDownload", polls + 1, std::chrono::seconds(30)));
+    EXPECT_EQ(http.RequestCount("/stalled/two.zip"), 0) << "one download worker";
 
     DataStub::Instance()->SetSyncDownloadConcurrency(5);
     fake.ClearCalls();
     OnItsThread(&SyncDownloader::SlotConcurrencyChanged);
     EXPECT_TRUE(WaitFor([&] { return http.RequestCount("/stalled/two.zip") >= 1; }, std::chrono::seconds(30)));
-    ASSERT_TRUE(fake.WaitForCalls("SyncDownload", 1, std::chrono::seconds(10)));
+    ASSERT_TRUE(fake.WaitForCalls("SyncDownload", 1, std::chrono::seconds(30)));
     EXPECT_EQ(fake.Calls("SyncDownload").at(0).As<bs::SyncDownloadReq>().limit(), 15);
 
     EXPECT_LT(TimeStop([] { emit Controller::Instance()->SglLogout(); }), kPromptStop);
@@ -412,9 +429,10 @@ TEST_F(StalledTransfers, OfflineDuringReportRetriesStopsAtOnce)
     fake.Set("NotifySyncDownloadStatus", refused);
     fake.Push("SyncDownload", ReplyOf({Package("slave-1", "results/none.zip", Result().toStdString())}));
     emit Controller::Instance()->SglLoginSucceed();
-    ASSERT_TRUE(fake.WaitForCalls("NotifySyncDownloadStatus", 1, std::chrono::seconds(10)));
+    ASSERT_TRUE(fake.WaitForCalls("NotifySyncDownloadStatus", 1, std::chrono::seconds(30)));
 
-    EXPECT_LT(TimeStop([] { emit Controller::Instance()->SglOffline("gone"); }), std::chrono::seconds(1));
+    // The pause between report attempts lasts 30 s: ending well before shows the stop cut it.
+    EXPECT_LT(TimeStop([] { emit Controller::Instance()->SglOffline("gone"); }), std::chrono::seconds(10));
     EXPECT_EQ(fake.CallCount("NotifySyncDownloadStatus"), 1u);
 }
 
@@ -427,7 +445,7 @@ TEST_F(StalledTransfers, ShutdownWhileRunningLeavesNoThread)
 {
     fake.Set("SyncDownload", ReplyOf({Stalled("slave-1", "one.zip")}));
     emit Controller::Instance()->SglLoginSucceed();
-    ASSERT_TRUE(WaitFor([&] { return http.RequestCount("/stalled/one.zip") >= 1; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(WaitFor([&] { return http.RequestCount("/stalled/one.zip") >= 1; }, std::chrono::seconds(30)));
     pid_t tid = 0;
     QMetaObject::invokeMethod(downloader, [&tid] { tid = gettid(); }, Qt::BlockingQueuedConnection);
     ASSERT_TRUE(ThreadAlive(tid));

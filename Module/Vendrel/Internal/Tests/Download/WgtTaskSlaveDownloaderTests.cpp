@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
 #include <QStackedWidget>
 #include <QToolButton>
 
@@ -44,6 +45,27 @@ QString Text(QWidget* dialog, const char* name)
 QToolButton* Button(QWidget* dialog, const char* name)
 {
     return dialog->findChild<QToolButton*>(name);
+}
+
+// The colour in the middle of the progress bar's right end, in `shot`.
+QColor BarEnd(const QImage& shot, QWidget* dialog)
+{
+    auto* bar = dialog->findChild<QProgressBar*>("progressBar");
+    return TestKit::PixelOf(shot, dialog, bar, QPoint(bar->width() - 4, bar->height() / 2));
+}
+
+// Whether some pixel of `part`'s area in `shot` (a picture of `root`) is dark,
+// as drawn text is.
+bool HasDarkPixel(const QImage& shot, QWidget* root, QWidget* part)
+{
+    const QRect area(part->mapTo(root, QPoint(0, 0)), part->size());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (shot.rect().contains(x, y) && QColor(shot.pixel(x, y)).value() < 100)
+                return true;
+        }
+    }
+    return false;
 }
 
 // Every state the dialog's title and file count went through, in order,
@@ -158,6 +180,7 @@ TEST_F(SlaveDownloader, DownloadsAndUnpacksEveryKeyIntoThePickedFolder)
     QString endTitle;
     bool okShown = false;
     bool cancelShown = true;
+    QColor barEnd;
 
     ASSERT_TRUE(RunDialog(picked, [&](QWidget* dialog) {
         ASSERT_TRUE(TitleBecomes(dialog, "下载成功"));
@@ -165,7 +188,9 @@ TEST_F(SlaveDownloader, DownloadsAndUnpacksEveryKeyIntoThePickedFolder)
         endTitle = Text(dialog, "labTitle");
         okShown = Button(dialog, "btnOk")->isVisible();
         cancelShown = Button(dialog, "btnCancel")->isVisible();
-        TestKit::Screenshot(dialog, "WgtTaskSlaveDownloader-success");
+        const QImage shot = TestKit::Screenshot(dialog, "WgtTaskSlaveDownloader-success");
+        if (!shot.isNull())
+            barEnd = BarEnd(shot, dialog);
         Button(dialog, "btnOk")->click();
     }, {"s-1", "s-2", "s-3"}));
 
@@ -188,6 +213,9 @@ TEST_F(SlaveDownloader, DownloadsAndUnpacksEveryKeyIntoThePickedFolder)
     EXPECT_EQ(endTitle, "下载成功") << "updates after the result are dropped";
     EXPECT_TRUE(okShown);
     EXPECT_FALSE(cancelShown);
+    // The picture shows the bar full to its end, in the style's saturated
+    // fill (its groove is grey).
+    EXPECT_GT(barEnd.hsvSaturation(), 100) << barEnd.name().toStdString();
 
     const QString folder = picked + "/Cam(1234567)";
     EXPECT_EQ(QFile(folder + "/a.exr").size(), 6);
@@ -249,8 +277,9 @@ TEST_F(SlaveDownloader, AFolderOfNoUseHereProposesTheLastUsedPathAndCancelDoesNo
     WgtTaskSlaveDownloader::Run(row, {"slave-1"});
     ASSERT_TRUE(WaitFor([&] { return !sink.Shown(Kind::Folder).isEmpty(); }));
     EXPECT_EQ(sink.Shown(Kind::Folder)[0].text, root.path() + "/last");
-    EXPECT_FALSE(WaitFor([&] { return driver.Handled() > 0; }, std::chrono::milliseconds(300)))
-        << "no dialog without a folder";
+    // The entry has done all it does with the reply once its wait box is gone.
+    ASSERT_TRUE(WaitBoxesGone());
+    EXPECT_EQ(driver.Handled(), 0) << "no dialog without a folder";
     EXPECT_TRUE(sink.Shown(Kind::Error).isEmpty());
 }
 
@@ -276,17 +305,29 @@ TEST_F(SlaveDownloader, FailuresEndOnTheErrorPage)
         fake.Push("FindTaskSlaveResult", Reply({c.key}, c.entry));
         int page = -1;
         QString error;
+        bool errorDrawn = false;
+        QColor barEnd;
         ASSERT_TRUE(RunDialog(root.path() + "/failed", [&](QWidget* dialog) {
             ASSERT_TRUE(TitleBecomes(dialog, "下载失败"));
             QApplication::processEvents();
             page = dialog->findChild<QStackedWidget*>("stackedWidget")->currentIndex();
             error = Text(dialog, "labErr");
-            if (QString(c.name) == "unpack")
-                TestKit::Screenshot(dialog, "WgtTaskSlaveDownloader-failure");
+            if (QString(c.name) == "unpack") {
+                const QImage shot = TestKit::Screenshot(dialog, "WgtTaskSlaveDownloader-failure");
+                if (!shot.isNull()) {
+                    errorDrawn = HasDarkPixel(shot, dialog, dialog->findChild<QLabel*>("labErr"));
+                    barEnd = BarEnd(shot, dialog);
+                }
+            }
             Button(dialog, "btnCancel")->click();
         })) << c.name;
         EXPECT_EQ(page, 1) << c.name;
         EXPECT_FALSE(error.isEmpty()) << c.name;
+        if (QString(c.name) == "unpack") {
+            // The picture shows the error page: its text drawn, no bar.
+            EXPECT_TRUE(errorDrawn);
+            EXPECT_LT(barEnd.hsvSaturation(), 50) << barEnd.name().toStdString();
+        }
         EXPECT_EQ(!CachedFiles().isEmpty(), c.archiveCached) << c.name;
     }
     EXPECT_TRUE(sink.Shown(Kind::Error).isEmpty());
@@ -302,13 +343,17 @@ TEST_F(SlaveDownloader, ClosingDuringATransferReturnsAtOnceAndShowsNothingLater)
     QElapsedTimer closing;
 
     ASSERT_TRUE(RunDialog(root.path() + "/slow", [&](QWidget* dialog) {
-        ASSERT_TRUE(WaitFor([&] { return http.RequestCount(path) >= 2; }, std::chrono::seconds(10)));
+        ASSERT_TRUE(WaitFor([&] { return http.RequestCount(path) >= 2; }, std::chrono::seconds(30)));
         closing.start();
         Button(dialog, "btnClose")->click();
     }));
     // The object stalls for good: a close that waited for the transfer would hang.
     EXPECT_LT(closing.elapsed(), 10000) << "the transfer is cancelled and awaited";
-    EXPECT_FALSE(WaitFor([&] { return !sink.Shown(Kind::Error).isEmpty(); }, std::chrono::milliseconds(300)));
+    // The close awaited the transfer's end: whatever it had to show was
+    // posted by then, and the wait box goes after the dialog.
+    ASSERT_TRUE(WaitBoxesGone());
+    ASSERT_TRUE(TestKit::RunPostedEvents());
+    EXPECT_TRUE(sink.Shown(Kind::Error).isEmpty());
     EXPECT_TRUE(opened.Urls().isEmpty());
 }
 

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QTcpSocket>
 
+#include "Common/VendrelTiming.h"
 #include "RpcTestKit.h"
 
 namespace {
@@ -80,14 +81,19 @@ TEST_F(RpcTest, CommandOneCarriesTheHead)
 
 TEST_F(RpcTest, PartialBodyIsAnsweredOnlyWhenWhole)
 {
+    // A deadline no pause below comes near, however loaded the machine.
+    auto timing = VendrelTiming::Get();
+    timing.rpcRequestDeadline = std::chrono::seconds(60);
+    VendrelTiming::Set(timing);
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
     ASSERT_TRUE(WaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
     const QByteArray frame = Frame(kTokenRequest);
     socket.write(frame.left(13));
-    // Shorter than the idle timeout, so the connection stays open, unanswered.
+    socket.flush();
+    // Paces the client, so the server reads the partial frame on its own. An
+    // answer to it would come before the one reply checked below.
     WaitFor([] { return false; }, std::chrono::milliseconds(150));
-    EXPECT_EQ(socket.bytesAvailable(), 0);
     EXPECT_EQ(socket.state(), QAbstractSocket::ConnectedState);
     socket.write(frame.mid(13));
     QByteArray reply;

@@ -69,16 +69,24 @@ TEST_F(RpcTest, CommandFourLeavesTheServerFreeWhileItWaits)
 {
     SignIn(9);
     FillConfig();
-    fake.Push("FindUsableNodeTypeList", FakeVendrel::Reply::Of(UsableNodes(), std::chrono::milliseconds(800)));
+    fake.Push("FindUsableNodeTypeList", FakeVendrel::Reply::Of(UsableNodes()).Held("slow"));
     QTcpSocket slow;
     slow.connectToHost(QHostAddress::LocalHost, port);
     ASSERT_TRUE(WaitFor([&] { return slow.state() == QAbstractSocket::ConnectedState; }));
     slow.write(Frame(MayaRequest("2024")));
-    ASSERT_TRUE(WaitFor([&] { return fake.CallCount("FindUsableNodeTypeList") == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return fake.HeldCount("slow") == 1; }));
     // Another client is served meanwhile.
     EXPECT_EQ(Ask(port, {{"cmd", 5}}).value("status"), QJsonValue(true));
+    // A connection opened later, silent, is closed at the request deadline:
+    // the slow one's deadline has passed too.
+    QTcpSocket idle;
+    idle.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(WaitFor([&] { return idle.state() == QAbstractSocket::ConnectedState; }));
+    ASSERT_TRUE(WaitFor([&] { return idle.state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_EQ(slow.bytesAvailable(), 0);
-    // The slow request is answered once the call returns, past the idle timeout.
+    EXPECT_EQ(slow.state(), QAbstractSocket::ConnectedState);
+    // The slow request is answered once the call returns, past that deadline.
+    fake.Release("slow");
     QByteArray reply;
     ASSERT_TRUE(WaitFor([&] {
         reply += slow.readAll();
@@ -92,17 +100,19 @@ TEST_F(RpcTest, CommandFourAnswersNobodyWhenThePeerHasGone)
 {
     LogCapture log;
     SignIn(9);
-    fake.Push("FindUsableNodeTypeList", FakeVendrel::Reply::Of(UsableNodes(), std::chrono::milliseconds(300)));
+    fake.Push("FindUsableNodeTypeList", FakeVendrel::Reply::Of(UsableNodes()).Held("gone"));
     {
         QTcpSocket gone;
         gone.connectToHost(QHostAddress::LocalHost, port);
         ASSERT_TRUE(WaitFor([&] { return gone.state() == QAbstractSocket::ConnectedState; }));
         gone.write(Frame(MayaRequest("2024")));
-        ASSERT_TRUE(WaitFor([&] { return fake.CallCount("FindUsableNodeTypeList") == 1; }));
+        ASSERT_TRUE(WaitFor([&] { return fake.HeldCount("gone") == 1; }));
         gone.abort();
     }
+    // The server has let go of the connection before the answer comes.
+    ASSERT_TRUE(WaitFor([this] { return OpenSockets() == 0; }));
+    fake.Release("gone");
     EXPECT_TRUE(WaitFor([&] { return !log.LinesStartingWith("TcpServer::ServeRenderConfig").empty(); }));
-    EXPECT_TRUE(WaitFor([this] { return OpenSockets() == 0; }));
     // Still serving.
     EXPECT_EQ(Ask(port, {{"cmd", 1}}).value("user_id"), QJsonValue(9));
 }

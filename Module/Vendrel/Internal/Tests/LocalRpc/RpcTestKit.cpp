@@ -32,7 +32,8 @@ RpcExchange Exchange(int port, const QList<QByteArray>& segments, std::chrono::m
     for (const auto& segment : segments) {
         socket.write(segment);
         socket.flush();
-        // Lets the server read this segment on its own.
+        // Paces the client, as a slow sender, so the server reads this
+        // segment on its own.
         WaitFor([] { return false; }, std::chrono::milliseconds(30));
     }
     WaitFor(

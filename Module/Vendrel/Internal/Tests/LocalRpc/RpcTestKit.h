@@ -56,7 +56,7 @@ QByteArray Frame(const QJsonObject& request);
 // Sends each segment after a short pause and waits up to `timeout` for the
 // server to close the connection.
 RpcExchange Exchange(int port, const QList<QByteArray>& segments,
-                     std::chrono::milliseconds timeout = std::chrono::seconds(5));
+                     std::chrono::milliseconds timeout = std::chrono::seconds(30));
 // One request, its reply parsed as a JSON object (empty when not JSON).
 QJsonObject Ask(int port, const QJsonObject& request);
 QJsonObject ParseObject(const QByteArray& json);

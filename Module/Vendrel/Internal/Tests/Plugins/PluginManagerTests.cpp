@@ -13,6 +13,9 @@
 #include <condition_variable>
 #include <thread>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include "Analysis/DccScan.h"
 #include "Analysis/PluginManager.h"
 #include "Main/LogCapture.h"
@@ -339,6 +342,18 @@ private:
     int starts = 0;
 };
 
+// Whether the thread sleeps in a futex wait, as a thread blocked on a mutex
+// does. /proc gives the system call a sleeping thread is in.
+bool BlockedInFutex(pid_t tid)
+{
+    QFile file(QString("/proc/self/task/%1/syscall").arg(tid));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    bool number = false;
+    const long call = QString::fromLatin1(file.readAll()).section(' ', 0, 0).toLong(&number);
+    return number && call == SYS_futex;
+}
+
 TEST_F(PluginManagerTest, ASecondRunWaitsForTheFirst)
 {
     TestKit::LogCapture log; // lets INFO lines reach the gate
@@ -351,11 +366,19 @@ TEST_F(PluginManagerTest, ASecondRunWaitsForTheFirst)
         FAIL() << "the first run never started";
     }
     std::atomic<bool> secondDone = false;
-    std::thread second([&secondDone] {
+    std::atomic<pid_t> secondTid = 0;
+    std::thread second([&secondDone, &secondTid] {
+        secondTid = gettid();
         PluginManager::Instance()->InstallPlugin();
         secondDone = true;
     });
-    EXPECT_FALSE(TestKit::WaitFor([&] { return gate.Starts() > 1 || secondDone; }, std::chrono::milliseconds(300)));
+    // The second run either blocks (on the run lock: it touches no other one
+    // before its first line) or, when it does not wait, starts and runs.
+    EXPECT_TRUE(TestKit::WaitFor([&] {
+        return gate.Starts() > 1 || secondDone || (secondTid != 0 && BlockedInFutex(secondTid));
+    }));
+    EXPECT_EQ(gate.Starts(), 1) << "the second run started while the first ran";
+    EXPECT_FALSE(secondDone);
     gate.Open();
     first.join();
     second.join();

@@ -36,11 +36,11 @@ protected:
     void SetUp() override
     {
         SignedIn::SetUp();
-        // Blender's reply is slow, Maya's at once.
+        // Maya's reply comes at once, Blender's too unless the test holds it.
         fake.SetHandler("FindUsableNodeTypeList", [this](const FakeVendrel::CallRecord& call) {
             const bool maya = call.As<bs::FindUsableNodeTypeListReq>().app_type() == pb::APP_TYPE_MYA;
-            return FakeVendrel::Reply::Of(NodeTypes(maya ? "M" : "B"),
-                                          std::chrono::milliseconds(maya ? 0 : blenderDelay.load()));
+            const auto reply = FakeVendrel::Reply::Of(NodeTypes(maya ? "M" : "B"));
+            return !maya && holdBlender ? reply.Held("blender") : reply;
         });
     }
     // The dialog once its node types are in.
@@ -53,7 +53,7 @@ protected:
         Child<QLineEdit>(&dialog, edit)->setText(text);
     }
     // Read on the service thread.
-    std::atomic<int> blenderDelay{0};
+    std::atomic<bool> holdBlender{false};
 };
 
 TEST_F(CloudAnalyse, OpensOnBlenderWithItsEnvironmentsNodeTypesAndGroups)
@@ -216,14 +216,17 @@ TEST_F(CloudAnalyse, CancelAndCloseReturnNothing)
 
 TEST_F(CloudAnalyse, ANodeTypeReplyForAnEarlierTypeIsIgnored)
 {
-    blenderDelay = 400;
+    holdBlender = true;
     WgtUseCloudAnalyse dialog;
     Child<QComboBox>(&dialog, "cbAppType")->setCurrentIndex(1);
     ASSERT_TRUE(fake.WaitForCalls("FindUsableNodeTypeList", 2, std::chrono::seconds(30)));
     ASSERT_TRUE(Settled(dialog));
     EXPECT_EQ(Texts(Child<QComboBox>(&dialog, "cbNodeType")), QStringList{"M    紧张"});
-    // Past the Blender reply.
-    VendrelTest::WaitFor([] { return false; }, std::chrono::milliseconds(700));
+    // The Blender reply comes last; its wait box goes once it has been dealt with.
+    EXPECT_EQ(fake.HeldCount("blender"), 1u);
+    fake.Release("blender");
+    ASSERT_TRUE(fake.WaitForReplies("FindUsableNodeTypeList", 2, std::chrono::seconds(30)));
+    ASSERT_TRUE(VendrelTest::WaitBoxesGone());
     EXPECT_EQ(Texts(Child<QComboBox>(&dialog, "cbNodeType")), QStringList{"M    紧张"});
 }
 

@@ -35,7 +35,7 @@ protected:
     // Waits for the editor's save to come back.
     bool Saved(const Editor& editor, const char* method, std::size_t calls)
     {
-        return fake.WaitForCalls(method, calls, std::chrono::seconds(5))
+        return fake.WaitForCalls(method, calls, std::chrono::seconds(30))
                && VendrelTest::WaitFor([&] { return editor.result() == QDialog::Accepted || !Errors().isEmpty(); });
     }
 };
@@ -206,7 +206,7 @@ TEST_F(RenderEnvEditor, AFailedSaveKeepsEveryInputAndOkSendsAgain)
         EXPECT_EQ(Texts(List(editor, "lwRenderDst")), QStringList{"V-Ray 6.1"});
         Click(&editor, "btnOk");
         EXPECT_TRUE(fake.WaitForCalls(c.method, 2, std::chrono::seconds(30)));
-        VendrelTest::WaitFor([this] { return Errors().size() == 2; });
+        EXPECT_TRUE(VendrelTest::WaitFor([this] { return Errors().size() == 2; }));
     }
 }
 
@@ -248,16 +248,19 @@ TEST_F(RenderEnvEditor, ModifyModeWithUnknownSoftwareAndVersion)
 
 TEST_F(RenderEnvEditor, AReplyAfterTheEditorIsGoneIsDropped)
 {
-    fake.Set("CreateRenderEnv", FakeVendrel::Reply::Of(EnvReply<bs::CreateRenderEnvResp>(false, "迟到"),
-                                                       std::chrono::milliseconds(300)));
+    fake.Set("CreateRenderEnv", FakeVendrel::Reply::Of(EnvReply<bs::CreateRenderEnvResp>(false, "迟到")).Held("late"));
     {
         Editor editor(nullptr, 0);
         Child<QLineEdit>(&editor, "leDisplayName")->setText("x");
         Move(editor, "lwRenderSrc", "V-Ray 6.1", "btnRenderAdd");
         Click(&editor, "btnOk");
     }
-    ASSERT_TRUE(fake.WaitForCalls("CreateRenderEnv", 1, std::chrono::seconds(30)));
-    VendrelTest::WaitFor([] { return false; }, std::chrono::milliseconds(600));
+    // The reply comes only after the editor is gone; its wait box goes once
+    // it has been dealt with.
+    ASSERT_TRUE(VendrelTest::WaitFor([this] { return fake.HeldCount("late") == 1; }));
+    fake.Release("late");
+    ASSERT_TRUE(fake.WaitForReplies("CreateRenderEnv", 1, std::chrono::seconds(30)));
+    ASSERT_TRUE(VendrelTest::WaitBoxesGone());
     EXPECT_TRUE(Errors().isEmpty());
 }
 

@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QDir>
 #include <QLineEdit>
+#include <QPainter>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -58,11 +59,25 @@ google::protobuf::RepeatedPtrField<pb::UsableNodeType> Offered()
     return list;
 }
 
-void Shoot(QWidget* dialog, const QString& name)
+// The module sheet's colours for its dialogs.
+const QColor kDialogBackground("#EDF5F7");
+const QColor kGreen("#1FAF67");
+
+// Shows the dialog, saves its picture and checks that the module's sheet
+// dressed it: the dialog's background and its green OK button.
+QImage Shoot(QWidget* dialog, const QString& name)
 {
     dialog->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
-    PagesTest::SaveScreenshot(dialog, name);
+    const QImage shot = TestKit::Screenshot(dialog, name);
+    if (shot.isNull())
+        return shot;
+    EXPECT_EQ(shot.size(), dialog->size() * dialog->devicePixelRatioF()) << name.toStdString();
+    auto* background = Child(dialog, "wgtBackground");
+    EXPECT_EQ(TestKit::PixelOf(shot, dialog, background, QPoint(6, background->height() - 6)), kDialogBackground)
+        << name.toStdString();
+    EXPECT_EQ(TestKit::TopOf(shot, dialog, Child(dialog, "btnOk")), kGreen) << name.toStdString();
+    return shot;
 }
 
 TEST_F(RenderEnvScreens, Screenshots)
@@ -76,19 +91,25 @@ TEST_F(RenderEnvScreens, Screenshots)
     }
     {
         WgtVendrelRenderEnvSelector selector(0, Offered());
-        Shoot(&selector, "render_env_selector");
+        const QImage shot = Shoot(&selector, "render_env_selector");
+        EXPECT_EQ(TestKit::TopOf(shot, &selector, Child(&selector, "btnCreateEnv")), kGreen);
         auto* nodeTypes = Child<QComboBox>(&selector, "cbNodeType");
+        ASSERT_EQ(nodeTypes->count(), 3);
         nodeTypes->showPopup();
-        QWidget* popup = nodeTypes->view()->window();
-        ASSERT_TRUE(VendrelTest::WaitFor([popup] { return popup->isVisible(); }));
-        QTest::qWait(100);
+        QAbstractItemView* view = nodeTypes->view();
+        QWidget* popup = view->window();
+        // Open, with every offered row laid out in it.
+        ASSERT_TRUE(VendrelTest::WaitFor([popup, view] {
+            return popup->isVisible() && view->visualRect(view->model()->index(2, 0)).height() > 0;
+        }));
+        EXPECT_GE(popup->height(), view->visualRect(view->model()->index(2, 0)).bottom());
         // The open list over the dialog, as the customer sees it.
         const QPoint at = popup->mapToGlobal(QPoint(0, 0)) - selector.mapToGlobal(QPoint(0, 0));
-        QPixmap shot = selector.grab();
-        QPainter painter(&shot);
+        QPixmap open = selector.grab();
+        QPainter painter(&open);
         painter.drawPixmap(at, popup->grab());
         painter.end();
-        TestKit::SaveShot(shot.toImage(), "render_env_selector_node_types");
+        TestKit::SaveShot(open.toImage(), "render_env_selector_node_types");
         nodeTypes->hidePopup();
     }
     {
@@ -97,10 +118,11 @@ TEST_F(RenderEnvScreens, Screenshots)
         *offered.mutable_node_type_list() = Offered();
         fake.Set("FindUsableNodeTypeList", offered);
         WgtUseCloudAnalyse dialog;
-        VendrelTest::WaitFor([&dialog] { return Child<QComboBox>(&dialog, "cbNodeType")->count() > 0; });
+        ASSERT_TRUE(VendrelTest::WaitFor([&dialog] { return Child<QComboBox>(&dialog, "cbNodeType")->count() > 0; }));
         Child<QLineEdit>(&dialog, "leScene")->setText("D:/scenes/street.blend");
         Child<QListWidget>(&dialog, "lwFiles")->addItems({"D:/assets/textures", "D:/assets/hdri"});
-        Shoot(&dialog, "cloud_analyse");
+        const QImage shot = Shoot(&dialog, "cloud_analyse");
+        EXPECT_EQ(TestKit::TopOf(shot, &dialog, Child(&dialog, "btnCreateEnv")), kGreen);
     }
     {
         auto task = std::make_shared<Model::TaskAnalysis>();
@@ -118,7 +140,11 @@ TEST_F(RenderEnvScreens, Screenshots)
     Controller::Instance()->SetAppType(-1);
     auto* page = Module()->findChild<WgtVendrelRenderEnv*>("wgtRenderEnv");
     qobject_cast<QStackedWidget*>(page->parentWidget())->setCurrentWidget(page);
-    PagesTest::SaveScreenshot(Module(), "render_env_page");
+    const QImage shot = TestKit::Screenshot(Module(), "render_env_page");
+    ASSERT_FALSE(shot.isNull());
+    // The page is up, its add button as green as the sheet paints it.
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_EQ(TestKit::TopOf(shot, Module(), Child(page, "btnAdd")), kGreen);
 }
 
 TEST_F(RenderEnvScreens, TheAnalysisPageOpensTheDialogs)

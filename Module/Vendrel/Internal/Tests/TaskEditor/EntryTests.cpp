@@ -152,7 +152,8 @@ TEST_F(Entries, CancelledNodeTypeMakesNoFolder)
     ClickOn(driver, "WgtNodeTypeSelector", "btnCancel");
     WgtVendrelTaskArgsEditor::Clone(Task(pb::APP_TYPE_MAX));
     ASSERT_TRUE(WaitFor([&driver] { return driver.Handled() == 1; }));
-    WaitFor([] { return false; }, std::chrono::milliseconds(200));
+    // The clone has done all it does once its wait box is gone.
+    ASSERT_TRUE(WaitBoxesGone());
     EXPECT_TRUE(CloneFolders().isEmpty());
     EXPECT_EQ(uploads.count(), 0);
 }

@@ -180,8 +180,8 @@ TEST_F(NodeChoosers, NodeCountSendsOnlyANewNumber)
         const auto asked = fake.Calls("FindTaskUseNodeNumber").size();
         session->AddTaskNodeNumber("t-1", chooser);
         ASSERT_TRUE(WaitFor([&] { return fake.Calls("FindTaskUseNodeNumber").size() == asked + 1 && driver.Handled() == 1; }));
-        // Let the reply's handler finish after the dialog closed.
-        WaitFor([] { return false; }, std::chrono::milliseconds(200));
+        // The reply's handler, and the call it may make, end before the last wait box goes.
+        ASSERT_TRUE(WaitBoxesGone());
     }
     const auto sets = fake.Calls("SetTaskUseNodeNumber");
     ASSERT_EQ(sets.size(), 1u);
