@@ -338,7 +338,11 @@ void WgtVendrelTaskSlave::BatchDownload()
     const QStringList ids = CheckedSlaveIds([](int status) { return status == kSucceed; });
     if (ids.isEmpty() || !RecordOf(currentMaster))
         return;
-    WgtTaskSlaveDownloader::Run(currentMaster, ids);
+    QHash<QString, QString> names;
+    for (const Row& row : slaveTable->CheckedRows())
+        if (row && row->slave)
+            names.insert(Utf8(row->slave->task_id()), FrameName(*row->slave));
+    WgtTaskSlaveDownloader::Run(currentMaster, ids, names);
 }
 
 void WgtVendrelTaskSlave::BatchRerender()

@@ -42,6 +42,9 @@ public:
     // Shows `task`'s frames, clearing a search that would hide it.
     void SetCurrentTask(const Model::TaskRender::Type& task);
 
+    // What a frame job is shown by: its frame number, or the light-map merge.
+    static QString FrameName(const bs::FindTaskSlaveListResp_TaskInfo& slave);
+
     Model::TaskRender::Type CurrentTask() const { return currentMaster; }
     Table* SlaveTable() const { return slaveTable; }
     MasterList* Masters() const { return masterList; }

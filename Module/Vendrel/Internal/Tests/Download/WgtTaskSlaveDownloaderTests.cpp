@@ -167,7 +167,7 @@ TEST_F(SlaveDownloader, DownloadsAndUnpacksEveryKeyIntoThePickedFolder)
         cancelShown = Button(dialog, "btnCancel")->isVisible();
         TestKit::Screenshot(dialog, "WgtTaskSlaveDownloader-success");
         Button(dialog, "btnOk")->click();
-    }, {"s-1", "s-2", "s-3"}));
+    }, {"slave-1", "slave-2", "slave-3"}));
 
     const auto request = fake.Calls("FindTaskSlaveResult").at(0).As<bs::FindTaskSlaveResultReq>();
     EXPECT_EQ(request.task_ids_size(), 3);
