@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "Model/TaskSlave.h"
 #include "TmplTable.h"
@@ -63,6 +64,9 @@ public slots:
 private:
     void RequestSlaves();
     void ApplySlaves(const bs::FindTaskSlaveListResp& reply);
+    void ShowSlaves(const bs::FindTaskSlaveListResp& reply);
+    // Makes `tab` current without the reload its signal asks for.
+    void SetTabQuietly(int tab);
     void ShowOverview();
     void ShowConsumeRow();
     QString StatusText(pb::TaskSlaveStatus status);
@@ -84,6 +88,10 @@ private:
     // Numbers the frame-list requests: only the latest one's reply applies.
     quint64 lastRequest = 0;
     int pending = 0;
+    // Opened at a task: a frame tab without frames moves on to the next one,
+    // and when none has any the first tab's reply is shown.
+    bool opening = false;
+    std::optional<bs::FindTaskSlaveListResp> openingFirst;
 
 public:
 
