@@ -1,5 +1,7 @@
 #include "WgtVendrelLogin.h"
 
+#include <QLineEdit>
+
 #include "Controller/Controller.h"
 #include "Session/Session.h"
 #include "Session/WebSite.h"
@@ -22,6 +24,11 @@ WgtVendrelLogin::WgtVendrelLogin(QWidget* parent)
     SetArguments(arguments);
 
     connect(this, &WgtLogin::SglLoginSucceed, Controller::Instance(), &Controller::SglLoginSucceed);
+    // The form offers no remembered password: signing out leaves none in it.
+    connect(Controller::Instance(), &Controller::SglLogout, this, [this] {
+        if (auto* password = findChild<QLineEdit*>(QStringLiteral("lePass")))
+            password->clear();
+    });
 }
 
 std::expected<void, QString> WgtVendrelLogin::LoginImpl(const QString& user, const QString& password)

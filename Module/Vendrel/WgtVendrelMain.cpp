@@ -85,7 +85,12 @@ void WgtVendrelMain::SlotLoginSucceed()
     tabOfAppType.insert(-1, 0);
     for (int i = 0; i < AppTypeList.size(); ++i) {
         const int type = AppTypeList[i];
-        ui->appTypeBar->Add(Session::Instance()->GetAppTypeName(type), QString(), 80, type);
+        const QString name = Session::Instance()->GetAppTypeName(type);
+        ui->appTypeBar->Add(name, QString(), 80, type);
+        // A type the service does not name keeps its place in the map but
+        // shows no blank, clickable tab.
+        if (name.isEmpty())
+            ui->appTypeBar->SetItemVisible(i + 1, false);
         tabOfAppType.insert(type, i + 1);
     }
     SelectTabOfAppType();

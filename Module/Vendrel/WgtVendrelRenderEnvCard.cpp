@@ -23,6 +23,9 @@ WgtVendrelRenderEnvCard::WgtVendrelRenderEnvCard(QWidget* parent)
     : QWidget(parent), ui(new Ui::WgtVendrelRenderEnvCard)
 {
     ui->setupUi(this);
+    // The customer names the environment, the service the software: text only.
+    ui->labName->setTextFormat(Qt::PlainText);
+    ui->labAppVer->setTextFormat(Qt::PlainText);
     setFixedSize(260, 230);
     auto* shadow = new QGraphicsDropShadowEffect(ui->wgtBackground);
     shadow->setOffset(2, 2);

@@ -102,7 +102,11 @@ WgtVendrelTaskSlave::WgtVendrelTaskSlave(QWidget* parent)
     for (const char* text : {"测试帧任务列表", "光子任务列表", "大图任务列表", "失败帧列表", "任务概况"})
         ui->tabBar->Add(QString::fromUtf8(text), QString(), 100, QVariant());
     ui->tabBar->SetSpacing(20);
-    connect(ui->tabBar, &TabBar::SglChanged, this, &WgtVendrelTaskSlave::SlotUpdateSlaveView);
+    connect(ui->tabBar, &TabBar::SglChanged, this, [this] {
+        // The customer's own choice of tab ends the search for frames.
+        opening = false;
+        SlotUpdateSlaveView();
+    });
 
     connect(ui->btnCopyTaskId, &QToolButton::clicked, this, &WgtVendrelTaskSlave::CopyTaskId);
     connect(ui->btnOpenResultDir, &QToolButton::clicked, this, &WgtVendrelTaskSlave::OpenResultDir);
@@ -136,7 +140,20 @@ void WgtVendrelTaskSlave::SetCurrentTask(const Model::TaskRender::Type& task)
         ui->leQuery->clear();
     }
     currentMaster = task;
+    // Opened at a task, the page shows the first frame tab that has frames;
+    // the overview stays the overview.
+    const int tab = ui->tabBar->CurrentIndex();
+    opening = task && tab >= TabTestFrame && tab <= TabFailure;
+    openingFirst.reset();
+    if (opening)
+        SetTabQuietly(TabTestFrame);
     SlotUpdateMasterView();
+}
+
+void WgtVendrelTaskSlave::SetTabQuietly(int tab)
+{
+    const QSignalBlocker block(ui->tabBar);
+    ui->tabBar->SlotSetCurrent(tab);
 }
 
 void WgtVendrelTaskSlave::SlotUpdateMasterView()
@@ -190,12 +207,14 @@ void WgtVendrelTaskSlave::SlotMasterListChanged(int row)
     if (row < 0 || row >= masterList->Rows().size())
         return;
     currentMaster = masterList->Rows().at(row);
+    opening = false;
     SlotUpdateMasterView();
 }
 
 void WgtVendrelTaskSlave::SlotBtnReturn()
 {
     currentMaster.reset();
+    opening = false;
     emit SglReturn();
 }
 
@@ -244,9 +263,36 @@ void WgtVendrelTaskSlave::RequestSlaves()
 void WgtVendrelTaskSlave::ApplySlaves(const Reply& reply)
 {
     if (!reply.basic().ok()) {
+        opening = false;
         LOG(ERROR) << "WgtVendrelTaskSlave::ApplySlaves " << reply.basic().msg();
         return;
     }
+    if (opening) {
+        // The pager may stand past a short list: the total counts too.
+        const bool hasFrames = reply.task_list_size() > 0 || reply.page().total_number() > 0;
+        const int tab = ui->tabBar->CurrentIndex();
+        if (!hasFrames && tab == TabTestFrame)
+            openingFirst = reply;
+        if (!hasFrames && tab >= TabTestFrame && tab < TabFailure) {
+            SetTabQuietly(tab + 1);
+            RequestSlaves();
+            return;
+        }
+        opening = false;
+        if (!hasFrames && openingFirst) {
+            SetTabQuietly(TabTestFrame);
+            const Reply first = *openingFirst;
+            openingFirst.reset();
+            ShowSlaves(first);
+            return;
+        }
+        openingFirst.reset();
+    }
+    ShowSlaves(reply);
+}
+
+void WgtVendrelTaskSlave::ShowSlaves(const Reply& reply)
+{
     for (const auto& desc : reply.task_status_desc())
         statusDescs[desc.status()] = Utf8(desc.desc());
     QHash<int, QString> types;
@@ -338,7 +384,11 @@ void WgtVendrelTaskSlave::BatchDownload()
     const QStringList ids = CheckedSlaveIds([](int status) { return status == kSucceed; });
     if (ids.isEmpty() || !RecordOf(currentMaster))
         return;
-    WgtTaskSlaveDownloader::Run(currentMaster, ids);
+    QHash<QString, QString> names;
+    for (const Row& row : slaveTable->CheckedRows())
+        if (row && row->slave)
+            names.insert(Utf8(row->slave->task_id()), FrameName(*row->slave));
+    WgtTaskSlaveDownloader::Run(currentMaster, ids, names);
 }
 
 void WgtVendrelTaskSlave::BatchRerender()

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "Model/TaskSlave.h"
 #include "TmplTable.h"
@@ -42,6 +43,9 @@ public:
     // Shows `task`'s frames, clearing a search that would hide it.
     void SetCurrentTask(const Model::TaskRender::Type& task);
 
+    // What a frame job is shown by: its frame number, or the light-map merge.
+    static QString FrameName(const bs::FindTaskSlaveListResp_TaskInfo& slave);
+
     Model::TaskRender::Type CurrentTask() const { return currentMaster; }
     Table* SlaveTable() const { return slaveTable; }
     MasterList* Masters() const { return masterList; }
@@ -60,6 +64,9 @@ public slots:
 private:
     void RequestSlaves();
     void ApplySlaves(const bs::FindTaskSlaveListResp& reply);
+    void ShowSlaves(const bs::FindTaskSlaveListResp& reply);
+    // Makes `tab` current without the reload its signal asks for.
+    void SetTabQuietly(int tab);
     void ShowOverview();
     void ShowConsumeRow();
     QString StatusText(pb::TaskSlaveStatus status);
@@ -81,6 +88,10 @@ private:
     // Numbers the frame-list requests: only the latest one's reply applies.
     quint64 lastRequest = 0;
     int pending = 0;
+    // Opened at a task: a frame tab without frames moves on to the next one,
+    // and when none has any the first tab's reply is shown.
+    bool opening = false;
+    std::optional<bs::FindTaskSlaveListResp> openingFirst;
 
 public:
 

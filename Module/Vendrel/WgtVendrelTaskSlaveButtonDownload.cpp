@@ -14,5 +14,5 @@ void WgtVendrelTaskSlave::ButtonDownload::SlotClicked()
         Controller::Instance()->ShowError(QStringLiteral("下载失败"), QStringLiteral("只有渲染成功的任务可以下载。"));
         return;
     }
-    WgtTaskSlaveDownloader::Run(row->master, {SlaveId()});
+    WgtTaskSlaveDownloader::Run(row->master, {SlaveId()}, {{SlaveId(), FrameName(*row->slave)}});
 }

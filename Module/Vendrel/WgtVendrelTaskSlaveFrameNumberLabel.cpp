@@ -2,6 +2,10 @@
 
 void WgtVendrelTaskSlave::FrameNumberLabel::SetData(const Row& row)
 {
-    const auto& info = *row->slave;
-    setText(info.task_type() == 3 ? QStringLiteral("光子合并") : QString::number(info.frame_number()));
+    setText(FrameName(*row->slave));
+}
+
+QString WgtVendrelTaskSlave::FrameName(const bs::FindTaskSlaveListResp_TaskInfo& slave)
+{
+    return slave.task_type() == 3 ? QStringLiteral("光子合并") : QString::number(slave.frame_number());
 }

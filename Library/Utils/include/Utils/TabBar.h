@@ -24,6 +24,9 @@ public:
     void Add(const QString& text, const QString& icon, int width, const QVariant& data);
     void SetSpacing(int spacing);
     void SetItemText(int index, const QString& text);
+    // A hidden tab takes no room and cannot be clicked; it can still be made
+    // current by SlotSetCurrent.
+    void SetItemVisible(int index, bool visible);
     void Clear();
 
     int Count() const;

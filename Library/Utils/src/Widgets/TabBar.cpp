@@ -59,6 +59,12 @@ void TabBar::SetItemText(int index, const QString& text)
         buttons[index]->setText(text);
 }
 
+void TabBar::SetItemVisible(int index, bool visible)
+{
+    if (index >= 0 && index < buttons.size())
+        buttons[index]->setVisible(visible);
+}
+
 void TabBar::Clear()
 {
     for (QToolButton* button : buttons) {

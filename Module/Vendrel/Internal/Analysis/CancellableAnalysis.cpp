@@ -26,7 +26,8 @@ void CancellableAnalysis::UpdateStatus(int status, const QString& message)
     {
         auto lock = task->Lock();
         task->status = status;
-        task->message = message;
+        // Shown as rich text: the paths and service texts in it stay text.
+        task->message = message.toHtmlEscaped();
     }
     update(task);
 }

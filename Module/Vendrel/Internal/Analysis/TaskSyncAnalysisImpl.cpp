@@ -59,7 +59,8 @@ void TaskSyncAnalysisImpl::Exec()
         {
             auto lock = task->Lock();
             task->status = 3;
-            task->message = QStringLiteral("云解析任务保存目录无效: ") + QString::fromUtf8(info->save_dir().c_str());
+            task->message = (QStringLiteral("云解析任务保存目录无效: ") + QString::fromUtf8(info->save_dir().c_str()))
+                                .toHtmlEscaped();
         }
         update(task);
         return;
@@ -136,7 +137,8 @@ bool TaskSyncAnalysisImpl::ExecImpl(const QString& folder)
 void TaskSyncAnalysisImpl::SetMessage(const QString& message)
 {
     auto lock = task->Lock();
-    task->message = message;
+    // Shown as rich text: the service's words stay text.
+    task->message = message.toHtmlEscaped();
 }
 
 void TaskSyncAnalysisImpl::Cancel()

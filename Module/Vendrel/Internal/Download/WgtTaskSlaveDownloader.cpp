@@ -68,16 +68,43 @@ Target TargetOf(const Model::TaskRender& row)
 
 } // namespace
 
-void WgtTaskSlaveDownloader::Run(const std::shared_ptr<Model::TaskRender>& task, const QStringList& slaveIds)
+QString WgtTaskSlaveDownloader::NoResultText(const QStringList& frames)
+{
+    // A long batch names its first frames and counts the rest.
+    const int shown = 10;
+    QString names = QStringList(frames.mid(0, shown)).join("、");
+    if (frames.size() > shown)
+        names += QString("等%1帧").arg(frames.size());
+    return QString("以下帧没有渲染结果：%1").arg(names);
+}
+
+void WgtTaskSlaveDownloader::Run(const std::shared_ptr<Model::TaskRender>& task, const QStringList& slaveIds,
+                                 const QHash<QString, QString>& frameNames)
 {
     if (!task)
         return;
     const Target target = TargetOf(*task);
     Controller::Instance()->RunWithWait<bs::FindTaskSlaveResultResp>(
         [slaveIds, target] { return Session::Instance()->FindTaskSlaveResult(slaveIds, target.ossService); },
-        [task, target](bs::FindTaskSlaveResultResp* reply) {
+        [task, target, slaveIds, frameNames](bs::FindTaskSlaveResultResp* reply) {
             if (!reply->basic().ok()) {
                 Controller::Instance()->ShowError("下载失败", FromUtf8(reply->basic().msg()));
+                return;
+            }
+            // The reply keys each result by its frame's id: a frame with no
+            // key, or an empty one, has nothing to fetch and is a failure.
+            QList<std::string> keys;
+            for (const auto& [id, key] : reply->key())
+                if (!key.empty())
+                    keys.append(key);
+            QStringList without;
+            for (const QString& id : slaveIds) {
+                const auto found = reply->key().find(Utf8(id));
+                if (found == reply->key().end() || found->second.empty())
+                    without << frameNames.value(id, id);
+            }
+            if (keys.isEmpty() && !without.isEmpty()) {
+                Controller::Instance()->ShowError("下载失败", NoResultText(without));
                 return;
             }
             Download::DataStub* hub = Download::DataStub::Instance();
@@ -95,16 +122,15 @@ void WgtTaskSlaveDownloader::Run(const std::shared_ptr<Model::TaskRender>& task,
                 if (!folder.endsWith(name))
                     folder += "/" + name;
             }
-            QList<std::string> keys;
-            for (const auto& [id, key] : reply->key())
-                keys.append(key);
-            WgtTaskSlaveDownloader dialog(reply->oss_entry(), reply->bucket(), keys, Utf8(folder));
+            WgtTaskSlaveDownloader dialog(reply->oss_entry(), reply->bucket(), keys, Utf8(folder),
+                                          without.isEmpty() ? QString() : NoResultText(without));
             dialog.exec();
         });
 }
 
 WgtTaskSlaveDownloader::WgtTaskSlaveDownloader(const pb::OSSEntry& entry, const std::string& bucket,
-                                               const QList<std::string>& keys, const std::string& saveDir)
+                                               const QList<std::string>& keys, const std::string& saveDir,
+                                               const QString& noResult)
     : Dialog(Controller::Instance()->GetWidget(), false),
       ui(new Ui::WgtTaskSlaveDownloader),
       context(Sync::Context::New(nullptr)),
@@ -112,9 +138,12 @@ WgtTaskSlaveDownloader::WgtTaskSlaveDownloader(const pb::OSSEntry& entry, const 
       bucket(bucket),
       keys(keys),
       saveDir(saveDir),
+      noResult(noResult),
       cacheDir(Platform::Paths::CacheDir("WgtSlaveDownload") + "/" + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
     ui->setupUi(this);
+    // Errors name keys, paths and frames: never markup.
+    ui->labErr->setTextFormat(Qt::PlainText);
     ui->btnOk->hide();
     connect(ui->btnCancel, &QToolButton::clicked, this, &QDialog::reject);
     connect(ui->btnClose, &QToolButton::clicked, this, &QDialog::reject);
@@ -214,7 +243,7 @@ void WgtTaskSlaveDownloader::SlotResult(bool succeed, const QString& err)
     // update sent before it, and the updates sent after it are dropped.
     QTimer::singleShot(0, this, [this, succeed, err] {
         finished = true;
-        if (succeed) {
+        if (succeed && noResult.isEmpty()) {
             ui->labTitle->setText("下载成功");
             ui->progressBar->setValue(100);
             ui->btnCancel->hide();
@@ -223,7 +252,13 @@ void WgtTaskSlaveDownloader::SlotResult(bool succeed, const QString& err)
         }
         ui->labTitle->setText("下载失败");
         ui->stackedWidget->setCurrentIndex(1);
-        ui->labErr->setText(err);
+        if (succeed) {
+            // The frames that had a result are in the folder: it can be opened.
+            ui->labErr->setText(noResult + "\n其余帧已下载。");
+            ui->btnOk->show();
+            return;
+        }
+        ui->labErr->setText(noResult.isEmpty() ? err : err + "\n" + noResult);
     });
 }
 

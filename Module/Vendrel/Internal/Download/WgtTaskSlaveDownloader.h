@@ -3,6 +3,7 @@
 // frames of one task from object storage, unpacks them into a folder the
 // customer picks, and shows the phase, a percentage, the file count and the
 // rate, ending on a success or a failure page.
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -28,7 +29,13 @@ class WgtTaskSlaveDownloader : public Dialog
 public:
     // Asks the service for the frames' result keys behind a wait box, then
     // lets the customer pick the folder and runs the dialog. Returns at once.
-    static void Run(const std::shared_ptr<Model::TaskRender>& task, const QStringList& slaveIds);
+    // `frameNames` gives the name a frame is shown by (its id when absent):
+    // frames the service has no result for are named as failed.
+    static void Run(const std::shared_ptr<Model::TaskRender>& task, const QStringList& slaveIds,
+                    const QHash<QString, QString>& frameNames = {});
+
+    // The text naming the frames without a result.
+    static QString NoResultText(const QStringList& frames);
 
     ~WgtTaskSlaveDownloader() override;
 
@@ -42,7 +49,7 @@ private slots:
 
 private:
     WgtTaskSlaveDownloader(const pb::OSSEntry& entry, const std::string& bucket, const QList<std::string>& keys,
-                           const std::string& saveDir);
+                           const std::string& saveDir, const QString& noResult);
 
     void Download();
     void OpenFolder();
@@ -54,6 +61,8 @@ private:
     std::string bucket;
     QList<std::string> keys;
     std::string saveDir;
+    // Names the frames that had no result to fetch; empty when all had one.
+    QString noResult;
     // This dialog's own cache folder: its archives never meet another's.
     QString cacheDir;
     // Set once the result is shown; later updates are dropped.

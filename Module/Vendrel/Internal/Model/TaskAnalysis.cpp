@@ -151,10 +151,11 @@ void TaskAnalysis::LoadTips(const QString& dir)
         choice = selection;
         fetched = isSync;
     }
+    // `message` is rich text: an error naming a folder shows the name as is.
     auto fail = [this](const QString& text) {
         auto lock = Lock();
         status = 3;
-        message = text;
+        message = text.toHtmlEscaped();
     };
 
     const auto json = FileSystem::ReadJsonFile(FileSystem::Join({dir, TaskFiles::kTips}));

@@ -9,6 +9,8 @@ WgtVendrelCameraEditor::WgtVendrelCameraEditor(pb::AppType appType, bool lightMa
     : Dialog(Controller::Instance()->GetWidget(), false), ui(new Ui::WgtVendrelCameraEditor)
 {
     ui->setupUi(this);
+    // The camera's name comes from the scene: text only.
+    ui->labTitle->setTextFormat(Qt::PlainText);
     ui->leOutputPath->selectType = PathSelectLineEdit::Folder;
     ui->leOutputPath->nameFilter = "";
     for (PathSelectLineEdit* edit : {ui->leIm, ui->leLc}) {

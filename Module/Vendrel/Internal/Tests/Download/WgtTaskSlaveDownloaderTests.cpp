@@ -192,7 +192,7 @@ TEST_F(SlaveDownloader, DownloadsAndUnpacksEveryKeyIntoThePickedFolder)
         if (!shot.isNull())
             barEnd = BarEnd(shot, dialog);
         Button(dialog, "btnOk")->click();
-    }, {"s-1", "s-2", "s-3"}));
+    }, {"slave-1", "slave-2", "slave-3"}));
 
     const auto request = fake.Calls("FindTaskSlaveResult").at(0).As<bs::FindTaskSlaveResultReq>();
     EXPECT_EQ(request.task_ids_size(), 3);
