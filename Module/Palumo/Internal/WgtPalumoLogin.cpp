@@ -54,4 +54,6 @@ WgtPalumoLogin::WgtPalumoLogin(QWidget* parent)
     };
     SetArguments(arguments);
     connect(this, &WgtLogin::SglLoginSucceed, Controller::Instance(), &Controller::SglLoginSucceed);
+    // The form offers to remember nothing: signing out leaves no password in it.
+    connect(Controller::Instance(), &Controller::SglLogout, this, [this]() { ClearPassword(); });
 }

@@ -20,6 +20,8 @@ WgtPalumoUserBar::WgtPalumoUserBar(QWidget* parent)
 {
     detail = new WgtPalumoUserDetail(this);
     ui->setupUi(this);
+    // The nickname as the customer chose it, never as markup.
+    ui->labUserName->setTextFormat(Qt::PlainText);
     WgtPalumoUserDetail::AddRechargeShadow(ui->btnRecharge);
     connect(ui->wgtUserIcon, &WgtUserIcon::SglEnter, this, &WgtPalumoUserBar::ShowDetail);
     connect(Controller::Instance(), &Controller::SglUserChanged, this, &WgtPalumoUserBar::SlotUserChanged);

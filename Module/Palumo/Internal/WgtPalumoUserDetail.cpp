@@ -15,6 +15,8 @@ WgtPalumoUserDetail::WgtPalumoUserDetail(QWidget* parent)
     , ui(new Ui::WgtPalumoUserDetail)
 {
     ui->setupUi(this);
+    // The nickname as the customer chose it, never as markup.
+    ui->labUserName->setTextFormat(Qt::PlainText);
     AddRechargeShadow(ui->btnRecharge);
     SetPos(WgtTool::DropDown);
 

@@ -58,6 +58,9 @@ public:
     bool HasQrLogin() const;
     QString ErrorText() const;
     bool IsBusy() const;
+    // Empties the password field; the modules call it when the user signs
+    // out, so the next person at the machine finds no password in the form.
+    void ClearPassword();
 
 public slots:
     // Signs in with the account and password in the form.

@@ -499,6 +499,11 @@ void WgtLogin::StopQr(const QString& message)
     btnRefreshQr->setVisible(!message.isEmpty());
 }
 
+void WgtLogin::ClearPassword()
+{
+    lePass->clear();
+}
+
 void WgtLogin::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);

@@ -11,6 +11,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUuid>
 #include <QWidget>
 
@@ -97,6 +98,49 @@ UrlOpener& opener()
 
 namespace {
 
+// The desktop's opener, searched as Qt's own desktop services search it:
+// "xdg-open", then the browser the environment names, then common browsers.
+QString desktopOpener(const QUrl& url)
+{
+    QStringList candidates{QStringLiteral("xdg-open")};
+    if (!url.isLocalFile()) {
+        for (const char* variable : {"DEFAULT_BROWSER", "BROWSER"})
+            candidates << qEnvironmentVariable(variable);
+        candidates << QStringLiteral("google-chrome") << QStringLiteral("firefox") << QStringLiteral("mozilla")
+                   << QStringLiteral("opera");
+    }
+    for (const QString& candidate : candidates) {
+        if (candidate.isEmpty())
+            continue;
+        const QString found = QStandardPaths::findExecutable(candidate);
+        if (!found.isEmpty())
+            return found;
+    }
+    return {};
+}
+
+// Starts the desktop's opener on the address. Its output and that of the
+// browser it starts go nowhere: they would land in the host's standard error,
+// and some openers print the address they open, with the session token that
+// the web pages and tools carry.
+bool launch(const QUrl& url)
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    const QString program = desktopOpener(url);
+    if (program.isEmpty())
+        return url.isLocalFile() && QDesktopServices::openUrl(url);
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments({url.toString(QUrl::FullyEncoded)});
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    return process.startDetached();
+#else
+    return QDesktopServices::openUrl(url);
+#endif
+}
+
 bool open(const QUrl& url)
 {
     UrlOpener current;
@@ -104,7 +148,7 @@ bool open(const QUrl& url)
         std::lock_guard lock(openerMutex);
         current = opener();
     }
-    return current ? current(url) : QDesktopServices::openUrl(url);
+    return current ? current(url) : launch(url);
 }
 
 } // namespace

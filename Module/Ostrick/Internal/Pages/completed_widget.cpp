@@ -142,10 +142,13 @@ void CompletedWidget::updateTasks(const std::map<std::string, TaskEntry>& tasks)
             entry.checked = old->second.checked;
             entry.download = old->second.download;
         }
+        // A package that would not unpack waits for the customer's "重新下载":
+        // fetching it at every sync would only fail the same way again.
+        const bool unpackFailed = entry.downloadState == 1 && entry.download.state == 5;
         if (settings->hasTaskSavePath(QString::fromStdString(id))) {
             entry.downloadState = 2;
             entry.download.state = 6;
-        } else if (autoDownload && !inArrears() && !task.isFailed() && downloadTask(task, false)) {
+        } else if (autoDownload && !unpackFailed && !inArrears() && !task.isFailed() && downloadTask(task, false)) {
             entry.downloadState = 1;
             entry.download.state = 0;
         }
@@ -282,7 +285,7 @@ bool CompletedWidget::downloadTask(const TaskEntry& task, bool notifyFailure)
     // Only a plain name becomes a path; the downloader fails the row for any
     // other id, writing nothing.
     if (transmit::isPlainName(id))
-        downloader->savePath = fileutil::joinPath({folder, QString::fromStdString(id)}).toStdString();
+        downloader->savePath = transmit::packagePath(folder, id).toStdString();
     downloader->sceneName = task.sceneName;
     downloader->cameraName = task.cameraName;
     downloader->callback = [token = alive, notifyFailure](const transmit::DownloadProgress& progress) {

@@ -22,6 +22,8 @@ WgtOstrickLogin::WgtOstrickLogin(QWidget* parent)
     arguments.login = &WgtOstrickLogin::login;
     SetArguments(arguments);
     connect(this, &WgtLogin::SglLoginSucceed, Controller::instance(), &Controller::SglLoginSucceed);
+    // The form offers to remember nothing: signing out leaves no password in it.
+    connect(Controller::instance(), &Controller::SglLogout, this, [this] { ClearPassword(); });
 }
 
 std::expected<void, QString> WgtOstrickLogin::login(const QString& account, const QString& password)

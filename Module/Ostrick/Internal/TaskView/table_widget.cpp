@@ -45,6 +45,10 @@ void TableWidget::setupView(const QList<HeaderItem>& headerItems)
     model = new QStandardItemModel(kPageSize, headerItems.size(), this);
     view->setModel(model);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A click selects nothing: the cells paint their own state, and the
+    // style's selection fill would cover a clicked cell's content.
+    view->setSelectionMode(QAbstractItemView::NoSelection);
+    view->setFocusPolicy(Qt::NoFocus);
     view->setShowGrid(false);
     view->setItemDelegate(delegate);
 

@@ -123,6 +123,8 @@ WgtPalumoNodeCreator::WgtPalumoNodeCreator(const pb::ListNodesResp& list)
     , offers(list)
 {
     ui->setupUi(this);
+    // The chosen image's name as the customer gave it, never as markup.
+    ui->labImage->setTextFormat(Qt::PlainText);
     connect(ui->btnCancel, &QToolButton::clicked, this, &QDialog::reject);
     connect(ui->btnClose, &QToolButton::clicked, this, &QDialog::reject);
     connect(ui->btnOk, &QToolButton::clicked, this, &WgtPalumoNodeCreator::SlotBtnOk);

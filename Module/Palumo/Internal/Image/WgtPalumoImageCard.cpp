@@ -12,6 +12,8 @@ WgtPalumoImageCard::WgtPalumoImageCard(QWidget* parent)
     , ui(new Ui::WgtPalumoImageCard)
 {
     ui->setupUi(this);
+    // The image's name as the customer gave it, never as markup.
+    ui->labTitle->setTextFormat(Qt::PlainText);
     CardLook::AddShadow(ui->wgtBackground);
     ui->wgtBackground->installEventFilter(this);
     connect(ui->btnDelete, &QToolButton::clicked, this, [this]() { Session::Instance()->DeleteImage(imageId); });

@@ -68,7 +68,7 @@ std::function<void()> ClientOn(const QString& path)
     };
 }
 
-// The client's last "ERRCONNECT_..." text, else its exit status.
+// The client's last "ERRCONNECT_..." text, else its exit status: for the log.
 QString FailureText(const QStringList& lines, int exitCode)
 {
     for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
@@ -77,6 +77,23 @@ QString FailureText(const QStringList& lines, int exitCode)
             return it->mid(at).trimmed();
     }
     return QString("远程桌面客户端退出，状态 %1").arg(exitCode);
+}
+
+// What the customer reads when the client could not connect: the node by
+// name and address, and the likely cause in words rather than the client's
+// own error code.
+QString ConnectFailureText(const QString& nodeName, const QString& publicIp, const QString& clientText)
+{
+    QString cause = "无法连接到云电脑，请确认云电脑正在运行且本机网络通畅";
+    if (clientText.contains("LOGON") || clientText.contains("AUTHENTICATION") || clientText.contains("PASSWORD")
+        || clientText.contains("ACCOUNT"))
+        cause = "云电脑未接受登录账号或密码";
+    else if (clientText.contains("TLS") || clientText.contains("NEGO") || clientText.contains("SECURITY"))
+        cause = "与云电脑的安全连接未能建立";
+    else if (clientText.contains("CANCELLED"))
+        cause = "连接已被取消";
+    const QString node = nodeName.isEmpty() ? publicIp : QString("“%1”（%2）").arg(nodeName, publicIp);
+    return QString("连接云电脑%1失败：%2。\n请稍后重试，如仍无法连接请联系客服。").arg(node, cause);
 }
 
 // Keeps the last lines of the client's output.
@@ -103,7 +120,9 @@ std::optional<QString> WriteConnectionFile(const QString& fileName, const QStrin
     return *written;
 }
 
-void StartClient(const QString& path, const QString& text, const QString& nodeKey)
+// `nodeName` and `publicIp` name the node in a failure.
+void StartClient(const QString& path, const QString& text, const QString& nodeKey, const QString& nodeName,
+                 const QString& publicIp)
 {
     Controller* controller = Controller::Instance();
     const auto gone = ClientOn(path);
@@ -126,15 +145,22 @@ void StartClient(const QString& path, const QString& text, const QString& nodeKe
     QObject::connect(process, &QProcess::readyRead, process,
                      [process, output]() { KeepOutput(process, output->first, output->second); });
     QObject::connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), process,
-                     [process, output, gone](int exitCode, QProcess::ExitStatus status) {
+                     [process, output, gone, nodeName, publicIp](int exitCode, QProcess::ExitStatus status) {
                          KeepOutput(process, output->first, output->second);
                          QStringList lines = output->first;
                          lines << output->second;
                          process->deleteLater();
                          gone();
-                         if (status == QProcess::NormalExit && exitCode >= kConnectFailureStatus)
+                         // No session ran: one failure naming the node, and no
+                         // reminder that a session bills on after it ends.
+                         if (status == QProcess::NormalExit && exitCode >= kConnectFailureStatus) {
+                             const QString clientText = FailureText(lines, exitCode);
+                             LOG(WARNING) << "远程桌面连接失败 " << publicIp.toStdString() << " 状态 " << exitCode
+                                          << ": " << clientText.toStdString();
                              Controller::Instance()->ShowError(kLoginFailed,
-                                                               "执行rdp文件失败: " + FailureText(lines, exitCode));
+                                                               ConnectFailureText(nodeName, publicIp, clientText));
+                             return;
+                         }
                          Controller::Instance()->ShowError(kBillingTitle, kBillingText);
                      });
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, process, &QProcess::kill);
@@ -229,7 +255,7 @@ void Open(const pb::TaskInfo& node)
     const auto path = WriteConnectionFile(publicIp + ".rdp", text);
     if (!path)
         return;
-    StartClient(*path, text, ServiceText(node.taskid()));
+    StartClient(*path, text, ServiceText(node.taskid()), ServiceText(node.title()), publicIp);
 }
 
 } // namespace RemoteDesktopLaunch

@@ -2,7 +2,8 @@
 // Opens a running node in the remote-desktop client: writes the node's
 // connection file (the password sealed with the user's data-protection key)
 // into the user's private connection folder, starts the client on it, and
-// reminds the customer when the client ends that the node still bills. The
+// reminds the customer when a session ends that the node still bills; a client
+// that could not connect shows one failure naming the node instead. The
 // file goes when the last client on it has ended.
 #include <QString>
 

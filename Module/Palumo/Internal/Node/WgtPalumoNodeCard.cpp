@@ -49,6 +49,9 @@ WgtPalumoNodeCard::WgtPalumoNodeCard(QWidget* parent)
     , ui(new Ui::WgtPalumoNodeCard)
 {
     ui->setupUi(this);
+    // Names the customer or the service gave: shown as they are, never as markup.
+    for (QLabel* label : {ui->labTitle, ui->labNodeType, ui->labIP, ui->labRegion})
+        label->setTextFormat(Qt::PlainText);
     CardLook::AddShadow(ui->wgtBackground);
     ui->wgtBackground->installEventFilter(this);
     ui->labStatus->installEventFilter(this);

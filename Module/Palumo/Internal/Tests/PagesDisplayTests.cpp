@@ -133,7 +133,7 @@ TEST_F(PalumoPages, NodeCreator)
     EXPECT_TRUE(WaitFor([&]() { return driver.Handled() == 1; }, std::chrono::seconds(10)));
 }
 
-TEST_F(PalumoPages, TheRealClientOnANodeWhereNothingListensFailsWithItsText)
+TEST_F(PalumoPages, TheRealClientOnANodeWhereNothingListensFailsNamingTheNode)
 {
     PalumoTiming timing = PalumoTiming::Get();
     timing.rdpClientStart = std::chrono::seconds(10);
@@ -141,11 +141,13 @@ TEST_F(PalumoPages, TheRealClientOnANodeWhereNothingListensFailsWithItsText)
     SignIn();
     const pb::TaskInfo node = NodeAt("real", 0, pb::TaskStatusRunning, "127.0.0.1");
     RemoteDesktopLaunch::Open(node);
-    ASSERT_TRUE(WaitFor([&]() { return sink.Shown(Kind::Error).size() >= 2; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(WaitFor([&]() { return !sink.Shown(Kind::Error).isEmpty(); }, std::chrono::seconds(20)));
+    // The client's end shows its boxes at once: a billing notice would be here.
     const auto boxes = sink.Shown(Kind::Error);
+    ASSERT_EQ(boxes.size(), 1) << "no session ran: no billing notice";
     EXPECT_EQ(boxes[0].title, "登录失败");
-    EXPECT_TRUE(boxes[0].text.startsWith("执行rdp文件失败: ERRCONNECT_")) << boxes[0].text.toStdString();
-    EXPECT_EQ(boxes[1].title, "云电脑关机及停止计费提示");
+    EXPECT_TRUE(boxes[0].text.startsWith("连接云电脑“node real”（127.0.0.1）失败：")) << boxes[0].text.toStdString();
+    EXPECT_FALSE(boxes[0].text.contains("ERRCONNECT_")) << "the client's own code stays in the log";
 }
 
 } // namespace

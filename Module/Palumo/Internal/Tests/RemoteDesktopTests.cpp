@@ -163,16 +163,23 @@ TEST_F(RemoteDesktop, ClientOutcomes)
     };
     const QString tcp = "[12:00:00:000] [77:78] [ERROR][com.freerdp.core] - "
                         "freerdp_tcp_connect:freerdp_set_last_error_ex ERRCONNECT_CONNECT_FAILED [0x00020006]";
+    // A client that could not connect shows one readable failure naming the
+    // node, and no billing notice: no session ran.
+    const auto failed = [](const QString& cause) {
+        return "登录失败|连接云电脑“node t”（10.0.0.1）失败：" + cause + "。\n请稍后重试，如仍无法连接请联系客服。";
+    };
+    const QString unreachable = "无法连接到云电脑，请确认云电脑正在运行且本机网络通畅";
     const std::vector<Case> cases = {
         {"ended", 0, "", {kBilling}},
         {"ended with an error below 128", 1, tcp, {kBilling}},
-        {"could not connect", 147, "first line\n" + tcp + "\nlast line",
-         {"登录失败|执行rdp文件失败: ERRCONNECT_CONNECT_FAILED [0x00020006]", kBilling}},
+        {"could not connect", 147, "first line\n" + tcp + "\nlast line", {failed(unreachable)}},
         {"refused certificate", 143,
          "[ERROR] - ERRCONNECT_TLS_CONNECT_FAILED [0x00020008]\n"
          "[ERROR] - transport_connect_tls:freerdp_set_last_error_ex ERRCONNECT_SECURITY_NEGO_CONNECT_FAILED [0x0002000C]",
-         {"登录失败|执行rdp文件失败: ERRCONNECT_SECURITY_NEGO_CONNECT_FAILED [0x0002000C]", kBilling}},
-        {"failure without a text", 131, "", {"登录失败|执行rdp文件失败: 远程桌面客户端退出，状态 131", kBilling}},
+         {failed("与云电脑的安全连接未能建立")}},
+        {"refused password", 132, "[ERROR] - ERRCONNECT_LOGON_FAILURE [0x00020014]",
+         {failed("云电脑未接受登录账号或密码")}},
+        {"failure without a text", 131, "", {failed(unreachable)}},
     };
     for (const auto& c : cases) {
         sink.Clear();

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "Utils/Sync/Speed.h"
@@ -20,9 +21,12 @@ S3TransferCard::S3TransferCard(const QString& title, QWidget* parent) : QWidget(
     layout->setContentsMargins(10, 8, 10, 8);
     layout->setSpacing(6);
     auto* head = new QHBoxLayout();
-    labTitle = new QLabel(title, wgtBackground);
+    // The file's name, as it is: a name like "a<b>.txt" is no markup.
+    labTitle = new QLabel(wgtBackground);
     labTitle->setObjectName("labTitle");
-    labTitle->setToolTip(title);
+    labTitle->setTextFormat(Qt::PlainText);
+    labTitle->setText(title);
+    labTitle->setToolTip(Qt::convertFromPlainText(title));
     labStatus = new QLabel(wgtBackground);
     labStatus->setObjectName("labStatus");
     labStatus->setAlignment(Qt::AlignCenter);
@@ -40,6 +44,8 @@ S3TransferCard::S3TransferCard(const QString& title, QWidget* parent) : QWidget(
 
     labMessage = new QLabel(wgtBackground);
     labMessage->setObjectName("labMessage");
+    // Sizes and failure texts, which may quote the file's name.
+    labMessage->setTextFormat(Qt::PlainText);
     labMessage->setWordWrap(true);
     labMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(labMessage);
@@ -68,7 +74,7 @@ void S3TransferCard::SetFailed(const QString& text)
 {
     SetState(State::Failed);
     labMessage->setText(text);
-    labMessage->setToolTip(text);
+    labMessage->setToolTip(Qt::convertFromPlainText(text));
 }
 
 QString S3TransferCard::Title() const

@@ -2,10 +2,30 @@
 
 #include <glog/logging.h>
 
+#include <QFileInfo>
+
+#include "Common/fileutil.h"
+
 #include "Logic/transmit/plain_name.h"
 #include "Logic/transmit/task_unzip.h"
 
 namespace transmit {
+
+namespace {
+
+const QString kPackagePrefix = QStringLiteral(".ostrick-package-");
+
+} // namespace
+
+QString packagePath(const QString& saveFolder, const std::string& taskId)
+{
+    return fileutil::joinPath({saveFolder, kPackagePrefix + QString::fromStdString(taskId)});
+}
+
+bool isPackagePath(const QString& path)
+{
+    return QFileInfo(path).fileName().startsWith(kPackagePrefix);
+}
 
 TaskDownloader::TaskDownloader(std::string taskId) : taskId(std::move(taskId)) {}
 

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include <QString>
+
 #include "Common/task_queue.h"
 #include "Common/url_downloader.h"
 #include "Logic/transmit/common.h"
@@ -14,6 +16,15 @@
 namespace transmit {
 
 using DownloadCallback = std::function<void(const DownloadProgress&)>;
+
+// Where a task's result package waits for its unpacking: in the save folder,
+// under a hidden name that no result takes ("<folder>/.ostrick-package-<id>").
+// Without result sub-folders the package unpacks into that same folder, where
+// a name equal to the task id would stand in the way of a top folder named
+// by it. The id must be a plain name (isPlainName).
+QString packagePath(const QString& saveFolder, const std::string& taskId);
+// Whether the file is such a package, or the downloader's partial file of one.
+bool isPackagePath(const QString& path);
 
 class TaskDownloader : public TaskQueue::Task {
 public:
@@ -30,7 +41,7 @@ public:
     std::string sceneName;
     std::string cameraName;
     std::string url;
-    // The save folder joined with the task id (no extension).
+    // Where the package goes: packagePath of the save folder and the task id.
     std::string savePath;
     DownloadCallback callback;
 };

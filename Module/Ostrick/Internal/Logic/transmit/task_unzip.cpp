@@ -12,9 +12,10 @@ namespace transmit {
 
 namespace {
 
-// Without result sub-folders every package lands in the save folder, named
-// by its task id, with the downloader's temporary file beside it
-// ("<id>.XXXXXX"); a file so named of a transfer still queued is not ours.
+// Without result sub-folders the packages wait in the save folder, which is
+// the result folder too (see packagePath); files named by the id of a
+// transfer still queued ("<id>", "<id>.XXXXXX", as packages were once named)
+// are not this task's results either.
 bool isOtherTransfer(const QString& resultDir, const QFileInfo& file, const std::string& ownId)
 {
     if (file.absolutePath() != QDir::cleanPath(resultDir))
@@ -96,7 +97,7 @@ void TaskUnzip::cancel()
 void TaskUnzip::recordBeforeUnzip(const QString& resultDir)
 {
     fileutil::walkDir(resultDir, [&](const QFileInfo& info) {
-        if (info.isFile() && !Zipper::isStagingPath(info.absoluteFilePath()))
+        if (info.isFile() && !Zipper::isStagingPath(info.absoluteFilePath()) && !isPackagePath(info.absoluteFilePath()))
             filesBefore.append(info.absoluteFilePath());
         return true;
     });
@@ -107,7 +108,7 @@ QStringList TaskUnzip::taskResultFiles(const QString& resultDir)
     QStringList files;
     fileutil::walkDir(resultDir, [&](const QFileInfo& info) {
         const QString path = info.absoluteFilePath();
-        if (info.isFile() && !filesBefore.contains(path) && !Zipper::isStagingPath(path)
+        if (info.isFile() && !filesBefore.contains(path) && !Zipper::isStagingPath(path) && !isPackagePath(path)
             && !isOtherTransfer(resultDir, info, taskId))
             files.append(QString(path).remove(resultDir));
         return true;
