@@ -313,6 +313,7 @@ struct CancelCase {
     std::vector<FakeVendrel::Reply> replies; // one per id, in order
     bool ok;
     std::string msg;
+    std::size_t sent = 0; // requests sent; 0: one per reply
 };
 
 void PrintTo(const CancelCase& c, std::ostream* os)
@@ -322,7 +323,7 @@ void PrintTo(const CancelCase& c, std::ostream* os)
 
 class SessionCancel : public SessionCalls, public ::testing::WithParamInterface<CancelCase> {};
 
-TEST_P(SessionCancel, EveryIdIsSentAndAnyRefusalFails)
+TEST_P(SessionCancel, EachIdIsSentUntilATransportFailureAndAnyRefusalFails)
 {
     const auto& c = GetParam();
     for (const auto& reply : c.replies)
@@ -332,7 +333,7 @@ TEST_P(SessionCancel, EveryIdIsSentAndAnyRefusalFails)
         ids << QString("task-%1").arg(i);
     const auto reply = session->CancelTaskMasterImpl(ids);
     const auto calls = fake.Calls("CancelTaskMaster");
-    ASSERT_EQ(calls.size(), c.replies.size());
+    ASSERT_EQ(calls.size(), c.sent ? c.sent : c.replies.size());
     for (std::size_t i = 0; i < calls.size(); ++i)
         EXPECT_EQ(calls[i].As<bs::CancelTaskMasterReq>().task_id(), "task-" + std::to_string(i));
     EXPECT_EQ(reply.basic().ok(), c.ok);
@@ -356,7 +357,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {FakeVendrel::Reply::Of(CancelReply(true, "")),
                     FakeVendrel::Reply::Error(grpc::StatusCode::UNAVAILABLE, "cut"),
                     FakeVendrel::Reply::Of(CancelReply(true, ""))},
-                   false, "请求服务器失败: cut"}),
+                   false, "请求服务器失败: cut", 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SessionCalls, CancelWithEmptyListSendsNothing)
