@@ -1,7 +1,5 @@
 #include "WgtVendrelLogin.h"
 
-#include <QLineEdit>
-
 #include "Controller/Controller.h"
 #include "Session/Session.h"
 #include "Session/WebSite.h"
@@ -25,10 +23,7 @@ WgtVendrelLogin::WgtVendrelLogin(QWidget* parent)
 
     connect(this, &WgtLogin::SglLoginSucceed, Controller::Instance(), &Controller::SglLoginSucceed);
     // The form offers no remembered password: signing out leaves none in it.
-    connect(Controller::Instance(), &Controller::SglLogout, this, [this] {
-        if (auto* password = findChild<QLineEdit*>(QStringLiteral("lePass")))
-            password->clear();
-    });
+    connect(Controller::Instance(), &Controller::SglLogout, this, &WgtLogin::ClearPassword);
 }
 
 std::expected<void, QString> WgtVendrelLogin::LoginImpl(const QString& user, const QString& password)
