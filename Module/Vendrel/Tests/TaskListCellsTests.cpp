@@ -17,6 +17,8 @@
 #include <Utils/MessageBoxSink.h>
 #include <Utils/OperateButton.h>
 
+#include <StyleController.h>
+
 #include "Controller/Controller.h"
 #include "Download/DataStub.h"
 #include "Main/TestRoots.h"
@@ -443,7 +445,14 @@ TEST_F(TaskListCells, MasterCardShowsTheTaskAndSwitchesTheConsumeShown)
     card.SetData(Model::TaskRender::NewTask(task));
     card.SetSelected(true);
     card.resize(301, 110);
-    PagesTest::SaveScreenshot(&card, "vendrel_task_slave_master");
+    // Under the module's sheet, as on the frame page: the selected card's
+    // frame shows the sheet's green on its left.
+    StyleController::Register(&card, ":/StyleSheet/Vendrel.qss");
+    StyleController::Init();
+    card.show();
+    const QImage shot = TestKit::Screenshot(&card, "vendrel_task_slave_master");
+    EXPECT_EQ(shot.size(), QSize(301, 110));
+    PagesTest::ExpectColourAt(shot, &card, "wgtBackground", {1, 40}, QColor("#1EB56A"));
     const QImage badge = card.findChild<QLabel*>("labStatus")->grab().toImage();
     EXPECT_EQ(badge.pixelColor(badge.width() / 2, 2), QColor("#28BAD9"));
 }

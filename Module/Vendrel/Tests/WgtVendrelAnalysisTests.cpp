@@ -113,7 +113,11 @@ TEST_F(WgtVendrelAnalysisTest, StartsOnTheEmptyViewAtIndexThreeOfTheMainPage)
     EXPECT_TRUE(Page()->findChild<QLabel*>("labEmptyText")->text().endsWith(Controller::AllSceneSuffixes().join(" ")));
     EXPECT_EQ(Page()->findChild<QToolButton*>("btnUseCloud")->text(), "云解析");
     stack->setCurrentIndex(3);
-    PagesTest::SaveScreenshot(Module(), "VendrelAnalysisEmpty");
+    const QImage shot = TestKit::Screenshot(Module(), "VendrelAnalysisEmpty");
+    EXPECT_EQ(shot.size(), Module()->size());
+    EXPECT_EQ(shot.height(), 720);
+    PagesTest::ExpectTopColour(shot, Module(), "btnUseCloud", PagesTest::Sheet::kBrand);
+    PagesTest::ExpectTopColour(shot, Module(), "btnRecharge", PagesTest::Sheet::kRecharge);
 }
 
 TEST_F(WgtVendrelAnalysisTest, SubmittedFilesAreGroupedBySuffixAndCancelledGroupsAddNothing)
@@ -205,7 +209,11 @@ TEST_F(WgtVendrelAnalysisTest, FetchedRowsAreReplacedByEachListAndShownWithTheir
     query->setText("");
 
     MainStack()->setCurrentIndex(3);
-    PagesTest::SaveScreenshot(Module(), "VendrelAnalysisRows");
+    const QImage shot = TestKit::Screenshot(Module(), "VendrelAnalysisRows");
+    EXPECT_EQ(shot.size(), Module()->size());
+    EXPECT_EQ(shot.height(), 720);
+    PagesTest::ExpectTopColour(shot, Module(), "btnUseCloud", PagesTest::Sheet::kBrand);
+    PagesTest::ExpectTopColour(shot, Module(), "btnRecharge", PagesTest::Sheet::kRecharge);
 }
 
 TEST_F(WgtVendrelAnalysisTest, TheBatchButtonFollowsCheckedStatesAndSubmitsFetchedRows)

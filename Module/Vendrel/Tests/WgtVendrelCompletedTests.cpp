@@ -698,7 +698,11 @@ TEST_F(CompletedPage, Screenshot)
     Fold()->setChecked(true);
     Page()->SlotTableDoubleClicked(0);
     ShowPage();
-    PagesTest::SaveScreenshot(Page(), "vendrel_completed");
+    const QImage shot = TestKit::Screenshot(Page(), "vendrel_completed");
+    EXPECT_EQ(shot.size(), Page()->size());
+    // The order box's frame and the pager's panel come from the sheet.
+    PagesTest::ExpectTopColour(shot, Page(), "cbOrder", QColor("#E0E0E0"), 0);
+    PagesTest::ExpectColourAt(shot, Page(), "wgtPager/wgtBackground", {4, 4}, PagesTest::Sheet::kBackground);
     Fold()->setChecked(false);
 }
 

@@ -161,8 +161,9 @@ TEST_F(DeletedPage, Screenshot)
     Fold()->setChecked(true);
     Module()->setCurrentIndex(1);
     Module()->findChild<WgtVendrelMain*>()->findChild<QStackedWidget*>("stackedWidget")->setCurrentIndex(2);
-    QApplication::processEvents();
-    PagesTest::SaveScreenshot(Page(), "vendrel_deleted");
+    const QImage shot = TestKit::Screenshot(Page(), "vendrel_deleted");
+    EXPECT_EQ(shot.size(), Page()->size());
+    PagesTest::ExpectColourAt(shot, Page(), "wgtPager/wgtBackground", {4, 4}, PagesTest::Sheet::kBackground);
     Fold()->setChecked(false);
 }
 

@@ -450,7 +450,11 @@ TEST_F(UnderwayPage, ShowsUploadsInTheirStatesAndAnExpandedGroup)
     StyleController::Register(page.get(), ":/StyleSheet/Vendrel.qss");
     StyleController::Init();
     page->show();
-    PagesTest::SaveScreenshot(page.get(), "vendrel_underway");
+    const QImage shot = TestKit::Screenshot(page.get(), "vendrel_underway");
+    EXPECT_EQ(shot.size(), page->size());
+    // The buttons in the rows: confirm the test frames, show the error.
+    PagesTest::ExpectTopColour(shot, page.get(), "btnContinue", PagesTest::Sheet::kBrand);
+    PagesTest::ExpectTopColour(shot, page.get(), "btnShowError", QColor("#f24245"));
 }
 
 } // namespace
