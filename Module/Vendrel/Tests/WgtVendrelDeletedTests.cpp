@@ -164,6 +164,8 @@ TEST_F(DeletedPage, Screenshot)
     const QImage shot = TestKit::Screenshot(Page(), "vendrel_deleted");
     EXPECT_EQ(shot.size(), Page()->size());
     PagesTest::ExpectColourAt(shot, Page(), "wgtPager/wgtBackground", {4, 4}, PagesTest::Sheet::kBackground);
+    // The search field's fill, from the base sheet.
+    PagesTest::ExpectTopColour(shot, Page(), "leQuery", QColor("#E1ECEE"), 3);
     Fold()->setChecked(false);
 }
 
