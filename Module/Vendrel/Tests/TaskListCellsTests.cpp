@@ -154,7 +154,7 @@ TEST_F(TaskListCells, SyncDownloadMenuActsOnItsRowAfterTheCellIsGone)
         const auto request = fake.Calls("PauseSyncDownload").at(0).As<bs::PauseSyncDownloadReq>();
         EXPECT_EQ(request.task_id(), "t-menu");
         EXPECT_EQ(request.pause(), c.pause);
-        ASSERT_TRUE(Settle());
+        ASSERT_TRUE(BoxesGone());
     }
 }
 
@@ -312,7 +312,7 @@ TEST_F(TaskListCells, UnderwayProgressButtonsShowTheErrorAndConfirmTestFrames)
     cell.findChild<QToolButton*>("btnContinue")->click();
     ASSERT_TRUE(fake.WaitForCalls("ConfirmTestFrame", 1, 30s));
     EXPECT_EQ(fake.Calls("ConfirmTestFrame").at(0).As<bs::ConfirmTestFrameReq>().task_id(), "r-1");
-    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(BoxesGone());
 }
 
 TEST(TaskListCellsAlone, UnderwayOperateButtonsPerRowKind)
@@ -571,7 +571,7 @@ TEST_F(TaskListCells, FrameDownloadAndPreviewRefuseOtherStates)
     preview.click();
     ASSERT_TRUE(fake.WaitForCalls("FindTaskPreview", 1, 30s));
     EXPECT_EQ(fake.Calls("FindTaskPreview").at(0).As<bs::FindTaskPreviewReq>().task_id(), "s-1");
-    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(BoxesGone());
     const auto errors = sink.Shown(Kind::Error);
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(errors[0].title, "获取预览链接失败");
@@ -605,7 +605,7 @@ TEST_F(TaskListCells, FrameRerenderCancelAndCopyActOnTheirRow)
         rerender.click();
         // The chooser answers on the GUI thread: wait with events running.
         ASSERT_TRUE(VendrelTest::WaitFor([&driver] { return driver.Handled() == 1; }));
-        ASSERT_TRUE(Settle());
+        ASSERT_TRUE(BoxesGone());
         if (QString(button) == "btnCancel") {
             EXPECT_EQ(fake.CallCount("RerenderTask"), 0u);
             EXPECT_TRUE(sink.Shown(Kind::Error).isEmpty());
@@ -624,7 +624,7 @@ TEST_F(TaskListCells, FrameRerenderCancelAndCopyActOnTheirRow)
     sink.AnswerQuestion(true);
     cancel.click();
     ASSERT_TRUE(fake.WaitForCalls("CancelTaskSlave", 1, 30s));
-    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(BoxesGone());
     const auto cancelRequest = fake.Calls("CancelTaskSlave").at(0).As<bs::CancelTaskSlaveReq>();
     EXPECT_EQ(cancelRequest.master_id(), "m-1");
     EXPECT_EQ(cancelRequest.task_list(0), "s-1");

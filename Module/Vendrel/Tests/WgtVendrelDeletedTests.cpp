@@ -138,7 +138,7 @@ TEST_F(DeletedPage, OperateCellClonesAndCopiesAndShowsItsButtonsAgain)
     fake.Set("FindTaskCloneConfig", refused);
     emit cell.findChild<OperateButton*>("btnClone")->SglClicked();
     ASSERT_TRUE(fake.WaitForCalls("FindTaskCloneConfig", 1, 30s));
-    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(BoxesGone());
     EXPECT_EQ(fake.Calls("FindTaskCloneConfig").at(0).As<bs::FindTaskCloneConfigReq>().task_id(), "task-9");
     const auto errors = sink->Shown(Kind::Error);
     ASSERT_EQ(errors.size(), 1);

@@ -2,6 +2,7 @@
 // customer-service pop-up and the tutorial link.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QUrl>
 #include <QStackedWidget>
 #include <QTest>
@@ -150,18 +151,22 @@ TEST_F(WgtVendrelMainTest, NewUploadKeepsAllOrSwitchesTheFilter)
     Module();
     emit Controller::Instance()->SglLoginSucceed();
     Main()->SlotChangeMenu(3);
-    emit Controller::Instance()->SglUploadNewTask(pb::APP_TYPE_HOUDINI, "/tmp/vendrel_x", "");
+    // Folders in this test's own temporary folder: the uploads they start
+    // may still work in them when the test ends.
+    const QString first = QDir::tempPath() + "/vendrel_x";
+    const QString second = QDir::tempPath() + "/vendrel_y";
+    emit Controller::Instance()->SglUploadNewTask(pb::APP_TYPE_HOUDINI, first, "");
     EXPECT_EQ(Pages()->currentIndex(), 0);
     // The underway page took the folder as its first row.
     const auto* underway = Main()->findChild<WgtVendrelUnderway*>("wgtUnderway");
     ASSERT_NE(underway, nullptr);
     ASSERT_FALSE(underway->Rows().isEmpty());
-    EXPECT_EQ(underway->Rows().first()->upload->Snapshot().tmpDir, "/tmp/vendrel_x");
+    EXPECT_EQ(underway->Rows().first()->upload->Snapshot().tmpDir, first);
     EXPECT_EQ(Controller::Instance()->GetAppType(), -1);
     EXPECT_EQ(Tabs()->CurrentIndex(), 0);
 
     Tabs()->SlotSetCurrent(3); // Maya
-    emit Controller::Instance()->SglUploadNewTask(pb::APP_TYPE_HOUDINI, "/tmp/vendrel_y", "");
+    emit Controller::Instance()->SglUploadNewTask(pb::APP_TYPE_HOUDINI, second, "");
     EXPECT_EQ(Controller::Instance()->GetAppType(), 6);
     EXPECT_EQ(Tabs()->CurrentIndex(), 7);
 }

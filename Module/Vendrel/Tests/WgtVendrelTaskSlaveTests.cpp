@@ -409,7 +409,7 @@ TEST_F(FramePage, OverviewShowsTheMasterWithoutARequest)
     fake.Set("FindFailedFrameRange", range);
     Click("btnCopyFailureFrame");
     ASSERT_TRUE(fake.WaitForCalls("FindFailedFrameRange", 1, 30s));
-    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(BoxesGone());
     EXPECT_EQ(fake.Calls("FindFailedFrameRange").at(0).As<bs::FindFailedFrameRangeReq>().task_id(), "<i>m-1</i>");
     Screenshot("vendrel_task_slave_overview");
 
@@ -456,7 +456,7 @@ TEST_F(FramePage, BatchButtonsChooseRowsByStatus)
     sink.AnswerQuestion(true);
     Click("btnBatchCancel");
     ASSERT_TRUE(fake.WaitForCalls("CancelTaskSlave", 1, 30s));
-    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(BoxesGone());
     const auto cancel = fake.Calls("CancelTaskSlave").at(0).As<bs::CancelTaskSlaveReq>();
     EXPECT_EQ(cancel.master_id(), "m-1");
     EXPECT_EQ(Ids(cancel.task_list()), QStringList({"busy", "queued"}));
@@ -485,7 +485,7 @@ TEST_F(FramePage, BatchButtonsChooseRowsByStatus)
     sink.AnswerQuestion(true);
     Click("btnBatchRerender");
     ASSERT_TRUE(VendrelTest::WaitFor([this] { return fake.CallCount("RerenderTask") == 1; }));
-    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(BoxesGone());
     EXPECT_EQ(offered, 2);
     const auto rerender = fake.Calls("RerenderTask").at(0).As<bs::RerenderTaskReq>();
     EXPECT_EQ(rerender.master_id(), "m-1");
@@ -498,7 +498,7 @@ TEST_F(FramePage, BatchButtonsChooseRowsByStatus)
     fake.Set("FindTaskSlaveResult", refused);
     Click("btnBatchDownload");
     ASSERT_TRUE(fake.WaitForCalls("FindTaskSlaveResult", 1, 30s));
-    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(BoxesGone());
     const auto download = fake.Calls("FindTaskSlaveResult").at(0).As<bs::FindTaskSlaveResultReq>();
     EXPECT_EQ(Ids(download.task_ids()), QStringList({"ok"}));
     EXPECT_EQ(sink.Shown(Kind::Error).last().text, "无结果");
