@@ -283,6 +283,12 @@ TEST_F(WgtVendrelAnalysisTest, ADoubleClickOnACellOpensThePicker)
 
 TEST_F(WgtVendrelAnalysisTest, ACloudAnalysisIsAddedFirstAsACloudRow)
 {
+    // The service refuses the upload outright: the cloud row's job ends at
+    // once instead of retrying past the end of the test.
+    bs::FindTaskUploadConfigResp refused;
+    refused.mutable_basic()->set_ok(false);
+    refused.mutable_basic()->set_msg("上传维护中");
+    fake.Set("FindTaskUploadConfig", refused);
     emit Controller::Instance()->SglCloudAnalysisTaskChanged({Fetched("T1", 50)});
     for (const char* button : {"btnCancel", "btnOk"}) {
         TestKit::ModalDriver driver;
@@ -301,7 +307,10 @@ TEST_F(WgtVendrelAnalysisTest, ACloudAnalysisIsAddedFirstAsACloudRow)
     }
     ASSERT_EQ(Page()->Tasks().size(), 2);
     EXPECT_EQ(CellText(0, 1), "[云]s.blend");
-    Analyzer::Instance()->Remove(Page()->Tasks()[0]->id);
+    const Task cloud = Page()->Tasks()[0];
+    ASSERT_TRUE(VendrelTest::WaitFor([&cloud] { return cloud->Snapshot().status == 3; }));
+    EXPECT_EQ(cloud->Snapshot().message, "上传维护中");
+    Analyzer::Instance()->Remove(cloud->id);
 }
 
 TEST_F(WgtVendrelAnalysisTest, CheckMarksAreLostOffThePage)
