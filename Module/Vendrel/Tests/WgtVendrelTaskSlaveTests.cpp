@@ -311,7 +311,7 @@ TEST_F(FramePage, IgnoresALateReplyForAnotherMaster)
     ASSERT_TRUE(VendrelTest::WaitFor([this] { return TableIds() == QStringList({"quick-frame"}); }));
     fake.Release("slow-1");
     ASSERT_TRUE(Answered());
-    EXPECT_EQ(fake.ReplyCount("FindTaskSlaveList"), 2u);
+    EXPECT_EQ(fake.CallCount("FindTaskSlaveList"), 2u);
     EXPECT_EQ(TableIds(), QStringList({"quick-frame"}));
     EXPECT_EQ(page->SlaveTable()->Row(0)->master, quick);
 
