@@ -134,7 +134,9 @@ TEST_F(ModuleExit, EndingTheApplicationEndsTheSignedInModuleAtOnce)
                 QStringList problems;
                 if (!c.start())
                     problems << "the work did not get under way";
-                problems << TestKit::EndApplication(before, 5s);
+                // The end's own limit, with room for a loaded machine: still
+                // far below the pauses and calls it has to cut short.
+                problems << TestKit::EndApplication(before, 15s);
                 std::fprintf(stderr, "%s\n", qPrintable(problems.join("; ")));
                 std::fflush(stderr);
                 std::exit(problems.isEmpty() ? 0 : 1);

@@ -151,6 +151,40 @@ QImage SaveScreenshot(QWidget* widget, const QString& name)
     return TestKit::Screenshot(widget, name);
 }
 
+QWidget* Visible(QWidget* root, const QString& name)
+{
+    if (const int slash = name.indexOf('/'); slash > 0) {
+        QWidget* outer = Visible(root, name.left(slash));
+        return outer == nullptr ? nullptr : Visible(outer, name.mid(slash + 1));
+    }
+    if (root->objectName() == name && root->isVisible())
+        return root;
+    for (QWidget* child : root->findChildren<QWidget*>(name)) {
+        if (child->isVisible())
+            return child;
+    }
+    ADD_FAILURE() << "no visible " << name.toStdString();
+    return nullptr;
+}
+
+void ExpectTopColour(const QImage& shot, QWidget* root, const QString& name, const QColor& colour, int depth)
+{
+    QWidget* part = Visible(root, name);
+    if (part == nullptr || shot.isNull())
+        return;
+    EXPECT_EQ(TestKit::TopOf(shot, root, part, depth).name().toStdString(), colour.name().toStdString()) << name.toStdString();
+}
+
+void ExpectColourAt(const QImage& shot, QWidget* root, const QString& name, QPoint point, const QColor& colour)
+{
+    QWidget* part = Visible(root, name);
+    if (part == nullptr || shot.isNull())
+        return;
+    const QPoint at(point.x() < 0 ? part->width() + point.x() : point.x(),
+                    point.y() < 0 ? part->height() + point.y() : point.y());
+    EXPECT_EQ(TestKit::PixelOf(shot, root, part, at).name().toStdString(), colour.name().toStdString()) << name.toStdString();
+}
+
 void ModuleTest::SetUp()
 {
     // The pages clear scratch folders in the temporary folder and write
@@ -204,7 +238,7 @@ void ModuleTest::LoginThroughForm(const bs::FindRenderConfigResp& config)
     user->setText("customer");
     pass->setText("secret");
     module->findChild<QToolButton*>("btnLogin")->click();
-    ASSERT_TRUE(VendrelTest::WaitFor([module] { return module->currentIndex() == 1; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(VendrelTest::WaitFor([module] { return module->currentIndex() == 1; }));
 }
 
 } // namespace PagesTest

@@ -51,8 +51,29 @@ bs::FindRenderConfigResp RenderConfigWithEnvs();
 bool WaitDeleted(const QPointer<QObject>& object);
 // A small PNG of one colour.
 QByteArray Png(const QColor& colour);
-// Saves `widget` as build/screenshots/<name>.png; the picture.
+// TestKit::Screenshot, for the render-environment tests that still call it
+// by this name; new tests call TestKit::Screenshot.
 QImage SaveScreenshot(QWidget* widget, const QString& name);
+// Colours the module's sheets paint, sampled by the screenshot tests.
+namespace Sheet {
+inline const QColor kBrand{"#1FAF67"};      // buttons, borders and marks
+inline const QColor kDialog{"#EDF5F7"};     // the module's dialogs
+inline const QColor kBox{"#F8F8FA"};        // message and download boxes
+inline const QColor kRecharge{"#21D68A"};   // the user bar's recharge button
+inline const QColor kBackground{"#FFFFFF"}; // cards and panels
+inline const QColor kHover{"#F0F0F0"};      // the user details' buttons
+} // namespace Sheet
+// The first visible widget named `name` among `root` and its children; null,
+// with a test failure, when there is none. "outer/inner" names the first
+// visible `inner` within the first visible `outer`.
+QWidget* Visible(QWidget* root, const QString& name);
+// Expects `colour` in `shot`, a picture of `root`, in the middle of the top
+// edge of `root`'s visible child `name`, `depth` pixels down: the background
+// or border a sheet gives it.
+void ExpectTopColour(const QImage& shot, QWidget* root, const QString& name, const QColor& colour, int depth = 2);
+// The same at `point` of the child; a negative coordinate counts from its
+// right or bottom edge (-1: the last pixel).
+void ExpectColourAt(const QImage& shot, QWidget* root, const QString& name, QPoint point, const QColor& colour);
 class ModuleTest : public VendrelTest::SessionTest
 {
 protected:

@@ -107,7 +107,9 @@ TEST_F(PluginFixTest, ResultDialogShowsRowsAndOnlyFailedRowsExplain)
     }
     EXPECT_EQ(table->item(1, 0)->text(), "2023");
     EXPECT_EQ(table->item(1, 1)->text(), "/maya");
-    PagesTest::SaveScreenshot(&dialog, "WgtVendrelPluginFixResult");
+    const QImage shot = TestKit::Screenshot(&dialog, "WgtVendrelPluginFixResult");
+    PagesTest::ExpectTopColour(shot, &dialog, "btnOk", PagesTest::Sheet::kBrand);
+    PagesTest::ExpectColourAt(shot, &dialog, "wgtBackground", {10, -10}, PagesTest::Sheet::kDialog);
 
     qobject_cast<QToolButton*>(table->cellWidget(0, 2))->click();
     EXPECT_TRUE(sink->Shown(Kind::Error).isEmpty());
@@ -138,7 +140,9 @@ TEST_F(PluginFixTest, ManualDialogListsVersionsPerType)
     EXPECT_TRUE(Items(versions).isEmpty());
     types->setCurrentIndex(0);
     dialog.show();
-    PagesTest::SaveScreenshot(&dialog, "WgtVendrelPluginManualFix");
+    const QImage shot = TestKit::Screenshot(&dialog, "WgtVendrelPluginManualFix");
+    PagesTest::ExpectTopColour(shot, &dialog, "btnOk", PagesTest::Sheet::kBrand);
+    PagesTest::ExpectColourAt(shot, &dialog, "wgtBackground", {10, -10}, PagesTest::Sheet::kDialog);
 }
 
 TEST_F(PluginFixTest, ManualDialogFixesTheTrimmedFolderOrStaysOpen)
@@ -218,7 +222,7 @@ TEST_F(PluginFixTest, SettingsButtonsOpenTheDialogs)
     });
 
     Button(settings, "btnAutoFix")->click();
-    ASSERT_TRUE(VendrelTest::WaitFor([&] { return driver.Handled() == 1; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(VendrelTest::WaitFor([&] { return driver.Handled() == 1; }));
     EXPECT_FALSE(sink->Shown(Kind::Wait).isEmpty()) << "the run waits behind the wait box";
     EXPECT_EQ(rows, QStringList({"2024 " + maya}));
     EXPECT_TRUE(QFile::exists(maya + "/modules/vendrel.mod"));

@@ -13,9 +13,7 @@
 #include <Utils/Settings.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
 #include "Analysis/WgtVendrelPluginUpdater.h"
 #include "Common/VendrelTiming.h"
@@ -90,8 +88,7 @@ TEST_F(PluginUpdaterTest, SilentModeUpdatesAndInstallsAfterTheStartupRun)
     Offer("c4d");
     SetDelay(300ms);
     Module();
-    ASSERT_TRUE(VendrelTest::WaitFor([&] { return log.Contains("插件更新成功 执行修复") && Installs(log) == 2; },
-                                     10s));
+    ASSERT_TRUE(VendrelTest::WaitFor([&] { return log.Contains("插件更新成功 执行修复") && Installs(log) == 2; }));
     const auto lines = log.Lines();
     const auto at = [&lines](const std::string& text) {
         return std::find(lines.begin(), lines.end(), text) - lines.begin();
@@ -111,12 +108,14 @@ TEST_F(PluginUpdaterTest, SilentMismatchShowsTheFailure)
     SetDelay(50ms);
     Module();
     WgtVendrelPluginUpdater* updater = WgtVendrelPluginUpdater::Instance();
-    ASSERT_TRUE(VendrelTest::WaitFor([updater] { return updater->isVisible(); }, 10s));
+    ASSERT_TRUE(VendrelTest::WaitFor([updater] { return updater->isVisible(); }));
     EXPECT_EQ(updater->findChild<QStackedWidget*>("stackedWidget")->currentIndex(), 1);
     EXPECT_EQ(Text(updater, "labTitle"), "插件更新失败");
     EXPECT_EQ(Text(updater, "labMsg"), "压缩包MD5不匹配");
     EXPECT_FALSE(QFile::exists(app.path + "/scripts/maya/marker.txt"));
-    PagesTest::SaveScreenshot(updater, "WgtVendrelPluginUpdater-failure");
+    const QImage shot = TestKit::Screenshot(updater, "WgtVendrelPluginUpdater-failure");
+    PagesTest::ExpectTopColour(shot, updater, "btnOk", PagesTest::Sheet::kBrand);
+    PagesTest::ExpectColourAt(shot, updater, "wgtBackground", {10, -10}, PagesTest::Sheet::kBox);
     updater->findChild<QToolButton*>("btnOk")->click();
     EXPECT_FALSE(updater->isVisible());
 }
@@ -126,7 +125,7 @@ TEST_F(PluginUpdaterTest, CheckWithNothingToUpdateShowsTheBoxOnly)
     Module();
     auto* settings = Module()->findChild<WgtVendrelSettings*>();
     settings->findChild<QToolButton*>("btnCheckUpdate")->click();
-    ASSERT_TRUE(VendrelTest::WaitFor([this] { return !sink->Shown(Kind::Error).isEmpty(); }, 10s));
+    ASSERT_TRUE(VendrelTest::WaitFor([this] { return !sink->Shown(Kind::Error).isEmpty(); }));
     const auto errors = sink->Shown(Kind::Error);
     EXPECT_EQ(errors[0].title, "插件更新");
     EXPECT_EQ(errors[0].text, "当前插件处于最新版本，没有可用更新。");
@@ -146,14 +145,16 @@ TEST_F(PluginUpdaterTest, CheckWithTwoUpdatesShowsStagesAndResultWithoutInstalli
     TestKit::ModalDriver driver;
     QString message;
     driver.OnShown("WgtVendrelPluginUpdater", [&message](QWidget* window) {
-        ASSERT_TRUE(VendrelTest::WaitFor([window] { return Text(window, "labTitle") == "插件更新成功"; }, 10s));
+        ASSERT_TRUE(VendrelTest::WaitFor([window] { return Text(window, "labTitle") == "插件更新成功"; }));
         message = Text(window, "labMsg");
         EXPECT_EQ(window->findChild<QProgressBar*>("progressBar")->value(), 100);
-        PagesTest::SaveScreenshot(window, "WgtVendrelPluginUpdater-success");
+        const QImage shot = TestKit::Screenshot(window, "WgtVendrelPluginUpdater-success");
+        PagesTest::ExpectTopColour(shot, window, "btnOk", PagesTest::Sheet::kBrand);
+        PagesTest::ExpectColourAt(shot, window, "wgtBackground", {10, -10}, PagesTest::Sheet::kBox);
         window->findChild<QToolButton*>("btnOk")->click();
     });
     WgtVendrelPluginUpdater::Instance()->Exec();
-    ASSERT_TRUE(VendrelTest::WaitFor([&] { return driver.Handled() == 1 && !message.isEmpty(); }, 15s));
+    ASSERT_TRUE(VendrelTest::WaitFor([&] { return driver.Handled() == 1 && !message.isEmpty(); }));
     EXPECT_EQ(message, "3dsmax插件更新成功\nhoudini插件更新成功");
     EXPECT_TRUE(VendrelTest::WaitFor([] { return !WgtVendrelPluginUpdater::Instance()->isVisible(); }));
     const auto seen = [&trail](const QString& stage) {
@@ -172,27 +173,13 @@ TEST_F(PluginUpdaterTest, CheckDuringASilentUpdateWaitsWithTheLoopTurning)
     TestKit::LogCapture log;
     Offer("blender");
     // The silent update's package is held back until the test lets it go.
-    struct Gate {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool open = false;
-        void Open()
-        {
-            std::lock_guard lock(mutex);
-            open = true;
-            changed.notify_all();
-        }
-    };
-    const auto gate = std::make_shared<Gate>();
-    const QByteArray package = PluginTest::ReadFile(TestKit::TestRoot() + "/packages/blender.zip");
-    service.server.Route("GET", "/pkg/blender.zip", [gate, package](const TestKit::HttpRequest&) {
-        std::unique_lock lock(gate->mutex);
-        gate->changed.wait_for(lock, 10s, [&gate] { return gate->open; });
-        return TestKit::HttpReply::Text(200, package);
-    });
+    TestKit::HttpReply package =
+        TestKit::HttpReply::Text(200, PluginTest::ReadFile(TestKit::TestRoot() + "/packages/blender.zip"));
+    package.hold = "package";
+    service.server.Route("GET", "/pkg/blender.zip", package);
     SetDelay(50ms);
     Module();
-    ASSERT_TRUE(VendrelTest::WaitFor([this] { return service.server.RequestCount("/pkg/blender.zip") == 1; }, 10s));
+    ASSERT_TRUE(VendrelTest::WaitFor([this] { return service.server.HeldCount("package") == 1; }));
     const int silentQueries = service.Queries();
     service.ReplyNothing();
 
@@ -205,13 +192,15 @@ TEST_F(PluginUpdaterTest, CheckDuringASilentUpdateWaitsWithTheLoopTurning)
     WgtVendrelPluginUpdater::Instance()->Exec();
     // The silent update never ends here: an Exec that waited for it would hang.
     EXPECT_LT(clock.elapsed(), 10000) << "Exec returns at once";
-    EXPECT_FALSE(VendrelTest::WaitFor([this] { return !sink->Shown(Kind::Error).isEmpty(); }, 400ms));
-    EXPECT_GT(ticks, 5) << "the event loop keeps turning while the silent update holds the guard";
+    EXPECT_TRUE(VendrelTest::WaitFor([&ticks] { return ticks > 5; }))
+        << "the event loop keeps turning while the silent update holds the guard";
     EXPECT_EQ(sink->Shown(Kind::Wait).size(), 1) << "behind the wait box";
+    EXPECT_TRUE(sink->Shown(Kind::Error).isEmpty());
     EXPECT_EQ(service.Queries(), silentQueries) << "the check waits for the silent update";
 
-    gate->Open();
-    ASSERT_TRUE(VendrelTest::WaitFor([this] { return !sink->Shown(Kind::Error).isEmpty(); }, 10s));
+    // The check's answer comes only after the silent update ended.
+    service.server.Release("package");
+    ASSERT_TRUE(VendrelTest::WaitFor([this] { return !sink->Shown(Kind::Error).isEmpty(); }));
     EXPECT_TRUE(log.Contains("插件更新成功 执行修复"));
     EXPECT_EQ(service.Queries(), silentQueries + 8) << "then it asks the service";
     EXPECT_EQ(sink->Shown(Kind::Error)[0].text, "当前插件处于最新版本，没有可用更新。");

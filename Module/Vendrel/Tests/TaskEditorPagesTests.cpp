@@ -2,6 +2,7 @@
 // button opens it on a finished row's result folder, and its dialogs as the
 // module's sheet styles them.
 #include <QDir>
+#include <QHeaderView>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -79,7 +80,15 @@ TEST_F(TaskEditorPages, Screenshots)
                                         EditorTest::NewFolder("shot"));
         EXPECT_EQ(editor.parentWidget(), Module());
         editor.show();
-        PagesTest::SaveScreenshot(&editor, "task_args_editor_max_vray");
+        const QImage shot = TestKit::Screenshot(&editor, "task_args_editor_max_vray");
+        PagesTest::ExpectTopColour(shot, &editor, "btnOk", PagesTest::Sheet::kBrand);
+        PagesTest::ExpectColourAt(shot, &editor, "wgtBackground", {10, -10}, PagesTest::Sheet::kDialog);
+        // The editor's own rule: the header of the camera table.
+        QHeaderView* cameras = nullptr;
+        for (QHeaderView* header : editor.findChildren<QHeaderView*>())
+            cameras = cameras == nullptr && header->isVisible() ? header : cameras;
+        ASSERT_NE(cameras, nullptr);
+        EXPECT_EQ(TestKit::TopOf(shot, &editor, cameras, 3).name(), "#e4edef");
     }
     {
         CameraArgs args;
@@ -90,7 +99,9 @@ TEST_F(TaskEditorPages, Screenshots)
         args.outputPath = "D:/out/a";
         WgtVendrelCameraEditor editor(pb::APP_TYPE_MAX, true, args);
         editor.show();
-        PagesTest::SaveScreenshot(&editor, "task_camera_editor");
+        const QImage shot = TestKit::Screenshot(&editor, "task_camera_editor");
+        PagesTest::ExpectTopColour(shot, &editor, "btnOk", PagesTest::Sheet::kBrand);
+        PagesTest::ExpectColourAt(shot, &editor, "wgtBackground", {10, -10}, PagesTest::Sheet::kDialog);
     }
     {
         bs::FindRerenderTaskConfigResp config;
@@ -106,13 +117,17 @@ TEST_F(TaskEditorPages, Screenshots)
         }
         WgtNodeTypeSelector selector(config);
         selector.show();
-        PagesTest::SaveScreenshot(&selector, "task_node_type_selector");
+        const QImage shot = TestKit::Screenshot(&selector, "task_node_type_selector");
+        PagesTest::ExpectTopColour(shot, &selector, "btnOk", PagesTest::Sheet::kBrand);
+        PagesTest::ExpectColourAt(shot, &selector, "wgtBackground", {10, -10}, PagesTest::Sheet::kDialog);
     }
     {
         WgtUseNodeNumber dialog;
         TestKit::ModalDriver driver;
         driver.OnShown("WgtUseNodeNumber", [](QWidget* window) {
-            PagesTest::SaveScreenshot(window, "task_use_node_number");
+            const QImage shot = TestKit::Screenshot(window, "task_use_node_number");
+            PagesTest::ExpectTopColour(shot, window, "btnOk", PagesTest::Sheet::kBrand);
+            PagesTest::ExpectColourAt(shot, window, "wgtBackground", {10, -10}, PagesTest::Sheet::kDialog);
             window->findChild<QToolButton*>("btnCancel")->click();
         });
         EXPECT_EQ(dialog.SelectNodeNumber(3, 10), std::nullopt);

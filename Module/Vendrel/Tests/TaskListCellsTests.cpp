@@ -17,6 +17,8 @@
 #include <Utils/MessageBoxSink.h>
 #include <Utils/OperateButton.h>
 
+#include <StyleController.h>
+
 #include "Controller/Controller.h"
 #include "Download/DataStub.h"
 #include "Main/TestRoots.h"
@@ -152,7 +154,7 @@ TEST_F(TaskListCells, SyncDownloadMenuActsOnItsRowAfterTheCellIsGone)
         const auto request = fake.Calls("PauseSyncDownload").at(0).As<bs::PauseSyncDownloadReq>();
         EXPECT_EQ(request.task_id(), "t-menu");
         EXPECT_EQ(request.pause(), c.pause);
-        ASSERT_TRUE(Settle());
+        ASSERT_TRUE(BoxesGone());
     }
 }
 
@@ -310,7 +312,7 @@ TEST_F(TaskListCells, UnderwayProgressButtonsShowTheErrorAndConfirmTestFrames)
     cell.findChild<QToolButton*>("btnContinue")->click();
     ASSERT_TRUE(fake.WaitForCalls("ConfirmTestFrame", 1, 30s));
     EXPECT_EQ(fake.Calls("ConfirmTestFrame").at(0).As<bs::ConfirmTestFrameReq>().task_id(), "r-1");
-    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(BoxesGone());
 }
 
 TEST(TaskListCellsAlone, UnderwayOperateButtonsPerRowKind)
@@ -443,7 +445,14 @@ TEST_F(TaskListCells, MasterCardShowsTheTaskAndSwitchesTheConsumeShown)
     card.SetData(Model::TaskRender::NewTask(task));
     card.SetSelected(true);
     card.resize(301, 110);
-    PagesTest::SaveScreenshot(&card, "vendrel_task_slave_master");
+    // Under the module's sheet, as on the frame page: the selected card's
+    // frame shows the sheet's green on its left.
+    StyleController::Register(&card, ":/StyleSheet/Vendrel.qss");
+    StyleController::Init();
+    card.show();
+    const QImage shot = TestKit::Screenshot(&card, "vendrel_task_slave_master");
+    EXPECT_EQ(shot.size(), QSize(301, 110));
+    PagesTest::ExpectColourAt(shot, &card, "wgtBackground", {1, 40}, QColor("#1EB56A"));
     const QImage badge = card.findChild<QLabel*>("labStatus")->grab().toImage();
     EXPECT_EQ(badge.pixelColor(badge.width() / 2, 2), QColor("#28BAD9"));
 }
@@ -562,7 +571,7 @@ TEST_F(TaskListCells, FrameDownloadAndPreviewRefuseOtherStates)
     preview.click();
     ASSERT_TRUE(fake.WaitForCalls("FindTaskPreview", 1, 30s));
     EXPECT_EQ(fake.Calls("FindTaskPreview").at(0).As<bs::FindTaskPreviewReq>().task_id(), "s-1");
-    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(BoxesGone());
     const auto errors = sink.Shown(Kind::Error);
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(errors[0].title, "获取预览链接失败");
@@ -596,7 +605,7 @@ TEST_F(TaskListCells, FrameRerenderCancelAndCopyActOnTheirRow)
         rerender.click();
         // The chooser answers on the GUI thread: wait with events running.
         ASSERT_TRUE(VendrelTest::WaitFor([&driver] { return driver.Handled() == 1; }));
-        ASSERT_TRUE(Settle());
+        ASSERT_TRUE(BoxesGone());
         if (QString(button) == "btnCancel") {
             EXPECT_EQ(fake.CallCount("RerenderTask"), 0u);
             EXPECT_TRUE(sink.Shown(Kind::Error).isEmpty());
@@ -615,7 +624,7 @@ TEST_F(TaskListCells, FrameRerenderCancelAndCopyActOnTheirRow)
     sink.AnswerQuestion(true);
     cancel.click();
     ASSERT_TRUE(fake.WaitForCalls("CancelTaskSlave", 1, 30s));
-    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(BoxesGone());
     const auto cancelRequest = fake.Calls("CancelTaskSlave").at(0).As<bs::CancelTaskSlaveReq>();
     EXPECT_EQ(cancelRequest.master_id(), "m-1");
     EXPECT_EQ(cancelRequest.task_list(0), "s-1");

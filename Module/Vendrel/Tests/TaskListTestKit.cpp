@@ -84,7 +84,7 @@ std::shared_ptr<Model::TaskUpload> Fixture::Upload(const QString& name)
     return Model::TaskUpload::New(pb::APP_TYPE_MAX, dir, "");
 }
 
-bool Fixture::Settle()
+bool Fixture::BoxesGone()
 {
     return VendrelTest::WaitFor([this] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -38,7 +38,7 @@ protected:
     // An upload of an empty scratch folder: its job fails at once.
     static std::shared_ptr<Model::TaskUpload> Upload(const QString& name);
     // Waits until every message box and wait box is gone.
-    bool Settle();
+    bool BoxesGone();
 
     QWidget widget;
     MessageBoxSink sink;

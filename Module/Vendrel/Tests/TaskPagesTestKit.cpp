@@ -117,7 +117,7 @@ int TaskPagesTest::FreshUser()
     return ++next;
 }
 
-bool TaskPagesTest::Settle()
+bool TaskPagesTest::BoxesGone()
 {
     return VendrelTest::WaitFor([this] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

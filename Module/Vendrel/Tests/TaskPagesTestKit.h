@@ -53,7 +53,7 @@ protected:
     // A user id no earlier test of this process signed in with.
     static int FreshUser();
     // Waits until every wait box is gone.
-    bool Settle();
+    bool BoxesGone();
 };
 
 } // namespace TaskPagesTest

@@ -113,7 +113,11 @@ TEST_F(WgtVendrelAnalysisTest, StartsOnTheEmptyViewAtIndexThreeOfTheMainPage)
     EXPECT_TRUE(Page()->findChild<QLabel*>("labEmptyText")->text().endsWith(Controller::AllSceneSuffixes().join(" ")));
     EXPECT_EQ(Page()->findChild<QToolButton*>("btnUseCloud")->text(), "云解析");
     stack->setCurrentIndex(3);
-    PagesTest::SaveScreenshot(Module(), "VendrelAnalysisEmpty");
+    const QImage shot = TestKit::Screenshot(Module(), "VendrelAnalysisEmpty");
+    EXPECT_EQ(shot.size(), Module()->size());
+    EXPECT_EQ(shot.height(), 720);
+    PagesTest::ExpectTopColour(shot, Module(), "btnUseCloud", PagesTest::Sheet::kBrand);
+    PagesTest::ExpectTopColour(shot, Module(), "btnRecharge", PagesTest::Sheet::kRecharge);
 }
 
 TEST_F(WgtVendrelAnalysisTest, SubmittedFilesAreGroupedBySuffixAndCancelledGroupsAddNothing)
@@ -205,7 +209,11 @@ TEST_F(WgtVendrelAnalysisTest, FetchedRowsAreReplacedByEachListAndShownWithTheir
     query->setText("");
 
     MainStack()->setCurrentIndex(3);
-    PagesTest::SaveScreenshot(Module(), "VendrelAnalysisRows");
+    const QImage shot = TestKit::Screenshot(Module(), "VendrelAnalysisRows");
+    EXPECT_EQ(shot.size(), Module()->size());
+    EXPECT_EQ(shot.height(), 720);
+    PagesTest::ExpectTopColour(shot, Module(), "btnUseCloud", PagesTest::Sheet::kBrand);
+    PagesTest::ExpectTopColour(shot, Module(), "btnRecharge", PagesTest::Sheet::kRecharge);
 }
 
 TEST_F(WgtVendrelAnalysisTest, TheBatchButtonFollowsCheckedStatesAndSubmitsFetchedRows)
@@ -275,6 +283,12 @@ TEST_F(WgtVendrelAnalysisTest, ADoubleClickOnACellOpensThePicker)
 
 TEST_F(WgtVendrelAnalysisTest, ACloudAnalysisIsAddedFirstAsACloudRow)
 {
+    // The service refuses the upload outright: the cloud row's job ends at
+    // once instead of retrying past the end of the test.
+    bs::FindTaskUploadConfigResp refused;
+    refused.mutable_basic()->set_ok(false);
+    refused.mutable_basic()->set_msg("上传维护中");
+    fake.Set("FindTaskUploadConfig", refused);
     emit Controller::Instance()->SglCloudAnalysisTaskChanged({Fetched("T1", 50)});
     for (const char* button : {"btnCancel", "btnOk"}) {
         TestKit::ModalDriver driver;
@@ -293,7 +307,10 @@ TEST_F(WgtVendrelAnalysisTest, ACloudAnalysisIsAddedFirstAsACloudRow)
     }
     ASSERT_EQ(Page()->Tasks().size(), 2);
     EXPECT_EQ(CellText(0, 1), "[云]s.blend");
-    Analyzer::Instance()->Remove(Page()->Tasks()[0]->id);
+    const Task cloud = Page()->Tasks()[0];
+    ASSERT_TRUE(VendrelTest::WaitFor([&cloud] { return cloud->Snapshot().status == 3; }));
+    EXPECT_EQ(cloud->Snapshot().message, "上传维护中");
+    Analyzer::Instance()->Remove(cloud->id);
 }
 
 TEST_F(WgtVendrelAnalysisTest, CheckMarksAreLostOffThePage)

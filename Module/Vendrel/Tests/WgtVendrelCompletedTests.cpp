@@ -201,7 +201,7 @@ TEST_F(CompletedPage, BatchDeleteSendsEveryTaskOfACheckedGroup)
     sink->AnswerQuestion(true);
     button->click();
     ASSERT_TRUE(fake.WaitForCalls("DeleteTask", 1, 30s));
-    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(BoxesGone());
     EXPECT_EQ(fake.CallCount("DeleteTask"), 1u);
     const auto request = fake.Calls("DeleteTask").at(0).As<bs::DeleteTaskReq>();
     QStringList ids;
@@ -384,7 +384,7 @@ TEST_F(CompletedPage, GroupMenuEntriesSendOneRequestPerTask)
         fake.ClearCalls();
         run(pause ? "暂停下载" : "开始下载");
         ASSERT_TRUE(fake.WaitForCalls("PauseSyncDownload", 3, 30s));
-        ASSERT_TRUE(Settle());
+        ASSERT_TRUE(BoxesGone());
         for (int i = 0; i < 3; ++i) {
             const auto request = fake.Calls("PauseSyncDownload").at(i).As<bs::PauseSyncDownloadReq>();
             EXPECT_EQ(request.task_id(), "A" + std::to_string(i + 1));
@@ -397,7 +397,7 @@ TEST_F(CompletedPage, GroupMenuEntriesSendOneRequestPerTask)
     sink->AnswerInput(QString("加急"));
     run("设置备注");
     ASSERT_TRUE(fake.WaitForCalls("UpdateTaskRemark", 3, 30s));
-    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(BoxesGone());
     EXPECT_EQ(fake.CallCount("UpdateTaskRemark"), 3u);
     EXPECT_EQ(fake.Calls("UpdateTaskRemark").at(2).As<bs::UpdateTaskRemarkReq>().remark(), "加急");
     const auto input = sink->Shown(Kind::Input).last();
@@ -409,7 +409,7 @@ TEST_F(CompletedPage, GroupMenuEntriesSendOneRequestPerTask)
     sink->AnswerQuestion(true);
     run("删除任务");
     ASSERT_TRUE(fake.WaitForCalls("DeleteTask", 1, 30s));
-    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(BoxesGone());
     EXPECT_EQ(fake.CallCount("DeleteTask"), 1u);
     EXPECT_EQ(fake.Calls("DeleteTask").at(0).As<bs::DeleteTaskReq>().task_list_size(), 3);
     EXPECT_EQ(sink->Shown(Kind::Question).last().text,
@@ -477,7 +477,7 @@ TEST_F(CompletedPage, TaskMenuEntriesReachTheService)
     const auto reach = [&](const QString& entry, const char* method, size_t count) {
         choose(entry);
         EXPECT_TRUE(fake.WaitForCalls(method, count, 30s)) << method;
-        EXPECT_TRUE(Settle());
+        EXPECT_TRUE(BoxesGone());
         EXPECT_EQ(fake.CallCount(method), count) << method;
         const auto calls = fake.Calls(method);
         if (calls.empty())
@@ -569,11 +569,11 @@ TEST_F(CompletedPage, OperateCellAndRightClicksOpenTheMenuOfTheirRow)
     fake.Set("FindTaskCloneConfig", refused);
     emit Table()->cellWidget(1, kOperateColumn)->findChild<OperateButton*>("btnClone")->SglClicked();
     ASSERT_TRUE(fake.WaitForCalls("FindTaskCloneConfig", 1, 30s));
-    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(BoxesGone());
     catcher.pick = "克隆任务";
     emit Controller::Instance()->SglCompletedContextMenuRequest(Table()->Row(1));
     ASSERT_TRUE(fake.WaitForCalls("FindTaskCloneConfig", 2, 30s));
-    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(BoxesGone());
     const auto calls = fake.Calls("FindTaskCloneConfig");
     EXPECT_EQ(calls.at(0).As<bs::FindTaskCloneConfigReq>().task_id(), "R1");
     EXPECT_EQ(calls.at(1).As<bs::FindTaskCloneConfigReq>().task_id(), "R1");
@@ -698,7 +698,11 @@ TEST_F(CompletedPage, Screenshot)
     Fold()->setChecked(true);
     Page()->SlotTableDoubleClicked(0);
     ShowPage();
-    PagesTest::SaveScreenshot(Page(), "vendrel_completed");
+    const QImage shot = TestKit::Screenshot(Page(), "vendrel_completed");
+    EXPECT_EQ(shot.size(), Page()->size());
+    // The order box's frame and the pager's panel come from the sheet.
+    PagesTest::ExpectTopColour(shot, Page(), "cbOrder", QColor("#E0E0E0"), 0);
+    PagesTest::ExpectColourAt(shot, Page(), "wgtPager/wgtBackground", {4, 4}, PagesTest::Sheet::kBackground);
     Fold()->setChecked(false);
 }
 

@@ -138,7 +138,7 @@ TEST_F(DeletedPage, OperateCellClonesAndCopiesAndShowsItsButtonsAgain)
     fake.Set("FindTaskCloneConfig", refused);
     emit cell.findChild<OperateButton*>("btnClone")->SglClicked();
     ASSERT_TRUE(fake.WaitForCalls("FindTaskCloneConfig", 1, 30s));
-    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(BoxesGone());
     EXPECT_EQ(fake.Calls("FindTaskCloneConfig").at(0).As<bs::FindTaskCloneConfigReq>().task_id(), "task-9");
     const auto errors = sink->Shown(Kind::Error);
     ASSERT_EQ(errors.size(), 1);
@@ -161,8 +161,11 @@ TEST_F(DeletedPage, Screenshot)
     Fold()->setChecked(true);
     Module()->setCurrentIndex(1);
     Module()->findChild<WgtVendrelMain*>()->findChild<QStackedWidget*>("stackedWidget")->setCurrentIndex(2);
-    QApplication::processEvents();
-    PagesTest::SaveScreenshot(Page(), "vendrel_deleted");
+    const QImage shot = TestKit::Screenshot(Page(), "vendrel_deleted");
+    EXPECT_EQ(shot.size(), Page()->size());
+    PagesTest::ExpectColourAt(shot, Page(), "wgtPager/wgtBackground", {4, 4}, PagesTest::Sheet::kBackground);
+    // The search field's fill, from the base sheet.
+    PagesTest::ExpectTopColour(shot, Page(), "leQuery", QColor("#E1ECEE"), 3);
     Fold()->setChecked(false);
 }
 

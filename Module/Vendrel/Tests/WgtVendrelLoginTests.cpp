@@ -1,6 +1,8 @@
 // The login procedure against the fake service, and the page's links.
 #include <QTest>
 
+#include <algorithm>
+
 #include <Utils/Settings.h>
 
 #include "Controller/Controller.h"
@@ -12,7 +14,28 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class WgtVendrelLoginTest : public VendrelTest::SessionTest {};
+class WgtVendrelLoginTest : public VendrelTest::SessionTest
+{
+protected:
+    // Signs in successfully after a failed attempt. The sync starts with a
+    // call before the login returns, so the first sync call the service sees
+    // must come after this login: one the failed attempt had started would
+    // have come before it.
+    void ExpectTheNextLoginSyncsFirst()
+    {
+        fake.Push("Login", VendrelTest::LoginReply("token-0123456789abcdef-rest"));
+        fake.Push("FindRenderConfig", PagesTest::RenderConfig());
+        fake.Set("SyncAsset", VendrelTest::SyncReply(100));
+        ASSERT_TRUE(WgtVendrelLogin::LoginImpl("customer", "secret"));
+        const auto calls = fake.Calls();
+        const auto firstSync = std::find_if(calls.begin(), calls.end(),
+                                            [](const auto& call) { return call.method == "SyncAsset"; });
+        ASSERT_NE(firstSync, calls.end());
+        const auto lastLogin = std::find_if(calls.rbegin(), calls.rend(),
+                                            [](const auto& call) { return call.method == "Login"; });
+        EXPECT_GT(firstSync - calls.begin(), calls.rend() - lastLogin - 1);
+    }
+};
 
 bs::LoginResp Refused(const std::string& text)
 {
@@ -29,7 +52,8 @@ TEST_F(WgtVendrelLoginTest, RefusedLoginReturnsTheServiceTextAndGoesNoFurther)
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "用户名或密码错误");
     EXPECT_TRUE(fake.Calls("FindRenderConfig").empty());
-    EXPECT_FALSE(fake.WaitForCalls("SyncAsset", 1, 200ms));
+    EXPECT_TRUE(fake.Calls("SyncAsset").empty());
+    ExpectTheNextLoginSyncsFirst();
 }
 
 TEST_F(WgtVendrelLoginTest, FailedConfigurationIsReportedWithoutSync)
@@ -42,7 +66,8 @@ TEST_F(WgtVendrelLoginTest, FailedConfigurationIsReportedWithoutSync)
     const auto result = WgtVendrelLogin::LoginImpl("customer", "secret");
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "获取渲染配置失败, 配置服务维护中");
-    EXPECT_FALSE(fake.WaitForCalls("SyncAsset", 1, 200ms));
+    EXPECT_TRUE(fake.Calls("SyncAsset").empty());
+    ExpectTheNextLoginSyncsFirst();
 }
 
 TEST_F(WgtVendrelLoginTest, SuccessStartsTheSyncAndPassesEmptyFieldsOn)

@@ -1,6 +1,8 @@
 // The main page: app-type tabs after login, drops, menu, new uploads, the
 // customer-service pop-up and the tutorial link.
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QUrl>
 #include <QStackedWidget>
 #include <QTest>
@@ -42,7 +44,17 @@ TEST_F(WgtVendrelMainTest, LoginBuildsTheAppTypeTabs)
     EXPECT_EQ(tabs->CurrentIndex(), 0);
     EXPECT_EQ(Controller::Instance()->GetAppType(), -1);
     EXPECT_EQ(Pages()->currentIndex(), 0);
-    PagesTest::SaveScreenshot(Module(), "VendrelMain");
+    const QImage shot = TestKit::Screenshot(Module(), "VendrelMain");
+    EXPECT_EQ(shot.size(), Module()->size());
+    EXPECT_EQ(shot.height(), 720);
+    // The current tab's underline and the recharge button wear the sheet.
+    QWidget* current = tabs->findChildren<QAbstractButton*>().value(0);
+    for (QAbstractButton* tab : tabs->findChildren<QAbstractButton*>())
+        current = tab->isChecked() ? tab : current;
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(TestKit::PixelOf(shot, Module(), current, {current->width() / 2, current->height() - 2}).name(),
+              PagesTest::Sheet::kBrand.name());
+    PagesTest::ExpectTopColour(shot, Module(), "btnRecharge", PagesTest::Sheet::kRecharge);
 }
 
 TEST_F(WgtVendrelMainTest, StoredAppTypeSelectsItsTab)
@@ -127,7 +139,11 @@ TEST_F(WgtVendrelMainTest, SettingsMenuHidesTheTabBar)
     for (int i = 0; i < names.size(); ++i)
         EXPECT_EQ(Pages()->widget(i)->objectName(), names[i]);
     Module()->setCurrentIndex(1);
-    PagesTest::SaveScreenshot(Module(), "VendrelSettings");
+    const QImage shot = TestKit::Screenshot(Module(), "VendrelSettings");
+    EXPECT_EQ(shot.size(), Module()->size());
+    EXPECT_EQ(shot.height(), 720);
+    PagesTest::ExpectTopColour(shot, Module(), "btnRecharge", PagesTest::Sheet::kRecharge);
+    PagesTest::ExpectColourAt(shot, Module(), "wgtSetup", {20, -20}, PagesTest::Sheet::kBackground);
 }
 
 TEST_F(WgtVendrelMainTest, NewUploadKeepsAllOrSwitchesTheFilter)
@@ -135,18 +151,22 @@ TEST_F(WgtVendrelMainTest, NewUploadKeepsAllOrSwitchesTheFilter)
     Module();
     emit Controller::Instance()->SglLoginSucceed();
     Main()->SlotChangeMenu(3);
-    emit Controller::Instance()->SglUploadNewTask(pb::APP_TYPE_HOUDINI, "/tmp/vendrel_x", "");
+    // Folders in this test's own temporary folder: the uploads they start
+    // may still work in them when the test ends.
+    const QString first = QDir::tempPath() + "/vendrel_x";
+    const QString second = QDir::tempPath() + "/vendrel_y";
+    emit Controller::Instance()->SglUploadNewTask(pb::APP_TYPE_HOUDINI, first, "");
     EXPECT_EQ(Pages()->currentIndex(), 0);
     // The underway page took the folder as its first row.
     const auto* underway = Main()->findChild<WgtVendrelUnderway*>("wgtUnderway");
     ASSERT_NE(underway, nullptr);
     ASSERT_FALSE(underway->Rows().isEmpty());
-    EXPECT_EQ(underway->Rows().first()->upload->Snapshot().tmpDir, "/tmp/vendrel_x");
+    EXPECT_EQ(underway->Rows().first()->upload->Snapshot().tmpDir, first);
     EXPECT_EQ(Controller::Instance()->GetAppType(), -1);
     EXPECT_EQ(Tabs()->CurrentIndex(), 0);
 
     Tabs()->SlotSetCurrent(3); // Maya
-    emit Controller::Instance()->SglUploadNewTask(pb::APP_TYPE_HOUDINI, "/tmp/vendrel_y", "");
+    emit Controller::Instance()->SglUploadNewTask(pb::APP_TYPE_HOUDINI, second, "");
     EXPECT_EQ(Controller::Instance()->GetAppType(), 6);
     EXPECT_EQ(Tabs()->CurrentIndex(), 7);
 }
@@ -164,7 +184,11 @@ TEST_F(WgtVendrelMainTest, EachCustomerPopUpGoesWhenClosed)
     const QPoint at = button->mapToGlobal(QPoint(0, 0));
     EXPECT_EQ(popup->pos(), QPoint(at.x() + button->width() / 2 - popup->width() / 2, at.y() + button->height()));
     EXPECT_EQ(popup->GetPos(), WgtTool::DropDown);
-    PagesTest::SaveScreenshot(popup, "VendrelCustomer");
+    const QImage shot = TestKit::Screenshot(popup, "VendrelCustomer");
+    EXPECT_EQ(shot.size(), popup->size());
+    // The pop-up's card takes its colour from the base sheet.
+    EXPECT_EQ(popup->property("backgroundColor").value<QColor>(), PagesTest::Sheet::kBackground);
+    EXPECT_EQ(shot.pixelColor(popup->width() / 2, popup->height() - 20).name(), PagesTest::Sheet::kBackground.name());
 
     QPointer<QObject> guard(popup);
     popup->close();

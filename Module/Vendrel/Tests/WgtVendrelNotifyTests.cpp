@@ -74,7 +74,10 @@ TEST_F(WgtVendrelNotifyTest, SlidesInAndShowsPlainText)
     EXPECT_TRUE(notify->findChild<QLabel*>("labTitle")->text().startsWith("任务完成   ["));
     EXPECT_TRUE(VendrelTest::WaitFor([&] { return notify->AnimationValue() == 100; }));
     EXPECT_EQ(notify->pos(), QPoint(available.width() - notify->width(), available.height() - notify->height()));
-    PagesTest::SaveScreenshot(notify, "VendrelNotify");
+    const QImage shot = TestKit::Screenshot(notify, "VendrelNotify");
+    EXPECT_EQ(shot.size(), notify->size());
+    PagesTest::ExpectTopColour(shot, notify, "btnOk", PagesTest::Sheet::kBrand);
+    PagesTest::ExpectColourAt(shot, notify, "wgtBackground", {10, -10}, PagesTest::Sheet::kBackground);
 }
 
 TEST_F(WgtVendrelNotifyTest, DecliningTheQuestionKeepsItOpen)

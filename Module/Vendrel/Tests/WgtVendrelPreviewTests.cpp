@@ -79,22 +79,27 @@ TEST_F(WgtVendrelPreviewTest, EachRefreshReadsBothAgain)
     EXPECT_TRUE(VendrelTest::WaitFor(
         [&] { return View(&dialog, "viewPicture")->Image().pixelColor(0, 0) == QColor(Qt::blue); }));
     EXPECT_GE(http.RequestCount("/progress.png"), 2);
-    PagesTest::SaveScreenshot(&dialog, "VendrelPreview");
+    const QImage shot = TestKit::Screenshot(&dialog, "VendrelPreview");
+    PagesTest::ExpectColourAt(shot, &dialog, "wgtBackground", {10, -10}, PagesTest::Sheet::kDialog);
 }
 
 TEST_F(WgtVendrelPreviewTest, LoadingPageScreenshotAndLateReadsAreDropped)
 {
-    TestKit::HttpReply slow = TestKit::HttpReply::Text(200, PagesTest::Png(Qt::red));
-    slow.delayMs = 300;
-    http.Route("GET", "/slow.png", slow);
+    // The read is held until the dialog went.
+    TestKit::HttpReply late = TestKit::HttpReply::Text(200, PagesTest::Png(Qt::red));
+    late.hold = "late";
+    http.Route("GET", "/slow.png", late);
     Module();
     {
         WgtVendrelPreview dialog(http.Url("/slow.png"), "");
         dialog.show();
-        PagesTest::SaveScreenshot(&dialog, "VendrelPreviewLoading");
-        ASSERT_TRUE(VendrelTest::WaitFor([&] { return http.RequestCount("/slow.png") == 1; }));
+        const QImage shot = TestKit::Screenshot(&dialog, "VendrelPreviewLoading");
+        PagesTest::ExpectColourAt(shot, &dialog, "wgtBackground", {10, -10}, PagesTest::Sheet::kDialog);
+        ASSERT_TRUE(VendrelTest::WaitFor([&] { return http.HeldCount("late") == 1; }));
     }
     // The read ends after the dialog went; its result is dropped.
+    http.Release("late");
+    ASSERT_TRUE(VendrelTest::WaitFor([&] { return http.ReplyCount("/slow.png") == 1; }));
     ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
     ASSERT_TRUE(TestKit::RunPostedEvents());
 }

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLayout>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -16,6 +17,8 @@
 
 #include <Platform/Paths.h>
 
+#include <atomic>
+
 #include <StyleController.h>
 
 #include "Controller/Controller.h"
@@ -23,6 +26,7 @@
 #include "PagesTestKit.h"
 #include "TaskListTestKit.h"
 #include "WgtVendrelTaskSlave.h"
+#include "WgtVendrelTaskSlaveMaster.h"
 
 namespace {
 
@@ -143,7 +147,21 @@ protected:
         StyleController::Register(page.get(), ":/StyleSheet/Vendrel.qss");
         StyleController::Init();
         page->show();
-        PagesTest::SaveScreenshot(page.get(), name);
+        const QImage shot = TestKit::Screenshot(page.get(), name);
+        EXPECT_EQ(shot.size(), page->size());
+        EXPECT_GE(shot.width(), 942);
+        EXPECT_EQ(shot.height(), 660);
+        // The return button's frame and the current master's card.
+        PagesTest::ExpectTopColour(shot, page.get(), "btnReturn", PagesTest::Sheet::kBrand, 0);
+        int current = 0;
+        for (auto* card : page->findChildren<WgtVendrelTaskSlaveMaster*>()) {
+            auto* frame = card->findChild<QWidget*>("wgtBackground");
+            if (!card->isVisible() || frame->layout()->contentsMargins().left() == 0)
+                continue;
+            ++current;
+            EXPECT_EQ(TestKit::PixelOf(shot, page.get(), frame, {1, 40}).name().toStdString(), "#1eb56a");
+        }
+        EXPECT_EQ(current, 1);
     }
 
     TabBar* Tabs() const { return page->findChild<TabBar*>("tabBar"); }
@@ -276,17 +294,22 @@ TEST_F(FramePage, KeepsCheckMarksBySlaveId)
 
 TEST_F(FramePage, IgnoresALateReplyForAnotherMaster)
 {
-    // The first master's list is slow; the second one's comes at once.
-    fake.SetHandler("FindTaskSlaveList", [](const FakeVendrel::CallRecord& call) {
+    // The first master's lists are held until the test lets each go (slow-1,
+    // slow-2); the second one's come at once.
+    auto slowCalls = std::make_shared<std::atomic<int>>(0);
+    fake.SetHandler("FindTaskSlaveList", [slowCalls](const FakeVendrel::CallRecord& call) {
         const std::string master = call.As<Request>().master_id();
-        return FakeGrpc::Reply::Of(Frames({{master + "-frame", 20}}), master == "slow" ? 600ms : 0ms);
+        const auto reply = FakeGrpc::Reply::Of(Frames({{master + "-frame", 20}}));
+        return master == "slow" ? reply.Held("slow-" + std::to_string(++*slowCalls)) : reply;
     });
     const auto slow = Master("slow");
     const auto quick = Master("quick");
     page->SetTasks({slow, quick});
     page->SetCurrentTask(slow);
-    ASSERT_TRUE(fake.WaitForCalls("FindTaskSlaveList", 1, 30s));
+    ASSERT_TRUE(VendrelTest::WaitFor([this] { return fake.HeldCount("slow-1") == 1; }));
     page->SetCurrentTask(quick);
+    ASSERT_TRUE(VendrelTest::WaitFor([this] { return TableIds() == QStringList({"quick-frame"}); }));
+    fake.Release("slow-1");
     ASSERT_TRUE(Answered());
     EXPECT_EQ(fake.CallCount("FindTaskSlaveList"), 2u);
     EXPECT_EQ(TableIds(), QStringList({"quick-frame"}));
@@ -294,7 +317,9 @@ TEST_F(FramePage, IgnoresALateReplyForAnotherMaster)
 
     // Nor does a reply count once the page went back to its host.
     page->SetCurrentTask(slow);
+    ASSERT_TRUE(VendrelTest::WaitFor([this] { return fake.HeldCount("slow-2") == 1; }));
     Click("btnReturn");
+    fake.Release("slow-2");
     ASSERT_TRUE(Answered());
     EXPECT_EQ(TableIds(), QStringList({"quick-frame"}));
 }
@@ -384,7 +409,7 @@ TEST_F(FramePage, OverviewShowsTheMasterWithoutARequest)
     fake.Set("FindFailedFrameRange", range);
     Click("btnCopyFailureFrame");
     ASSERT_TRUE(fake.WaitForCalls("FindFailedFrameRange", 1, 30s));
-    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(BoxesGone());
     EXPECT_EQ(fake.Calls("FindFailedFrameRange").at(0).As<bs::FindFailedFrameRangeReq>().task_id(), "<i>m-1</i>");
     Screenshot("vendrel_task_slave_overview");
 
@@ -431,7 +456,7 @@ TEST_F(FramePage, BatchButtonsChooseRowsByStatus)
     sink.AnswerQuestion(true);
     Click("btnBatchCancel");
     ASSERT_TRUE(fake.WaitForCalls("CancelTaskSlave", 1, 30s));
-    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(BoxesGone());
     const auto cancel = fake.Calls("CancelTaskSlave").at(0).As<bs::CancelTaskSlaveReq>();
     EXPECT_EQ(cancel.master_id(), "m-1");
     EXPECT_EQ(Ids(cancel.task_list()), QStringList({"busy", "queued"}));
@@ -460,7 +485,7 @@ TEST_F(FramePage, BatchButtonsChooseRowsByStatus)
     sink.AnswerQuestion(true);
     Click("btnBatchRerender");
     ASSERT_TRUE(VendrelTest::WaitFor([this] { return fake.CallCount("RerenderTask") == 1; }));
-    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(BoxesGone());
     EXPECT_EQ(offered, 2);
     const auto rerender = fake.Calls("RerenderTask").at(0).As<bs::RerenderTaskReq>();
     EXPECT_EQ(rerender.master_id(), "m-1");
@@ -473,7 +498,7 @@ TEST_F(FramePage, BatchButtonsChooseRowsByStatus)
     fake.Set("FindTaskSlaveResult", refused);
     Click("btnBatchDownload");
     ASSERT_TRUE(fake.WaitForCalls("FindTaskSlaveResult", 1, 30s));
-    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(BoxesGone());
     const auto download = fake.Calls("FindTaskSlaveResult").at(0).As<bs::FindTaskSlaveResultReq>();
     EXPECT_EQ(Ids(download.task_ids()), QStringList({"ok"}));
     EXPECT_EQ(sink.Shown(Kind::Error).last().text, "无结果");

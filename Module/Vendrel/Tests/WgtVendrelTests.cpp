@@ -113,7 +113,10 @@ TEST_F(WgtVendrelTest, TeardownStopsTheModulePoolsWhileTheApplicationExists)
 
 TEST_F(WgtVendrelTest, LoginPageScreenshot)
 {
-    PagesTest::SaveScreenshot(Module(), "VendrelLogin");
+    const QImage shot = TestKit::Screenshot(Module(), "VendrelLogin");
+    EXPECT_EQ(shot.size(), Module()->size());
+    EXPECT_EQ(shot.height(), 720);
+    PagesTest::ExpectTopColour(shot, Module(), "btnLogin", PagesTest::Sheet::kBrand);
 }
 
 } // namespace

@@ -124,14 +124,15 @@ TEST_F(UnderwayPage, NewUploadsComeFirstAndLeaveWhenListedOrCancelled)
     EXPECT_TRUE(HasBox(2));
 
     // The service lists the upload's task: the row and its job go quietly.
-    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(BoxesGone());
     QSignalSpy updated(Controller::Instance(), &Controller::SglUploadTaskUpdated);
     List({Render("t-2", newer->taskId.toStdString()), Render("t-1", "u-x")});
     EXPECT_EQ(Ids(), QStringList({older->taskId, "t-2", "t-1"}));
     // Fold off: the row an upload held before can be checked now.
     EXPECT_TRUE(HasBox(1));
     EXPECT_FALSE(Uploader::Instance()->Jobs().contains(newer->taskId));
-    QCoreApplication::processEvents();
+    // An update the listing posted would run before this marker.
+    ASSERT_TRUE(TestKit::RunPostedEvents());
     EXPECT_EQ(updated.count(), 0);
 
     // A cancelled upload leaves at the next refresh.
@@ -249,7 +250,7 @@ TEST_F(UnderwayPage, BatchConfirmSendsOnlyTasksWaitingForTestFrames)
     Check(1);
     button->click();
     ASSERT_TRUE(fake.WaitForCalls("ConfirmTestFrame", 3, 30s));
-    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(BoxesGone());
     QStringList sent;
     for (const auto& call : fake.Calls("ConfirmTestFrame"))
         sent << QString::fromStdString(call.As<bs::ConfirmTestFrameReq>().task_id());
@@ -314,7 +315,7 @@ TEST_F(UnderwayPage, GroupMenuSendsOneRequestPerMember)
         fake.ClearCalls();
         run(c.entry);
         ASSERT_TRUE(fake.WaitForCalls(c.method, 3, 30s)) << c.entry;
-        ASSERT_TRUE(Settle());
+        ASSERT_TRUE(BoxesGone());
     }
 }
 
@@ -365,13 +366,13 @@ TEST_F(UnderwayPage, TaskMenuFollowsTheTaskAsItWasWhenBuilt)
         run(task, c.sync);
         ASSERT_TRUE(fake.WaitForCalls("PauseTask", 1, 30s));
         ASSERT_TRUE(fake.WaitForCalls("PauseSyncDownload", 1, 30s));
-        ASSERT_TRUE(Settle());
+        ASSERT_TRUE(BoxesGone());
         EXPECT_EQ(fake.Calls("PauseTask").at(0).As<bs::PauseTaskReq>().pause(), !c.paused);
         EXPECT_EQ(fake.Calls("PauseSyncDownload").at(0).As<bs::PauseSyncDownloadReq>().pause(), c.download != 2);
         if (!c.confirm.isEmpty()) {
             run(task, c.confirm);
             ASSERT_TRUE(fake.WaitForCalls("ConfirmTestFrame", 1, 30s));
-            ASSERT_TRUE(Settle());
+            ASSERT_TRUE(BoxesGone());
             EXPECT_EQ(fake.Calls("ConfirmTestFrame").at(0).As<bs::ConfirmTestFrameReq>().task_id(),
                       record->task_id());
         }
@@ -450,7 +451,11 @@ TEST_F(UnderwayPage, ShowsUploadsInTheirStatesAndAnExpandedGroup)
     StyleController::Register(page.get(), ":/StyleSheet/Vendrel.qss");
     StyleController::Init();
     page->show();
-    PagesTest::SaveScreenshot(page.get(), "vendrel_underway");
+    const QImage shot = TestKit::Screenshot(page.get(), "vendrel_underway");
+    EXPECT_EQ(shot.size(), page->size());
+    // The buttons in the rows: confirm the test frames, show the error.
+    PagesTest::ExpectTopColour(shot, page.get(), "btnContinue", PagesTest::Sheet::kBrand);
+    PagesTest::ExpectTopColour(shot, page.get(), "btnShowError", QColor("#f24245"));
 }
 
 } // namespace

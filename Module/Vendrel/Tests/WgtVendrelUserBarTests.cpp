@@ -39,8 +39,9 @@ protected:
         ASSERT_TRUE(http.Start());
         http.Route("GET", "/red.png", TestKit::HttpReply::Text(200, PagesTest::Png(Qt::red)));
         http.Route("GET", "/blue.png", TestKit::HttpReply::Text(200, PagesTest::Png(Qt::blue)));
+        // Held until the test lets it go: it ends after a later download.
         TestKit::HttpReply slow = TestKit::HttpReply::Text(200, PagesTest::Png(Qt::green));
-        slow.delayMs = 400;
+        slow.hold = "slow";
         http.Route("GET", "/slow.png", slow);
     }
 
@@ -99,7 +100,9 @@ TEST_F(WgtVendrelUserBarTest, OnlyTheRememberedAddressSetsTheAvatar)
     Update(User(Url("/slow.png")));
     Update(User(Url("/blue.png")));
     ASSERT_TRUE(IconIs(Qt::blue));
-    ASSERT_TRUE(VendrelTest::WaitFor([&] { return http.RequestCount("/slow.png") == 1; }));
+    ASSERT_TRUE(VendrelTest::WaitFor([&] { return http.HeldCount("slow") == 1; }));
+    http.Release("slow");
+    ASSERT_TRUE(VendrelTest::WaitFor([&] { return http.ReplyCount("/slow.png") == 1; }));
     ASSERT_TRUE(DownloadsSettled());
     EXPECT_EQ(Icon()->image.pixelColor(0, 0), QColor(Qt::blue)) << "the late download is dropped";
 
@@ -160,7 +163,10 @@ TEST_F(WgtVendrelUserBarTest, LogoutShowsTheLoginPageAndSendsNothing)
     emit moduleBar->findChild<WgtUserIcon*>("wgtUserIcon")->SglEnter();
     auto* detail = moduleBar->findChild<WgtVendrelUserDetail*>();
     ASSERT_TRUE(detail->isVisible());
-    PagesTest::SaveScreenshot(detail, "VendrelUserDetail");
+    const QImage shot = TestKit::Screenshot(detail, "VendrelUserDetail");
+    EXPECT_EQ(shot.size(), detail->size());
+    PagesTest::ExpectTopColour(shot, detail, "btnRecharge", PagesTest::Sheet::kRecharge);
+    PagesTest::ExpectTopColour(shot, detail, "btnLogout", PagesTest::Sheet::kHover, 4);
 
     session->StopSyncAsset();
     fake.ClearCalls();
