@@ -9,6 +9,7 @@
 #include <Utils/TabBar.h>
 
 #include "Controller/Controller.h"
+#include "Support/Screenshot.h"
 #include "PagesTestKit.h"
 #include "WgtVendrel.h"
 #include "WgtVendrelMain.h"
@@ -47,7 +48,11 @@ TEST_F(SignedInModule, TypesTheServiceDoesNotNameHaveNoTab)
         QTest::mouseClick(there, Qt::LeftButton, {}, there->mapFrom(Tabs(), after));
     EXPECT_EQ(Controller::Instance()->GetAppType(), -1);
     EXPECT_EQ(Tabs()->CurrentIndex(), 0);
-    PagesTest::SaveScreenshot(Module(), "VendrelMain-unnamed-types");
+    // Where a hidden tab would be, the bar shows its own background, as at its far end.
+    const QImage shot = TestKit::Screenshot(Module(), "VendrelMain-unnamed-types");
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(TestKit::PixelOf(shot, Module(), Tabs(), after),
+              TestKit::PixelOf(shot, Module(), Tabs(), QPoint(Tabs()->width() - 2, after.y())));
 
     // The map keeps every type: a stored type without a name still selects
     // its own (hidden) tab and stays the filter.

@@ -146,11 +146,6 @@ QByteArray Png(const QColor& colour)
     return bytes;
 }
 
-QImage SaveScreenshot(QWidget* widget, const QString& name)
-{
-    return TestKit::Screenshot(widget, name);
-}
-
 QWidget* Visible(QWidget* root, const QString& name)
 {
     if (const int slash = name.indexOf('/'); slash > 0) {

@@ -51,9 +51,6 @@ bs::FindRenderConfigResp RenderConfigWithEnvs();
 bool WaitDeleted(const QPointer<QObject>& object);
 // A small PNG of one colour.
 QByteArray Png(const QColor& colour);
-// TestKit::Screenshot, for the render-environment tests that still call it
-// by this name; new tests call TestKit::Screenshot.
-QImage SaveScreenshot(QWidget* widget, const QString& name);
 // Colours the module's sheets paint, sampled by the screenshot tests.
 namespace Sheet {
 inline const QColor kBrand{"#1FAF67"};      // buttons, borders and marks
