@@ -65,7 +65,8 @@ QString ShownMessage(const Browser& browser)
 } // namespace
 
 // A page that cannot load leaves a readable message in the view, whatever
-// went wrong on the way.
+// went wrong on the way. It names the address, never the session its query
+// carries.
 TEST(BrowserTest, PageThatFailsToLoadShowsAMessage)
 {
     TestKit::HttpServer server;
@@ -83,10 +84,11 @@ TEST(BrowserTest, PageThatFailsToLoadShowsAMessage)
         {"the connection drops", server.Url("/dropped")},
     };
     for (const auto& c : cases) {
-        Browser browser(nullptr, c.url, "充值");
+        Browser browser(nullptr, c.url + "?sessionToken=secret-token", "充值");
         browser.show();
         EXPECT_TRUE(WaitFor([&] { return ShownMessage(browser).contains("页面加载失败"); })) << c.what;
         EXPECT_TRUE(ShownMessage(browser).contains(c.url)) << c.what << ": " << ShownMessage(browser).toStdString();
+        EXPECT_FALSE(ShownMessage(browser).contains("secret-token")) << c.what;
         EXPECT_FALSE(browser.View()->isVisible()) << c.what;
     }
 }

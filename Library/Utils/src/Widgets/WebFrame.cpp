@@ -12,9 +12,16 @@
 
 namespace {
 
+// The address without what may carry a session (query, fragment, user):
+// it is shown and logged.
+QString ShownAddress(const QUrl& url)
+{
+    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toDisplayString();
+}
+
 QString LoadFailedText(const QUrl& url)
 {
-    return QStringLiteral("页面加载失败，请检查网络连接后重新打开。\n%1").arg(url.toDisplayString());
+    return QStringLiteral("页面加载失败，请检查网络连接后重新打开。\n%1").arg(ShownAddress(url));
 }
 
 QString ProcessEndedText(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode)
@@ -84,7 +91,7 @@ void WebFrame::Watch(QWebEnginePage* page)
             ShowPage();
             return;
         }
-        LOG(WARNING) << "页面加载失败 " << page->requestedUrl().toString().toStdString();
+        LOG(WARNING) << "页面加载失败 " << ShownAddress(page->requestedUrl()).toStdString();
         ShowMessage(LoadFailedText(page->requestedUrl()));
     });
     connect(page, &QWebEnginePage::renderProcessTerminated, this,
