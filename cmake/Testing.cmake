@@ -1,4 +1,5 @@
-# dock_add_gtest(NAME <target> SOURCES ... [LIBS ...] [DISPLAY] [FIXTURES ...] [LABELS ...])
+# dock_add_gtest(NAME <target> SOURCES ... [LIBS ...] [DISPLAY] [FIXTURES ...] [LABELS ...]
+#                [ENVIRONMENT <one VAR=value>])
 #
 # Builds a GoogleTest executable with the shared test main (QApplication, glog,
 # private temp roots) and registers every test case as its own CTest test, so
@@ -8,7 +9,7 @@
 include(GoogleTest)
 
 function(dock_add_gtest)
-  cmake_parse_arguments(T "DISPLAY" "NAME;TIMEOUT" "SOURCES;LIBS;FIXTURES;LABELS" ${ARGN})
+  cmake_parse_arguments(T "DISPLAY" "NAME;TIMEOUT;ENVIRONMENT" "SOURCES;LIBS;FIXTURES;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE TestKitMain ${T_LIBS})
   dock_precompile_test(${T_NAME})
@@ -31,6 +32,9 @@ function(dock_add_gtest)
   endif()
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
+  endif()
+  if(T_ENVIRONMENT)
+    list(APPEND props ENVIRONMENT "${T_ENVIRONMENT}")
   endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST

@@ -10,6 +10,7 @@
 
 #include <Platform/RegistryStore.h>
 #include <Platform/SingleInstance.h>
+#include <Platform/WebEngineSandbox.h>
 #include <StyleController.h>
 #include <TaskPool.h>
 #include <Utils/FileSystem.h>
@@ -91,6 +92,8 @@ void WriteUninstallInfo()
 int Run(int argc, char** argv)
 {
     StartupProbe::Mark("main");
+    // Decided before the application object: the web engine reads it once.
+    const bool webSandboxOff = Platform::DisableWebEngineSandboxAsRoot();
     // The embedded browser needs a shared GL context before the application exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
@@ -111,6 +114,8 @@ int Run(int argc, char** argv)
     StyleController::Preload();
     S3::Init();
     Logs::Init();
+    if (webSandboxOff)
+        LOG(WARNING) << Platform::kWebEngineSandboxOffWarning;
     EnableDevTools();
     WriteUninstallInfo();
     StartupProbe::Mark("prepared");

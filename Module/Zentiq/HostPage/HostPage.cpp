@@ -12,6 +12,8 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
+#include <Utils/WebFrame.h>
+
 #include <glog/logging.h>
 
 #include "HostPageSettings.h"
@@ -99,11 +101,12 @@ WgtHostPage::WgtHostPage(QObject* target, const QUrl& url, QWidget* parent)
     layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    view = new QWebEngineView(this);
-    view->setObjectName(QStringLiteral("webView"));
+    // A page that cannot be shown leaves a readable message in its place.
+    frame = new WebFrame(this);
+    view = frame->View();
     auto* page = new QWebEnginePage(QWebEngineProfile::defaultProfile(), view);
-    view->setPage(page);
-    layout->addWidget(view);
+    frame->SetPage(page);
+    layout->addWidget(frame);
 
     auto* channel = new QWebChannel(page);
     channel->registerObject(QStringLiteral("bridge"), new PageBridge(target, page, url, channel));

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class QWebEngineView;
+class WebFrame;
 
 // The service's web page on the Zentiq tab. The page calls
 // TrayDock.invokeMethod(method, ...args), which reaches the module widget's
@@ -22,7 +23,9 @@ public:
     WgtHostPage(QObject* target, const QUrl& url, QWidget* parent);
 
     QWebEngineView* View() const { return view; }
+    WebFrame* Frame() const { return frame; }
 
 private:
+    WebFrame* frame = nullptr;
     QWebEngineView* view = nullptr;
 };

@@ -21,6 +21,8 @@
 #include "Core/Signals.h"
 #include "Support/Roots.h"
 
+#include <Platform/WebEngineSandbox.h>
+
 namespace Sandbox {
 namespace {
 
@@ -43,6 +45,11 @@ void Say(const QString& line)
 {
     std::fprintf(stdout, "sandbox: %s\n", line.toLocal8Bit().constData());
     std::fflush(stdout);
+}
+
+void Warn(const QString& what)
+{
+    std::fprintf(stderr, "sandbox: WARNING: %s\n", what.toLocal8Bit().constData());
 }
 
 int Fail(const QString& why)
@@ -98,6 +105,8 @@ void StopService(Service& service)
 
 int Run(int argc, char** argv)
 {
+    // The host started below (the brand's own or another one named) inherits it.
+    const bool webSandboxOff = Platform::DisableWebEngineSandboxAsRoot();
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription("The fake services of a brand with demo data, and its tray host on them.");
@@ -110,6 +119,8 @@ int Run(int argc, char** argv)
     const QCommandLineOption stepOption("step-ms", "Length of one step of the scripted timelines.", "milliseconds");
     parser.addOptions({rootOption, hostOption, servicesOnly, stepOption});
     parser.process(app);
+    if (webSandboxOff)
+        Warn(QString::fromUtf8(Platform::kWebEngineSandboxOffWarning));
     const QString brand = parser.positionalArguments().value(0);
     const QStringList brands = TabsOf(brand);
     if (brands.isEmpty())

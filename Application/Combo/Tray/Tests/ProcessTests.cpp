@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <list>
+#include <unistd.h>
+
+#include "HttpServer.h"
 
 namespace {
 
@@ -56,10 +59,12 @@ protected:
     }
 
     // Starts a host and waits until it has published a new listener port.
-    QProcess& StartHost(const QString& brand)
+    QProcess& StartHost(const QString& brand,
+                        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
     {
         Settings::Instance()->Set("ROOT", brand + "_RPC", "");
         QProcess& host = hosts.emplace_back();
+        host.setProcessEnvironment(environment);
         host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         host.start(HostPath(brand), QStringList());
         EXPECT_TRUE(host.waitForStarted(10000)) << host.errorString().toStdString();
@@ -128,6 +133,32 @@ TEST_F(HostProcessTest, StartAfterAForcedKillBecomesTheHost)
     // The new host, not a leftover, answered the second start.
     EXPECT_TRUE(QTest::qWaitFor([] { return HostLogs().count("Listen: ShowWindow") == 1; }, 30000));
     EXPECT_EQ(next.state(), QProcess::Running);
+}
+
+// Started as root the way a user starts it, without the variable that turns
+// the web engine's sandbox off (this test's main sets it for its own
+// process): the Zentiq host shows its web page at start and keeps running.
+TEST_F(HostProcessTest, HostStartedAsRootSurvivesItsWebPage)
+{
+    TestKit::HttpServer service;
+    ASSERT_TRUE(service.Start());
+    TestKit::HttpReply page = TestKit::HttpReply::Text(200, "<html><body><img src=\"/drawn.png\"></body></html>");
+    page.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+    service.Route("GET", "/page.html", page);
+    service.Route("GET", "/drawn.png", TestKit::HttpReply::Text(404, ""));
+    Settings::Instance()->Set("Zentiq", "PageUrl", service.Url("/page.html"));
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("QTWEBENGINE_DISABLE_SANDBOX");
+    QProcess& host = StartHost("Zentiq", environment);
+    // The page's own request comes from its running web process.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return service.RequestCount("/drawn.png") > 0 || host.state() != QProcess::Running; }, 60000));
+    EXPECT_EQ(service.RequestCount("/drawn.png"), 1);
+    // Later still the host answers a second start.
+    EXPECT_EQ(SecondStart("Zentiq"), 0);
+    EXPECT_TRUE(QTest::qWaitFor([] { return HostLogs().contains("Listen: ShowWindow"); }, 30000));
+    EXPECT_EQ(host.state(), QProcess::Running);
+    EXPECT_EQ(HostLogs().contains("内嵌浏览器的沙箱已关闭"), ::geteuid() == 0);
 }
 
 TEST_F(HostProcessTest, StoredTabIndexIsRestoredAtStart)

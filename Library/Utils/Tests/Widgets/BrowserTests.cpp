@@ -8,8 +8,13 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <csignal>
+#include <sys/types.h>
+
+#include "HttpServer.h"
 #include "Utils/Browser.h"
 #include "SheetSelectors.h"
 #include "WaitFor.h"
@@ -46,4 +51,68 @@ TEST(BrowserTest, EveryChildTheSheetsSelectExists)
     ASSERT_TRUE(selected.contains("Browser"));
     for (const QString& name : selected["Browser"])
         EXPECT_NE(browser.findChild<QObject*>(name), nullptr) << "the sheets select #" << name.toStdString();
+}
+
+namespace {
+
+// The message that takes the page's place, when it shows.
+QString ShownMessage(const Browser& browser)
+{
+    auto* label = browser.findChild<QLabel*>("labWebMessage");
+    return label && label->isVisible() ? label->text() : QString();
+}
+
+} // namespace
+
+// A page that cannot load leaves a readable message in the view, whatever
+// went wrong on the way. It names the address, never the session its query
+// carries.
+TEST(BrowserTest, PageThatFailsToLoadShowsAMessage)
+{
+    TestKit::HttpServer server;
+    ASSERT_TRUE(server.Start());
+    server.Route("GET", "/error", TestKit::HttpReply::Text(500, ""));
+    TestKit::HttpReply dropped;
+    dropped.mode = TestKit::HttpReply::Mode::Drop;
+    server.Route("GET", "/dropped", dropped);
+    const struct {
+        const char* what;
+        QString url;
+    } cases[] = {
+        {"nothing listens", QString("http://127.0.0.1:%1/page").arg(TestKit::ClosedPort())},
+        {"the server fails", server.Url("/error")},
+        {"the connection drops", server.Url("/dropped")},
+    };
+    for (const auto& c : cases) {
+        Browser browser(nullptr, c.url + "?sessionToken=secret-token", "充值");
+        browser.show();
+        EXPECT_TRUE(WaitFor([&] { return ShownMessage(browser).contains("页面加载失败"); })) << c.what;
+        EXPECT_TRUE(ShownMessage(browser).contains(c.url)) << c.what << ": " << ShownMessage(browser).toStdString();
+        EXPECT_FALSE(ShownMessage(browser).contains("secret-token")) << c.what;
+        EXPECT_FALSE(browser.View()->isVisible()) << c.what;
+    }
+}
+
+// The web process of a shown page ends: the view says so, and the next page
+// shows again.
+TEST(BrowserTest, EndedWebProcessShowsAMessage)
+{
+    TestKit::HttpServer server;
+    ASSERT_TRUE(server.Start());
+    server.Route("GET", "/page", TestKit::HttpReply::Text(200, "<html><body>ok</body></html>"));
+    Browser browser(nullptr, server.Url("/page"), "抽奖");
+    browser.show();
+    bool loaded = false;
+    QObject::connect(browser.View(), &QWebEngineView::loadFinished, [&](bool ok) { loaded = ok; });
+    ASSERT_TRUE(WaitFor([&] { return loaded && browser.View()->page()->renderProcessPid() > 0; }));
+    EXPECT_TRUE(ShownMessage(browser).isEmpty());
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(browser.View()->page()->renderProcessPid()), SIGKILL), 0);
+    EXPECT_TRUE(WaitFor([&] { return ShownMessage(browser).contains("页面进程"); }));
+    EXPECT_FALSE(browser.View()->isVisible());
+
+    loaded = false;
+    browser.View()->reload();
+    EXPECT_TRUE(WaitFor([&] { return loaded && browser.View()->isVisible(); }));
+    EXPECT_TRUE(ShownMessage(browser).isEmpty());
 }

@@ -8,6 +8,7 @@
 class QLabel;
 class QToolButton;
 class QWebEngineView;
+class WebFrame;
 
 // A dialog showing one web page under its title; exec() returns when closed.
 class UTILS_EXPORT Browser : public Dialog
@@ -20,6 +21,8 @@ public:
 
     QString Url() const;
     QWebEngineView* View() const;
+    // The view with the message that takes its place when the page fails.
+    WebFrame* Frame() const;
 
 private:
     QString url;
@@ -28,5 +31,6 @@ private:
     QLabel* labTitle = nullptr;
     QToolButton* btnJumpBrowser = nullptr;
     QToolButton* btnClose = nullptr;
+    WebFrame* webFrame = nullptr;
     QWebEngineView* view = nullptr;
 };

@@ -9,8 +9,10 @@
 
 namespace Logs {
 
-// Sends glog's files to LogDir(), once per process. Harmless when glog is
-// already initialised (the files are then added to the running logger).
+// Sends glog's files to LogDir(), once per process: one file per severity,
+// written out at least once a second (on the application's thread) and on a
+// crash signal. Harmless when glog is already initialised (the files are then
+// added to the running logger).
 UTILS_EXPORT void Init();
 
 // The folder of the log files: <data root>/logs.

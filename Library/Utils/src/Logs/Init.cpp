@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <glog/logging.h>
 
@@ -12,6 +13,25 @@
 #include <string>
 
 namespace Logs {
+namespace {
+
+// glog flushes a buffered file only when a later line arrives; a line
+// followed by silence would stay in memory. A timer on the application's
+// thread flushes whatever waits, once a second.
+void FlushEverySecond()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(app, [app] {
+        auto* timer = new QTimer(app);
+        timer->setTimerType(Qt::CoarseTimer);
+        QObject::connect(timer, &QTimer::timeout, [] { google::FlushLogFiles(google::GLOG_INFO); });
+        timer->start(1000);
+    });
+}
+
+} // namespace
 
 QString LogDir()
 {
@@ -32,9 +52,18 @@ void Init()
         if (!google::IsGoogleLoggingInitialized())
             google::InitGoogleLogging(programName.c_str());
         FLAGS_stop_logging_if_full_disk = true;
-        const std::string base = QDir(dir).filePath(name + ".").toStdString();
-        for (int severity : {google::GLOG_INFO, google::GLOG_WARNING, google::GLOG_ERROR, google::GLOG_FATAL})
-            google::SetLogDestination(severity, base.c_str());
+        if (FLAGS_logbufsecs > 1)
+            FLAGS_logbufsecs = 1;
+        // glog adds only the start time and the process id to the base name:
+        // the severities opened in the same second need names of their own.
+        for (int severity : {google::GLOG_INFO, google::GLOG_WARNING, google::GLOG_ERROR, google::GLOG_FATAL}) {
+            const QString base = QDir(dir).filePath(
+                QStringLiteral("%1.%2.").arg(name, QString::fromLatin1(google::GetLogSeverityName(severity))));
+            google::SetLogDestination(severity, base.toStdString().c_str());
+        }
+        // A crash signal writes what is still buffered before the process ends.
+        google::InstallFailureSignalHandler();
+        FlushEverySecond();
         LOG(INFO) << "日志目录 " << dir.toStdString();
     });
 }

@@ -8,6 +8,7 @@
 #include <QWebEngineView>
 
 #include "TitledFrame.h"
+#include "Utils/WebFrame.h"
 
 Browser::Browser(QWidget* parent, const QString& address, const QString& title)
     : Dialog(parent, false), url(address)
@@ -29,9 +30,10 @@ Browser::Browser(QWidget* parent, const QString& address, const QString& title)
     frame.titleRow->addWidget(btnJumpBrowser);
     btnClose = TitledFrame::AddCloseButton(frame);
 
-    view = new QWebEngineView(wgtBackground);
-    view->setObjectName("webView");
-    frame.column->addWidget(view, 1);
+    // A page that cannot be shown leaves a readable message in its place.
+    webFrame = new WebFrame(wgtBackground);
+    view = webFrame->View();
+    frame.column->addWidget(webFrame, 1);
 
     connect(btnClose, &QToolButton::clicked, this, &QDialog::reject);
     connect(btnJumpBrowser, &QToolButton::clicked, this, [this] { QDesktopServices::openUrl(QUrl(url)); });
@@ -48,4 +50,9 @@ QString Browser::Url() const
 QWebEngineView* Browser::View() const
 {
     return view;
+}
+
+WebFrame* Browser::Frame() const
+{
+    return webFrame;
 }

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineView>
@@ -15,7 +16,10 @@
 #include <PageBridge.h>
 #include <Utils/MessageBoxSink.h>
 #include <Utils/Settings.h>
+#include <Utils/WebFrame.h>
 #include <WgtZentiq.h>
+
+#include "Support/Wait.h"
 
 using namespace ZentiqTest;
 
@@ -125,6 +129,20 @@ TEST_F(HostPageTest, PageOfAnotherOriginCannotCall)
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->View()->title() == "refused"; }, 60000));
     EXPECT_TRUE(sink.Shown(MessageBoxSink::Kind::Folder).isEmpty());
     EXPECT_EQ(service.RequestCount("/files/a.txt"), 0);
+}
+
+// A service that cannot be reached leaves a readable message on the tab.
+TEST_F(HostPageTest, UnreachableServiceShowsAMessage)
+{
+    const QString address = QString("http://127.0.0.1:%1/page.html").arg(TestKit::ClosedPort());
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* page = new WgtHostPage(&window, QUrl(address), &window);
+    layout->addWidget(page);
+    window.show();
+    EXPECT_TRUE(TestKit::WaitFor([&] { return page->Frame()->Message().contains("页面加载失败"); }))
+        << page->Frame()->Message().toStdString();
+    EXPECT_TRUE(page->Frame()->Message().contains(address));
 }
 
 TEST(HostPageOrigin, SchemeHostAndPortMustAllMatch)

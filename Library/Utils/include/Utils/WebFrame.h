@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include "Utils/UtilsExport.h"
+
+class QLabel;
+class QStackedLayout;
+class QWebEnginePage;
+class QWebEngineView;
+
+// A web view that never leaves its place blank: when its page fails to load
+// or its web process ends, a readable message takes the view's place until
+// the next load starts. It also keeps the page current on screen when an
+// ancestor carries a graphics effect (see WebFrame.cpp).
+class UTILS_EXPORT WebFrame : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit WebFrame(QWidget* parent = nullptr);
+    ~WebFrame() override;
+
+    QWebEngineView* View() const { return view; }
+    // Shows `page` (owned by its own parent) in the view and watches it in
+    // place of the page shown before.
+    void SetPage(QWebEnginePage* page);
+    // The message shown in the view's place; empty while the page shows.
+    QString Message() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Watch(QWebEnginePage* page);
+    void ShowMessage(const QString& text);
+    void ShowPage();
+
+    QStackedLayout* stack = nullptr;
+    QWebEngineView* view = nullptr;
+    QLabel* labMessage = nullptr;
+    QPointer<QWebEnginePage> watched;
+};
