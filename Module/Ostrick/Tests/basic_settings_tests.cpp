@@ -331,9 +331,10 @@ TEST_F(BasicSettingsTest, QrOfTwoOverlappingLoadsTheLatestAddressWins)
     page->setCustomerQRUrl(url("/fast.png"));
     web.Release("slow");
     ASSERT_TRUE(TestKit::WaitFor([&] { return qrSize(*page) == QSize(40, 20); }));
-    // Both replies have gone out and whatever their loads posted has run.
+    // Both loads have run; once their jobs have ended and what they posted
+    // has run, the latest picture stays.
     ASSERT_TRUE(TestKit::WaitFor([&] { return web.ReplyCount("/slow.png") == 1 && web.ReplyCount("/fast.png") == 1; }));
-    ASSERT_TRUE(postedEventsRan());
+    ASSERT_TRUE(endPoolJobs());
     EXPECT_EQ(qrSize(*page), QSize(40, 20));
     EXPECT_EQ(hits, 2);
 }

@@ -14,6 +14,8 @@
 #include "Common/ostrick_timing.h"
 #include "Common/sysutil.h"
 #include "Common/theme.h"
+#include "Common/task_queue.h"
+#include "Common/thread_pool.h"
 #include "WgtOstrick.h"
 #include "Widgets/main_page_widget.h"
 
@@ -114,6 +116,16 @@ void ModuleTest::answerLinks(bool open)
 bool ModuleTest::callsReach(const std::string& method, size_t count)
 {
     return TestKit::WaitFor([&] { return fake->CallCount(method) >= count; });
+}
+
+bool ModuleTest::endPoolJobs()
+{
+    // The transfer queues hold a worker each for the life of the process:
+    // they end first, as at the module's end.
+    if (!stopTransferQueues(std::chrono::steady_clock::now() + std::chrono::seconds(30)))
+        return false;
+    ThreadPool::Pool::instance()->stop();
+    return postedEventsRan();
 }
 
 int ModuleTest::logIndex(const std::string& text) const

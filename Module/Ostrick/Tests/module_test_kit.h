@@ -54,6 +54,11 @@ protected:
     bool callsReach(const std::string& method, size_t count);
     // Index of the first log line containing `text`, or -1.
     int logIndex(const std::string& text) const;
+    // Stops the transfer queues and the module's job pool, waiting for the
+    // jobs that run (queued ones are dropped), and runs what they posted to
+    // this thread: nothing of theirs can come later. Both stay stopped for
+    // the rest of the process; each case runs in a process of its own.
+    bool endPoolJobs();
 
     std::unique_ptr<MessageBoxSink> sink;
     QList<QUrl> openedLinks;

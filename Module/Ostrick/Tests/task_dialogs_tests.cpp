@@ -319,14 +319,18 @@ TEST_F(TaskDialogTest, EmailRefusalKeepsTheDialogAndACancelShowsNothingLater)
     sink->Clear();
     pb::SendResultURLToMailResponse ok;
     ok.mutable_basic()->set_ok(true);
-    fake->Push("SendResultURLToMail", FakeGrpc::Reply::Of(ok, std::chrono::milliseconds(200)));
+    fake->Push("SendResultURLToMail", FakeGrpc::Reply::Of(ok).Held("sent"));
+    const size_t replies = fake->ReplyCount("SendResultURLToMail");
     runEmail({"t1"}, [&](QWidget* window) {
         child<QToolButton>(window, "btnSend")->click();
-        EXPECT_TRUE(callsReach("SendResultURLToMail", 2));
+        EXPECT_TRUE(TestKit::WaitFor([&] { return fake->HeldCount("sent") == 1; }));
         child<QToolButton>(window, "btnCancel")->click();
     });
-    // The reply arrives after the dialog went: nothing is shown for it.
-    TestKit::WaitFor([] { return false; }, std::chrono::milliseconds(400));
+    // The reply goes out after the dialog went: once it has, the job has
+    // ended and what it posted has run, nothing has been shown for it.
+    fake->Release("sent");
+    ASSERT_TRUE(TestKit::WaitFor([&] { return fake->ReplyCount("SendResultURLToMail") == replies + 1; }));
+    ASSERT_TRUE(endPoolJobs());
     EXPECT_TRUE(sink->Shown().isEmpty());
 }
 

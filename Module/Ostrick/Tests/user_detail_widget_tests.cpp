@@ -55,12 +55,6 @@ protected:
         popup()->setUserDetail(detail);
     }
     std::string url(const QString& path) { return avatars.Url(path).toStdString(); }
-    // Waits until `count` replies to the path have gone out and whatever the
-    // jobs posted back to this thread by then has run.
-    bool repliedAndPosted(const QString& path, int count)
-    {
-        return TestKit::WaitFor([&] { return avatars.ReplyCount(path) == count; }) && postedEventsRan();
-    }
 
     void SetUp() override
     {
@@ -133,7 +127,10 @@ TEST_F(UserDetailTest, FailedDownloadsRetryANonPictureDoesNot)
     // the retries of the next showing from its own.
     serve("/broken.png", TestKit::HttpReply::Text(500, "broken"));
     show(url("/broken.png"));
-    ASSERT_TRUE(repliedAndPosted("/broken.png", 1));
+    // The refusal has gone out and what the job posted by then has run (the
+    // job's own end cannot be seen: it posts nothing on a failure).
+    ASSERT_TRUE(TestKit::WaitFor([&] { return avatars.ReplyCount("/broken.png") == 1; }));
+    ASSERT_TRUE(postedEventsRan());
     EXPECT_EQ(hits, 1);
     EXPECT_TRUE(defaultPicture());
     EXPECT_FALSE(UserDetailWidget::avatarEverLoaded());
@@ -164,8 +161,10 @@ TEST_F(UserDetailTest, OfTwoOverlappingDownloadsTheLatestWins)
     show(url("/fast.png"));
     avatars.Release("slow");
     ASSERT_TRUE(TestKit::WaitFor([&] { return popup()->avatar().size() == QSize(40, 20); }));
-    ASSERT_TRUE(repliedAndPosted("/slow.png", 1));
-    ASSERT_TRUE(repliedAndPosted("/fast.png", 1));
+    // Both downloads have run; once their jobs have ended and what they
+    // posted has run, the latest picture stays.
+    ASSERT_TRUE(TestKit::WaitFor([&] { return avatars.ReplyCount("/slow.png") == 1 && avatars.ReplyCount("/fast.png") == 1; }));
+    ASSERT_TRUE(endPoolJobs());
     EXPECT_EQ(popup()->avatar().size(), QSize(40, 20));
     EXPECT_EQ(hits, 2);
 }
