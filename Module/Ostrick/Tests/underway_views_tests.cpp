@@ -68,7 +68,7 @@ TEST_F(UnderwayViewsTest, CancellingATaskOfTheService)
         }
         sink->AnswerQuestion(true);
         page()->slotCancelTask("t1");
-        ASSERT_TRUE(TestKit::WaitFor([&] { return !sink->Shown(c.kind).isEmpty(); }, 10s));
+        ASSERT_TRUE(TestKit::WaitFor([&] { return !sink->Shown(c.kind).isEmpty(); }));
         EXPECT_EQ(sink->Shown(c.kind)[0].title, c.title);
         EXPECT_TRUE(sink->Shown(c.kind)[0].text.contains(c.text)) << sink->Shown(c.kind)[0].text.toStdString();
         EXPECT_EQ(fake->CallCount("CancelTask") > cancels, c.reply.has_value());
