@@ -17,6 +17,7 @@
 #include "Common/task_queue.h"
 #include "Common/thread_pool.h"
 #include "WgtOstrick.h"
+#include "bs.grpc.pb.h"
 #include "Widgets/main_page_widget.h"
 
 namespace OstrickTest {
@@ -116,6 +117,18 @@ void ModuleTest::answerLinks(bool open)
 bool ModuleTest::callsReach(const std::string& method, size_t count)
 {
     return TestKit::WaitFor([&] { return fake->CallCount(method) >= count; });
+}
+
+bool ModuleTest::markerCallThroughThePool()
+{
+    const size_t before = fake->CallCount("Echo");
+    ThreadPool::Pool::instance()->run([channel = fake->NewChannel()] {
+        grpc::ClientContext context;
+        context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+        pb::EchoResponse reply;
+        pb::BS::NewStub(channel)->Echo(&context, pb::EchoRequest(), &reply);
+    });
+    return callsReach("Echo", before + 1);
 }
 
 bool ModuleTest::endPoolJobs()

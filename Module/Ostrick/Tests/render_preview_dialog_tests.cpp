@@ -15,7 +15,6 @@
 #include "Common/theme.h"
 #include "Common/thread_pool.h"
 #include "ModalDriver/ModalDriver.h"
-#include "Session/sessionRe.h"
 #include "Support/Wait.h"
 #include "Widgets/image_view_widget.h"
 #include "Widgets/render_preview_dialog.h"
@@ -98,19 +97,6 @@ protected:
     bool pageIs(RenderPreviewDialog* dialog, const char* name)
     {
         return TestKit::WaitFor([&] { return page(dialog)->objectName() == name; });
-    }
-    // A marker call of the service, made by a job queued on the module's pool
-    // now: the pool takes its jobs in order, so a refresh queued earlier has
-    // made its call first. True once the marker has reached the fake.
-    bool markerCallThroughThePool()
-    {
-        const size_t before = fake->CallCount("FindLuckySpinRemaining");
-        ThreadPool::Pool::instance()->run([] {
-            int remaining = 0;
-            QString error;
-            SessionRe::instance()->findLuckySpinRemaining(&remaining, &error);
-        });
-        return callsReach("FindLuckySpinRemaining", before + 1);
     }
 
     TestKit::HttpServer pictures;

@@ -213,6 +213,7 @@ TEST_F(TaskDialogTest, CloneWithoutConfigurationOrNodeTypeSendsNothingWhenAskedT
         child<QCheckBox>(window, "cbbChangeRenderNode")->setChecked(true);
         submit->click();
         EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(markerCallThroughThePool());
         EXPECT_EQ(fake->CallCount("UserCloneTask"), 0u);
         child<QCheckBox>(window, "cbbChangeRenderNode")->setChecked(false);
         submit->click();
@@ -238,6 +239,7 @@ TEST_F(TaskDialogTest, CloneRefusalKeepsTheDialogAndSuccessStartsASync)
         ASSERT_EQ(sink->Shown(Kind::Error).size(), 1);
         EXPECT_EQ(sink->Shown(Kind::Error)[0].title, "克隆失败");
         EXPECT_EQ(sink->Shown(Kind::Error)[0].text, "余额不足");
+        EXPECT_TRUE(markerCallThroughThePool());
         EXPECT_EQ(fake->CallCount("SyncAssets"), 0u);
         submit->click();
     });
@@ -270,6 +272,7 @@ TEST_F(TaskDialogTest, EmailAddressNeedsAnAtSignAndItsErrorLineGoes)
             child<QToolButton>(window, "btnCancel")->click();
         });
     }
+    ASSERT_TRUE(markerCallThroughThePool());
     EXPECT_EQ(fake->CallCount("SendResultURLToMail"), 0u);
     EXPECT_TRUE(LocalSettings::instance()->value("rememberEmail").isEmpty());
 }
