@@ -42,7 +42,7 @@ protected:
         }
         QSignalSpy ready(adv.data(), &AdvWidget::sglCanShow);
         adv->setAdvMsg(urls, links);
-        return ready.wait(5000);
+        return ready.wait(30000);
     }
     QString file(int i) const { return Platform::Paths::CacheDir(QStringLiteral("tmp/adv_%1").arg(i)); }
     QStringList visibleButtons()
@@ -148,8 +148,11 @@ TEST_F(AdvWidgetTest, MoreThanTenFollowTheFileOrder)
 
 TEST_F(AdvWidgetTest, ArrowsAndRadioButtonsMoveAndRestartTheWait)
 {
+    // A wait long enough that it does not run out between a look at the
+    // timer and the move on a loaded machine. The timer is coarse (within 5%
+    // of its wait), so each move comes once more than that has run out.
     OstrickTiming timing = OstrickTiming::Get();
-    timing.advCarousel = std::chrono::milliseconds(5000);
+    timing.advCarousel = std::chrono::milliseconds(10000);
     OstrickTiming::Set(timing);
     ASSERT_TRUE(load(3));
     adv->showAt(0, 0);
@@ -161,7 +164,7 @@ TEST_F(AdvWidgetTest, ArrowsAndRadioButtonsMoveAndRestartTheWait)
     };
     for (const Step& step : {Step{"btnNext", 1}, Step{"btn2", 2}, Step{"btnLast", 1}, Step{"btn0", 0}}) {
         // Some of the wait runs out, then the move starts it afresh.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return timer()->remainingTime() < 4600; }, 30000)) << step.button;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return timer()->remainingTime() < 9400; }, 30000)) << step.button;
         const int before = timer()->remainingTime();
         if (auto* radio = adv->findChild<QRadioButton*>(step.button))
             radio->click();
@@ -178,7 +181,7 @@ TEST_F(AdvWidgetTest, ClickingThePictureOpensOnlyItsWebLink)
                         servePicture("/c.png", Qt::blue)};
     QSignalSpy ready(adv.data(), &AdvWidget::sglCanShow);
     adv->setAdvMsg(urls, {{urls[0], "https://shop.test/a"}, {urls[1], ""}, {urls[2], "file:///bin/sh"}});
-    ASSERT_TRUE(ready.wait(5000));
+    ASSERT_TRUE(ready.wait(30000));
     adv->showAt(0, 0);
     for (int i = 0; i < 3; ++i) {
         clickPicture();
@@ -194,7 +197,7 @@ TEST_F(AdvWidgetTest, ClosingDeletesTheOverlay)
     adv->showAt(0, 0);
     click("btnClose");
     EXPECT_FALSE(adv->isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return adv.isNull(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return adv.isNull(); }, 30000));
 }
 
 // The module's overlay: the operational messages of the first fetch of the
@@ -218,7 +221,7 @@ TEST_F(MainPageAdvertisingTest, TheFirstMessagesShowTheOverlayAndClosingKeepsThe
     fake->Set("GetOperationalMessage", messages);
     signIn(OstrickTest::tasksReply(1, 0));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mainPage()->advWidget() && mainPage()->advWidget()->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mainPage()->advWidget() && mainPage()->advWidget()->isVisible(); }, 30000));
     AdvWidget* overlay = mainPage()->advWidget();
     EXPECT_EQ(overlay->size(), mainPage()->size());
     EXPECT_EQ(overlay->pos(), module()->mapToGlobal(QPoint(0, 0)));
@@ -229,7 +232,7 @@ TEST_F(MainPageAdvertisingTest, TheFirstMessagesShowTheOverlayAndClosingKeepsThe
               mainPage()->size());
 
     overlay->findChild<QToolButton*>("btnClose")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mainPage()->advWidget() == nullptr; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mainPage()->advWidget() == nullptr; }, 30000));
     mainPage()->slotShowAdvWidget();
     mainPage()->setAdvMsg({"https://x.test/a.png"}, {{"https://x.test/a.png", ""}});
     horn->click();

@@ -80,7 +80,7 @@ void markTheEnd()
 void reportLeftovers()
 {
     // A joined thread may take a moment to leave the list.
-    TestKit::WaitFor([] { return poolThreads() == 0; }, 3s);
+    TestKit::WaitFor([] { return poolThreads() == 0; });
     const int threads = poolThreads();
     const int zips = sevenZips();
     std::printf("left after the end: %d pool threads, %d 7-Zip processes\n", threads, zips);

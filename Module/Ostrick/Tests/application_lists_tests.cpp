@@ -6,6 +6,7 @@
 #include "Common/controller.h"
 #include "WgtOstrick.h"
 #include "Widgets/main_page_widget.h"
+#include "Support/Wait.h"
 #include "application/application.h"
 #include "module_test_kit.h"
 
@@ -47,7 +48,7 @@ TEST_F(ApplicationListsTest, AnEmptySoftwareListGoesStraightToTheConfigurations)
     QSignalSpy allPlugins(app, &Application::sglFindAllPlatformRenderPluginEnd);
     QSignalSpy configs(mainPage(), &MainPageWidget::sglFindRenderConfigList);
     app->findRenderSoftwareList();
-    ASSERT_TRUE(configs.wait(5000));
+    ASSERT_TRUE(configs.wait(30000));
     ASSERT_EQ(software.count(), 1);
     EXPECT_TRUE(software[0][0].value<QList<SessionRe::RenderSoftware>>().isEmpty());
     EXPECT_EQ(allPlugins.count(), 1);
@@ -71,12 +72,12 @@ TEST_F(ApplicationListsTest, ASecondSoftwareFailingTakesTheModuleOfflineOnce)
     QSignalSpy plugins(mainPage(), &MainPageWidget::sglFindPlatformRenderPluginEnd);
     QSignalSpy configs(mainPage(), &MainPageWidget::sglFindRenderConfigList);
     app->findRenderSoftwareList();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return configs.count() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return configs.count() == 1; }, 30000));
     ASSERT_EQ(plugins.count(), 2);
     EXPECT_EQ(plugins[0][0].value<SessionRe::RenderSoftware>().id, 1);
     EXPECT_EQ(plugins[1][0].value<SessionRe::RenderSoftware>().id, 3);
     EXPECT_TRUE(logs->Contains("支持的插件获取失败！software: Cinema 4D"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return module()->currentIndex() == 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return module()->currentIndex() == 0; }, 30000));
     EXPECT_EQ(sink->Shown(Kind::Warning).size(), 1);
     EXPECT_EQ(sink->Shown(Kind::Warning)[0].title, "下线通知");
 }
@@ -102,7 +103,7 @@ TEST_F(ApplicationListsTest, ARefusedCreateShowsTheServiceTextAndFetchesNoList)
     SessionRe::CreateConfig config;
     config.name = "场景A";
     app->slotCreateRenderConfig(config);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sink->Shown(Kind::Error).isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sink->Shown(Kind::Error).isEmpty(); }, 30000));
     EXPECT_EQ(failures.count(), 1);
     EXPECT_EQ(sink->Shown(Kind::Error)[0].title, "创建渲染配置失败");
     EXPECT_EQ(sink->Shown(Kind::Error)[0].text, "名称重复");
@@ -119,7 +120,7 @@ TEST_F(ApplicationListsTest, DeletingLogsFirstAndRefetchesTheList)
     QSignalSpy configs(mainPage(), &MainPageWidget::sglFindRenderConfigList);
     app->slotDeleteRenderConfig(42);
     EXPECT_TRUE(logs->Contains("开始删除渲染配置  configId: 42"));
-    ASSERT_TRUE(configs.wait(5000));
+    ASSERT_TRUE(configs.wait(30000));
     EXPECT_EQ(fake->CallCount("DeleteRenderConfig"), 1u);
     EXPECT_EQ(firstRequest<pb::DeleteRenderConfigRequest>("DeleteRenderConfig").configid(), 42);
 }
@@ -138,11 +139,12 @@ TEST_F(ApplicationListsTest, AFailedMessageFetchIsSilent)
     fake->Set("GetOperationalMessage", OstrickTest::down());
     QSignalSpy messages(app, &Application::sglGetOperationalMessageCompleted);
     emit Controller::instance()->SglLoginSucceed();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return logs->Contains("开始获取运营信息"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logs->Contains("开始获取运营信息"); }, 30000));
     ASSERT_TRUE(callsReach("FindUsableNodeType", 1));
-    // Outlasts the failing fetch: the fake cannot yet tell when its reply
-    // has been sent.
-    QTest::qWait(200);
+    // The fetch tries gRPC, then HTTP; the HTTP failure's log line is the
+    // fetch's last step, and what it posted has run once the posted events have.
+    ASSERT_TRUE(TestKit::WaitFor([&] { return logs->Contains("获取运营消息 http 错误"); }));
+    ASSERT_TRUE(OstrickTest::postedEventsRan());
     EXPECT_EQ(messages.count(), 0);
     EXPECT_TRUE(sink->Shown().isEmpty());
 }

@@ -56,14 +56,14 @@ TEST_F(ApplicationTest, FirstSyncHandsOverThenRunsItsFollowUpsInOrder)
     signIn(OstrickTest::syncReply(30, "小明", {{"a", 50}, {"b", 70}, {"c", 10}, {"d", 100}}));
 
     ASSERT_TRUE(callsReach("FindUsableNodeType", 1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mainPage()->luckySpinRemaining == 5; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mainPage()->luckySpinRemaining == 5; }, 30000));
     EXPECT_EQ(module()->currentIndex(), 1);
     EXPECT_TRUE(assetsTimer()->isActive());
     EXPECT_EQ(assetsTimer()->interval(), 30000);
     EXPECT_EQ(nickname(), "小明");
     EXPECT_EQ(mainPage()->findChild<QLabel*>("labBalance")->text(), "12.50");
     ASSERT_EQ(badges().size(), 2);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return badges()[0]->text() == "3"; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return badges()[0]->text() == "3"; }, 30000));
     EXPECT_EQ(firstSyncs.count(), 1);
     EXPECT_EQ(fake->CallCount("SyncAssets"), 1u);
     EXPECT_EQ(fake->CallCount("GetOperationalMessage"), 1u);
@@ -110,7 +110,7 @@ TEST_F(ApplicationTest, FailedSyncShowsTheOfflineNoticeThenTheLoginPage)
     EXPECT_TRUE(askLocalRpc({{"cmd", 1}})["is_login"].toBool());
     emit Controller::instance()->SglLoginSucceed();
     EXPECT_EQ(module()->currentIndex(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return module()->currentIndex() == 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return module()->currentIndex() == 0; }, 30000));
     ASSERT_EQ(sink->Shown(Kind::Warning).size(), 1);
     EXPECT_EQ(sink->Shown(Kind::Warning)[0].title, "下线通知");
     EXPECT_FALSE(sink->Shown(Kind::Warning)[0].text.isEmpty());
@@ -132,7 +132,7 @@ TEST_F(ApplicationTest, FailedSyncShowsTheOfflineNoticeThenTheLoginPage)
 TEST_F(ApplicationTest, LogoutForgetsTheUserAndLaterSyncsDoNothing)
 {
     signIn(OstrickTest::syncReply(30, "小明", {}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return assetsTimer()->isActive(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return assetsTimer()->isActive(); }, 30000));
     clickLogOut();
     EXPECT_EQ(module()->currentIndex(), 0);
     EXPECT_EQ(session()->userId(), -1);
@@ -164,20 +164,20 @@ TEST_F(ApplicationTest, ALuckySpinFailureAfterASuccessWritesZero)
     spins.set_remaining(4);
     fake->Push("FindLuckySpinRemaining", spins);
     signIn(OstrickTest::syncReply(30, "小明", {}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mainPage()->luckySpinRemaining == 4; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mainPage()->luckySpinRemaining == 4; }, 30000));
 
     clickLogOut();
     fake->Set("FindLuckySpinRemaining",
               OstrickTest::refusal<pb::FindLuckySpinRemainingResponse>("活动已结束"));
     signIn(OstrickTest::syncReply(30, "小明", {}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mainPage()->luckySpinRemaining == 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mainPage()->luckySpinRemaining == 0; }, 30000));
     EXPECT_TRUE(logs->Contains("大转盘抽奖次数获取失败！活动已结束"));
 }
 
 TEST_F(ApplicationTest, TheUserButtonOpensThePopUpBelowIt)
 {
     signIn(OstrickTest::syncReply(30, "小明", {}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return nickname() == "小明"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nickname() == "小明"; }, 30000));
     module()->setCurrentIndex(1);
     auto* button = mainPage()->findChild<QToolButton*>("btnUserDetail");
     button->click();
@@ -209,7 +209,7 @@ TEST_F(ApplicationTest, ActivationRequestsReachOnlyAFramelessTopLevel)
 TEST_F(ApplicationTest, ScriptCheckRunsOnItsShortenedSchedule)
 {
     module();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return logs->LinesStartingWith("开始检查更新").size() >= 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logs->LinesStartingWith("开始检查更新").size() >= 2; }, 30000));
 }
 
 } // namespace

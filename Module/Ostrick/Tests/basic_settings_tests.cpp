@@ -23,7 +23,6 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QToolButton>
 
 #include <Platform/DataProtection.h>
@@ -322,19 +321,22 @@ TEST_F(BasicSettingsTest, QrOfTwoOverlappingLoadsTheLatestAddressWins)
 {
     auto page = makePage();
     TestKit::HttpReply slow = TestKit::HttpReply::Text(200, png(30, 30));
-    slow.delayMs = 300;
+    slow.hold = "slow";
     serveCounted("/slow.png", slow);
     serveCounted("/fast.png", TestKit::HttpReply::Text(200, png(40, 20)));
     page->setCustomerQRUrl(url("/slow.png"));
-    ASSERT_TRUE(TestKit::WaitFor([&] { return hits == 1; }));
+    ASSERT_TRUE(TestKit::WaitFor([&] { return web.HeldCount("slow") == 1; }));
+    // The slow load is still under way when the next address comes; the
+    // loads take turns on the file, so the fast one follows its release.
     page->setCustomerQRUrl(url("/fast.png"));
-    ASSERT_TRUE(TestKit::WaitFor([&] { return hits == 2; }));
+    web.Release("slow");
     ASSERT_TRUE(TestKit::WaitFor([&] { return qrSize(*page) == QSize(40, 20); }));
-    // Outlasts the slow reply: the fake cannot yet tell when a reply has
-    // been sent, nor hold one until the test releases it.
-    QTest::qWait(600);
-    ASSERT_TRUE(postedEventsRan());
+    // Both loads have run; once their jobs have ended and what they posted
+    // has run, the latest picture stays.
+    ASSERT_TRUE(TestKit::WaitFor([&] { return web.ReplyCount("/slow.png") == 1 && web.ReplyCount("/fast.png") == 1; }));
+    ASSERT_TRUE(endPoolJobs());
     EXPECT_EQ(qrSize(*page), QSize(40, 20));
+    EXPECT_EQ(hits, 2);
 }
 
 TEST_F(BasicSettingsTest, QrOnlyWebAddressesAreFetched)

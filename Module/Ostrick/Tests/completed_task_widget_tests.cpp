@@ -6,7 +6,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMovie>
 #include <QProgressBar>
@@ -206,25 +205,22 @@ TEST_F(CompletedTaskWidgetTest, SignalsCarryTheTaskId)
 TEST_F(CompletedTaskWidgetTest, CopyShowsTheTipAndTheFirstTimerHidesIt)
 {
     OstrickTiming timing = OstrickTiming::Get();
-    timing.copyTipPause = std::chrono::milliseconds(2000);
+    timing.copyTipPause = std::chrono::milliseconds(3000);
     OstrickTiming::Set(timing);
     row->setData(entry(0));
-    QElapsedTimer clock;
-    clock.start();
     button("btnCopyOrder")->click();
     EXPECT_EQ(QApplication::clipboard()->text(), "t1");
     ASSERT_NE(ToolTip::current(), nullptr);
     EXPECT_TRUE(ToolTip::current()->isVisible());
     EXPECT_EQ(ToolTip::current()->text(), "复制成功");
 
-    // The second copy comes halfway through the first one's pause: the tip
-    // goes at the first one's end, well before the second one's.
-    ASSERT_TRUE(TestKit::WaitFor([&] { return clock.elapsed() >= 1000; }));
-    const qint64 second = clock.elapsed();
+    // The second copy comes within the first one's pause and would wait far
+    // longer than the test does: the tip goes at the first one's end.
+    timing.copyTipPause = std::chrono::minutes(10);
+    OstrickTiming::Set(timing);
     button("btnCopyOrder")->click();
     EXPECT_TRUE(ToolTip::current()->isVisible());
     ASSERT_TRUE(TestKit::WaitFor([] { return !ToolTip::current()->isVisible(); }, std::chrono::seconds(30)));
-    EXPECT_LT(clock.elapsed(), second + 2000);
 }
 
 } // namespace

@@ -67,8 +67,16 @@ protected:
     void TearDown() override
     {
         ContextMenu::setPicker({});
-        // Transfers still queued end before the next test's store.
-        TestKit::WaitFor([] { return false; }, 50ms);
+        // Transfers of the page's tasks end before the next test's store.
+        EXPECT_TRUE(TestKit::WaitFor([&] {
+            if (!page)
+                return true;
+            for (const auto& [id, entry] : page->entrySnapshot()) {
+                if (downloadQueue()->contains(id) || unzipQueue()->contains(id))
+                    return false;
+            }
+            return true;
+        }));
         page.reset();
         ModuleTest::TearDown();
     }
@@ -106,7 +114,7 @@ protected:
     CompletedTaskEntry entry(const std::string& id) { return page->entrySnapshot()[id]; }
     bool downloaded(const std::string& id)
     {
-        return TestKit::WaitFor([&] { return entry(id).downloadState == 2; }, 10s);
+        return TestKit::WaitFor([&] { return entry(id).downloadState == 2; });
     }
 
     QWidget* current() { return page->findChild<QStackedWidget*>("stackedWidget")->currentWidget(); }
@@ -319,7 +327,7 @@ TEST_F(CompletedPageTest, RedownloadDespiteARecordAndOpeningTheResultFolder)
     EXPECT_EQ(sink->Shown(Kind::Warning)[0].text, "任务结果还没有下载或已做手动清理，请重新下载渲染结果。");
     EXPECT_EQ(sink->Shown(Kind::Warning)[0].button, "重新下载");
     EXPECT_TRUE(TestKit::WaitFor([&] { return results.RequestCount("/result") == 2; }));
-    EXPECT_TRUE(TestKit::WaitFor([&] { return QFile::exists(QDir(folder).filePath("a.png")); }, 10s));
+    EXPECT_TRUE(TestKit::WaitFor([&] { return QFile::exists(QDir(folder).filePath("a.png")); }));
 }
 
 TEST_F(CompletedPageTest, AFailedRedownloadIsShown)

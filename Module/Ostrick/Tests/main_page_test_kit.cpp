@@ -70,7 +70,7 @@ void MainPageTest::syncWith(const pb::SyncAssetsResponse& reply)
     QSignalSpy synced(Application::instance(), &Application::sglSyncAssetsCompleted);
     fake->Set("SyncAssets", reply);
     Application::instance()->slotSyncAssets();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !synced.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !synced.isEmpty(); }, 30000));
     drainPosted();
 }
 
@@ -80,7 +80,7 @@ void MainPageTest::drainPosted()
     // turn: two rounds of posted calls run both.
     bool done = false;
     QTimer::singleShot(0, [&done] { QTimer::singleShot(0, [&done] { done = true; }); });
-    ASSERT_TRUE(QTest::qWaitFor([&done] { return done; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&done] { return done; }, 30000));
 }
 
 QString MainPageTest::servePicture(const QString& path, const QColor& color)

@@ -5,7 +5,6 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHelpEvent>
 #include <QLabel>
@@ -35,7 +34,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
 using Kind = MessageBoxSink::Kind;
 using OstrickTest::tasksReply;
 
@@ -46,7 +44,7 @@ protected:
         module();
         QSignalSpy synced(Application::instance(), &Application::sglSyncAssetsCompleted);
         signIn(reply);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !synced.isEmpty(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !synced.isEmpty(); }, 30000));
         drainPosted();
     }
     QListWidget* menu() { return mainPage()->findChild<QListWidget*>("listWgtMainMenu"); }
@@ -81,7 +79,7 @@ TEST_F(MainPageShellTest, NewUserSeesEightEntriesWithRenderingFirst)
     fields[0]->setText("user@example.com");
     fields[1]->setText("secret");
     form->SlotLogin();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !synced.isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !synced.isEmpty(); }, 30000));
     drainPosted();
     EXPECT_EQ(root->currentIndex(), 1);
     const QStringList texts = {"渲染中", "已完成", "模型转换", "渲染环境", "基本设置", "全景发布", "模型展示", "漫游制作"};
@@ -138,12 +136,12 @@ TEST_F(MainPageShellTest, SoftwareListIsFetchedAtTheFirstVisitOfRenderEnvironmen
     signInWith(tasksReply(0, 0));
     // The login's own warm-up asks once; it logs the next step once answered.
     ASSERT_TRUE(callsReach("FindPlatformRenderSoftware", 1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return logs->Contains("开始获取渲染配置"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logs->Contains("开始获取渲染配置"); }, 30000));
     const size_t before = fake->CallCount("FindPlatformRenderSoftware");
     QSignalSpy software(mainPage(), &MainPageWidget::sglFindRenderSoftwareList);
     mainPage()->findChild<QRadioButton*>("btn_main_menu_render_config")->click();
     EXPECT_EQ(stack()->currentIndex(), 3);
-    ASSERT_TRUE(software.wait(5000));
+    ASSERT_TRUE(software.wait(30000));
     // A fetch is only ever started with its log line, at the row change.
     for (int row : {0, 3, 4, 3})
         menu()->setCurrentRow(row);
@@ -285,7 +283,7 @@ TEST_F(MainPageShellTest, UserBarShowsNicknameBalanceAndBadge)
     level0.nickname = "阿强";
     level0.balance = "0.00";
     mainPage()->setUserDetail(level0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return nickname->text() == "阿强"; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nickname->text() == "阿强"; }, 30000));
     EXPECT_TRUE(button("btnVipLevel")->icon().pixmap(25, 25).isNull());
 }
 
@@ -296,18 +294,22 @@ TEST_F(MainPageShellTest, LuckyDrawStoresTheCountWithoutBlocking)
     spins.set_remaining(2);
     fake->Set("FindLuckySpinRemaining", spins);
     signInWith(tasksReply(0, 0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mainPage()->luckySpinRemaining == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mainPage()->luckySpinRemaining == 2; }, 30000));
 
+    // The answer is held until the click has returned: a click that waited
+    // for it would only return once the query had given up, and the count
+    // would never reach the held answer.
     spins.set_remaining(7);
-    fake->Set("FindLuckySpinRemaining", FakeGrpc::Reply::Of(spins, 1500ms));
-    QElapsedTimer clock;
-    clock.start();
+    fake->Set("FindLuckySpinRemaining", FakeGrpc::Reply::Of(spins).Held("spins"));
     button("btnLuckyDraw")->click();
-    EXPECT_LT(clock.elapsed(), 1000);
     ASSERT_EQ(browsed.size(), 1);
     EXPECT_EQ(browsed[0], qMakePair(session()->activityAuthUrl(), QStringLiteral("抽奖")));
     EXPECT_EQ(mainPage()->luckySpinRemaining, 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mainPage()->luckySpinRemaining == 7; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fake->HeldCount("spins") == 1; }, 30000));
+    EXPECT_EQ(mainPage()->luckySpinRemaining, 2);
+    fake->Release("spins");
+    http->Release("spins");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mainPage()->luckySpinRemaining == 7; }, 30000));
     // The address carries the session token: it stays out of the log.
     EXPECT_FALSE(logs->Contains(browsed[0].first.toStdString()));
 }
@@ -318,7 +320,7 @@ TEST_F(MainPageShellTest, AFailedSpinQueryOnlyLogs)
     fake->Set("FindLuckySpinRemaining", OstrickTest::refusal<pb::FindLuckySpinRemainingResponse>("活动已结束"));
     mainPage()->luckySpinRemaining = 3;
     button("btnLuckyDraw")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mainPage()->luckySpinRemaining == 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mainPage()->luckySpinRemaining == 0; }, 30000));
     const int info = logIndex("获取大转盘抽奖次数失败！");
     ASSERT_GE(info, 0);
     const std::vector<std::string> lines = logs->Lines();

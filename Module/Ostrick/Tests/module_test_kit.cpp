@@ -14,7 +14,10 @@
 #include "Common/ostrick_timing.h"
 #include "Common/sysutil.h"
 #include "Common/theme.h"
+#include "Common/task_queue.h"
+#include "Common/thread_pool.h"
 #include "WgtOstrick.h"
+#include "bs.grpc.pb.h"
 #include "Widgets/main_page_widget.h"
 
 namespace OstrickTest {
@@ -114,6 +117,28 @@ void ModuleTest::answerLinks(bool open)
 bool ModuleTest::callsReach(const std::string& method, size_t count)
 {
     return TestKit::WaitFor([&] { return fake->CallCount(method) >= count; });
+}
+
+bool ModuleTest::markerCallThroughThePool()
+{
+    const size_t before = fake->CallCount("Echo");
+    ThreadPool::Pool::instance()->run([channel = fake->NewChannel()] {
+        grpc::ClientContext context;
+        context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+        pb::EchoResponse reply;
+        pb::BS::NewStub(channel)->Echo(&context, pb::EchoRequest(), &reply);
+    });
+    return callsReach("Echo", before + 1);
+}
+
+bool ModuleTest::endPoolJobs()
+{
+    // The transfer queues hold a worker each for the life of the process:
+    // they end first, as at the module's end.
+    if (!stopTransferQueues(std::chrono::steady_clock::now() + std::chrono::seconds(30)))
+        return false;
+    ThreadPool::Pool::instance()->stop();
+    return postedEventsRan();
 }
 
 int ModuleTest::logIndex(const std::string& text) const

@@ -54,6 +54,17 @@ protected:
     bool callsReach(const std::string& method, size_t count);
     // Index of the first log line containing `text`, or -1.
     int logIndex(const std::string& text) const;
+    // A marker call of the fake (Echo, on a channel of its own) made by a job
+    // queued on the module's pool now; true once it has reached the fake. The
+    // pool takes its jobs in order, so the call of a job queued before comes
+    // first: where a test shows that an action started no call, the marker is
+    // the later event that such a call would have preceded.
+    bool markerCallThroughThePool();
+    // Stops the transfer queues and the module's job pool, waiting for the
+    // jobs that run (queued ones are dropped), and runs what they posted to
+    // this thread: nothing of theirs can come later. Both stay stopped for
+    // the rest of the process; each case runs in a process of its own.
+    bool endPoolJobs();
 
     std::unique_ptr<MessageBoxSink> sink;
     QList<QUrl> openedLinks;

@@ -375,6 +375,7 @@ TEST_F(RenderConfigTest, EmptyNamesSendNothing)
     cardNamed(3, "Maya A")->findChild<QPushButton*>("btnEdit")->click();
     EXPECT_EQ(driver.Handled(), 2);
     // An empty name is refused before any call is started.
+    ASSERT_TRUE(markerCallThroughThePool());
     EXPECT_EQ(fake->CallCount("CreateRenderConfig"), 0u);
     EXPECT_EQ(fake->CallCount("ModifyRenderConfig"), 0u);
     EXPECT_TRUE(logs->Contains("渲染配置名称为空"));

@@ -115,7 +115,7 @@ TEST_F(RenderPreviewTest, CountdownAndOneRefreshEveryElevenTicks)
         EXPECT_FALSE(view(dialog, "wgtProgress")->drawnRect().isNull());
         tick(dialog, 10);
         EXPECT_EQ(title(dialog), "实时预览任务详情 —— t50（0S 后自动刷新）");
-        TestKit::WaitFor([] { return false; }, std::chrono::milliseconds(100));
+        EXPECT_TRUE(markerCallThroughThePool());
         EXPECT_EQ(fake->CallCount("FindTaskPreviewURL"), 1u);
         tick(dialog);
         EXPECT_EQ(title(dialog), "实时预览任务详情 —— t50（10S 后自动刷新）");
@@ -130,9 +130,9 @@ TEST_F(RenderPreviewTest, CountdownAndOneRefreshEveryElevenTicks)
 
 TEST_F(RenderPreviewTest, ARefreshThatOutlivesTheDialogLeavesNoFolderBehind)
 {
-    // The pictures come only after the dialog has closed.
+    // The pictures are held until the dialog has closed.
     auto late = TestKit::HttpReply::Text(200, png(64, 32));
-    late.delayMs = 200;
+    late.hold = "late";
     pictures.Route("GET", "/render", late);
     pictures.Route("GET", "/progress", late);
     preview([&](RenderPreviewDialog* dialog) {
@@ -140,21 +140,25 @@ TEST_F(RenderPreviewTest, ARefreshThatOutlivesTheDialogLeavesNoFolderBehind)
         EXPECT_TRUE(callsReach("FindTaskPreviewURL", 1));
     });
     EXPECT_FALSE(QFile::exists(folder));
-    ASSERT_TRUE(TestKit::WaitFor([&] { return pictures.RequestCount("/progress") == 1; }));
+    pictures.Release("late");
+    ASSERT_TRUE(TestKit::WaitFor([&] { return pictures.ReplyCount("/progress") == 1; }));
     // Stopping the pool, as the application's end does, waits for the job
-    // (the pool is the process's, and each case runs in a process of its own).
-    ThreadPool::Pool::instance()->stop();
+    // (the pool is the process's, and each case runs in a process of its
+    // own); then what it posted runs.
+    ASSERT_TRUE(endPoolJobs());
     EXPECT_FALSE(QFile::exists(folder)) << "the late pictures brought the folder back";
 }
 
 TEST_F(RenderPreviewTest, OneJobAtATime)
 {
-    fake->Push("FindTaskPreviewURL", FakeGrpc::Reply::Of(previewUrls(), std::chrono::milliseconds(400)));
+    fake->Push("FindTaskPreviewURL", FakeGrpc::Reply::Of(previewUrls()).Held("first"));
     preview([&](RenderPreviewDialog* dialog) {
         tick(dialog, 12);
-        EXPECT_TRUE(callsReach("FindTaskPreviewURL", 1));
-        EXPECT_TRUE(pageIs(dialog, "pagePreview"));
+        EXPECT_TRUE(TestKit::WaitFor([&] { return fake->HeldCount("first") == 1; }));
+        EXPECT_TRUE(markerCallThroughThePool());
         EXPECT_EQ(fake->CallCount("FindTaskPreviewURL"), 1u) << "the second request met a running job";
+        fake->Release("first");
+        EXPECT_TRUE(pageIs(dialog, "pagePreview"));
         tick(dialog, 11);
         EXPECT_TRUE(callsReach("FindTaskPreviewURL", 2));
     });
@@ -209,14 +213,17 @@ TEST_F(RenderPreviewTest, ClosesWhenTheTaskStopsRenderingAndReopensEmpty)
 
 TEST_F(RenderPreviewTest, ALateJobOfAClosedOpeningChangesNothing)
 {
-    fake->Push("FindTaskPreviewURL", FakeGrpc::Reply::Of(previewUrls(), std::chrono::milliseconds(300)));
+    fake->Push("FindTaskPreviewURL", FakeGrpc::Reply::Of(previewUrls()).Held("first"));
     preview([&](RenderPreviewDialog* dialog) {
         tick(dialog);
-        EXPECT_TRUE(callsReach("FindTaskPreviewURL", 1));
+        EXPECT_TRUE(TestKit::WaitFor([&] { return fake->HeldCount("first") == 1; }));
     });
     preview([&](RenderPreviewDialog* dialog) {
-        // The first opening's job ends meanwhile.
-        TestKit::WaitFor([] { return false; }, std::chrono::milliseconds(600));
+        // The first opening's job ends meanwhile: its pictures have gone out,
+        // the job has ended and what it posted has run.
+        fake->Release("first");
+        EXPECT_TRUE(TestKit::WaitFor([&] { return pictures.ReplyCount("/progress") == 1; }));
+        EXPECT_TRUE(endPoolJobs());
         EXPECT_EQ(page(dialog)->objectName(), "pageWait");
         EXPECT_TRUE(view(dialog, "wgtRender")->drawnRect().isNull());
         EXPECT_TRUE(view(dialog, "wgtProgress")->drawnRect().isNull());
@@ -230,7 +237,7 @@ TEST_F(RenderPreviewTest, ALinkedFolderIsNotUsed)
     ASSERT_TRUE(QFile::link(elsewhere, folder));
     preview([&](RenderPreviewDialog* dialog) {
         tick(dialog);
-        TestKit::WaitFor([] { return false; }, std::chrono::milliseconds(100));
+        EXPECT_TRUE(markerCallThroughThePool());
         EXPECT_EQ(page(dialog)->objectName(), "pageWait");
     });
     EXPECT_EQ(fake->CallCount("FindTaskPreviewURL"), 0u);

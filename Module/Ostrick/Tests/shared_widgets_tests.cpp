@@ -5,8 +5,10 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidgetAction>
 
+#include "Common/ostrick_timing.h"
 #include "Common/sysutil.h"
 #include "Support/Wait.h"
 #include "Widgets/context_menu.h"
@@ -206,7 +208,13 @@ TEST_F(SharedWidgetsTest, SpinPictureTurnsOnlyWhileShown)
     spin.hide();
     ASSERT_TRUE(TestKit::WaitFor([&] { return !spin.isTurning(); }));
     const int stopped = spin.currentAngle();
-    QApplication::processEvents();
+    // A marker timer of a few turning intervals, started now: a turn still
+    // timed would have come before it.
+    bool markerFired = false;
+    QObject markerScope;
+    QTimer::singleShot(4 * static_cast<int>(OstrickTiming::Get().spinInterval.count()), &markerScope,
+                       [&markerFired] { markerFired = true; });
+    ASSERT_TRUE(TestKit::WaitFor([&] { return markerFired; }));
     EXPECT_EQ(spin.currentAngle(), stopped);
     spin.show();
     ASSERT_TRUE(TestKit::WaitFor([&] { return spin.currentAngle() != stopped; }));

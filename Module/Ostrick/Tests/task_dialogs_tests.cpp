@@ -213,6 +213,7 @@ TEST_F(TaskDialogTest, CloneWithoutConfigurationOrNodeTypeSendsNothingWhenAskedT
         child<QCheckBox>(window, "cbbChangeRenderNode")->setChecked(true);
         submit->click();
         EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(markerCallThroughThePool());
         EXPECT_EQ(fake->CallCount("UserCloneTask"), 0u);
         child<QCheckBox>(window, "cbbChangeRenderNode")->setChecked(false);
         submit->click();
@@ -238,6 +239,7 @@ TEST_F(TaskDialogTest, CloneRefusalKeepsTheDialogAndSuccessStartsASync)
         ASSERT_EQ(sink->Shown(Kind::Error).size(), 1);
         EXPECT_EQ(sink->Shown(Kind::Error)[0].title, "克隆失败");
         EXPECT_EQ(sink->Shown(Kind::Error)[0].text, "余额不足");
+        EXPECT_TRUE(markerCallThroughThePool());
         EXPECT_EQ(fake->CallCount("SyncAssets"), 0u);
         submit->click();
     });
@@ -270,6 +272,7 @@ TEST_F(TaskDialogTest, EmailAddressNeedsAnAtSignAndItsErrorLineGoes)
             child<QToolButton>(window, "btnCancel")->click();
         });
     }
+    ASSERT_TRUE(markerCallThroughThePool());
     EXPECT_EQ(fake->CallCount("SendResultURLToMail"), 0u);
     EXPECT_TRUE(LocalSettings::instance()->value("rememberEmail").isEmpty());
 }
@@ -319,14 +322,18 @@ TEST_F(TaskDialogTest, EmailRefusalKeepsTheDialogAndACancelShowsNothingLater)
     sink->Clear();
     pb::SendResultURLToMailResponse ok;
     ok.mutable_basic()->set_ok(true);
-    fake->Push("SendResultURLToMail", FakeGrpc::Reply::Of(ok, std::chrono::milliseconds(200)));
+    fake->Push("SendResultURLToMail", FakeGrpc::Reply::Of(ok).Held("sent"));
+    const size_t replies = fake->ReplyCount("SendResultURLToMail");
     runEmail({"t1"}, [&](QWidget* window) {
         child<QToolButton>(window, "btnSend")->click();
-        EXPECT_TRUE(callsReach("SendResultURLToMail", 2));
+        EXPECT_TRUE(TestKit::WaitFor([&] { return fake->HeldCount("sent") == 1; }));
         child<QToolButton>(window, "btnCancel")->click();
     });
-    // The reply arrives after the dialog went: nothing is shown for it.
-    TestKit::WaitFor([] { return false; }, std::chrono::milliseconds(400));
+    // The reply goes out after the dialog went: once it has, the job has
+    // ended and what it posted has run, nothing has been shown for it.
+    fake->Release("sent");
+    ASSERT_TRUE(TestKit::WaitFor([&] { return fake->ReplyCount("SendResultURLToMail") == replies + 1; }));
+    ASSERT_TRUE(endPoolJobs());
     EXPECT_TRUE(sink->Shown().isEmpty());
 }
 

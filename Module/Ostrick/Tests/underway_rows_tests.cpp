@@ -195,7 +195,7 @@ TEST_F(UnderwayRowsTest, TheWarningMarkAndTheCopiedOrderNumber)
     ASSERT_NE(ToolTip::current(), nullptr);
     EXPECT_TRUE(ToolTip::current()->isVisible());
     EXPECT_EQ(ToolTip::current()->text(), "复制成功");
-    EXPECT_TRUE(TestKit::WaitFor([] { return !ToolTip::current()->isVisible(); }, 2s));
+    EXPECT_TRUE(TestKit::WaitFor([] { return !ToolTip::current()->isVisible(); }));
 }
 
 TEST_F(UnderwayRowsTest, TableCellsByKind)
@@ -270,7 +270,7 @@ TEST_F(UnderwayRowsTest, TableClicks)
     ASSERT_NE(ToolTip::current(), nullptr);
     EXPECT_TRUE(ToolTip::current()->isVisible());
     EXPECT_EQ(ToolTip::current()->text(), "复制成功");
-    EXPECT_TRUE(TestKit::WaitFor([] { return !ToolTip::current()->isVisible(); }, 2s));
+    EXPECT_TRUE(TestKit::WaitFor([] { return !ToolTip::current()->isVisible(); }));
     QApplication::clipboard()->clear();
     click(0, 7);
     click(0, 6);

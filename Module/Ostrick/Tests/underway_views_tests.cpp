@@ -68,7 +68,7 @@ TEST_F(UnderwayViewsTest, CancellingATaskOfTheService)
         }
         sink->AnswerQuestion(true);
         page()->slotCancelTask("t1");
-        ASSERT_TRUE(TestKit::WaitFor([&] { return !sink->Shown(c.kind).isEmpty(); }, 10s));
+        ASSERT_TRUE(TestKit::WaitFor([&] { return !sink->Shown(c.kind).isEmpty(); }));
         EXPECT_EQ(sink->Shown(c.kind)[0].title, c.title);
         EXPECT_TRUE(sink->Shown(c.kind)[0].text.contains(c.text)) << sink->Shown(c.kind)[0].text.toStdString();
         EXPECT_EQ(fake->CallCount("CancelTask") > cancels, c.reply.has_value());
@@ -99,6 +99,7 @@ TEST_F(UnderwayViewsTest, TheQuestionCarriesTheNoteOfTheRenderType)
         EXPECT_EQ(sink->Shown(Kind::Question)[0].title, "确定要取消任务？");
         EXPECT_EQ(sink->Shown(Kind::Question)[0].text, QString("任务正在渲染中，确认要取消任务吗？\n") + c.note);
     }
+    ASSERT_TRUE(markerCallThroughThePool());
     EXPECT_EQ(fake->CallCount("CancelTask"), 0u);
 }
 
@@ -119,6 +120,7 @@ TEST_F(UnderwayViewsTest, ATaskThatChangedKindWhileAskedIsNotCancelled)
     });
     page()->slotCancelTask("t1");
     EXPECT_EQ(warning, "任务状态已经改变，请重新取消任务。");
+    ASSERT_TRUE(markerCallThroughThePool());
     EXPECT_EQ(fake->CallCount("CancelTask"), 0u);
 }
 

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTest>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -56,9 +55,6 @@ protected:
         popup()->setUserDetail(detail);
     }
     std::string url(const QString& path) { return avatars.Url(path).toStdString(); }
-    // Outlasts a download job after its reply: the fake cannot yet tell when a
-    // reply has been sent, nor hold one until the test releases it.
-    static void outlastReply() { QTest::qWait(600); }
 
     void SetUp() override
     {
@@ -131,9 +127,11 @@ TEST_F(UserDetailTest, FailedDownloadsRetryANonPictureDoesNot)
     // the retries of the next showing from its own.
     serve("/broken.png", TestKit::HttpReply::Text(500, "broken"));
     show(url("/broken.png"));
-    ASSERT_TRUE(TestKit::WaitFor([&] { return hits == 1; }));
-    outlastReply();
+    // The refusal has gone out and what the job posted by then has run (the
+    // job's own end cannot be seen: it posts nothing on a failure).
+    ASSERT_TRUE(TestKit::WaitFor([&] { return avatars.ReplyCount("/broken.png") == 1; }));
     ASSERT_TRUE(postedEventsRan());
+    EXPECT_EQ(hits, 1);
     EXPECT_TRUE(defaultPicture());
     EXPECT_FALSE(UserDetailWidget::avatarEverLoaded());
     show(url("/broken.png"));
@@ -153,16 +151,22 @@ TEST_F(UserDetailTest, FailedDownloadsRetryANonPictureDoesNot)
 TEST_F(UserDetailTest, OfTwoOverlappingDownloadsTheLatestWins)
 {
     TestKit::HttpReply slow = TestKit::HttpReply::Text(200, png(30, 30));
-    slow.delayMs = 300;
+    slow.hold = "slow";
     serve("/slow.png", slow);
     serve("/fast.png", png(40, 20));
     show(url("/slow.png"));
-    ASSERT_TRUE(TestKit::WaitFor([&] { return hits == 1; }));
+    ASSERT_TRUE(TestKit::WaitFor([&] { return avatars.HeldCount("slow") == 1; }));
+    // The slow download is still under way when the next address comes; the
+    // downloads take turns on the file, so the fast one follows its release.
     show(url("/fast.png"));
+    avatars.Release("slow");
     ASSERT_TRUE(TestKit::WaitFor([&] { return popup()->avatar().size() == QSize(40, 20); }));
-    outlastReply();
-    ASSERT_TRUE(postedEventsRan());
+    // Both downloads have run; once their jobs have ended and what they
+    // posted has run, the latest picture stays.
+    ASSERT_TRUE(TestKit::WaitFor([&] { return avatars.ReplyCount("/slow.png") == 1 && avatars.ReplyCount("/fast.png") == 1; }));
+    ASSERT_TRUE(endPoolJobs());
     EXPECT_EQ(popup()->avatar().size(), QSize(40, 20));
+    EXPECT_EQ(hits, 2);
 }
 
 TEST_F(UserDetailTest, OnlyWebAddressesAreFetched)

@@ -2,6 +2,8 @@
 // browser that cannot be started.
 #include <QLabel>
 #include <QListWidget>
+#include <QMovie>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QUrlQuery>
@@ -99,7 +101,11 @@ TEST_F(WebToolPageTest, TheMainPageShowsTheToolsBehindTheirMenuEntries)
     stack->setCurrentIndex(2);
     EXPECT_EQ(menu->currentRow(), 2);
     stack->setCurrentIndex(5);
-    QTest::qWait(300); // a few animation frames
+    // The page's animation has moved on a few frames before the picture.
+    auto* movie = stack->currentWidget()->findChild<QMovie*>();
+    ASSERT_NE(movie, nullptr);
+    QSignalSpy frames(movie, &QMovie::frameChanged);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames.count() >= 3; }, 30000));
     EXPECT_EQ(OstrickTest::saveSkinnedScreenshot(mainPage(), "main_page_full_view", "main_page_widget", theme::currentSkin())
                   .size(),
               root->size());

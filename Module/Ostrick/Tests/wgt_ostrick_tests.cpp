@@ -76,7 +76,7 @@ TEST_F(WgtOstrickTest, TreeHoldsTheSheetsAndPlayingAnimations)
         int frames = 0;
         QObject::connect(&movie, &QMovie::frameChanged, [&frames] { ++frames; });
         movie.start();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return frames >= 4; }, 3000)) << path.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return frames >= 4; }, 30000)) << path.toStdString();
     }
 }
 
@@ -126,7 +126,7 @@ TEST_F(WgtOstrickTest, TheHubShowsErrorsAndWaitsOverTheModule)
     int result = 0;
     Controller::instance()->showWait<int>([] { return 7; }, [&result](int* value) { result = *value; });
     EXPECT_EQ(sink->Shown(MessageBoxSink::Kind::Wait).size(), 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return result == 7; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return result == 7; }, 30000));
 }
 
 } // namespace

@@ -32,7 +32,9 @@ protected:
     {
         SessionTest::SetUp();
         OstrickTiming timing = OstrickTiming::Get();
-        timing.rpcRequestDeadline = 300ms;
+        // A whole request's deadline far above the pauses between the parts
+        // a test sends, however loaded the machine.
+        timing.rpcRequestDeadline = 2s;
         OstrickTiming::Set(timing);
         Functions::setApplicationDir(app.path());
         ASSERT_TRUE(PluginManager::instance()->start());

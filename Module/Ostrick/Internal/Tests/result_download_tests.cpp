@@ -84,7 +84,7 @@ protected:
         ASSERT_TRUE(TestKit::WaitFor([&] {
             std::lock_guard lock(mutex);
             return last.state == 2 || last.state == 5 || last.state == 6;
-        }, 10s));
+        }));
         ASSERT_TRUE(TestKit::WaitFor([&] { return !unzipQueue()->contains(made->taskId); }));
     }
     QString record(const std::string& id)

@@ -1,8 +1,7 @@
 // Asset sync: the three modes, the sticky basic flag, the keys sent next,
 // serialised syncs, retries, and the task query.
+#include <atomic>
 #include <thread>
-
-#include <QElapsedTimer>
 
 #include "Common/ostrick_timing.h"
 #include "session_test_kit.h"
@@ -124,20 +123,30 @@ TEST_F(SyncTest, TaskRenderingByStatus)
 
 TEST_F(SyncTest, ConcurrentSyncsAreSerialised)
 {
-    FakeGrpc::Reply slow = FakeGrpc::Reply::Of(reply(pb::All, "k1", {{"A", pb::Rendering, ""}}));
-    slow.delay = std::chrono::milliseconds(400);
-    fake->Push("SyncAssets", slow);
+    // The first call is held until the test lets it go; its deadline is far
+    // beyond the test's waits.
+    OstrickTiming timing = OstrickTiming::Get();
+    timing.callDeadline = std::chrono::seconds(120);
+    timing.shortCallDeadline = std::chrono::seconds(120);
+    OstrickTiming::Set(timing);
+    fake->Push("SyncAssets", FakeGrpc::Reply::Of(reply(pb::All, "k1", {{"A", pb::Rendering, ""}})).Held("first"));
     fake->Push("SyncAssets", reply(pb::Range, "k2", {}));
     pb::Assets first, second;
-    std::thread a([&] { sync(&first); });
-    ASSERT_TRUE(fake->WaitForCalls("SyncAssets", 1, std::chrono::seconds(5)));
-    // A reader never waits out the call in flight.
-    QElapsedTimer clock;
-    clock.start();
+    std::atomic<bool> firstEnded{false};
+    std::thread a([&] {
+        sync(&first);
+        firstEnded = true;
+    });
+    ASSERT_TRUE(fake->WaitForCalls("SyncAssets", 1, std::chrono::seconds(30)));
+    // A reader never waits out the call in flight: it returns while the
+    // call's answer is still held.
     EXPECT_FALSE(session()->isTaskRendering("A"));
     session()->basicAsset();
-    EXPECT_LT(clock.elapsed(), 200);
+    EXPECT_FALSE(firstEnded);
+    // The second sync starts while the first is held: it follows the first's
+    // answer, with the key that answer brought.
     std::thread b([&] { sync(&second); });
+    fake->Release("first");
     a.join();
     b.join();
     const auto calls = fake->Calls("SyncAssets");

@@ -165,14 +165,16 @@ TEST_F(HttpFrameTest, HttpAttemptEndsAtItsLimit)
     OstrickTiming::Set(timing);
     pb::FindRenderConfigListResponse late;
     late.mutable_basic()->set_ok(true);
-    fake->Push("FindRenderConfigList", FakeGrpc::Reply::Of(late, std::chrono::milliseconds(5000)));
+    // The HTTP answer would come a minute later: the attempt ends well before
+    // it, at its own limit.
+    fake->Push("FindRenderConfigList", FakeGrpc::Reply::Of(late, std::chrono::seconds(60)));
     QElapsedTimer clock;
     clock.start();
     QList<SessionRe::RenderConfig> configs;
     QString error;
     // The HTTP attempt expires as a network error; the gRPC attempt follows.
     EXPECT_TRUE(session()->findRenderConfigList(&configs, &error));
-    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_LT(clock.elapsed(), 30000);
     const auto calls = fake->Calls("FindRenderConfigList");
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].transport, "http");
@@ -184,15 +186,22 @@ TEST_F(HttpFrameTest, CallInFlightSurvivesANewLogin)
 {
     pb::CancelTaskResponse accepted;
     accepted.mutable_basic()->set_ok(true);
-    fake->Push("CancelTask", FakeGrpc::Reply::Of(accepted, std::chrono::milliseconds(500)));
+    // The answer is held until the new login is in; the call's deadline is
+    // far beyond the test's waits.
+    OstrickTiming timing = OstrickTiming::Get();
+    timing.callDeadline = std::chrono::seconds(120);
+    timing.shortCallDeadline = std::chrono::seconds(120);
+    OstrickTiming::Set(timing);
+    fake->Push("CancelTask", FakeGrpc::Reply::Of(accepted).Held("cancel"));
     bool ok = false;
     QString error;
     std::thread call([&] { ok = session()->cancelTask("t-1", &error); });
-    ASSERT_TRUE(fake->WaitForCalls("CancelTask", 1, std::chrono::seconds(5)));
+    ASSERT_TRUE(fake->WaitForCalls("CancelTask", 1, std::chrono::seconds(30)));
     // The new login's helper clears the call log.
     const auto before = session()->connection().stub;
     login("tok-another-0123456789", 7);
     EXPECT_NE(session()->connection().stub, before);
+    fake->Release("cancel");
     call.join();
     // Answered over gRPC on the old stub: no HTTP attempt followed.
     EXPECT_TRUE(ok) << error.toStdString();

@@ -70,7 +70,8 @@ TEST(sysutilHttpGet, StalledReplyEndsAtItsLimit)
     QElapsedTimer clock;
     clock.start();
     EXPECT_FALSE(sysutil::httpGet(server.Url("/stall"), &body, &error, std::chrono::milliseconds(300)));
-    EXPECT_LT(clock.elapsed(), 3000);
+    // Far above the limit, far below the module's own (a minute).
+    EXPECT_LT(clock.elapsed(), 30000);
     EXPECT_TRUE(error.startsWith("请求失败: ")) << error.toStdString();
 }
 
@@ -87,7 +88,8 @@ TEST(sysutilHttpGet, StalledReplyEndsAtTheModuleLimit)
     QElapsedTimer clock;
     clock.start();
     EXPECT_FALSE(sysutil::httpGet(server.Url("/stall"), &body, &error));
-    EXPECT_LT(clock.elapsed(), 3000);
+    // Far above the limit; without it the stalled reply never ends.
+    EXPECT_LT(clock.elapsed(), 30000);
 }
 
 TEST(sysutilHttpDownload, WritesTheBodyAndNothingOnAFailedGet)

@@ -312,7 +312,7 @@ TEST_F(OstrickTaskUploadTest, CancelWhilePackingReportsNothingMore)
     TestKit::WriteFile(folder + "/big.bin", noise);
     auto packing = task<transmit::TaskZip>(entry(false, ""));
     ASSERT_TRUE(zipQueue()->push(packing));
-    ASSERT_TRUE(TestKit::WaitFor([&] { return packing->zipper.load() != nullptr; }, 10s));
+    ASSERT_TRUE(TestKit::WaitFor([&] { return packing->zipper.load() != nullptr; }));
     packing->cancel();
     ASSERT_TRUE(TestKit::WaitFor([&] { return !zipQueue()->contains("local-1"); }, 20s));
     EXPECT_EQ(seen(), (std::vector<int>{1}));

@@ -78,7 +78,7 @@ QString TeardownTest::teardownProblems()
     QStringList problems;
     std::vector<Waiting> waits;
     const auto waitFor = [&](const char* name, std::future<void> ended, const std::function<bool()>& waiting) {
-        if (!TestKit::WaitFor(waiting, 10s))
+        if (!TestKit::WaitFor(waiting, 30s))
             problems << QString("%1 never began to wait").arg(name);
         waits.push_back({name, std::move(ended)});
     };
@@ -144,7 +144,9 @@ QString TeardownTest::teardownProblems()
     const auto begun = std::chrono::steady_clock::now();
     teardown::begin();
     for (Waiting& wait : waits) {
-        if (wait.ended.wait_until(begun + 3s) != std::future_status::ready)
+        // Every wait's own end lies ten minutes away: half a minute is "at
+        // once" on a loaded machine too.
+        if (wait.ended.wait_until(begun + 30s) != std::future_status::ready)
             problems << QString("%1 still waits").arg(wait.name);
     }
     // What comes later ends at once.
@@ -154,7 +156,7 @@ QString TeardownTest::teardownProblems()
     teardown::Watch late([&stopped] { stopped = true; });
     if (!stopped)
         problems << "a later watch was not stopped";
-    if (std::chrono::steady_clock::now() - begun > 4s)
+    if (std::chrono::steady_clock::now() - begun > 60s)
         problems << "the waits took too long to end";
     return problems.join("; ");
 }

@@ -101,7 +101,7 @@ TEST_F(UrlDownloaderTest, CancelFromAnotherThreadFailsWithoutAFile)
     auto result = std::async(std::launch::async, [&] { return downloader.exec(); });
     ASSERT_TRUE(TestKit::WaitFor([&] { return moving.load(); }));
     downloader.cancel();
-    ASSERT_EQ(result.wait_for(5s), std::future_status::ready);
+    ASSERT_EQ(result.wait_for(30s), std::future_status::ready);
     EXPECT_FALSE(result.get());
     EXPECT_FALSE(downloader.error().empty());
     EXPECT_FALSE(QFileInfo::exists(path));

@@ -416,7 +416,7 @@ TEST_F(ZipperFake, WhatSevenZipWroteIsCheckedAndItsSizeWatched)
             const bool done = zipper.extract();
             return std::make_pair(done, zipper.errorString());
         });
-        ASSERT_EQ(result.wait_for(5s), std::future_status::ready);
+        ASSERT_EQ(result.wait_for(30s), std::future_status::ready);
         const auto [done, error] = result.get();
         EXPECT_FALSE(done);
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
@@ -445,7 +445,7 @@ TEST_F(ZipperFake, KillEndsThePackOrATestAndNoRunFollows)
         });
         ASSERT_TRUE(TestKit::WaitFor([&] { return running.load() && calls().size() == killedCall; }));
         running.load()->kill();
-        ASSERT_EQ(result.wait_for(5s), std::future_status::ready);
+        ASSERT_EQ(result.wait_for(30s), std::future_status::ready);
         const auto [packed, error] = result.get();
         EXPECT_FALSE(packed);
         EXPECT_FALSE(error.empty());
@@ -475,7 +475,7 @@ TEST_F(ZipperFake, OnlyTheThreadThatRunsSevenZipSignalsIt)
     const std::thread::id runnerThread = runner.get_future().get();
     ASSERT_TRUE(TestKit::WaitFor([&] { return running.load() && calls().size() == 1; }));
     running.load()->kill();
-    ASSERT_EQ(result.wait_for(5s), std::future_status::ready);
+    ASSERT_EQ(result.wait_for(30s), std::future_status::ready);
     recordingSignals = false;
     EXPECT_FALSE(result.get());
     std::lock_guard lock(sentSignalsMutex);

@@ -80,7 +80,7 @@ void ExpectStockBaseUnimplemented(const Callers& callers)
         grpc::CreateChannel("127.0.0.1:" + std::to_string(port), grpc::InsecureChannelCredentials()));
     for (const auto& [name, caller] : callers) {
         grpc::ClientContext context;
-        context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(5));
+        context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
         const Outcome outcome = caller(*stub, &context);
         EXPECT_EQ(outcome.status.error_code(), grpc::StatusCode::UNIMPLEMENTED) << name;
         EXPECT_TRUE(outcome.status.error_message().empty()) << name;

@@ -47,7 +47,7 @@ const std::vector<std::pair<std::string, Caller>>& Callers()
     return callers;
 }
 
-Outcome Call(FakeOstrick::Server& fake, const std::string& method, std::chrono::milliseconds deadline = 5000ms)
+Outcome Call(FakeOstrick::Server& fake, const std::string& method, std::chrono::milliseconds deadline = 30000ms)
 {
     auto stub = pb::BS::NewStub(fake.NewChannel());
     grpc::ClientContext context;
@@ -70,7 +70,7 @@ TEST(OstrickService, EveryMethodReachesTheFakeUnderItsPath)
         SCOPED_TRACE(name);
         EXPECT_EQ(FakeOstrick::Server::MethodNames()[i], name);
         grpc::ClientContext context;
-        context.set_deadline(std::chrono::system_clock::now() + 5s);
+        context.set_deadline(std::chrono::system_clock::now() + 30s);
         context.AddMetadata("x-probe", name);
         const Outcome outcome = caller(*stub, &context);
         ASSERT_TRUE(outcome.status.ok()) << outcome.status.error_message();
@@ -119,7 +119,7 @@ TEST(OstrickService, DestroyingAStubLeavesTheChannelUsable)
     }
     auto second = pb::BS::NewStub(channel);
     grpc::ClientContext context;
-    context.set_deadline(std::chrono::system_clock::now() + 5s);
+    context.set_deadline(std::chrono::system_clock::now() + 30s);
     pb::CancelTaskResponse reply;
     ASSERT_TRUE(second->CancelTask(&context, pb::CancelTaskRequest(), &reply).ok());
     EXPECT_TRUE(reply.basic().ok());
@@ -147,10 +147,11 @@ TEST(OstrickService, ScriptedRepliesErrorsAndDelays)
     EXPECT_EQ(reply.sessiontoken(), "session");
     EXPECT_EQ(reply.userid(), 42u);
 
-    // A reply slower than the deadline.
-    fake.Set("SyncAssets", FakeOstrick::Reply::Raw({}, 2000ms));
+    // A reply held past the deadline.
+    fake.Set("SyncAssets", FakeOstrick::Reply::Raw({}).Held("late"));
     Outcome late = Call(fake, "SyncAssets", 200ms);
     EXPECT_EQ(late.status.error_code(), grpc::StatusCode::DEADLINE_EXCEEDED);
+    fake.Release("late");
 
     // A string field with invalid UTF-8 does not parse on the client.
     fake.Set("FindTaskPreviewURL", FakeOstrick::Reply::Raw(std::string("\x0a\x02\x08\x01\x12\x02\xc3\x28", 8)));
@@ -190,7 +191,7 @@ TEST(OstrickService, FakeStopsWhileAReplyIsDelayed)
         FakeOstrick::Server fake;
         fake.Set("SyncAssets", FakeOstrick::Reply::Raw({}, 60000ms));
         client = std::thread([&] { status = Call(fake, "SyncAssets", 30000ms).status; });
-        ASSERT_TRUE(fake.WaitForCalls("SyncAssets", 1, 5000ms));
+        ASSERT_TRUE(fake.WaitForCalls("SyncAssets", 1, 30000ms));
     }
     client.join();
     EXPECT_FALSE(status.ok());
