@@ -30,7 +30,7 @@ protected:
     QColor PillColour() const
     {
         auto* pill = card.findChild<QLabel*>("labStatus");
-        return pill->grab().toImage().pixelColor(pill->width() / 2, 1);
+        return TestKit::TopOf(pill->grab().toImage(), pill, pill, 1);
     }
     void Show(const pb::TaskInfo& node) { card.SetTask(std::make_shared<pb::TaskInfo>(node)); }
 

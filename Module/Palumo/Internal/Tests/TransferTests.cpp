@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -314,8 +315,13 @@ TEST_F(WgtPalumoTransferTest, ScreenshotWithAFinishedAndARunningTransfer)
     view->Download(auth, bucket, "u7/", {{"u7/贴图/stone.png", 100000}, {"u7/贴图/wood.png", 200000}}, out.path());
     ASSERT_TRUE(WaitFor([&]() { return view->Cards()[0]->Message().startsWith("97.66KB/"); }))
         << view->Cards()[0]->Message().toStdString();
-    transfer->show();
-    Screenshot(transfer, "PalumoTransfer");
+    const QImage shot = ScreenshotWithSheet(transfer, "PalumoTransfer");
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.size(), QSize(962, 716));
+    // The running card's bar is filled from the left in the sheet's teal.
+    auto* bar = view->Cards()[0]->findChild<QProgressBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(TestKit::PixelOf(shot, transfer, bar, QPoint(3, bar->height() / 2)), QColor(0, 146, 132));
     {
         std::lock_guard lock(mutex);
         go = true;
