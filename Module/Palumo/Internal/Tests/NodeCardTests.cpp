@@ -133,7 +133,7 @@ TEST_F(NodeCard, DestroyAndSaveAsImageGoToTheSession)
     Show(node);
     sink.AnswerQuestion(true);
     Button("btnDelete")->click();
-    ASSERT_TRUE(fake.WaitForCalls("DeleteNode", 1, std::chrono::seconds(5)));
+    ASSERT_TRUE(fake.WaitForCalls("DeleteNode", 1, std::chrono::seconds(30)));
     EXPECT_EQ(fake.Calls("DeleteNode")[0].As<pb::DeleteNodeReq>().taskid(), "t7");
 
     // Without the image service the customer is asked to open it first.

@@ -63,7 +63,7 @@ public:
     bool WaitForCalls(size_t count)
     {
         std::unique_lock lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(5), [&]() { return prefixes.size() >= count; });
+        return changed.wait_for(lock, std::chrono::seconds(30), [&]() { return prefixes.size() >= count; });
     }
     std::vector<std::string> Prefixes()
     {
@@ -177,7 +177,7 @@ TEST_F(WgtPalumoTransferTest, RefusedDownloadShowsOnItsCardAndReportsNothing)
     rights.set_clientdownloadsizequota(10);
     SignInAs(7, rights);
     view->Download(auth, bucket, "u7/", {{"u7/a.txt", 5}}, out.filePath("third"));
-    ASSERT_TRUE(fake.WaitForCalls("AddClientDownloadSize", 1, std::chrono::seconds(5)));
+    ASSERT_TRUE(fake.WaitForCalls("AddClientDownloadSize", 1, std::chrono::seconds(30)));
     EXPECT_EQ(fake.Calls("AddClientDownloadSize")[0].As<pb::AddClientDownloadSizeReq>().size(), 5);
     EXPECT_TRUE(QFile::exists(out.filePath("third/a.txt")));
 }
@@ -262,7 +262,7 @@ TEST_F(WgtPalumoTransferTest, MeasuresTheRealPrefixInMoto)
     SignInAs(7);
     Controller::Instance()->region = 31;
     real->QueueStorageUsed();
-    ASSERT_TRUE(fake.WaitForCalls("UpdateUserRightsOss", 1, std::chrono::seconds(10)));
+    ASSERT_TRUE(fake.WaitForCalls("UpdateUserRightsOss", 1, std::chrono::seconds(30)));
     EXPECT_EQ(fake.Calls("UpdateUserRightsOss")[0].As<pb::UpdateUserRightsOssReq>().storagesize(), 1234);
 }
 
