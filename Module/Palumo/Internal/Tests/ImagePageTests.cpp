@@ -9,6 +9,8 @@
 
 #include <Utils/QueryLineEdit.h>
 
+#include <functional>
+
 #include "Controller.h"
 #include "Image/WgtPalumoImage.h"
 #include "Image/WgtPalumoImageCard.h"
@@ -74,18 +76,23 @@ protected:
             titles << list->itemWidget(list->item(row))->findChild<QLabel*>("labTitle")->text();
         return titles;
     }
-    // Wakes the worker for another region and checks that its fetch is the
-    // only one so far.
-    void ExpectOnlyTheMarkerFetch()
+    // After wakes the worker must ignore: once it has taken them (it sleeps
+    // again), moves to another region, still ignored, lets `allow` make the
+    // worker fetch, and wakes it. Its fetch, of the new region, is the only
+    // kind there is: a fetch of an ignored wake would have asked for the old
+    // region before it.
+    void ExpectOnlyTheMarkerFetch(const std::function<void()>& allow)
     {
+        ASSERT_TRUE(ThreadSleeps("PalumoImages"));
         Controller* controller = Controller::Instance();
         const pb::OssArea other =
             controller->region == pb::ALIYUN_SHANGHAI ? pb::TENCENT_SHANGHAI : pb::ALIYUN_SHANGHAI;
         controller->SetRegion(other);
+        allow();
+        emit controller->SglImageRemoved();
         ASSERT_TRUE(fake.WaitForCalls("ListImage", 1, std::chrono::seconds(30)));
-        const auto calls = fake.Calls("ListImage");
-        ASSERT_EQ(calls.size(), 1u) << "an ignored wake fetched";
-        EXPECT_EQ(calls[0].As<pb::ListImageReq>().ossarea(), other);
+        for (const auto& call : fake.Calls("ListImage"))
+            EXPECT_EQ(call.As<pb::ListImageReq>().ossarea(), other) << "an ignored wake fetched";
     }
     // Wakes the worker through a region announcement and waits for the fetch.
     void Fetch(const pb::ListImageResp& reply)
@@ -201,7 +208,11 @@ TEST_F(ImagePage, AFailingFetchKeepsTheCardsWithOneErrorLine)
 
 TEST_F(ImagePage, NoFetchWithoutTheServiceAndTheInformationPageOnARightsChange)
 {
+    // (The running loop is stopped first: its end would clear the user id,
+    // and a worker without a user ignores wakes for that reason alone.)
+    session->StopSyncAsset();
     SignIn(WithImageService(false));
+    ASSERT_EQ(session->GetUserId(), 7);
     emit Controller::Instance()->SglRegionChanged();
     emit Controller::Instance()->SglImageRemoved();
     EXPECT_EQ(stack->currentIndex(), 2);
@@ -215,22 +226,20 @@ TEST_F(ImagePage, NoFetchWithoutTheServiceAndTheInformationPageOnARightsChange)
     EXPECT_EQ(sink.Shown(Kind::Question)[0].button, "确认开通");
     EXPECT_EQ(fake.CallCount("CloudImageEnable"), 0u);
 
-    // A marker: with the service, a wake for another region fetches. A fetch
-    // of the ignored wakes would have come before it.
-    // (The running loop is stopped first: its end clears the user id.)
-    session->StopSyncAsset();
-    SignIn(WithImageService(true));
-    ExpectOnlyTheMarkerFetch();
+    // A marker: with the service, a wake fetches.
+    ExpectOnlyTheMarkerFetch([this]() {
+        // (The running loop is stopped first: its end clears the user id.)
+        session->StopSyncAsset();
+        SignIn(WithImageService(true));
+    });
 }
 
 TEST_F(ImagePage, InternalUsersNeverFetch)
 {
     Controller::Instance()->internalUser = true;
     emit Controller::Instance()->SglRegionChanged();
-    // A marker: back to a customer, a wake for another region fetches. A
-    // fetch of the ignored wake would have come before it.
-    Controller::Instance()->internalUser = false;
-    ExpectOnlyTheMarkerFetch();
+    // A marker: back to a customer, a wake fetches.
+    ExpectOnlyTheMarkerFetch([]() { Controller::Instance()->internalUser = false; });
 }
 
 TEST_F(ImagePage, AWakeDuringAFetchIsKept)

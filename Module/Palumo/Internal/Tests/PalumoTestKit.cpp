@@ -1,6 +1,11 @@
 #include "PalumoTestKit.h"
 
+#include <QFile>
+#include <QMap>
+
 #include <Utils/Settings.h>
+
+#include "Support/ApplicationEnd.h"
 
 #include "PalumoTiming.h"
 #include "ServiceSettings.h"
@@ -22,6 +27,37 @@ void UseShortTiming()
     timing.syncSecond = std::chrono::milliseconds(20);
     timing.httpSeconds = 5;
     PalumoTiming::Set(timing);
+}
+
+ThreadState ThreadNow(const QString& name)
+{
+    const QMap<int, QString> threads = TestKit::Threads();
+    for (auto it = threads.begin(); it != threads.end(); ++it) {
+        if (it.value() != name)
+            continue;
+        const QString task = QString("/proc/self/task/%1/").arg(it.key());
+        QFile stat(task + "stat");
+        QFile status(task + "status");
+        if (!stat.open(QIODevice::ReadOnly) || !status.open(QIODevice::ReadOnly))
+            continue;
+        ThreadState loop;
+        // "<tid> (<name>) <state> ..."
+        const QByteArray line = stat.readAll();
+        const int end = line.lastIndexOf(')');
+        if (end > 0 && end + 2 < line.size())
+            loop.state = line.at(end + 2);
+        for (const QByteArray& entry : status.readAll().split('\n')) {
+            if (entry.startsWith("voluntary_ctxt_switches:"))
+                loop.sleeps = entry.mid(entry.indexOf(':') + 1).trimmed().toLong();
+        }
+        return loop;
+    }
+    return {};
+}
+
+bool ThreadSleeps(const QString& name)
+{
+    return WaitFor([&]() { return ThreadNow(name).state == 'S'; });
 }
 
 pb::TaskInfo Node(const std::string& taskId, int64_t createTime)

@@ -83,7 +83,10 @@ TEST_F(SessionActions, RunNodeSendsTheSessionUserAndWakesTheLoopOnSuccessOnly)
     order.set_imageid("img-1");
     order.set_count(2);
     fake.Push("RunNode", Refused<pb::RunNodeResp>("余额不足"));
+    ASSERT_TRUE(LoopSleeps());
+    const ThreadState asleep = LoopThreadNow();
     EXPECT_EQ(session->RunNode(order).basic().msg(), "余额不足");
+    EXPECT_EQ(LoopThreadNow(), asleep) << "the refused order woke the loop";
 
     // The accepted order wakes the loop; a wake-up by the refused one would
     // have called before the second order.
@@ -136,6 +139,8 @@ TEST_F(SessionActions, DestroyNodeOutcomes)
         fake.Push("DeleteNode", c.reply);
         sink.AnswerQuestion(true);
         const std::size_t calls = fake.CallCount("DeleteNode");
+        ASSERT_TRUE(LoopSleeps()) << c.name;
+        const ThreadState asleep = LoopThreadNow();
         session->DestroyNode("t1");
         ASSERT_TRUE(WaitFor([&]() { return !sink.Shown(Kind::Wait).isEmpty() && fake.CallCount("DeleteNode") > calls; }))
             << c.name;
@@ -151,6 +156,7 @@ TEST_F(SessionActions, DestroyNodeOutcomes)
             EXPECT_TRUE(WokenAfterTheLast("DeleteNode")) << c.name;
         } else {
             EXPECT_EQ(Errors(), QStringList({c.error})) << c.name;
+            EXPECT_EQ(LoopThreadNow(), asleep) << c.name << ": the failure woke the loop";
             EXPECT_EQ(fake.CallCount("ClientAsset"), 0u) << c.name;
         }
     }

@@ -1,8 +1,6 @@
 // The asset-sync loop against the fake service: merging, ordering, going
 // offline, waking, stopping and restarting.
 #include <QElapsedTimer>
-#include <QFile>
-#include <QMap>
 #include <QSignalSpy>
 
 #include <future>
@@ -11,7 +9,6 @@
 #include "Controller.h"
 #include "PalumoTestKit.h"
 #include "PalumoTiming.h"
-#include "Support/ApplicationEnd.h"
 
 namespace PalumoTest {
 namespace {
@@ -54,25 +51,6 @@ protected:
         bool delivered = false;
         QMetaObject::invokeMethod(&context, [&]() { delivered = true; }, Qt::QueuedConnection);
         ASSERT_TRUE(WaitFor([&]() { return delivered; }));
-    }
-    // Waits until the loop's thread sleeps: before its first round nothing
-    // but its wait can put it to sleep.
-    static bool LoopSleeps()
-    {
-        return WaitFor([]() {
-            const QMap<int, QString> threads = TestKit::Threads();
-            for (auto it = threads.begin(); it != threads.end(); ++it) {
-                if (it.value() != "PalumoSync")
-                    continue;
-                QFile stat(QString("/proc/self/task/%1/stat").arg(it.key()));
-                if (!stat.open(QIODevice::ReadOnly))
-                    continue;
-                const QByteArray line = stat.readAll();
-                const int end = line.lastIndexOf(')');
-                return end > 0 && line.mid(end + 2, 1) == "S";
-            }
-            return false;
-        });
     }
     QObject context;
     QList<QStringList> lists;
