@@ -95,7 +95,8 @@ TEST_F(SessionSignIn, InternalUserSendsTheFlagAndRunsNoLoop)
     EXPECT_TRUE(fake.Calls("SignIn")[0].As<pb::SignInReq>().isinternal());
     // A wake-up finds no loop: no thread of it runs that could call later.
     session->SyncAssetNow();
-    EXPECT_FALSE(TestKit::Threads().values().contains("PalumoSync"));
+    EXPECT_TRUE(WaitFor([]() { return !TestKit::Threads().values().contains("PalumoSync"); }))
+        << "a loop runs (a thread of an earlier one would leave at once)";
     EXPECT_EQ(fake.CallCount("ClientAsset"), 0u);
 }
 
