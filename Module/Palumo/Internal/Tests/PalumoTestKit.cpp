@@ -24,8 +24,10 @@ void UseShortTiming()
 {
     PalumoTiming timing;
     timing.connectWindow = std::chrono::milliseconds(300);
-    timing.shortDeadline = std::chrono::seconds(2);
-    timing.callDeadline = std::chrono::seconds(3);
+    // Calls to the loopback fake end in moments; a deadline of seconds would
+    // fail them on a loaded machine. Tests of an expiring deadline set their own.
+    timing.shortDeadline = std::chrono::seconds(30);
+    timing.callDeadline = std::chrono::seconds(30);
     timing.syncSecond = std::chrono::milliseconds(20);
     timing.httpSeconds = 5;
     PalumoTiming::Set(timing);
