@@ -14,6 +14,7 @@ namespace ZentiqTest {
 DialogRun RunDialog(const std::function<void()>& start, const std::function<void(QDialog&)>& act)
 {
     DialogRun run;
+    // Paces the look for the dialog, which has no signal of its showing.
     QTimer poll;
     poll.setInterval(5);
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -39,9 +40,16 @@ bool WaitForTitle(QDialog& d, const QString& title, int ms)
     return QTest::qWaitFor([&] { return Title(d) == title; }, ms);
 }
 
-QImage Screenshot(QWidget& widget, const QString& name)
+void ExpectFinishedShot(QDialog& d, const QString& name)
 {
-    return TestKit::Screenshot(&widget, name);
+    const QImage shot = TestKit::Screenshot(&d, name);
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.size(), QSize(939, 693));
+    QToolButton* ok = Button(d, "btnOk");
+    ASSERT_TRUE(ok->isVisible());
+    // Left of the text, half way down: clear of the rounded corners.
+    const QColor fill = TestKit::PixelOf(shot, &d, ok, QPoint(1, ok->height() / 2));
+    EXPECT_EQ(fill, QColor("#0E67E6")) << fill.name().toStdString();
 }
 
 } // namespace ZentiqTest

@@ -33,7 +33,9 @@ inline int Page(QDialog& d) { return d.findChild<QStackedWidget*>("stackedWidget
 // Waits for the title to read `title` (the batch reports through the loop).
 bool WaitForTitle(QDialog& d, const QString& title, int ms = 20000);
 
-// Saves a picture of `widget` under the build's screenshots folder; the picture.
-QImage Screenshot(QWidget& widget, const QString& name);
+// Saves the finished dialog as build/screenshots/<name>.png and checks the
+// picture: the dialog's size, and its "open folder" button filled with the
+// brand's blue by the module's sheet.
+void ExpectFinishedShot(QDialog& d, const QString& name);
 
 } // namespace ZentiqTest

@@ -97,7 +97,7 @@ TEST_F(WgtDownloaderTest, BatchLandsWholeAndOpensTheFolder)
             EXPECT_FALSE(Button(d, "btnCancel")->isVisible());
             EXPECT_FALSE(d.findChild<QLabel*>("labFileProgress")->text().isEmpty());
             EXPECT_FALSE(d.findChild<QLabel*>("labNetSpeed")->text().isEmpty());
-            Screenshot(d, "ZentiqDownloader");
+            ExpectFinishedShot(d, "ZentiqDownloader");
             Button(d, "btnOk")->click();
         });
 
@@ -178,7 +178,7 @@ DialogRun RunStalled(TestKit::HttpServer& server, const std::function<void(QDial
     server.Route("GET", "/f/slow.bin", stall);
     return RunDialog([&] { WgtDownloader::AskSaveFolder({server.Url("/f/slow.bin")}); },
                      [&](QDialog& d) {
-                         ASSERT_TRUE(QTest::qWaitFor([&] { return server.RequestCount("/f/slow.bin") > 0; }));
+                         ASSERT_TRUE(QTest::qWaitFor([&] { return server.RequestCount("/f/slow.bin") > 0; }, 30000));
                          close(d);
                      });
 }

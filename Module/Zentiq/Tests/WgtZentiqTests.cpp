@@ -154,7 +154,7 @@ TEST(WgtZentiq, ABatchRefusedByTheStoppedPoolFailsAndCancelClosesAtOnce)
     EXPECT_EXIT(
         {
             using namespace std::chrono_literals;
-            TestKit::ExitAfter(30s, 2);
+            TestKit::ExitAfter(60s, 2);
             MessageBoxSink sink;
             TestKit::HttpServer server;
             QTemporaryDir folder;
@@ -168,7 +168,7 @@ TEST(WgtZentiq, ABatchRefusedByTheStoppedPoolFailsAndCancelClosesAtOnce)
             QString shown;
             const DialogRun run = RunDialog([&] { Invoke(widget, "download", {server.Url(path)}); },
                                             [&](QDialog& d) {
-                                                if (!WaitForTitle(d, "下载失败", 5000))
+                                                if (!WaitForTitle(d, "下载失败"))
                                                     problems << "the dialog shows " + Title(d);
                                                 shown = d.findChild<QLabel*>("labMsg")->text();
                                                 Button(d, "btnCancel")->click();
@@ -192,7 +192,7 @@ TEST(WgtZentiq, EndingTheApplicationDuringABatchEndsAtOnce)
     EXPECT_EXIT(
         {
             using namespace std::chrono_literals;
-            TestKit::ExitAfter(30s, 2);
+            TestKit::ExitAfter(60s, 2);
             MessageBoxSink sink;
             TestKit::HttpServer server;
             QTemporaryDir folder;
@@ -207,7 +207,7 @@ TEST(WgtZentiq, EndingTheApplicationDuringABatchEndsAtOnce)
             // before the application object goes.
             const DialogRun run = RunDialog([&] { Invoke(widget, "download", {server.Url(path)}); },
                                             [&](QDialog&) {
-                                                if (!QTest::qWaitFor([&] { return server.RequestCount(path) > 0; }))
+                                                if (!QTest::qWaitFor([&] { return server.RequestCount(path) > 0; }, 20000))
                                                     problems << "the batch did not start";
                                                 QCoreApplication::exit(0);
                                             });

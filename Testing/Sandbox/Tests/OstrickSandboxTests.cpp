@@ -21,7 +21,7 @@ TEST_F(OstrickSandbox, DemoAccountSignsInAndEveryPageShowsItsDemoRows)
     Screenshot("OstrickLogin");
     SignIn();
     QWidget* main = nullptr;
-    ASSERT_TRUE(TestKit::WaitFor([&] { return (main = Visible<QWidget>("MainPageWidget")); }, 20s));
+    ASSERT_TRUE(TestKit::WaitFor([&] { return (main = Visible<QWidget>("MainPageWidget")); }, 30s));
     auto* pages = main->findChild<QStackedWidget*>("stackedWidget");
     ASSERT_NE(pages, nullptr);
     // Rows of the pages that list the demo's tasks and configurations.

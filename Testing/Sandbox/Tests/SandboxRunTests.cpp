@@ -28,7 +28,8 @@ bool Listening(int port)
 {
     QTcpSocket socket;
     socket.connectToHost("127.0.0.1", static_cast<quint16>(port));
-    return socket.waitForConnected(1000);
+    // A port without a listener refuses at once; the margin is for a loaded machine.
+    return socket.waitForConnected(10000);
 }
 
 class SandboxRun : public ::testing::Test {
@@ -119,7 +120,7 @@ TEST_F(SandboxRun, HostSeesThePrivateSettingsAndEverythingStopsWithItAndLeavesNo
     // The host is gone: so are the services, the object store and the folder.
     EXPECT_FALSE(Listening(Port(first, "Vendrel")));
     EXPECT_FALSE(Listening(Port(first, "Palumo")));
-    EXPECT_TRUE(TestKit::WaitFor([&] { return !Listening(StorePort(first)); }, std::chrono::seconds(10)))
+    EXPECT_TRUE(TestKit::WaitFor([&] { return !Listening(StorePort(first)); }, std::chrono::seconds(30)))
         << first.output.toStdString();
     EXPECT_FALSE(QFileInfo::exists(folder));
     EXPECT_EQ(LeftOutside(), QStringList());

@@ -91,7 +91,7 @@ bool SandboxTest::ShowsRows(QWidget* page, int rows)
             }
             return false;
         },
-        15s);
+        30s);
 }
 
 bool SandboxTest::ShowsWidgets(QWidget* page, const char* className, int count)
@@ -105,12 +105,29 @@ bool SandboxTest::ShowsWidgets(QWidget* page, const char* className, int count)
             }
             return shown >= count;
         },
-        15s);
+        30s);
 }
 
 QImage SandboxTest::Screenshot(const QString& name)
 {
-    return TestKit::Screenshot(window.get(), name, "sandbox");
+    const QImage shot = TestKit::Screenshot(window.get(), name, "sandbox");
+    if (shot.isNull())
+        return shot;
+    EXPECT_EQ(shot.size(), QSize(1350, 800)) << name.toStdString();
+    // The base sheet dressed the window: the current tab wears its gradient,
+    // a saturated colour where Qt's own look is grey.
+    QToolButton* current = nullptr;
+    for (auto* button : window->findChild<QWidget*>("tabBar")->findChildren<QToolButton*>()) {
+        if (button->objectName().startsWith("btnTab") && button->isChecked())
+            current = button;
+    }
+    if (current == nullptr) {
+        ADD_FAILURE() << name.toStdString() << ": no current tab";
+        return shot;
+    }
+    const QColor tab = TestKit::PixelOf(shot, window.get(), current, QPoint(current->width() / 2, 8));
+    EXPECT_GT(tab.hsvSaturation(), 100) << name.toStdString() << ": " << tab.name().toStdString();
+    return shot;
 }
 
 } // namespace SandboxTest

@@ -41,7 +41,9 @@ protected:
         }
         return nullptr;
     }
-    // Saves the window as build/screenshots/sandbox/<name>.png; the picture.
+    // Saves the window as build/screenshots/sandbox/<name>.png and checks the
+    // picture: the window's size and the base sheet's colour on the current
+    // tab. The picture.
     QImage Screenshot(const QString& name);
     // Waits until a view on show in `page` lists at least `rows` rows.
     bool ShowsRows(QWidget* page, int rows);

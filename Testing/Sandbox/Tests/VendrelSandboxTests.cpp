@@ -37,7 +37,7 @@ TEST_F(VendrelSandbox, DemoAccountSignsInAndEveryTabShowsItsDemoRows)
     Screenshot("VendrelLogin");
     SignIn();
     QWidget* main = nullptr;
-    ASSERT_TRUE(TestKit::WaitFor([&] { return (main = Visible<QWidget>("WgtVendrelMain")); }, 15s));
+    ASSERT_TRUE(TestKit::WaitFor([&] { return (main = Visible<QWidget>("WgtVendrelMain")); }, 30s));
     auto* pages = main->findChild<QStackedWidget*>("stackedWidget");
     ASSERT_NE(pages, nullptr);
     // Each page and the least of the demo's rows it lists (0: a page without a list).
@@ -144,7 +144,7 @@ TEST_F(VendrelSandbox, ADroppedSceneIsAnalysedUploadedRenderedAndItsResultDownlo
     Start("Vendrel");
     SignIn();
     QWidget* main = nullptr;
-    ASSERT_TRUE(TestKit::WaitFor([&] { return (main = Visible<QWidget>("WgtVendrelMain")); }, 15s));
+    ASSERT_TRUE(TestKit::WaitFor([&] { return (main = Visible<QWidget>("WgtVendrelMain")); }, 30s));
 
     // The drop asks for the render environment, then the analysis runs.
     TestKit::ModalDriver driver;

@@ -33,7 +33,7 @@ TEST_F(ZentiqSandbox, TheTabShowsTheDemoPage)
             }
             return loaded;
         },
-        20s));
+        30s));
     Screenshot("ZentiqPage");
 }
 

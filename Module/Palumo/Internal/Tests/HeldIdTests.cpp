@@ -167,7 +167,7 @@ TEST_F(HeldIds, ImageDeleteSendsTheImageAskedAboutThoughItsCardWentMeanwhile)
         Click(box, "btnOk");
     });
     Click(card, "btnDelete");
-    ASSERT_TRUE(fake.WaitForCalls("DeleteImage", 1, std::chrono::seconds(5)));
+    ASSERT_TRUE(fake.WaitForCalls("DeleteImage", 1, std::chrono::seconds(30)));
     EXPECT_EQ(fake.Calls("DeleteImage")[0].As<pb::DeleteImageReq>().imageid(), asked);
 }
 

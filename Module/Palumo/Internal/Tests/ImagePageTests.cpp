@@ -9,6 +9,8 @@
 
 #include <Utils/QueryLineEdit.h>
 
+#include <functional>
+
 #include "Controller.h"
 #include "Image/WgtPalumoImage.h"
 #include "Image/WgtPalumoImageCard.h"
@@ -74,6 +76,24 @@ protected:
             titles << list->itemWidget(list->item(row))->findChild<QLabel*>("labTitle")->text();
         return titles;
     }
+    // After wakes the worker must ignore: once it has taken them (it sleeps
+    // again), moves to another region, still ignored, lets `allow` make the
+    // worker fetch, and wakes it. Its fetch, of the new region, is the only
+    // kind there is: a fetch of an ignored wake would have asked for the old
+    // region before it.
+    void ExpectOnlyTheMarkerFetch(const std::function<void()>& allow)
+    {
+        ASSERT_TRUE(ThreadSleeps("PalumoImages"));
+        Controller* controller = Controller::Instance();
+        const pb::OssArea other =
+            controller->region == pb::ALIYUN_SHANGHAI ? pb::TENCENT_SHANGHAI : pb::ALIYUN_SHANGHAI;
+        controller->SetRegion(other);
+        allow();
+        emit controller->SglImageRemoved();
+        ASSERT_TRUE(fake.WaitForCalls("ListImage", 1, std::chrono::seconds(30)));
+        for (const auto& call : fake.Calls("ListImage"))
+            EXPECT_EQ(call.As<pb::ListImageReq>().ossarea(), other) << "an ignored wake fetched";
+    }
     // Wakes the worker through a region announcement and waits for the fetch.
     void Fetch(const pb::ListImageResp& reply)
     {
@@ -81,7 +101,7 @@ protected:
         QSignalSpy updated(page.get(), &WgtPalumoImage::SglUpdateListView);
         fake.Push("ListImage", reply);
         emit Controller::Instance()->SglRegionChanged();
-        ASSERT_TRUE(fake.WaitForCalls("ListImage", before + 1, std::chrono::seconds(5)));
+        ASSERT_TRUE(fake.WaitForCalls("ListImage", before + 1, std::chrono::seconds(30)));
         if (reply.basic().ok())
             ASSERT_TRUE(WaitFor([&]() { return !updated.isEmpty(); }));
         DeliverQueued();
@@ -151,7 +171,7 @@ TEST_F(ImagePage, FetchesOnRegionCreatedAndRemoved)
     Fetch(Images({Image("a", "one")}));
     fake.Push("ListImage", Images({Image("b", "two")}));
     emit Controller::Instance()->SglImageRemoved();
-    ASSERT_TRUE(fake.WaitForCalls("ListImage", 2, std::chrono::seconds(5)));
+    ASSERT_TRUE(fake.WaitForCalls("ListImage", 2, std::chrono::seconds(30)));
 
     // The region change and the creation both wake the worker: every fetch from here gives "three".
     fake.Set("ListImage", Images({Image("c", "three")}));
@@ -159,7 +179,7 @@ TEST_F(ImagePage, FetchesOnRegionCreatedAndRemoved)
     emit Controller::Instance()->SglImageCreated(pb::ALIYUN_SHANGHAI);
     EXPECT_EQ(Controller::Instance()->region, pb::ALIYUN_SHANGHAI);
     EXPECT_EQ(regionChanged.count(), 1);
-    ASSERT_TRUE(fake.WaitForCalls("ListImage", 3, std::chrono::seconds(5)));
+    ASSERT_TRUE(fake.WaitForCalls("ListImage", 3, std::chrono::seconds(30)));
     EXPECT_EQ(fake.Calls("ListImage")[2].As<pb::ListImageReq>().ossarea(), pb::ALIYUN_SHANGHAI);
     ASSERT_TRUE(WaitFor([&]() { return Cards() == QStringList({"three"}); }));
 }
@@ -188,12 +208,13 @@ TEST_F(ImagePage, AFailingFetchKeepsTheCardsWithOneErrorLine)
 
 TEST_F(ImagePage, NoFetchWithoutTheServiceAndTheInformationPageOnARightsChange)
 {
+    // (The running loop is stopped first: its end would clear the user id,
+    // and a worker without a user ignores wakes for that reason alone.)
+    session->StopSyncAsset();
     SignIn(WithImageService(false));
+    ASSERT_EQ(session->GetUserId(), 7);
     emit Controller::Instance()->SglRegionChanged();
     emit Controller::Instance()->SglImageRemoved();
-    // The worker shows no sign of a wake it ignores: no event to wait for.
-    QTest::qWait(200);
-    EXPECT_EQ(fake.CallCount("ListImage"), 0u);
     EXPECT_EQ(stack->currentIndex(), 2);
     emit Controller::Instance()->SglUserRightsChanged();
     EXPECT_EQ(stack->currentIndex(), 0);
@@ -204,35 +225,45 @@ TEST_F(ImagePage, NoFetchWithoutTheServiceAndTheInformationPageOnARightsChange)
     ASSERT_EQ(sink.Shown(Kind::Question).size(), 1);
     EXPECT_EQ(sink.Shown(Kind::Question)[0].button, "确认开通");
     EXPECT_EQ(fake.CallCount("CloudImageEnable"), 0u);
+
+    // A marker: with the service, a wake fetches.
+    ExpectOnlyTheMarkerFetch([this]() {
+        // (The running loop is stopped first: its end clears the user id.)
+        session->StopSyncAsset();
+        SignIn(WithImageService(true));
+    });
 }
 
 TEST_F(ImagePage, InternalUsersNeverFetch)
 {
     Controller::Instance()->internalUser = true;
     emit Controller::Instance()->SglRegionChanged();
-    // The worker shows no sign of a wake it ignores: no event to wait for.
-    QTest::qWait(200);
-    EXPECT_EQ(fake.CallCount("ListImage"), 0u);
+    // A marker: back to a customer, a wake fetches.
+    ExpectOnlyTheMarkerFetch([]() { Controller::Instance()->internalUser = false; });
 }
 
 TEST_F(ImagePage, AWakeDuringAFetchIsKept)
 {
-    fake.Push("ListImage", FakePalumo::Reply::Of(Images({Image("a", "one")}), std::chrono::milliseconds(300)));
+    fake.Push("ListImage", FakePalumo::Reply::Of(Images({Image("a", "one")})).Held("first"));
     emit Controller::Instance()->SglImageRemoved();
-    ASSERT_TRUE(fake.WaitForCalls("ListImage", 1, std::chrono::seconds(5)));
+    ASSERT_TRUE(fake.WaitForCalls("ListImage", 1, std::chrono::seconds(30)));
+    // The fetch is held by the service while the second wake comes.
     emit Controller::Instance()->SglImageRemoved();
-    EXPECT_TRUE(fake.WaitForCalls("ListImage", 2, std::chrono::seconds(2)));
+    fake.Release("first");
+    EXPECT_TRUE(fake.WaitForCalls("ListImage", 2, std::chrono::seconds(30)));
 }
 
 TEST_F(ImagePage, AListOfARegionLeftMeanwhileIsNotStored)
 {
-    fake.Push("ListImage", FakePalumo::Reply::Of(Images({Image("a", "old region")}), std::chrono::milliseconds(300)));
+    fake.Push("ListImage", FakePalumo::Reply::Of(Images({Image("a", "old region")})).Held("old region"));
     fake.Push("ListImage", Images({Image("b", "new region")}));
     QSignalSpy updated(page.get(), &WgtPalumoImage::SglUpdateListView);
     emit Controller::Instance()->SglRegionChanged();
-    ASSERT_TRUE(fake.WaitForCalls("ListImage", 1, std::chrono::seconds(5)));
+    ASSERT_TRUE(fake.WaitForCalls("ListImage", 1, std::chrono::seconds(30)));
+    // The region is left while the service holds the old region's list.
     Controller::Instance()->SetRegion(pb::ALIYUN_SHANGHAI);
-    ASSERT_TRUE(fake.WaitForCalls("ListImage", 2, std::chrono::seconds(5)));
+    fake.Release("old region");
+    ASSERT_TRUE(fake.WaitForCalls("ListImage", 2, std::chrono::seconds(30)));
     ASSERT_TRUE(WaitFor([&]() { return Cards() == QStringList({"new region"}); }));
     EXPECT_EQ(updated.count(), 1) << "the old region's list was dropped";
     EXPECT_EQ(fake.Calls("ListImage")[1].As<pb::ListImageReq>().ossarea(), pb::ALIYUN_SHANGHAI);
@@ -243,14 +274,15 @@ TEST_F(ImagePage, DestroyingThePageReturnsAtOnceDuringAFetch)
     PalumoTiming timing = PalumoTiming::Get();
     timing.callDeadline = std::chrono::seconds(30);
     PalumoTiming::Set(timing);
-    fake.Push("ListImage", FakePalumo::Reply::Of(Images({}), std::chrono::seconds(20)));
+    // The service holds the fetch until it stops.
+    fake.Push("ListImage", FakePalumo::Reply::Of(Images({})).Held("never"));
     TestKit::LogCapture log;
     emit Controller::Instance()->SglRegionChanged();
-    ASSERT_TRUE(fake.WaitForCalls("ListImage", 1, std::chrono::seconds(5)));
+    ASSERT_TRUE(fake.WaitForCalls("ListImage", 1, std::chrono::seconds(30)));
     QElapsedTimer clock;
     clock.start();
     page.reset();
-    EXPECT_LT(clock.elapsed(), 10000) << "well below the fetch's 20 s";
+    EXPECT_LT(clock.elapsed(), 10000) << "the fetch never ends: the destruction cancels it";
     EXPECT_TRUE(log.Messages(google::GLOG_ERROR).empty()) << "a cancelled fetch is no failure";
 }
 
@@ -260,7 +292,7 @@ TEST_F(ImagePage, ACardsDeleteGoesToTheSession)
     sink.AnswerQuestion(true);
     fake.Push("ListImage", Images({}));
     list->itemWidget(list->item(0))->findChild<QToolButton*>("btnDelete")->click();
-    ASSERT_TRUE(fake.WaitForCalls("DeleteImage", 1, std::chrono::seconds(5)));
+    ASSERT_TRUE(fake.WaitForCalls("DeleteImage", 1, std::chrono::seconds(30)));
     EXPECT_EQ(fake.Calls("DeleteImage")[0].As<pb::DeleteImageReq>().imageid(), "img-9");
     ASSERT_TRUE(WaitFor([&]() { return fake.CallCount("ListImage") == 2; })) << "removal wakes the page";
     ASSERT_TRUE(WaitFor([&]() { return stack->currentIndex() == 1; }));

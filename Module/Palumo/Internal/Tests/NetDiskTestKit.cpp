@@ -57,7 +57,7 @@ void NetDiskTest::Put(const QString& key, const QByteArray& content)
     ASSERT_TRUE(stored) << stored.error().toStdString();
 }
 
-QImage NetDiskTest::Screenshot(QWidget* widget, const QString& name)
+QImage NetDiskTest::ScreenshotWithSheet(QWidget* widget, const QString& name)
 {
     StyleController::Register(widget, ":/StyleSheet/Palumo.qss");
     StyleController::ChangeStyleSheet();

@@ -23,9 +23,9 @@ protected:
     pb::SignInResp MotoSignInReply(int userId = 7) const;
     // Stores `content` under `key` of the bucket.
     void Put(const QString& key, const QByteArray& content);
-    // Grabs `widget` with the Palumo sheet into build/screenshots/<name>.png;
-    // the picture.
-    static QImage Screenshot(QWidget* widget, const QString& name);
+    // Dresses `widget` with the Palumo sheet, shows it and saves it with
+    // TestKit::Screenshot as build/screenshots/<name>.png; the picture.
+    static QImage ScreenshotWithSheet(QWidget* widget, const QString& name);
 
     TestKit::MotoState moto;
     QString bucket;

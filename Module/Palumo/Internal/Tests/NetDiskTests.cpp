@@ -1,6 +1,7 @@
 // The net disk page: sizes, gauges, the browser re-pointed at each region,
 // storage reports queued only for a new region, the side panel; signed in
 // against the fake service with storage in moto.
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -236,7 +237,17 @@ TEST_F(WgtPalumoNetDiskTest, ScreenshotListingAMotoBucket)
     SignInWith(Rights(2400000, 10737418240, 512000, 5368709120));
     ChangeRegion(31);
     EXPECT_EQ(Rows(), QStringList({"场景", "贴图", "readme.txt", "result.zip"}));
-    Screenshot(host.get(), "PalumoNetDisk");
+    const QImage shot = ScreenshotWithSheet(host.get(), "PalumoNetDisk");
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.size(), QSize(1000, 640));
+    // The list's empty part wears the sheet's clear teal where Qt's own
+    // list is white.
+    auto* table = view->findChild<QTableView*>();
+    ASSERT_NE(table, nullptr);
+    QWidget* list = table->viewport();
+    const QColor tint = TestKit::PixelOf(shot, host.get(), list, QPoint(list->width() / 2, list->height() - 10));
+    EXPECT_GT(tint.green(), tint.red() + 10) << tint.name().toStdString();
+    EXPECT_GT(tint.blue(), tint.red() + 10) << tint.name().toStdString();
 }
 
 } // namespace

@@ -30,7 +30,7 @@ protected:
     QColor PillColour() const
     {
         auto* pill = card.findChild<QLabel*>("labStatus");
-        return pill->grab().toImage().pixelColor(pill->width() / 2, 1);
+        return TestKit::TopOf(pill->grab().toImage(), pill, pill, 1);
     }
     void Show(const pb::TaskInfo& node) { card.SetTask(std::make_shared<pb::TaskInfo>(node)); }
 
@@ -133,7 +133,7 @@ TEST_F(NodeCard, DestroyAndSaveAsImageGoToTheSession)
     Show(node);
     sink.AnswerQuestion(true);
     Button("btnDelete")->click();
-    ASSERT_TRUE(fake.WaitForCalls("DeleteNode", 1, std::chrono::seconds(5)));
+    ASSERT_TRUE(fake.WaitForCalls("DeleteNode", 1, std::chrono::seconds(30)));
     EXPECT_EQ(fake.Calls("DeleteNode")[0].As<pb::DeleteNodeReq>().taskid(), "t7");
 
     // Without the image service the customer is asked to open it first.

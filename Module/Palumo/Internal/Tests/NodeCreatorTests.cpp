@@ -390,7 +390,7 @@ TEST_F(NodeCreator, AChosenImageFiltersTheDisksAndGoesIntoTheOrder)
         sink.AnswerQuestion(true);
         fake.Push("RunNode", Refused<pb::RunNodeResp>("x"));
         c.Click("btnOk");
-        ASSERT_TRUE(fake.WaitForCalls("RunNode", 1, std::chrono::seconds(5)));
+        ASSERT_TRUE(fake.WaitForCalls("RunNode", 1, std::chrono::seconds(30)));
         EXPECT_EQ(fake.Calls("RunNode")[0].As<pb::RunNodeReq>().imageid(), "c1");
     });
 }
@@ -424,8 +424,9 @@ TEST_F(NodeCreator, ARefusedOrderKeepsEveryChoice)
 
 TEST_F(NodeCreator, AnAcceptedOrderClosesTheDialogAndWakesTheSync)
 {
+    // A loop wait of minutes, so that a ClientAsset call means a wake-up.
     PalumoTiming timing = PalumoTiming::Get();
-    timing.syncSecond = std::chrono::seconds(2);
+    timing.syncSecond = std::chrono::seconds(60);
     PalumoTiming::Set(timing);
     bool closed = false;
     Run(Offers(), [&](const Creator& c) {
@@ -436,7 +437,7 @@ TEST_F(NodeCreator, AnAcceptedOrderClosesTheDialogAndWakesTheSync)
     });
     EXPECT_TRUE(closed);
     EXPECT_EQ(fake.Calls("RunNode")[0].As<pb::RunNodeReq>().title(), "未命名");
-    EXPECT_TRUE(fake.WaitForCalls("ClientAsset", 1, std::chrono::seconds(1)));
+    EXPECT_TRUE(fake.WaitForCalls("ClientAsset", 1, std::chrono::seconds(30)));
     EXPECT_TRUE(Boxes().isEmpty());
 }
 
@@ -448,7 +449,7 @@ TEST_F(NodeCreator, TheWaitBoxOfExecDoesNotBlockTheDialog)
         ASSERT_NE(window, nullptr);
         // A click through the window system, which refuses input to blocked windows.
         QTest::mouseClick(window, Qt::LeftButton, {}, cancel->mapTo(c.dialog, cancel->rect().center()));
-        EXPECT_TRUE(WaitFor([&]() { return !c.dialog->isVisible(); }, std::chrono::seconds(2)));
+        EXPECT_TRUE(WaitFor([&]() { return !c.dialog->isVisible(); }));
     });
 }
 

@@ -66,7 +66,22 @@ protected:
         emit Controller::Instance()->SglLoginSucceed();
         StyleController::ChangeStyleSheet();
         palumo->show();
-        QTest::qWait(100);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(palumo));
+    }
+    // Saves `widget` as build/screenshots/<name>.png and checks the picture:
+    // of the widget's size, and `part` (a child the sheet draws) showing the
+    // sheet's `colour` at `point`.
+    static void ExpectShot(QWidget* widget, const QString& name, QSize size, QWidget* part, QPoint point,
+                           const QColor& colour)
+    {
+        const QImage shot = TestKit::Screenshot(widget, name);
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_EQ(shot.size(), size);
+        ASSERT_NE(part, nullptr);
+        ASSERT_TRUE(part->isVisible()) << part->objectName().toStdString();
+        EXPECT_EQ(TestKit::PixelOf(shot, widget, part, point), colour)
+            << name.toStdString() << ": " << part->objectName().toStdString() << " "
+            << TestKit::PixelOf(shot, widget, part, point).name().toStdString();
     }
 
     WgtPalumo* palumo = nullptr;
@@ -79,9 +94,11 @@ TEST_F(PalumoPages, NodeListWithCards)
     ASSERT_EQ(pages->currentIndex(), 0);
     auto* list = pages->widget(0)->findChild<QListWidget*>("listWidget");
     ASSERT_TRUE(WaitFor([&]() { return list->count() == 5; }));
-    list->itemWidget(list->item(0))->findChild<QWidget*>("checkBox")->setProperty("checked", true);
-    QTest::qWait(100);
-    Screenshot(palumo, "PalumoNodeList");
+    QWidget* card = list->itemWidget(list->item(0));
+    card->findChild<QWidget*>("checkBox")->setProperty("checked", true);
+    // The card's log-in button wears the sheet's teal outline.
+    QWidget* login = card->findChild<QWidget*>("btnLogin");
+    ExpectShot(palumo, "PalumoNodeList", QSize(1200, 800), login, QPoint(login->width() / 2, 0), QColor("#009284"));
 }
 
 TEST_F(PalumoPages, ImagesPage)
@@ -91,8 +108,9 @@ TEST_F(PalumoPages, ImagesPage)
     pages->setCurrentIndex(2);
     auto* list = pages->widget(2)->findChild<QListWidget*>("listWidget");
     ASSERT_TRUE(WaitFor([&]() { return list->count() == 3; }));
-    QTest::qWait(100);
-    Screenshot(palumo, "PalumoImages");
+    // The card's delete button wears the sheet's red outline.
+    QWidget* remove = list->itemWidget(list->item(0))->findChild<QWidget*>("btnDelete");
+    ExpectShot(palumo, "PalumoImages", QSize(1200, 800), remove, QPoint(remove->width() / 2, 0), QColor("#FF0000"));
 }
 
 TEST_F(PalumoPages, NodeCreator)
@@ -125,12 +143,14 @@ TEST_F(PalumoPages, NodeCreator)
     fake.Push("ListNodes", offers);
     TestKit::ModalDriver driver;
     driver.OnShown("WgtPalumoNodeCreator", [&](QWidget* dialog) {
-        QTest::qWait(200);
-        Screenshot(dialog, "PalumoNodeCreator");
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        // The section titles carry the sheet's teal bar on their left.
+        ExpectShot(dialog, "PalumoNodeCreator", QSize(936, 675), dialog->findChild<QWidget*>("labRegionText"),
+                   QPoint(1, 15), QColor("#009284"));
         static_cast<QDialog*>(dialog)->reject();
     });
     WgtPalumoNodeCreator::Exec();
-    EXPECT_TRUE(WaitFor([&]() { return driver.Handled() == 1; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(WaitFor([&]() { return driver.Handled() == 1; }));
 }
 
 TEST_F(PalumoPages, TheRealClientOnANodeWhereNothingListensFailsNamingTheNode)

@@ -160,9 +160,4 @@ QStringList PalumoPagesTest::Boxes(MessageBoxSink::Kind kind) const
     return shown;
 }
 
-QImage PalumoPagesBase::Screenshot(QWidget* widget, const QString& name)
-{
-    return TestKit::Screenshot(widget, name);
-}
-
 } // namespace PalumoTest

@@ -65,8 +65,6 @@ protected:
     // Sends the nodes through the next ClientAsset reply and waits for the
     // node list to arrive on the GUI thread.
     void Feed(const std::vector<pb::TaskInfo>& append, const std::vector<pb::TaskInfo>& remove = {});
-    // Saves `widget` under build/screenshots/<name>.png; the picture.
-    static QImage Screenshot(QWidget* widget, const QString& name);
 
     // A private folder for a test's own files.
     QString scratch;

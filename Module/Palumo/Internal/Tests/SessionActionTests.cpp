@@ -24,9 +24,9 @@ protected:
     void SetUp() override
     {
         PalumoTest::SetUp();
-        // A long loop wait, so that a ClientAsset call means a wake-up.
+        // A loop wait of minutes, so that a ClientAsset call means a wake-up.
         PalumoTiming timing = PalumoTiming::Get();
-        timing.syncSecond = std::chrono::milliseconds(2000);
+        timing.syncSecond = std::chrono::seconds(60);
         PalumoTiming::Set(timing);
         SignIn();
     }
@@ -38,7 +38,24 @@ protected:
             shown << box.title + "|" + box.text;
         return shown;
     }
-    bool Woken() { return fake.WaitForCalls("ClientAsset", 1, std::chrono::milliseconds(1000)); }
+    // Waits for the loop's first call and tells whether it came after the
+    // last call of `method`: woken by that call's outcome, and by no earlier
+    // one (whose wake-up would have called before it).
+    bool WokenAfterTheLast(const std::string& method) const
+    {
+        if (!fake.WaitForCalls("ClientAsset", 1, std::chrono::seconds(30)))
+            return false;
+        const auto calls = fake.Calls();
+        std::size_t last = calls.size();
+        std::size_t woken = calls.size();
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            if (calls[i].method == method)
+                last = i;
+            if (calls[i].method == "ClientAsset" && woken == calls.size())
+                woken = i;
+        }
+        return last < woken;
+    }
 
     MessageBoxSink sink;
 };
@@ -66,11 +83,15 @@ TEST_F(SessionActions, RunNodeSendsTheSessionUserAndWakesTheLoopOnSuccessOnly)
     order.set_imageid("img-1");
     order.set_count(2);
     fake.Push("RunNode", Refused<pb::RunNodeResp>("余额不足"));
+    ASSERT_TRUE(LoopSleeps());
+    const ThreadState asleep = LoopThreadNow();
     EXPECT_EQ(session->RunNode(order).basic().msg(), "余额不足");
-    EXPECT_FALSE(Woken());
+    EXPECT_EQ(LoopThreadNow(), asleep) << "the refused order woke the loop";
 
+    // The accepted order wakes the loop; a wake-up by the refused one would
+    // have called before the second order.
     EXPECT_TRUE(session->RunNode(order).basic().ok());
-    EXPECT_TRUE(Woken());
+    EXPECT_TRUE(WokenAfterTheLast("RunNode"));
     const auto sent = fake.Calls("RunNode")[1].As<pb::RunNodeReq>();
     EXPECT_EQ(sent.userid(), 7);
     EXPECT_EQ(sent.count(), 2);
@@ -118,6 +139,8 @@ TEST_F(SessionActions, DestroyNodeOutcomes)
         fake.Push("DeleteNode", c.reply);
         sink.AnswerQuestion(true);
         const std::size_t calls = fake.CallCount("DeleteNode");
+        ASSERT_TRUE(LoopSleeps()) << c.name;
+        const ThreadState asleep = LoopThreadNow();
         session->DestroyNode("t1");
         ASSERT_TRUE(WaitFor([&]() { return !sink.Shown(Kind::Wait).isEmpty() && fake.CallCount("DeleteNode") > calls; }))
             << c.name;
@@ -129,9 +152,11 @@ TEST_F(SessionActions, DestroyNodeOutcomes)
         EXPECT_EQ(sent.taskid(), "t1");
         if (c.error.isEmpty()) {
             EXPECT_TRUE(Errors().isEmpty()) << c.name;
-            EXPECT_TRUE(Woken()) << c.name;
+            // A wake-up by an earlier, failed case would have called first.
+            EXPECT_TRUE(WokenAfterTheLast("DeleteNode")) << c.name;
         } else {
             EXPECT_EQ(Errors(), QStringList({c.error})) << c.name;
+            EXPECT_EQ(LoopThreadNow(), asleep) << c.name << ": the failure woke the loop";
             EXPECT_EQ(fake.CallCount("ClientAsset"), 0u) << c.name;
         }
     }
@@ -336,7 +361,8 @@ TEST_F(SessionActions, UsageReports)
     PalumoTiming timing = PalumoTiming::Get();
     timing.shortDeadline = std::chrono::milliseconds(200);
     PalumoTiming::Set(timing);
-    fake.Push("AddClientDownloadSize", FakePalumo::Reply::Of(downloaded, std::chrono::seconds(2)));
+    // Held past the call's deadline (the service lets it go when it stops).
+    fake.Push("AddClientDownloadSize", FakePalumo::Reply::Of(downloaded).Held("past the deadline"));
     session->ReportDownloadSize(1);
     EXPECT_TRUE(log.Contains("Session::ReportDownloadSize failure: 4, Deadline Exceeded"));
     EXPECT_EQ(changed.count(), 2);
@@ -355,9 +381,9 @@ TEST_F(SessionActions, AReportAnsweredAfterTheAccountChangedLeavesTheNewRights)
     pb::AddClientDownloadSizeResp late;
     late.mutable_basic()->set_ok(true);
     *late.mutable_userrights() = Rights(300);
-    fake.Push("AddClientDownloadSize", FakePalumo::Reply::Of(late, std::chrono::milliseconds(500)));
+    fake.Push("AddClientDownloadSize", FakePalumo::Reply::Of(late).Held("late"));
     auto report = std::async(std::launch::async, [this]() { session->ReportDownloadSize(300); });
-    ASSERT_TRUE(fake.WaitForCalls("AddClientDownloadSize", 1, std::chrono::seconds(5)));
+    ASSERT_TRUE(fake.WaitForCalls("AddClientDownloadSize", 1, std::chrono::seconds(30)));
 
     // Signed out, and another customer signs in while the report is under way.
     session->StopSyncAsset();
@@ -366,6 +392,7 @@ TEST_F(SessionActions, AReportAnsweredAfterTheAccountChangedLeavesTheNewRights)
     other.mutable_userrights()->set_clientdownloadsizequota(5000);
     SignIn(other);
     QSignalSpy changed(Controller::Instance(), &Controller::SglUserRightsChanged);
+    fake.Release("late");
     report.get();
     EXPECT_EQ(session->GetUserRights().clientdownloadsizequota(), 5000);
     EXPECT_EQ(session->GetUserRights().clientdownloadsize(), 0);

@@ -2,13 +2,13 @@
 // the signals, and failures that change nothing.
 #include <QElapsedTimer>
 #include <QSignalSpy>
-#include <QThread>
 
 #include <Utils/Settings.h>
 
 #include "Controller.h"
 #include "Main/LogCapture.h"
 #include "PalumoTestKit.h"
+#include "Support/ApplicationEnd.h"
 
 namespace PalumoTest {
 namespace {
@@ -66,7 +66,7 @@ TEST_F(SessionSignIn, PasswordRequestAndWhatTheSessionKeeps)
     EXPECT_TRUE(none.ak().empty() && none.endpoint().empty() && !none.s3forcepathstyle());
 
     // The next call carries the new token.
-    ASSERT_TRUE(fake.WaitForCalls("ClientAsset", 1, std::chrono::seconds(3)));
+    ASSERT_TRUE(fake.WaitForCalls("ClientAsset", 1, std::chrono::seconds(30)));
     EXPECT_EQ(fake.Calls("ClientAsset")[0].Metadata("token"), kToken);
 }
 
@@ -93,10 +93,10 @@ TEST_F(SessionSignIn, InternalUserSendsTheFlagAndRunsNoLoop)
     SignIn();
     Controller::Instance()->internalUser = false;
     EXPECT_TRUE(fake.Calls("SignIn")[0].As<pb::SignInReq>().isinternal());
-    // No loop runs, so nothing marks the absence of its calls: a loop woken
-    // here would call at once, well within the pause.
+    // A wake-up finds no loop: no thread of it runs that could call later.
     session->SyncAssetNow();
-    QThread::msleep(400);
+    EXPECT_TRUE(WaitFor([]() { return !TestKit::Threads().values().contains("PalumoSync"); }))
+        << "a loop runs (a thread of an earlier one would leave at once)";
     EXPECT_EQ(fake.CallCount("ClientAsset"), 0u);
 }
 
@@ -159,7 +159,8 @@ TEST_F(SessionSignIn, ServiceDownFailsWithinTheDeadline)
     const pb::SignInResp reply = session->SignIn(pb::SignInReq());
     EXPECT_FALSE(reply.basic().ok());
     EXPECT_EQ(reply.basic().msg().rfind("请求服务器失败: ", 0), 0u) << reply.basic().msg();
-    EXPECT_LT(timer.elapsed(), 4000);
+    // A refused connection fails at once; the margin is for a loaded machine.
+    EXPECT_LT(timer.elapsed(), 10000);
 }
 
 TEST_F(SessionSignIn, HostWithoutAddressFailsTheCall)

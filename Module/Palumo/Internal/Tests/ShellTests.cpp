@@ -2,14 +2,12 @@
 // in against the fake service; screenshots under build/screenshots/.
 #include <QBuffer>
 #include <QComboBox>
-#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
-#include <QThread>
 #include <QThreadPool>
 #include <QToolButton>
 
@@ -23,6 +21,8 @@
 #include "Controller.h"
 #include "HttpServer.h"
 #include "Main/LogCapture.h"
+#include "Support/ApplicationEnd.h"
+#include "Support/Screenshot.h"
 #include "PalumoTestKit.h"
 #include "WgtPalumo.h"
 #include "WgtPalumoLogin.h"
@@ -60,14 +60,21 @@ protected:
         emit login->SglLoginSucceed();
         QCoreApplication::processEvents();
     }
-    void Screenshot(const QString& name)
+    // Dresses the module with its sheet, saves it as
+    // build/screenshots/<name>.png and checks that the picture is of the
+    // module's size and that the sheet's teal reached `painted`, a button the
+    // sheet alone fills.
+    void ExpectScreenshot(const QString& name, QWidget* painted)
     {
         StyleController::ChangeStyleSheet();
         palumo->show();
-        QTest::qWait(50);
-        const QString dir = qEnvironmentVariable("DOCK_TEST_BINARY_DIR") + "/screenshots";
-        QDir().mkpath(dir);
-        EXPECT_TRUE(palumo->grab().save(dir + "/" + name + ".png"));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(palumo));
+        const QImage shot = TestKit::Screenshot(palumo, name);
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_EQ(shot.size(), QSize(1200, 760));
+        ASSERT_NE(painted, nullptr);
+        ASSERT_TRUE(painted->isVisible()) << painted->objectName().toStdString();
+        EXPECT_EQ(TestKit::TopOf(shot, palumo, painted, 4), QColor("#009284")) << painted->objectName().toStdString();
     }
     // A widget of the bar's own form (the pop-up, also its child, has the same names).
     template <class W>
@@ -106,7 +113,7 @@ TEST_F(WgtPalumoShell, InstanceKeepsItsFirstParentAndStartsOnTheLoginPage)
         EXPECT_EQ(pages->widget(i)->objectName(), names[i]);
     EXPECT_EQ(menu->GetView()->count(), 3);
     EXPECT_EQ(menu->GetView()->item(1)->text(), "网盘");
-    Screenshot("PalumoLogin");
+    ExpectScreenshot("PalumoLogin", login->findChild<QWidget*>("btnLogin"));
 }
 
 TEST_F(WgtPalumoShell, SignInFillsTheChooserAndAnnouncesTheRegionOnce)
@@ -122,7 +129,7 @@ TEST_F(WgtPalumoShell, SignInFillsTheChooserAndAnnouncesTheRegionOnce)
     EXPECT_FALSE(region->isVisibleTo(main)) << "hidden on the node list";
     EXPECT_EQ(BarPart<QLabel>("labUserName")->text(), "Ann");
     EXPECT_EQ(BarPart<QLabel>("labBalance")->text(), "余额：12.5");
-    Screenshot("PalumoMain");
+    ExpectScreenshot("PalumoMain", BarPart<QWidget>("btnRecharge"));
 
     menu->SlotSetCurrent(1);
     emit menu->SglChanged(1);
@@ -169,10 +176,10 @@ TEST_F(WgtPalumoShell, InternalUserSeesTheNetDiskAlone)
     EXPECT_FALSE(region->isVisibleTo(main));
     EXPECT_FALSE(bar->isVisibleTo(main));
     EXPECT_EQ(announced.count(), 1);
-    // No loop runs, so nothing marks the absence of its calls: a loop woken
-    // here would call at once, well within the pause.
+    // A wake-up finds no loop: no thread of it runs that could call later.
     session->SyncAssetNow();
-    QThread::msleep(300);
+    EXPECT_TRUE(WaitFor([]() { return !TestKit::Threads().values().contains("PalumoSync"); }))
+        << "a loop runs (a thread of an earlier one would leave at once)";
     EXPECT_EQ(fake.CallCount("ClientAsset"), 0u);
 }
 
@@ -231,15 +238,16 @@ TEST_F(WgtPalumoShell, AvatarRules)
     ASSERT_TRUE(web.Start());
     web.Route("GET", "/red.png", TestKit::HttpReply::Text(200, Png(Qt::red)));
     TestKit::HttpReply slow = TestKit::HttpReply::Text(200, Png(Qt::blue));
-    slow.delayMs = 500;
+    slow.hold = "slow";
     web.Route("GET", "/slow.png", slow);
     web.Route("GET", "/text", TestKit::HttpReply::Text(200, "not an image"));
     auto* controller = Controller::Instance();
     auto pixel = [this]() { return BarIcon()->image.isNull() ? QColor() : BarIcon()->image.pixelColor(0, 0); };
-    // Every download started so far has ended and its result reached the bar:
-    // the pool is idle, and a call queued to the bar now comes after the results.
-    auto downloadsDone = [this]() {
-        if (!WaitFor([]() { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, std::chrono::seconds(30)))
+    // Every download started so far, but the `held` ones the server holds,
+    // has ended and its result reached the bar: the pool runs only the held
+    // ones, and a call queued to the bar now comes after the results.
+    auto downloadsDone = [this](int held = 0) {
+        if (!WaitFor([held]() { return QThreadPool::globalInstance()->activeThreadCount() == held; }))
             return false;
         bool delivered = false;
         QMetaObject::invokeMethod(bar, [&]() { delivered = true; }, Qt::QueuedConnection);
@@ -257,11 +265,17 @@ TEST_F(WgtPalumoShell, AvatarRules)
     emit controller->SglUserChanged(User(web.Url("/red.png")));
     ASSERT_TRUE(WaitFor([&]() { return web.RequestCount("/red.png") == 2 && pixel() == QColor(Qt::red); }));
 
-    // An older download that ends last does not replace the newer avatar.
+    // An older download that ends last does not replace the newer avatar:
+    // the older one is held until the newer one has been shown.
     emit controller->SglUserChanged(User(web.Url("/slow.png")));
+    ASSERT_TRUE(WaitFor([&]() { return web.HeldCount("slow") == 1; }));
     emit controller->SglUserChanged(User(web.Url("/red.png")));
+    ASSERT_TRUE(WaitFor([&]() { return web.ReplyCount("/red.png") == 3; }));
+    ASSERT_TRUE(downloadsDone(1));
+    EXPECT_EQ(pixel(), QColor(Qt::red));
+    web.Release("slow");
+    ASSERT_TRUE(WaitFor([&]() { return web.ReplyCount("/slow.png") == 1; }));
     ASSERT_TRUE(downloadsDone());
-    EXPECT_EQ(web.RequestCount("/slow.png"), 1);
     EXPECT_EQ(pixel(), QColor(Qt::red));
 
     emit controller->SglUserChanged(User(web.Url("/text")));

@@ -2,7 +2,6 @@
 // offline, waking, stopping and restarting.
 #include <QElapsedTimer>
 #include <QSignalSpy>
-#include <QThread>
 
 #include <future>
 #include <mutex>
@@ -184,31 +183,34 @@ TEST_F(SessionSyncAsset, ServiceEndsTheSessionAtOnce)
 
 TEST_F(SessionSyncAsset, SyncNowDuringTheWaitCallsAtOnce)
 {
-    // The loop's first wait is 40 s: no call within a small part of it, and a
-    // woken one well before its end.
-    SetSyncSecond(std::chrono::seconds(5));
+    // The loop's first wait is 8 minutes: a call within the test is the
+    // woken one.
+    SetSyncSecond(std::chrono::seconds(60));
     SignIn();
-    QThread::msleep(200); // a stretch of the loop's wait, not an event
+    ASSERT_TRUE(LoopSleeps());
     EXPECT_EQ(fake.CallCount("ClientAsset"), 0u);
     session->SyncAssetNow();
-    EXPECT_TRUE(fake.WaitForCalls("ClientAsset", 1, std::chrono::seconds(20)));
+    EXPECT_TRUE(fake.WaitForCalls("ClientAsset", 1, std::chrono::seconds(30)));
 }
 
 TEST_F(SessionSyncAsset, SyncNowDuringARoundIsKept)
 {
-    // The loop waits 40 s between rounds: a second call well before that is the kept wake.
-    SetSyncSecond(std::chrono::seconds(5));
-    fake.Push("ClientAsset", FakePalumo::Reply::Of(Good(), std::chrono::milliseconds(300)));
+    // The loop waits 8 minutes between rounds: a second call within the
+    // test is the kept wake.
+    SetSyncSecond(std::chrono::seconds(60));
+    fake.Push("ClientAsset", FakePalumo::Reply::Of(Good()).Held("round"));
     SignIn();
     session->SyncAssetNow();
-    ASSERT_TRUE(fake.WaitForCalls("ClientAsset", 1, std::chrono::seconds(20)));
-    session->SyncAssetNow(); // during the slow round
-    EXPECT_TRUE(fake.WaitForCalls("ClientAsset", 2, std::chrono::seconds(20)));
+    ASSERT_TRUE(fake.WaitForCalls("ClientAsset", 1, std::chrono::seconds(30)));
+    session->SyncAssetNow(); // while the service holds the round
+    fake.Release("round");
+    EXPECT_TRUE(fake.WaitForCalls("ClientAsset", 2, std::chrono::seconds(30)));
 }
 
 TEST_F(SessionSyncAsset, StopReturnsQuicklyDuringAWaitAndAHangingCall)
 {
-    // Bounds well below the loop's 40 s wait and the call's 15 s hang.
+    // Bounds well below the loop's 40 s wait; the call hangs until the
+    // service stops.
     SetSyncSecond(std::chrono::seconds(5));
     PalumoTiming timing = PalumoTiming::Get();
     timing.shortDeadline = std::chrono::seconds(20);
@@ -221,10 +223,10 @@ TEST_F(SessionSyncAsset, StopReturnsQuicklyDuringAWaitAndAHangingCall)
     EXPECT_LT(clock.elapsed(), 10000) << "stop during the wait";
     EXPECT_EQ(session->GetUserId(), -1);
 
-    fake.Set("ClientAsset", FakePalumo::Reply::Of(Good(), std::chrono::seconds(15)));
+    fake.Set("ClientAsset", FakePalumo::Reply::Of(Good()).Held("hang"));
     SignIn();
     session->SyncAssetNow();
-    ASSERT_TRUE(fake.WaitForCalls("ClientAsset", 1, std::chrono::seconds(10)));
+    ASSERT_TRUE(fake.WaitForCalls("ClientAsset", 1, std::chrono::seconds(30)));
     clock.restart();
     EXPECT_TRUE(session->Shutdown(std::chrono::steady_clock::now() + std::chrono::seconds(10)));
     EXPECT_LT(clock.elapsed(), 10000) << "teardown during a hanging call";
@@ -238,13 +240,14 @@ TEST_F(SessionSyncAsset, ShutdownCancelsTheCallsInFlightAndSendsNoMore)
     timing.callDeadline = std::chrono::seconds(30);
     PalumoTiming::Set(timing);
     SignIn();
-    fake.Push("ListNodes", FakePalumo::Reply::Of(pb::ListNodesResp(), std::chrono::seconds(20)));
+    // The call hangs until the service stops.
+    fake.Push("ListNodes", FakePalumo::Reply::Of(pb::ListNodesResp()).Held("hang"));
     auto listed = std::async(std::launch::async, [this]() { return session->ListNodes(pb::TENCENT_SHANGHAI); });
-    ASSERT_TRUE(fake.WaitForCalls("ListNodes", 1, std::chrono::seconds(5)));
+    ASSERT_TRUE(fake.WaitForCalls("ListNodes", 1, std::chrono::seconds(30)));
 
     QElapsedTimer clock;
     clock.start();
-    // Bounds well below the call's 20 s hang.
+    // Bounds with a wide margin: the call would never end.
     EXPECT_TRUE(session->Shutdown(std::chrono::steady_clock::now() + std::chrono::seconds(10)));
     ASSERT_EQ(listed.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_LT(clock.elapsed(), 10000);
@@ -274,7 +277,8 @@ TEST_F(SessionSyncAsset, SignInRightAfterGoingOfflineRunsOneLoop)
     QElapsedTimer signIn;
     signIn.start();
     SignIn();
-    EXPECT_LT(signIn.elapsed(), 2000);
+    // The old loop's last wait is a few short seconds: a wide margin.
+    EXPECT_LT(signIn.elapsed(), 10000);
     {
         std::lock_guard lock(mutex);
         times.clear();

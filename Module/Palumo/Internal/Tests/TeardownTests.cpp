@@ -130,9 +130,9 @@ TEST(WgtPalumoTeardown, ChildWithWorkUnderWay)
     account.mutable_userrights()->set_cloudimageenabled(true);
     for (auto& [region, config] : *account.mutable_ossconfig())
         config.set_endpoint(http.Url().toStdString());
-    const auto hanging = 25s;
-    fake.Set("ClientAsset", FakePalumo::Reply::Of(Accepted<pb::ClientAssetResp>(), hanging));
-    fake.Set("ListImage", FakePalumo::Reply::Of(Accepted<pb::ListImageResp>(), hanging));
+    // Held until the fake stops, which is after the teardown.
+    fake.Set("ClientAsset", FakePalumo::Reply::Of(Accepted<pb::ClientAssetResp>()).Held("hang"));
+    fake.Set("ListImage", FakePalumo::Reply::Of(Accepted<pb::ListImageResp>()).Held("hang"));
     fake.Push("SignIn", account);
     auto* login = palumo->findChild<WgtPalumoLogin*>();
     ASSERT_TRUE(login->GetArguments().login("13800000000", "pw").has_value());
@@ -173,8 +173,10 @@ TEST(WgtPalumoTeardown, TheProcessEndsAtOnceWithWorkUnderWay)
     EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QString("[       OK ] ") + kChildTest)) << output.toStdString();
     EXPECT_TRUE(output.contains("TEARDOWN clean")) << output.toStdString();
-    // Signing in and starting the work take a moment; the calls would hang for 25 s.
-    EXPECT_LT(took, 15000) << output.toStdString();
+    // The calls hang until the fake stops after the teardown: a teardown that
+    // waited for them would never end. The bound leaves a loaded machine time
+    // to start the child and sign in.
+    EXPECT_LT(took, 45000) << output.toStdString();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -62,7 +63,7 @@ public:
     bool WaitForCalls(size_t count)
     {
         std::unique_lock lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(5), [&]() { return prefixes.size() >= count; });
+        return changed.wait_for(lock, std::chrono::seconds(30), [&]() { return prefixes.size() >= count; });
     }
     std::vector<std::string> Prefixes()
     {
@@ -176,7 +177,7 @@ TEST_F(WgtPalumoTransferTest, RefusedDownloadShowsOnItsCardAndReportsNothing)
     rights.set_clientdownloadsizequota(10);
     SignInAs(7, rights);
     view->Download(auth, bucket, "u7/", {{"u7/a.txt", 5}}, out.filePath("third"));
-    ASSERT_TRUE(fake.WaitForCalls("AddClientDownloadSize", 1, std::chrono::seconds(5)));
+    ASSERT_TRUE(fake.WaitForCalls("AddClientDownloadSize", 1, std::chrono::seconds(30)));
     EXPECT_EQ(fake.Calls("AddClientDownloadSize")[0].As<pb::AddClientDownloadSizeReq>().size(), 5);
     EXPECT_TRUE(QFile::exists(out.filePath("third/a.txt")));
 }
@@ -261,7 +262,7 @@ TEST_F(WgtPalumoTransferTest, MeasuresTheRealPrefixInMoto)
     SignInAs(7);
     Controller::Instance()->region = 31;
     real->QueueStorageUsed();
-    ASSERT_TRUE(fake.WaitForCalls("UpdateUserRightsOss", 1, std::chrono::seconds(10)));
+    ASSERT_TRUE(fake.WaitForCalls("UpdateUserRightsOss", 1, std::chrono::seconds(30)));
     EXPECT_EQ(fake.Calls("UpdateUserRightsOss")[0].As<pb::UpdateUserRightsOssReq>().storagesize(), 1234);
 }
 
@@ -314,8 +315,13 @@ TEST_F(WgtPalumoTransferTest, ScreenshotWithAFinishedAndARunningTransfer)
     view->Download(auth, bucket, "u7/", {{"u7/贴图/stone.png", 100000}, {"u7/贴图/wood.png", 200000}}, out.path());
     ASSERT_TRUE(WaitFor([&]() { return view->Cards()[0]->Message().startsWith("97.66KB/"); }))
         << view->Cards()[0]->Message().toStdString();
-    transfer->show();
-    Screenshot(transfer, "PalumoTransfer");
+    const QImage shot = ScreenshotWithSheet(transfer, "PalumoTransfer");
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.size(), QSize(962, 716));
+    // The running card's bar is filled from the left in the sheet's teal.
+    auto* bar = view->Cards()[0]->findChild<QProgressBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(TestKit::PixelOf(shot, transfer, bar, QPoint(3, bar->height() / 2)), QColor(0, 146, 132));
     {
         std::lock_guard lock(mutex);
         go = true;

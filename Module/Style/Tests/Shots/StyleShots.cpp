@@ -1,7 +1,8 @@
 // Dresses the widget gallery in each brand's sheet, as the module root
 // widgets are dressed, saves one picture per brand (plus Qt's own file dialog
 // under the base sheet) under build/screenshots/, and checks that the brand
-// sheet reached the widgets: a gallery in Qt's default look fails.
+// sheet reached the widgets and the base sheet the file dialog, over every
+// module root: a gallery or a dialog in Qt's default look fails.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -104,14 +105,48 @@ INSTANTIATE_TEST_SUITE_P(Brands, StyleShots,
                                            Brand{"Zentiq", &BrandPage<WgtZentiq>}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Qt's own file dialog, non-native as the modules open it, at 800 x 500.
+std::unique_ptr<QFileDialog> FileDialog(QWidget* parent)
+{
+    auto dialog = std::make_unique<QFileDialog>(parent, "选择文件", QDir::homePath());
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->resize(800, 500);
+    return dialog;
+}
+
+// The colour of the dialog's margin, where only its own background shows.
+QColor MarginOf(const QImage& shot)
+{
+    return QColor(shot.pixel(2, shot.height() - 3));
+}
+
 TEST(StyleShotsFileDialog, SavesQtsOwnDialogUnderTheBaseSheet)
 {
+    // The base sheet paints the dialog's background, where Qt's own is grey.
+    const QColor background(QString::fromUtf8(StyleController::ReplaceColourTokens("${Background}")));
+    ASSERT_TRUE(background.isValid());
     ApplySheets();
-    QFileDialog dialog(nullptr, "选择文件", QDir::homePath());
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.resize(800, 500);
-    dialog.show();
-    TestKit::Screenshot(&dialog, "FileDialog", "style");
+    const auto dialog = FileDialog(nullptr);
+    dialog->show();
+    const QImage shot = TestKit::Screenshot(dialog.get(), "FileDialog", "style");
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.size(), QSize(800, 500));
+    EXPECT_EQ(MarginOf(shot).name(), background.name());
+
+    // Opened over a module root, the brand's sheet keeps that background.
+    const std::pair<const char*, std::unique_ptr<QWidget> (*)(const QString&)> brands[] = {
+        {"Vendrel", &BrandPage<WgtVendrel>},
+        {"Ostrick", &BrandPage<WgtOstrick>},
+        {"Palumo", &BrandPage<WgtPalumo>},
+        {"Zentiq", &BrandPage<WgtZentiq>}};
+    for (const auto& [brand, build] : brands) {
+        const std::unique_ptr<QWidget> root = build(brand);
+        ApplySheets();
+        const auto inner = FileDialog(root.get());
+        inner->show();
+        QApplication::processEvents();
+        EXPECT_EQ(MarginOf(inner->grab().toImage()).name(), background.name()) << brand;
+    }
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <HostPageSettings.h>
 #include <HttpServer.h>
 #include <PageBridge.h>
+#include <StyleController.h>
 #include <Utils/MessageBoxSink.h>
 #include <Utils/Settings.h>
 #include <Utils/WebFrame.h>
@@ -65,6 +66,9 @@ protected:
         service.Route("GET", "/files/a.txt", TestKit::HttpReply::Text(200, "A"));
         service.Route("GET", "/files/b.txt", TestKit::HttpReply::Text(200, "BB"));
         Settings::Instance()->Set(HostPageSettings::kGroup, HostPageSettings::kPageUrlKey, service.Url("/page.html"));
+        // The module wears its sheet, as in the host.
+        WgtZentiq::Instance(nullptr);
+        StyleController::Init();
     }
 
     WgtHostPage* ShowModule()
@@ -101,13 +105,19 @@ TEST_F(HostPageTest, PageOfTheServiceSavesItsFiles)
         },
         [&](QDialog& d) {
             ASSERT_TRUE(WaitForTitle(d, "下载成功 (100%)"));
-            Screenshot(d, "ZentiqHostPageDownloader");
+            ExpectFinishedShot(d, "ZentiqHostPageDownloader");
             Button(d, "btnClose")->click();
         });
     ASSERT_TRUE(run.opened);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page->View()->title() == "taken"; }, 10000));
-    EXPECT_TRUE(PagePainted(*page));
-    Screenshot(*WgtZentiq::Instance(nullptr), "ZentiqHostPage");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->View()->title() == "taken"; }, 30000));
+    ASSERT_TRUE(PagePainted(*page));
+    // The module wears its sheet and shows the service's page (its own blue).
+    WgtZentiq* module = WgtZentiq::Instance(nullptr);
+    EXPECT_TRUE(module->styleSheet().contains("WgtZentiq WgtDownloader"));
+    const QImage shot = TestKit::Screenshot(module, "ZentiqHostPage");
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.size(), QSize(905, 493));
+    EXPECT_EQ(TestKit::PixelOf(shot, module, page, QPoint(page->width() / 2, page->height() / 2)), QColor("#0E67E6"));
     EXPECT_EQ(Saved("a.txt"), "A");
     EXPECT_EQ(Saved("b.txt"), "BB");
     // Attaching again finds the page laid before.
