@@ -100,7 +100,7 @@ bool eventually(const std::function<bool()>& done)
     for (int i = 0; i < 3000; ++i) {
         if (done())
             return true;
-        std::this_thread::sleep_for(10ms);
+        std::this_thread::sleep_for(10ms); // paces the poll of `done`
     }
     return done();
 }
