@@ -90,6 +90,9 @@ pb::SignInResp Session::SignIn(const pb::SignInReq& request)
     QMap<std::string, TaskInfoPtr> nodes;
     for (const auto& node : asset.taskasset().append())
         nodes.insert(node.taskid(), std::make_shared<pb::TaskInfo>(node));
+    // The previous session's loop (still ending after going offline) resets
+    // the user id as it ends: it ends before the new account is stored.
+    StopSync();
     {
         std::lock_guard lock(data->mutex);
         data->token = reply.token();

@@ -100,6 +100,16 @@ TEST_F(SessionSignIn, InternalUserSendsTheFlagAndRunsNoLoop)
     EXPECT_EQ(fake.CallCount("ClientAsset"), 0u);
 }
 
+// A sign-in while the previous session's loop still runs (going offline
+// leaves it ending): that loop's end must not take the new user id along.
+TEST_F(SessionSignIn, ASignInOverARunningLoopKeepsItsUserId)
+{
+    SignIn();
+    ASSERT_TRUE(WaitFor([]() { return TestKit::Threads().values().contains("PalumoSync"); }));
+    SignIn();
+    EXPECT_EQ(session->GetUserId(), 7);
+}
+
 TEST_F(SessionSignIn, KeysThatDoNotDecipherAreKeptEmpty)
 {
     TestKit::LogCapture log;
