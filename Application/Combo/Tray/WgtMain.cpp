@@ -17,7 +17,6 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDesktopServices>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QHostAddress>
 #include <QKeyEvent>
@@ -69,11 +68,12 @@ WgtMain::WgtMain(const QString& title)
     ui->setupUi(this);
     setWindowTitle(title);
 
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setOffset(0, 0);
-    shadow->setColor(Qt::lightGray);
-    shadow->setBlurRadius(6);
-    ui->wgtBackground->setGraphicsEffect(shadow);
+    // No drop shadow on wgtBackground: it fills the frameless window, so its
+    // shadow falls outside the window and is never seen, while an effect
+    // there renders the whole window again for every change inside it (a
+    // turning spinner kept a core busy) and paints that picture over the
+    // bounding box of what changed, hiding the tab bar, the title buttons
+    // and the speed box, which lie over it as siblings.
 
     tabBar = new TabBar(this);
     tabBar->setObjectName(QStringLiteral("tabBar"));

@@ -4,9 +4,11 @@
 #include "BrandTabs.h"
 #include "Identity.h"
 #include "Support/Screenshot.h"
+#include "Support/Wait.h"
 #include "TrayDock.h"
 #include "WgtMain.h"
 
+#include <Utils/RotateAnimation.h>
 #include <Utils/Settings.h>
 #include <Utils/TabBar.h>
 
@@ -15,9 +17,12 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QHostAddress>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -47,6 +52,14 @@ protected:
         pages = window->findChild<QStackedWidget*>("stackedWidget");
         ASSERT_NE(tabs, nullptr);
         ASSERT_NE(pages, nullptr);
+    }
+
+    // The last tab holds a page of plain widgets in every brand (Zentiq's
+    // first is a web view).
+    void OpenOnTheLastTab()
+    {
+        Settings::Instance()->Set(Brand(), "AppBar", QString::number(TrayDock::TabsOf(Brand()).size() - 1));
+        Open();
     }
 
     static QString Stored() { return Settings::Instance()->Get(Brand(), "AppBar"); }
@@ -260,6 +273,125 @@ TEST_F(WINDOW_TEST, Screenshot)
     const QPoint top = current->mapTo(window.get(), QPoint(current->width() / 2, 8));
     const QColor tab(image.pixel(top));
     EXPECT_GT(tab.hsvSaturation(), 100) << tab.name().toStdString();
+}
+
+// Counts the paint events of the widgets it watches.
+class PaintCounter : public QObject {
+public:
+    void Watch(QWidget* widget) { widget->installEventFilter(this); }
+    int Of(QObject* widget) const { return counts.value(widget); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++counts[watched];
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QHash<QObject*, int> counts;
+};
+
+// A small opaque square of one colour, laid on the current page.
+std::unique_ptr<QWidget> Patch(QWidget* page, const QPoint& at, const QColor& colour)
+{
+    auto patch = std::make_unique<QWidget>(page);
+    patch->setAutoFillBackground(true);
+    QPalette palette = patch->palette();
+    palette.setColor(QPalette::Window, colour);
+    patch->setPalette(palette);
+    patch->setGeometry(QRect(at, QSize(20, 20)));
+    patch->show();
+    patch->raise();
+    return patch;
+}
+
+// The window as it reaches the screen: what its backing store holds after
+// the last repaints, unlike grab(), which paints every widget afresh.
+QImage OnScreen(QWidget* window)
+{
+    return window->screen()->grabWindow(window->winId()).toImage();
+}
+
+// Pages repaint small areas far apart (a cell here, a label there) at once:
+// the host's tab bar, title buttons and speed box over them stay drawn.
+TEST_F(WINDOW_TEST, ControlsStayDrawnWhenThePageRepaints)
+{
+#ifdef WINDOW_BRAND_Zentiq
+    GTEST_SKIP() << "the web view makes the window draw through OpenGL, whose backing store the test "
+                    "platform does not hand out; the other brands' windows are built alike";
+#endif
+    OpenOnTheLastTab();
+    QWidget* page = pages->currentWidget();
+    ASSERT_NE(page, nullptr);
+    PaintCounter painted;
+    // Opposite corners: what changed spans the whole window.
+    auto topLeft = Patch(page, QPoint(5, 5), Qt::magenta);
+    auto bottomRight = Patch(page, QPoint(page->width() - 25, page->height() - 25), Qt::cyan);
+    painted.Watch(topLeft.get());
+    painted.Watch(bottomRight.get());
+    ASSERT_TRUE(TestKit::WaitFor([&] { return painted.Of(topLeft.get()) > 0 && painted.Of(bottomRight.get()) > 0; }));
+
+    const QImage expected = window->grab().toImage();
+    for (int round = 0; round < 3; ++round) {
+        const int before = painted.Of(topLeft.get()) + painted.Of(bottomRight.get());
+        topLeft->update();
+        bottomRight->update();
+        ASSERT_TRUE(TestKit::WaitFor([&] { return painted.Of(topLeft.get()) + painted.Of(bottomRight.get()) >= before + 2; }));
+    }
+    const QImage shown = OnScreen(window.get());
+    ASSERT_FALSE(shown.isNull());
+    TestKit::SaveShot(shown, Brand() + "AfterPageRepaint");
+
+    auto* speed = window->findChild<QWidget*>("wgtSpeed");
+    const std::pair<const char*, QWidget*> controls[] = {
+        {"current tab", tabs->findChild<QToolButton*>("btnTab0")},
+        {"tab bar", tabs},
+        {"btnMin", Button("btnMin")},
+        {"btnMax", Button("btnMax")},
+        {"btnClose", Button("btnClose")},
+        {"upload speed", window->findChild<QLabel*>("lblUploadSpeed")},
+        {"speed box", speed},
+    };
+    for (const auto& [name, control] : controls) {
+        ASSERT_NE(control, nullptr) << name;
+        // Every pixel of the control as the window paints it, but for its
+        // rounded corners, which show what lies beneath.
+        int differing = 0;
+        const QRect area = QRect(control->mapTo(window.get(), QPoint(0, 0)), control->size()).adjusted(4, 4, -4, -4);
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                differing += shown.pixel(x, y) != expected.pixel(x, y);
+        EXPECT_EQ(differing, 0) << name << " painted over on screen";
+    }
+}
+
+// A turning spinner on a page repaints its own square only: nothing else of
+// the page, nor the host's controls, is painted again at its rate.
+TEST_F(WINDOW_TEST, ASpinnerRepaintsOnlyItself)
+{
+    OpenOnTheLastTab();
+    QWidget* page = pages->currentWidget();
+    ASSERT_NE(page, nullptr);
+    auto witness = Patch(page, QPoint(page->width() - 60, page->height() - 90), Qt::cyan);
+    auto spinner = std::make_unique<RotateAnimation>(page);
+    spinner->setGeometry(30, 120, 30, 30);
+    PaintCounter painted;
+    painted.Watch(witness.get());
+    painted.Watch(tabs);
+    painted.Watch(spinner.get());
+    spinner->show();
+    ASSERT_TRUE(spinner->IsTurning());
+    ASSERT_TRUE(TestKit::WaitFor([&] { return painted.Of(witness.get()) > 0 && painted.Of(spinner.get()) > 0; }));
+    ASSERT_TRUE(TestKit::RunPostedEvents());
+
+    const int witnessBefore = painted.Of(witness.get());
+    const int tabsBefore = painted.Of(tabs);
+    const int turnsBefore = painted.Of(spinner.get());
+    ASSERT_TRUE(TestKit::WaitFor([&] { return painted.Of(spinner.get()) >= turnsBefore + 10; }));
+    EXPECT_EQ(painted.Of(witness.get()), witnessBefore);
+    EXPECT_EQ(painted.Of(tabs), tabsBefore);
 }
 
 #ifdef WINDOW_BRAND_Zentiq

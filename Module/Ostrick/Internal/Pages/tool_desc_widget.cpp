@@ -5,6 +5,7 @@
 #include <QResizeEvent>
 
 #include "Common/theme.h"
+#include "Widgets/shown_movie.h"
 #include "ui_tool_desc_widget.h"
 
 ToolDescWidget::ToolDescWidget(QWidget* parent)
@@ -27,6 +28,7 @@ void ToolDescWidget::setData(const QString& text, const QString& animationPath)
     movie->setScaledSize(ui->labMv->size());
     connect(movie, &QMovie::frameChanged, ui->labMv, qOverload<>(&QWidget::update));
     movie->start();
+    shownmovie::runWhileShown(movie, ui->labMv);
 }
 
 bool ToolDescWidget::eventFilter(QObject* watched, QEvent* event)

@@ -8,6 +8,7 @@
 #include "Common/sysutil.h"
 #include "Session/sessionRe.h"
 #include "Widgets/message_dialog.h"
+#include "Widgets/shown_movie.h"
 #include "ui_web_tool_page.h"
 
 WebToolPage::WebToolPage(QWidget* parent, const QString& className, const QString& animation, const QSize& size,
@@ -25,8 +26,11 @@ WebToolPage::WebToolPage(QWidget* parent, const QString& className, const QStrin
                                  "font: 14px \"Alibaba PuHuiTi 2.0 55 Regular\"; color: #FFFFFF; }"));
 
     movie = new QMovie(animation, QByteArray(), this);
+    // Decoding a page-sized frame four times a second kept a tenth of a core busy.
+    shownmovie::keepFramesWithin(movie, 64LL * 1024 * 1024);
     connect(movie, &QMovie::frameChanged, ui->labMv, [this] { ui->labMv->update(); });
     movie->start();
+    shownmovie::runWhileShown(movie, ui->labMv);
     ui->labMv->installEventFilter(this);
 
     btnGo = new QToolButton(this);

@@ -9,6 +9,7 @@
 #include "Common/theme.h"
 #include "TaskView/status_pill.h"
 #include "Widgets/message_dialog.h"
+#include "Widgets/shown_movie.h"
 #include "Widgets/tool_tip.h"
 #include "ui_completed_task_widget.h"
 
@@ -46,6 +47,7 @@ CompletedTaskWidget::CompletedTaskWidget(QWidget* parent)
     movie->setScaledSize(QSize(20, 20));
     ui->labWaitAnimation->setMovie(movie);
     movie->start();
+    shownmovie::runWhileShown(movie, ui->labWaitAnimation);
     ui->progressBar->setTextVisible(false);
 }
 

@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QMovie>
 
+#include "Widgets/shown_movie.h"
+
 WaitAnimationWidget::WaitAnimationWidget(QWidget* parent)
     : QWidget(parent)
     , movie(new QMovie(QStringLiteral(":/gif/wait_animation.gif"), QByteArray(), this))
@@ -10,6 +12,7 @@ WaitAnimationWidget::WaitAnimationWidget(QWidget* parent)
 {
     movie->setScaledSize(QSize(20, 20));
     label->setAlignment(Qt::AlignCenter);
+    shownmovie::runWhileShown(movie, label);
 }
 
 void WaitAnimationWidget::start()
@@ -25,6 +28,11 @@ void WaitAnimationWidget::stop()
 }
 
 bool WaitAnimationWidget::isRunning() const
+{
+    return movie->state() != QMovie::NotRunning;
+}
+
+bool WaitAnimationWidget::isTurning() const
 {
     return movie->state() == QMovie::Running;
 }

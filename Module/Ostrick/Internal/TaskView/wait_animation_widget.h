@@ -15,7 +15,10 @@ public:
     void start();
     // The movie stops and nothing shows.
     void stop();
+    // Started and not stopped; it turns only while the cell is shown.
     bool isRunning() const;
+    // Turning now.
+    bool isTurning() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -12,6 +12,7 @@
 #include "Common/sysutil.h"
 #include "Common/theme.h"
 #include "Widgets/message_dialog.h"
+#include "Widgets/shown_movie.h"
 #include "Widgets/tool_tip.h"
 #include "ui_underway_task_widget.h"
 
@@ -54,10 +55,23 @@ UnderwayTaskWidget::UnderwayTaskWidget(QWidget* parent)
 
     waitMovie = ::waitMovie(QStringLiteral(":/gif/wait_animation.gif"), ui->labWaitAnimation);
     waitMovieWhite = ::waitMovie(QStringLiteral(":/gif/wait_animation_white.gif"), ui->labWaitAnimation);
-    ui->labWaitAnimation->setMovie(waitMovie);
+    shownmovie::runWhileShown(waitMovie, ui->labWaitAnimation);
+    shownmovie::runWhileShown(waitMovieWhite, ui->labWaitAnimation);
+    showWaitMovie(waitMovie);
 }
 
 UnderwayTaskWidget::~UnderwayTaskWidget() = default;
+
+void UnderwayTaskWidget::showWaitMovie(QMovie* movie)
+{
+    // Only the movie on the label turns; the other keeps its frame.
+    QMovie* other = movie == waitMovie ? waitMovieWhite : waitMovie;
+    if (other->state() == QMovie::Running)
+        other->setPaused(true);
+    if (movie->state() == QMovie::Paused)
+        movie->setPaused(false);
+    ui->labWaitAnimation->setMovie(movie);
+}
 
 bool UnderwayTaskWidget::isChecked() const
 {
@@ -99,14 +113,14 @@ void UnderwayTaskWidget::setData(const UnderwayTaskEntry& entry)
         if (task.status == pb::Rendering && task.renderType != pb::ModelConvertMax) {
             ui->stackedWidget->setCurrentWidget(ui->pagePreview);
         } else {
-            ui->labWaitAnimation->setMovie(waitMovie);
+            showWaitMovie(waitMovie);
             ui->stackedWidget->setCurrentWidget(ui->pageWaitAnimation);
         }
     } else if (entry.kind == 0) {
         ui->checkBox->setChecked(false);
         ui->checkBox->hide();
         if (style.waiting) {
-            ui->labWaitAnimation->setMovie(waitMovieWhite);
+            showWaitMovie(waitMovieWhite);
             ui->stackedWidget->setCurrentWidget(ui->pageWaitAnimation);
         } else if (style.failed) {
             ui->stackedWidget->setCurrentWidget(ui->pageShowError);

@@ -41,6 +41,8 @@ protected:
 private:
     void copyOrder();
     void paintStatusPill();
+    // Shows `movie` on the wait page and pauses the other one.
+    void showWaitMovie(QMovie* movie);
 
     std::unique_ptr<Ui::UnderwayTaskWidget> ui;
     QLabel* warningMark = nullptr;

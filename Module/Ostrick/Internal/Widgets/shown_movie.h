@@ -1,0 +1,20 @@
+#pragma once
+// Keeps a looping movie running only while the widget that shows it is on
+// screen: the decoding of a page nobody sees costs a share of a core.
+class QMovie;
+class QWidget;
+
+namespace shownmovie {
+
+// From now on `movie` pauses whenever `shownOn` is hidden (its page left, its
+// row unused, the window closed to the tray) and resumes from the frame it
+// kept when `shownOn` is shown again. A movie started while `shownOn` is
+// hidden waits for the show; one paused or stopped by its owner stays so.
+void runWhileShown(QMovie* movie, QWidget* shownOn);
+
+// Keeps the decoded frames of `movie` once all of them fit in
+// `budgetBytes`: a looping page-sized animation is then decoded once, not at
+// every frame. A larger one is decoded as it plays.
+void keepFramesWithin(QMovie* movie, long long budgetBytes);
+
+} // namespace shownmovie

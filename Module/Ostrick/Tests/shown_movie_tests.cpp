@@ -1,0 +1,132 @@
+// The module's looping movies run only while they are on screen: a page or
+// row that is hidden keeps its frame and goes on from it when shown again.
+#include <gtest/gtest.h>
+
+#include <QMovie>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <functional>
+
+#include "Pages/tool_desc_widget.h"
+#include "Pages/web_tool_page.h"
+#include "TaskView/completed_task_widget.h"
+#include "TaskView/wait_animation_widget.h"
+#include "Widgets/underway_task_widget.h"
+#include "module_test_kit.h"
+
+namespace {
+
+using OstrickTest::ModuleTest;
+
+class ShownMovieTest : public ModuleTest {
+protected:
+    void SetUp() override
+    {
+        ModuleTest::SetUp();
+        module(); // registers the animations
+    }
+};
+
+struct Owner {
+    const char* name;
+    std::function<QWidget*()> make;
+    bool turnsWhenShown; // its movie is on its first page
+};
+
+TEST_F(ShownMovieTest, HiddenPagesPauseTheirMoviesAndResumeWhenShown)
+{
+    const Owner owners[] = {
+        {"toolbox page",
+         [] {
+             auto* page = new ToolDescWidget();
+             page->setData(QStringLiteral("说明"), QStringLiteral("://tool_0.gif"));
+             return page;
+         },
+         true},
+        {"web tool page", [] { return new WgtOstrickWander(nullptr); }, true},
+        {"wait cell",
+         [] {
+             auto* cell = new WaitAnimationWidget(nullptr);
+             cell->start();
+             return cell;
+         },
+         true},
+        {"completed row", [] { return new CompletedTaskWidget(nullptr); }, false},
+        {"underway row", [] { return new UnderwayTaskWidget(nullptr); }, false},
+    };
+    for (const Owner& owner : owners) {
+        SCOPED_TRACE(owner.name);
+        QStackedWidget stack;
+        auto* other = new QWidget();
+        stack.addWidget(other);
+        QWidget* page = owner.make();
+        stack.addWidget(page);
+        stack.resize(1100, 760);
+        stack.setCurrentWidget(page);
+        stack.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&stack));
+
+        const QList<QMovie*> movies = page->findChildren<QMovie*>();
+        ASSERT_FALSE(movies.isEmpty());
+        QList<QMovie*> turning;
+        for (QMovie* movie : movies)
+            if (movie->state() == QMovie::Running)
+                turning << movie;
+        if (owner.turnsWhenShown)
+            EXPECT_FALSE(turning.isEmpty());
+        // One wait movie at a time: the one the row shows.
+        EXPECT_LE(turning.size(), 1);
+
+        stack.setCurrentWidget(other);
+        QList<int> frames;
+        for (QMovie* movie : movies) {
+            EXPECT_NE(movie->state(), QMovie::Running) << movie->fileName().toStdString();
+            frames << movie->currentFrameNumber();
+        }
+
+        stack.setCurrentWidget(page);
+        for (int i = 0; i < movies.size(); ++i) {
+            QMovie* movie = movies[i];
+            EXPECT_EQ(movie->state() == QMovie::Running, turning.contains(movie)) << movie->fileName().toStdString();
+            EXPECT_EQ(movie->currentFrameNumber(), frames[i]) << movie->fileName().toStdString();
+        }
+    }
+}
+
+// A wait cell started on a page nobody sees waits for the page; one stopped
+// by its table stays stopped when the page comes back.
+TEST_F(ShownMovieTest, AWaitCellFollowsItsPageAndItsTable)
+{
+    QStackedWidget stack;
+    auto* other = new QWidget();
+    stack.addWidget(other);
+    auto* cell = new WaitAnimationWidget(nullptr);
+    stack.addWidget(cell);
+    stack.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stack));
+
+    cell->start();
+    EXPECT_TRUE(cell->isRunning());
+    EXPECT_FALSE(cell->isTurning());
+    stack.setCurrentWidget(cell);
+    EXPECT_TRUE(cell->isTurning());
+
+    stack.setCurrentWidget(other);
+    cell->stop();
+    stack.setCurrentWidget(cell);
+    EXPECT_FALSE(cell->isRunning());
+    EXPECT_FALSE(cell->isTurning());
+}
+
+// A web-tool page's page-sized animation is decoded once and then played
+// from the frames it keeps.
+TEST_F(ShownMovieTest, AWebToolPageKeepsItsDecodedFrames)
+{
+    WgtOstrickModelView page(nullptr);
+    auto* movie = page.findChild<QMovie*>();
+    ASSERT_NE(movie, nullptr);
+    EXPECT_EQ(movie->cacheMode(), QMovie::CacheAll);
+}
+
+} // namespace
