@@ -1,11 +1,13 @@
 // The message-box sink, the boxes under it and the picker facade.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QWidget>
 
 #include "Utils/FilePicker.h"
 #include "Utils/MessageBox.h"
 #include "Utils/MessageBoxSink.h"
+#include "ModalDriver/ModalDriver.h"
 
 using Kind = MessageBoxSink::Kind;
 
@@ -113,4 +115,22 @@ TEST(MessageBoxSinkTest, NoSinkAfterTheLastOneIsGone)
         MessageBoxSink sink;
     }
     EXPECT_EQ(MessageBoxSink::Active(), nullptr);
+}
+
+// A message naming something that looks like markup shows the name as typed.
+TEST(MessageBoxTest, AMessageThatLooksLikeMarkupIsShownAsItIs)
+{
+    TestKit::ModalDriver driver;
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    driver.OnShown("MessageBox", [&](QWidget* window) {
+        auto* label = window->findChild<QLabel*>("labText");
+        shown = label->text();
+        format = label->textFormat();
+        window->close();
+    });
+    MessageBox::ShowError(nullptr, "上传失败", "不能提交该文件 D:/a<b>.max");
+    EXPECT_EQ(driver.Handled(), 1);
+    EXPECT_EQ(shown, "不能提交该文件 D:/a<b>.max");
+    EXPECT_EQ(format, Qt::PlainText);
 }

@@ -48,6 +48,9 @@ void MessageBox::BuildForm()
     labText = new QLabel(wgtContent);
     labText->setObjectName("labText");
     labText->setWordWrap(true);
+    // Messages carry names of files, tasks and nodes that users and services
+    // give: "a<b>.txt" is a name, not markup.
+    labText->setTextFormat(Qt::PlainText);
     labText->setMinimumWidth(300);
     labText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     leInput = new QLineEdit(wgtContent);
