@@ -1,7 +1,6 @@
 #include "CardLook.h"
 
 #include <QGraphicsDropShadowEffect>
-#include <QListWidget>
 #include <QPainter>
 #include <QWidget>
 
@@ -22,17 +21,6 @@ void PaintHoverLight(QWidget* background)
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(236, 255, 241, 128));
     painter.drawRoundedRect(background->rect(), 8, 8, Qt::AbsoluteSize);
-}
-
-void SetUpGrid(QListWidget* list)
-{
-    list->setWrapping(true);
-    list->setFlow(QListView::LeftToRight);
-    list->setResizeMode(QListView::Adjust);
-    list->setSpacing(0);
-    list->setMovement(QListView::Static);
-    list->setFocusPolicy(Qt::NoFocus);
-    list->setSelectionMode(QAbstractItemView::NoSelection);
 }
 
 } // namespace CardLook
