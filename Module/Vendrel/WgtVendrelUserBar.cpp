@@ -4,10 +4,11 @@
 
 #include <glog/logging.h>
 
+#include <Utils/Shadow.h>
+
 #include "Common/ModuleLife.h"
 #include "Controller/Controller.h"
 #include "Session/Session.h"
-#include "Shadow.h"
 #include "WgtVendrelUserDetail.h"
 
 WgtVendrelUserBar::WgtVendrelUserBar(QWidget* parent)

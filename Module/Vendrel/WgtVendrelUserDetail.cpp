@@ -6,9 +6,10 @@
 #include <QEvent>
 #include <QUrl>
 
+#include <Utils/Shadow.h>
+
 #include "Controller/Controller.h"
 #include "Session/Session.h"
-#include "Shadow.h"
 #include "Session/WebSite.h"
 
 WgtVendrelUserDetail::WgtVendrelUserDetail(QWidget* parent)

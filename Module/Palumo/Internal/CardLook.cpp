@@ -1,18 +1,15 @@
 #include "CardLook.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QWidget>
+
+#include <Utils/Shadow.h>
 
 namespace CardLook {
 
 void AddShadow(QWidget* background)
 {
-    auto* shadow = new QGraphicsDropShadowEffect(background);
-    shadow->setOffset(2, 2);
-    shadow->setColor(Qt::lightGray);
-    shadow->setBlurRadius(10);
-    background->setGraphicsEffect(shadow);
+    Shadow::Add(background, QPointF(2, 2), 10);
 }
 
 void PaintHoverLight(QWidget* background)

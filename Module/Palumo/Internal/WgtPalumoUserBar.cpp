@@ -2,6 +2,8 @@
 
 #include <glog/logging.h>
 
+#include <Utils/Shadow.h>
+
 #include "Controller.h"
 #include "PalumoTiming.h"
 #include "Session/Session.h"
@@ -16,7 +18,7 @@ WgtPalumoUserBar::WgtPalumoUserBar(QWidget* parent)
     ui->setupUi(this);
     // The nickname as the customer chose it, never as markup.
     ui->labUserName->setTextFormat(Qt::PlainText);
-    WgtPalumoUserDetail::AddRechargeShadow(ui->btnRecharge);
+    Shadow::AddRecharge(ui->btnRecharge);
     connect(ui->wgtUserIcon, &WgtUserIcon::SglEnter, this, &WgtPalumoUserBar::ShowDetail);
     connect(Controller::Instance(), &Controller::SglUserChanged, this, &WgtPalumoUserBar::SlotUserChanged);
     connect(ui->btnRecharge, &QToolButton::clicked, this, []() { Session::Instance()->Recharge(); });

@@ -2,8 +2,9 @@
 
 #include <QDesktopServices>
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QUrl>
+
+#include <Utils/Shadow.h>
 
 #include "Controller.h"
 #include "ServiceSettings.h"
@@ -17,7 +18,7 @@ WgtPalumoUserDetail::WgtPalumoUserDetail(QWidget* parent)
     ui->setupUi(this);
     // The nickname as the customer chose it, never as markup.
     ui->labUserName->setTextFormat(Qt::PlainText);
-    AddRechargeShadow(ui->btnRecharge);
+    Shadow::AddRecharge(ui->btnRecharge);
     SetPos(WgtTool::DropDown);
 
     connect(ui->btnLogout, &QToolButton::clicked, Controller::Instance(), &Controller::SglLogout);
@@ -44,15 +45,6 @@ void WgtPalumoUserDetail::SetData(const QString& name, const QString& balance, c
     ui->labBalance->setText(balance);
     ui->wgtUserIcon->image = avatar;
     ui->wgtUserIcon->update();
-}
-
-void WgtPalumoUserDetail::AddRechargeShadow(QWidget* button)
-{
-    auto* shadow = new QGraphicsDropShadowEffect(button);
-    shadow->setOffset(2, 5);
-    shadow->setColor(Qt::lightGray);
-    shadow->setBlurRadius(10);
-    button->setGraphicsEffect(shadow);
 }
 
 bool WgtPalumoUserDetail::event(QEvent* event)

@@ -19,8 +19,6 @@ public:
     ~WgtPalumoUserDetail() override;
 
     void SetData(const QString& name, const QString& balance, const QImage& avatar);
-    // The recharge buttons' drop shadow.
-    static void AddRechargeShadow(QWidget* button);
 
 protected:
     bool event(QEvent* event) override;
