@@ -9,10 +9,10 @@
 #include <QPropertyAnimation>
 
 #include <Utils/Settings.h>
+#include <Utils/Shadow.h>
 
 #include "Common/VendrelTiming.h"
 #include "Controller/Controller.h"
-#include "Shadow.h"
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include <QHBoxLayout>
 #include <QToolButton>
 
+#include <Utils/ListWidget.h>
+
 #include "Controller/Controller.h"
 #include "Session/Session.h"
 #include "TaskEditor/WgtVendrelRenderEnvEditor.h"
@@ -19,14 +21,7 @@ constexpr QSize kCardSize(260, 230);
 WgtVendrelRenderEnv::WgtVendrelRenderEnv(QWidget* parent) : QWidget(parent), ui(new Ui::WgtVendrelRenderEnv)
 {
     ui->setupUi(this);
-    QListWidget* list = ui->listWidget;
-    list->setWrapping(true);
-    list->setFlow(QListView::LeftToRight);
-    list->setResizeMode(QListView::Adjust);
-    list->setSpacing(0);
-    list->setMovement(QListView::Static);
-    list->setFocusPolicy(Qt::NoFocus);
-    list->setSelectionMode(QAbstractItemView::NoSelection);
+    ListWidget::SetUpCardGrid(ui->listWidget);
     Controller* controller = Controller::Instance();
     connect(controller, &Controller::SglLoginSucceed, this, &WgtVendrelRenderEnv::SlotUpdateForm);
     connect(controller, &Controller::SglRenderEnvChanged, this, &WgtVendrelRenderEnv::SlotUpdateForm);

@@ -2,18 +2,13 @@
 
 #include "ui_WgtVendrelUserBar.h"
 
-#include <QFutureWatcher>
-#include <QImage>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <Utils/Http.h>
-
 #include <glog/logging.h>
+
+#include <Utils/Shadow.h>
 
 #include "Common/ModuleLife.h"
 #include "Controller/Controller.h"
 #include "Session/Session.h"
-#include "Shadow.h"
 #include "WgtVendrelUserDetail.h"
 
 WgtVendrelUserBar::WgtVendrelUserBar(QWidget* parent)
@@ -42,41 +37,9 @@ void WgtVendrelUserBar::SlotUserChanged(const bs::SyncAssetResp_BasicAsset_UserI
     ui->labBalance->setText(QStringLiteral("R币：") + balance);
     Controller::Instance()->SetShowRealConsume(user.show_real_consume());
 
-    const QByteArray url = QByteArray::fromStdString(user.icon_url());
-    if (url.isEmpty()) {
-        avatarUrl.clear();
-        ui->wgtUserIcon->image = QImage();
-        ui->wgtUserIcon->update();
-        return;
-    }
-    if (url == avatarUrl)
-        return;
-    avatarUrl = url;
-    LOG(INFO) << "下载用户头像 " << url.toStdString();
-    DownloadAvatar(url);
-}
-
-void WgtVendrelUserBar::DownloadAvatar(const QByteArray& url)
-{
-    auto* watcher = new QFutureWatcher<QByteArray>(this);
-    connect(watcher, &QFutureWatcher<QByteArray>::finished, this, [this, watcher, url] {
-        watcher->deleteLater();
-        // A download of an address since replaced or cleared is stale.
-        if (url != avatarUrl)
-            return;
-        QImage image;
-        image.loadFromData(watcher->result());
-        ui->wgtUserIcon->image = image;
-        ui->wgtUserIcon->update();
-    });
-    watcher->setFuture(QtConcurrent::run([url]() -> QByteArray {
-        const auto bytes = Http::ReadUrl(ModuleLife::Context(), QString::fromUtf8(url), {}, 30);
-        if (!bytes) {
-            LOG(ERROR) << "用户头像下载失败" << url.toStdString() << " " << bytes.error().toStdString();
-            return {};
-        }
-        return *bytes;
-    }));
+    const QString url = QString::fromStdString(user.icon_url());
+    if (ui->wgtUserIcon->ShowAvatar(url, ModuleLife::Context(), 30))
+        LOG(INFO) << "下载用户头像 " << user.icon_url();
 }
 
 void WgtVendrelUserBar::ShowDetail()

@@ -25,9 +25,7 @@ private slots:
 
 private:
     void ShowDetail();
-    void DownloadAvatar(const QByteArray& url);
 
     Ui::WgtVendrelUserBar* ui;
     WgtVendrelUserDetail* detail;
-    QByteArray avatarUrl;
 };

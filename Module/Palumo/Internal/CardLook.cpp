@@ -1,19 +1,15 @@
 #include "CardLook.h"
 
-#include <QGraphicsDropShadowEffect>
-#include <QListWidget>
 #include <QPainter>
 #include <QWidget>
+
+#include <Utils/Shadow.h>
 
 namespace CardLook {
 
 void AddShadow(QWidget* background)
 {
-    auto* shadow = new QGraphicsDropShadowEffect(background);
-    shadow->setOffset(2, 2);
-    shadow->setColor(Qt::lightGray);
-    shadow->setBlurRadius(10);
-    background->setGraphicsEffect(shadow);
+    Shadow::Add(background, QPointF(2, 2), 10);
 }
 
 void PaintHoverLight(QWidget* background)
@@ -22,17 +18,6 @@ void PaintHoverLight(QWidget* background)
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(236, 255, 241, 128));
     painter.drawRoundedRect(background->rect(), 8, 8, Qt::AbsoluteSize);
-}
-
-void SetUpGrid(QListWidget* list)
-{
-    list->setWrapping(true);
-    list->setFlow(QListView::LeftToRight);
-    list->setResizeMode(QListView::Adjust);
-    list->setSpacing(0);
-    list->setMovement(QListView::Static);
-    list->setFocusPolicy(Qt::NoFocus);
-    list->setSelectionMode(QAbstractItemView::NoSelection);
 }
 
 } // namespace CardLook

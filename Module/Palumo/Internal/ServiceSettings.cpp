@@ -1,6 +1,6 @@
 #include "ServiceSettings.h"
 
-#include <Utils/Settings.h>
+#include <Utils/ServiceSettingsReader.h>
 
 namespace ServiceSettings {
 
@@ -12,66 +12,50 @@ const int kDefaultServicePort = 10010;
 const char kDefaultWebSite[] = "https://www.palumo.example.com";
 const char kDefaultCustomerService[] = "https://chat.palumo.example.com/";
 
-QString Value(const char* key)
+ServiceSettingsReader Reader()
 {
-    return Settings::Instance()->Get(kGroup, key).trimmed();
-}
-
-QString WithoutTrailingSlash(QString url)
-{
-    while (url.endsWith('/'))
-        url.chop(1);
-    return url;
-}
-
-QString WithScheme(const QString& host)
-{
-    return host.contains("://") ? host : "https://" + host;
+    return ServiceSettingsReader(kGroup);
 }
 
 } // namespace
 
 QString ServiceHost()
 {
-    const QString host = Value(kServiceHost);
-    return host.isEmpty() ? QString::fromUtf8(kDefaultServiceHost) : host;
+    return Reader().Text(kServiceHost, QString::fromUtf8(kDefaultServiceHost));
 }
 
 int ServicePort()
 {
-    bool ok = false;
-    const int port = Value(kServicePort).toInt(&ok);
-    return ok && port > 0 && port < 65536 ? port : kDefaultServicePort;
+    return Reader().Port(kServicePort, kDefaultServicePort);
 }
 
 bool UseTls()
 {
-    return Value(kServiceTls).compare("true", Qt::CaseInsensitive) == 0;
+    return Reader().Flag(kServiceTls);
 }
 
 QString WebApiBase()
 {
-    const QString base = Value(kWebApiBase);
+    const QString base = Reader().Text(kWebApiBase);
     if (!base.isEmpty())
-        return WithoutTrailingSlash(WithScheme(base));
+        return ServiceSettingsReader::WithoutTrailingSlash(ServiceSettingsReader::WithScheme(base, "https://"));
     return "https://" + ServiceHost() + ":443";
 }
 
 QString WebSite()
 {
-    const QString site = Value(kWebSite);
-    return WithoutTrailingSlash(WithScheme(site.isEmpty() ? QString::fromUtf8(kDefaultWebSite) : site));
+    return Reader().Site(kWebSite, QString::fromUtf8(kDefaultWebSite), "https://");
 }
 
 QString CustomerServiceUrl()
 {
-    const QString url = Value(kCustomerServiceUrl);
-    return url.isEmpty() ? QString::fromUtf8(kDefaultCustomerService) : WithScheme(url);
+    const QString url = Reader().Text(kCustomerServiceUrl);
+    return url.isEmpty() ? QString::fromUtf8(kDefaultCustomerService) : ServiceSettingsReader::WithScheme(url, "https://");
 }
 
 QString RdpClient()
 {
-    return Value(kRdpClient);
+    return Reader().Text(kRdpClient);
 }
 
 } // namespace ServiceSettings

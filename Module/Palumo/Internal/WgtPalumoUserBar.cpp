@@ -1,12 +1,8 @@
 #include "WgtPalumoUserBar.h"
 
-#include <QFutureWatcher>
-#include <QImage>
-#include <QtConcurrent/QtConcurrentRun>
-
 #include <glog/logging.h>
 
-#include <Utils/Http.h>
+#include <Utils/Shadow.h>
 
 #include "Controller.h"
 #include "PalumoTiming.h"
@@ -22,7 +18,7 @@ WgtPalumoUserBar::WgtPalumoUserBar(QWidget* parent)
     ui->setupUi(this);
     // The nickname as the customer chose it, never as markup.
     ui->labUserName->setTextFormat(Qt::PlainText);
-    WgtPalumoUserDetail::AddRechargeShadow(ui->btnRecharge);
+    Shadow::AddRecharge(ui->btnRecharge);
     connect(ui->wgtUserIcon, &WgtUserIcon::SglEnter, this, &WgtPalumoUserBar::ShowDetail);
     connect(Controller::Instance(), &Controller::SglUserChanged, this, &WgtPalumoUserBar::SlotUserChanged);
     connect(ui->btnRecharge, &QToolButton::clicked, this, []() { Session::Instance()->Recharge(); });
@@ -42,37 +38,9 @@ void WgtPalumoUserBar::SlotUserChanged(const std::shared_ptr<pb::UserInfo>& user
 {
     ui->labUserName->setText(QString::fromUtf8(user->nickname().c_str()));
     ui->labBalance->setText(BalanceText(user->balance()));
-    if (user->avatar().empty()) {
-        ui->wgtUserIcon->image = QImage();
-        ui->wgtUserIcon->update();
-        avatarUrl.clear();
-        return;
-    }
-    if (user->avatar() == avatarUrl)
-        return;
-    avatarUrl = user->avatar();
-    LOG(INFO) << "开始下载用户头像 " << avatarUrl;
-    const std::string address = avatarUrl;
-    auto* watcher = new QFutureWatcher<QByteArray>(this);
-    // A download that ends after a newer address came in is dropped, so an
-    // older avatar never replaces a newer one.
-    connect(watcher, &QFutureWatcher<QByteArray>::finished, this, [this, watcher, address]() {
-        watcher->deleteLater();
-        if (address != avatarUrl)
-            return;
-        ui->wgtUserIcon->image = QImage::fromData(watcher->result());
-        ui->wgtUserIcon->update();
-    });
-    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [user]() {
-        const auto body = Http::ReadUrl(Session::Instance()->HttpContext(), QString::fromUtf8(user->avatar().c_str()),
-                                        Http::Headers(), PalumoTiming::Get().httpSeconds);
-        if (body)
-            return *body;
-        if (Session::Instance()->HttpContext()->IsCancelled())
-            return QByteArray(); // the module is ending
-        LOG(ERROR) << "用户头像下载失败" << user->avatar() << " " << body.error().toStdString();
-        return QByteArray();
-    }));
+    const QString avatar = QString::fromUtf8(user->avatar().c_str());
+    if (ui->wgtUserIcon->ShowAvatar(avatar, Session::Instance()->HttpContext(), PalumoTiming::Get().httpSeconds))
+        LOG(INFO) << "开始下载用户头像 " << user->avatar();
 }
 
 void WgtPalumoUserBar::ShowDetail()

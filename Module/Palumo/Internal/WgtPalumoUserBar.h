@@ -4,7 +4,6 @@
 #include <QWidget>
 
 #include <memory>
-#include <string>
 
 #include "struct.pb.h"
 
@@ -32,5 +31,4 @@ private:
 
     Ui::WgtPalumoUserBar* ui;
     WgtPalumoUserDetail* detail = nullptr;
-    std::string avatarUrl;
 };

@@ -1,3 +1,4 @@
+#include "Utils/ServiceSettingsReader.h"
 #include "Utils/Settings.h"
 
 #include <gtest/gtest.h>
@@ -101,4 +102,43 @@ TEST(UtilsSettings, FileIsOwnerOnlyAlsoWhenRewritten)
     ::umask(oldMask);
     EXPECT_EQ(QFile::permissions(path) & 0x7777, ownerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser);
     EXPECT_EQ(store.Get("Log", "secret"), "sealed again");
+}
+
+// The reader behind every module's service settings: the module's default
+// for an empty setting, trimmed texts, a scheme only where none is named.
+TEST(UtilsSettings, ServiceSettingsReaderTakesTheDefaultForAnEmptySetting)
+{
+    Settings* settings = Settings::Instance();
+    const ServiceSettingsReader reader("ReaderGroup");
+    ASSERT_TRUE(settings->Set("ReaderGroup", "Host", "  "));
+    EXPECT_EQ(reader.Text("Host", "default.example.com"), "default.example.com");
+    ASSERT_TRUE(settings->Set("ReaderGroup", "Host", " host.example.com "));
+    EXPECT_EQ(reader.Text("Host", "default.example.com"), "host.example.com");
+
+    struct PortCase {
+        const char* text;
+        int port;
+    };
+    for (const PortCase& c : {PortCase{"", 10010}, PortCase{"8000", 8000}, PortCase{"0", 10010},
+                              PortCase{"65536", 10010}, PortCase{"x", 10010}}) {
+        ASSERT_TRUE(settings->Set("ReaderGroup", "Port", c.text));
+        EXPECT_EQ(reader.Port("Port", 10010), c.port) << c.text;
+    }
+
+    for (const char* text : {"", "false", "1"}) {
+        ASSERT_TRUE(settings->Set("ReaderGroup", "Tls", text));
+        EXPECT_FALSE(reader.Flag("Tls")) << text;
+    }
+    ASSERT_TRUE(settings->Set("ReaderGroup", "Tls", " TRUE "));
+    EXPECT_TRUE(reader.Flag("Tls"));
+
+    struct SiteCase {
+        const char* text;
+        const char* site;
+    };
+    for (const SiteCase& c : {SiteCase{"", "http://www.example.com"}, SiteCase{"web.example.com//", "http://web.example.com"},
+                              SiteCase{"https://web.example.com/", "https://web.example.com"}}) {
+        ASSERT_TRUE(settings->Set("ReaderGroup", "Site", c.text));
+        EXPECT_EQ(reader.Site("Site", "www.example.com/", "http://"), c.site) << c.text;
+    }
 }

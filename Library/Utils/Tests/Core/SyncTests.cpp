@@ -1,5 +1,6 @@
 #include "Utils/Sync/Context.h"
 #include "Utils/Sync/GlobalSpeedCalculator.h"
+#include "Utils/Sync/PassLoop.h"
 #include "Utils/Sync/Speed.h"
 #include "Utils/Sync/SpeedCalculator.h"
 
@@ -191,4 +192,37 @@ TEST(UtilsSyncGlobalSpeedCalculator, StartsAtZeroAndEmitsRatesOnTheGuiThread)
                             [](const QString& t) { return t != "0.00Kbps"; }));
     EXPECT_TRUE(TestKit::WaitFor([&] { return downloads.last() == "0.00Kbps"; }));
     EXPECT_GE(uploads.count(), 2);
+}
+
+// The loop's passes: a wake-up cuts the long wait short, and a stop cancels
+// the call in flight, ends the loop and lets no further call start.
+TEST(SyncPassLoop, WakeCutsTheWaitShortAndStopCancelsTheRunningCall)
+{
+    Sync::PassLoop loop;
+    std::atomic<int> passes{0};
+    std::atomic<bool> inCall{false};
+    std::atomic<bool> cancelled{false};
+    std::atomic<bool> stoppedDuringCall{false};
+    loop.Rearm();
+    EXPECT_TRUE(loop.Started());
+    loop.Launch([&] {
+        while (loop.Wait(1h)) {
+            if (++passes < 2)
+                continue;
+            ASSERT_TRUE(loop.BeginCall([&] { cancelled = true; }));
+            inCall = true;
+            while (!cancelled)
+                std::this_thread::yield();
+            stoppedDuringCall = loop.EndCall();
+        }
+    });
+    loop.Wake();
+    ASSERT_TRUE(TestKit::WaitFor([&] { return passes == 1; }));
+    loop.Wake();
+    ASSERT_TRUE(TestKit::WaitFor([&] { return inCall.load(); }));
+    loop.Stop();
+    EXPECT_TRUE(loop.Join());
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(stoppedDuringCall);
+    EXPECT_FALSE(loop.BeginCall([] {}));
 }

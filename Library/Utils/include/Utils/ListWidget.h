@@ -12,4 +12,9 @@ class UTILS_EXPORT ListWidget : public QListWidget
 public:
     explicit ListWidget(QWidget* parent = nullptr);
     ~ListWidget() override;
+
+    // A list of cards: wrapping left to right, re-flowing with the width, no
+    // spacing, fixed places, no focus and no selection (cards have ticks of
+    // their own).
+    static void SetUpCardGrid(QListWidget* list);
 };

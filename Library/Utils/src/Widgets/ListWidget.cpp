@@ -8,3 +8,14 @@ ListWidget::ListWidget(QWidget* parent) : QListWidget(parent)
 }
 
 ListWidget::~ListWidget() = default;
+
+void ListWidget::SetUpCardGrid(QListWidget* list)
+{
+    list->setWrapping(true);
+    list->setFlow(QListView::LeftToRight);
+    list->setResizeMode(QListView::Adjust);
+    list->setSpacing(0);
+    list->setMovement(QListView::Static);
+    list->setFocusPolicy(Qt::NoFocus);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+}

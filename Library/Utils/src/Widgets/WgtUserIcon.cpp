@@ -1,7 +1,13 @@
 #include "Utils/WgtUserIcon.h"
 
+#include <QFutureWatcher>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <glog/logging.h>
+
+#include "Utils/Http.h"
 
 WgtUserIcon::WgtUserIcon(QWidget* parent) : QWidget(parent)
 {
@@ -9,6 +15,38 @@ WgtUserIcon::WgtUserIcon(QWidget* parent) : QWidget(parent)
 }
 
 WgtUserIcon::~WgtUserIcon() = default;
+
+bool WgtUserIcon::ShowAvatar(const QString& url, const Sync::Context::Type& context, int seconds)
+{
+    if (url.isEmpty()) {
+        avatarUrl.clear();
+        image = QImage();
+        update();
+        return false;
+    }
+    if (url == avatarUrl)
+        return false;
+    avatarUrl = url;
+    auto* watcher = new QFutureWatcher<QByteArray>(this);
+    connect(watcher, &QFutureWatcher<QByteArray>::finished, this, [this, watcher, url]() {
+        watcher->deleteLater();
+        // A download of an address since replaced or cleared is stale.
+        if (url != avatarUrl)
+            return;
+        image = QImage::fromData(watcher->result());
+        update();
+    });
+    watcher->setFuture(QtConcurrent::run([context, url, seconds]() {
+        const auto body = Http::ReadUrl(context, url, Http::Headers(), seconds);
+        if (body)
+            return *body;
+        if (context->IsCancelled())
+            return QByteArray(); // the module is ending
+        LOG(ERROR) << "用户头像下载失败" << url.toStdString() << " " << body.error().toStdString();
+        return QByteArray();
+    }));
+    return true;
+}
 
 void WgtUserIcon::paintEvent(QPaintEvent*)
 {

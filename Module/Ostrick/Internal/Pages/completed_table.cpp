@@ -1,14 +1,10 @@
 // CompletedWidget: the twelve columns of its table, the cells of one
 // completed task and what a click on a cell does.
-#include <QTimer>
 
-#include "Common/ostrick_timing.h"
-#include "Common/sysutil.h"
 #include "Common/theme.h"
 #include "Pages/completed_widget.h"
+#include "Pages/task_table_cells.h"
 #include "TaskView/table_widget.h"
-#include "Widgets/message_dialog.h"
-#include "Widgets/tool_tip.h"
 #include "ui_completed_widget.h"
 
 namespace {
@@ -144,14 +140,9 @@ void CompletedWidget::slotTableClicked(int row, int col)
 {
     const Item item = table->itemAt(row, col);
     const QString taskId = table->taskIdAt(row);
+    if (taskTableCells::clickShared(item, col, [this](const QString& id, bool checked) { slotCheckedTask(id, checked); }))
+        return;
     switch (col) {
-    case 0:
-        slotCheckedTask(item.taskId, !item.checked);
-        break;
-    case 2:
-        if (item.hasTip)
-            MessageDialog::showWarning(QStringLiteral("任务预警"), item.tip);
-        break;
     case 6:
         if (item.kind != TableWidget::Button)
             break;
@@ -166,9 +157,7 @@ void CompletedWidget::slotTableClicked(int row, int col)
         showDetail(taskId);
         break;
     case 10:
-        sysutil::setClipboardText(taskId);
-        ToolTip::showTip(QStringLiteral("复制成功"));
-        QTimer::singleShot(static_cast<int>(OstrickTiming::Get().copyTipPause.count()), [] { ToolTip::hideTip(); });
+        taskTableCells::copyTaskId(taskId);
         break;
     case 11:
         showMoreMenu(taskId);

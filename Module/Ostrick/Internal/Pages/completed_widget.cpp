@@ -20,6 +20,7 @@
 #include "Logic/settings.h"
 #include "Logic/transmit/plain_name.h"
 #include "Logic/transmit/task_downloader.h"
+#include "Pages/task_rows_view.h"
 #include "Session/sessionRe.h"
 #include "TaskView/completed_task_widget.h"
 #include "TaskView/table_widget.h"
@@ -183,26 +184,8 @@ void CompletedWidget::slotRefresh()
     std::stable_sort(shown.begin(), shown.end(), [](const CompletedTaskEntry& a, const CompletedTaskEntry& b) {
         return a.task.createAt > b.task.createAt;
     });
-    if (detailMode) {
-        detailPage->setTasks(shown, detailTaskId);
-        ui->btnBack->show();
-        ui->wb1->hide();
-        ui->wb2->hide();
-        ui->stackedWidget->setCurrentWidget(detailPage);
-        return;
-    }
-    ui->btnBack->hide();
-    ui->wb1->show();
-    ui->wb2->show();
-    if (theme::taskShowMode() != 0) {
-        fillTable(shown);
-        ui->btnShowTable->setChecked(true);
-        ui->stackedWidget->setCurrentWidget(table);
-    } else {
-        list->setData(shown);
-        ui->btnShowList->setChecked(true);
-        ui->stackedWidget->setCurrentWidget(list);
-    }
+    showTaskRows(ui.get(), shown, detailMode, detailPage, detailTaskId, table, list,
+                 [this](const std::vector<CompletedTaskEntry>& rows) { fillTable(rows); });
 }
 
 void CompletedWidget::slotChangeShowMode()

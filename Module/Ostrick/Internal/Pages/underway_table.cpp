@@ -1,14 +1,10 @@
 // The underway page's table mode: its columns, one row of cells per shown
 // entry, and what a click on a cell does.
-#include <QTimer>
 
-#include "Common/ostrick_timing.h"
-#include "Common/sysutil.h"
 #include "Common/theme.h"
+#include "Pages/task_table_cells.h"
 #include "Pages/underway_widget.h"
-#include "Widgets/message_dialog.h"
 #include "TaskView/table_widget.h"
-#include "Widgets/tool_tip.h"
 #include "ui_underway_widget.h"
 
 namespace {
@@ -116,14 +112,9 @@ void UnderwayWidget::onTableClicked(int row, int col)
 {
     const Item item = table->itemAt(row, col);
     const QString taskId = table->taskIdAt(row);
+    if (taskTableCells::clickShared(item, col, [this](const QString& id, bool checked) { slotCheckedTask(id, checked); }))
+        return;
     switch (col) {
-    case 0:
-        slotCheckedTask(item.taskId, !item.checked);
-        break;
-    case 2:
-        if (item.hasTip)
-            MessageDialog::showWarning(QStringLiteral("任务预警"), item.tip, QString());
-        break;
     case 4:
         if (item.kind == TableWidget::Button && item.text == QStringLiteral("预览"))
             shotRenderPreview(taskId);
@@ -135,11 +126,8 @@ void UnderwayWidget::onTableClicked(int row, int col)
             showDetail(taskId);
         break;
     case 7:
-        if (item.kind != TableWidget::Empty) {
-            sysutil::setClipboardText(taskId);
-            ToolTip::showTip(QStringLiteral("复制成功"));
-            QTimer::singleShot(OstrickTiming::Get().copyTipPause, [] { ToolTip::hideTip(); });
-        }
+        if (item.kind != TableWidget::Empty)
+            taskTableCells::copyTaskId(taskId);
         break;
     case 8:
         slotOperatorMenu(taskId);

@@ -12,6 +12,7 @@
 #include "Common/sysutil.h"
 #include "Common/theme.h"
 #include "Logic/plugin_manager.h"
+#include "Pages/task_rows_view.h"
 #include "TaskView/list_widget.h"
 #include "TaskView/table_widget.h"
 #include "TaskView/task_detail_widget.h"
@@ -130,26 +131,8 @@ void UnderwayWidget::slotRefresh()
             || task.cameraName.find(search) != std::string::npos || task.taskId.find(search) != std::string::npos)
             shown.push_back(std::move(entry));
     }
-    if (detailShown) {
-        detail->setTasks(shown, detailTaskId);
-        ui->btnBack->show();
-        ui->wb1->hide();
-        ui->wb2->hide();
-        ui->stackedWidget->setCurrentWidget(detail);
-        return;
-    }
-    ui->btnBack->hide();
-    ui->wb1->show();
-    ui->wb2->show();
-    if (theme::taskShowMode() != 0) {
-        fillTable(shown);
-        ui->btnShowTable->setChecked(true);
-        ui->stackedWidget->setCurrentWidget(table);
-    } else {
-        list->setData(shown);
-        ui->btnShowList->setChecked(true);
-        ui->stackedWidget->setCurrentWidget(list);
-    }
+    showTaskRows(ui.get(), shown, detailShown, detail, detailTaskId, table, list,
+                 [this](const std::vector<UnderwayTaskEntry>& rows) { fillTable(rows); });
 }
 
 void UnderwayWidget::slotChangeShowMode()

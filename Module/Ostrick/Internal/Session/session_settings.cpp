@@ -1,5 +1,6 @@
 #include "Session/session_settings.h"
 
+#include <Utils/ServiceSettingsReader.h>
 #include <Utils/Settings.h>
 
 namespace sessionSettings {
@@ -20,20 +21,19 @@ const char kDefaultCustomerServiceUrl[] = "https://chat.ostrick.example.com/";
 // Must equal the key with which the service deciphers the login fields.
 const char kDefaultLoginFieldKey[] = "QpLm7TzW4nHd2Vks";
 
+ServiceSettingsReader reader()
+{
+    return ServiceSettingsReader(kGroup);
+}
+
 QString value(const char* key, const char* fallback)
 {
-    const QString text = Settings::Instance()->Get(kGroup, key).trimmed();
-    return text.isEmpty() ? QString::fromUtf8(fallback) : text;
+    return reader().Text(key, QString::fromUtf8(fallback));
 }
 
 QString siteBase(const char* key, const char* fallback, const char* scheme = "http://")
 {
-    QString site = value(key, fallback);
-    if (!site.contains("://"))
-        site.prepend(scheme);
-    while (site.endsWith('/'))
-        site.chop(1);
-    return site;
+    return reader().Site(key, QString::fromUtf8(fallback), scheme);
 }
 
 } // namespace
@@ -45,7 +45,7 @@ QString serviceHost()
 
 bool useTls()
 {
-    return value(kServiceTls, "false").compare("true", Qt::CaseInsensitive) == 0;
+    return reader().Flag(kServiceTls);
 }
 
 QString endpointFileUrl1()
@@ -85,7 +85,7 @@ QString scriptUpdateSite()
 
 QString defaultAppsCommand()
 {
-    return Settings::Instance()->Get(kGroup, kDefaultAppsCommand).trimmed();
+    return reader().Text(kDefaultAppsCommand);
 }
 
 QString customerServiceUrl()
@@ -107,7 +107,7 @@ QString speedTestPage()
 
 QString networkResetCommand()
 {
-    return value(kNetworkResetCommand, "");
+    return reader().Text(kNetworkResetCommand);
 }
 
 } // namespace sessionSettings

@@ -2,7 +2,8 @@
 
 #include <glog/logging.h>
 
-#include "CardLook.h"
+#include <Utils/ListWidget.h>
+
 #include "Controller.h"
 #include "Image/WgtPalumoImageCard.h"
 #include "PalumoTiming.h"
@@ -23,7 +24,7 @@ WgtPalumoImage::WgtPalumoImage(QWidget* parent)
 {
     ui->setupUi(this);
     ui->stackedWidget->setCurrentIndex(kListPage);
-    CardLook::SetUpGrid(ui->listWidget);
+    ListWidget::SetUpCardGrid(ui->listWidget);
 
     Controller* controller = Controller::Instance();
     region = controller->region;

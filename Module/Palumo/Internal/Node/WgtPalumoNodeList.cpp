@@ -1,6 +1,7 @@
 #include "Node/WgtPalumoNodeList.h"
 
-#include "CardLook.h"
+#include <Utils/ListWidget.h>
+
 #include "Controller.h"
 #include "Creator/WgtPalumoNodeCreator.h"
 #include "Node/RemoteDesktopLaunch.h"
@@ -15,7 +16,7 @@ WgtPalumoNodeList::WgtPalumoNodeList(QWidget* parent)
     ui->setupUi(this);
     // Connection files of an earlier run go once per process, before any new one.
     RemoteDesktopLaunch::RemoveFolder();
-    CardLook::SetUpGrid(ui->listWidget);
+    ListWidget::SetUpCardGrid(ui->listWidget);
 
     connect(Controller::Instance(), &Controller::SglTaskChanged, this, &WgtPalumoNodeList::SlotTaskChanged);
     connect(ui->btnCreate, &QToolButton::clicked, this, []() { WgtPalumoNodeCreator::Exec(); });

@@ -87,9 +87,7 @@ private:
     void StartSyncAsset();
     void SyncAssetLoop();
     int SyncAsset();
-    // Sets the stop flag, cancels the call in flight and wakes the wait.
-    void RequestStop();
-    // RequestStop, then joins the loop (with `syncControl` held).
+    // Stops and joins the loop (with the loop's control held).
     void StopLoop();
     // Stops and joins the loop.
     void StopSync();

@@ -1,15 +1,12 @@
 #pragma once
 // The session's private data and its call helpers. `mutex` guards the stub,
-// the token and everything sign-in brought; `syncMutex` guards the sync
-// loop's wait, its flags and the call in flight.
+// the token and everything sign-in brought; `sync` runs the sync loop.
 #include <QList>
 #include <QMap>
 #include <QString>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -17,6 +14,8 @@
 
 #include <grpc/support/time.h>
 #include <grpcpp/client_context.h>
+
+#include <Utils/Sync/PassLoop.h>
 
 #include "PalumoTiming.h"
 #include "ServiceText.h"
@@ -44,16 +43,8 @@ struct Session::Data {
     // Cancelled with the calls: the HTTP requests' context.
     const Sync::Context::Type http = Sync::Context::New();
 
-    // Sync loop. Start and stop take `syncControl` in turn, so one loop runs;
-    // the module's teardown waits for it only until its deadline.
-    std::timed_mutex syncControl;
-    std::future<void> syncFuture;
-    std::mutex syncMutex;
-    std::condition_variable syncCondition;
-    bool syncStop = false;
-    // A wake-up or stop that came while no wait was running.
-    bool syncPending = false;
-    std::shared_ptr<grpc::ClientContext> syncCall;
+    // Sync loop. The module's teardown waits for it only until its deadline.
+    Sync::PassLoop sync;
     // Failed sync rounds in a row, counted afresh for every session.
     std::atomic<int> syncFailures{0};
 };

@@ -21,22 +21,18 @@ void Session::StartSyncAsset()
 {
     if (Controller::Instance()->internalUser)
         return;
-    std::lock_guard control(data->syncControl);
+    std::lock_guard control(data->sync.Control());
     // The loop of the previous session (still ending after going offline)
-    // ends before the stop flag is cleared, so exactly one loop runs.
+    // ends before the stop is cleared, so exactly one loop runs.
     StopLoop();
     {
         std::lock_guard lock(data->mutex);
         if (data->closed)
             return;
     }
-    {
-        std::lock_guard lock(data->syncMutex);
-        data->syncStop = false;
-        data->syncPending = false;
-    }
+    data->sync.Rearm();
     data->syncFailures = 0;
-    data->syncFuture = std::async(std::launch::async, [this]() {
+    data->sync.Launch([this]() {
         NameThisThread("PalumoSync");
         SyncAssetLoop();
     });
@@ -45,54 +41,29 @@ void Session::StartSyncAsset()
 void Session::SyncAssetLoop()
 {
     int wait = kGoodWait;
-    for (;;) {
-        {
-            std::unique_lock lock(data->syncMutex);
-            if (wait > 0) {
-                const auto until = std::chrono::steady_clock::now() + wait * PalumoTiming::Get().syncSecond;
-                data->syncCondition.wait_until(lock, until,
-                                               [this]() { return data->syncStop || data->syncPending; });
-            }
-            data->syncPending = false;
-            if (data->syncStop) {
-                LOG(INFO) << "SyncAsset Thread Exited !!!";
-                lock.unlock();
-                std::lock_guard state(data->mutex);
-                data->userId = -1;
-                return;
-            }
-        }
+    while (data->sync.Wait(wait * PalumoTiming::Get().syncSecond))
         wait = SyncAsset();
-    }
+    LOG(INFO) << "SyncAsset Thread Exited !!!";
+    std::lock_guard state(data->mutex);
+    data->userId = -1;
 }
 
 int Session::SyncAsset()
 {
     const PalumoTiming timing = PalumoTiming::Get();
     auto context = std::make_shared<grpc::ClientContext>();
-    {
-        // A stop that came first leaves nothing to call; a later one cancels.
-        std::lock_guard lock(data->syncMutex);
-        if (data->syncStop)
-            return kRetryWait;
-        data->syncCall = context;
-    }
+    // A stop that came first leaves nothing to call; a later one cancels.
+    if (!data->sync.BeginCall([context]() { context->TryCancel(); }))
+        return kRetryWait;
     pb::ClientAssetResp reply;
     const grpc::Status status =
         Invoke(&pb::bs::Stub::ClientAsset, pb::ClientAssetReq(), &reply, timing.shortDeadline, context.get());
-    {
-        std::lock_guard lock(data->syncMutex);
-        data->syncCall.reset();
-        // Cancelled by a stop: neither a failure nor a reason to go offline.
-        if (data->syncStop && status.error_code() == grpc::StatusCode::CANCELLED)
-            return kRetryWait;
-    }
+    // Cancelled by a stop: neither a failure nor a reason to go offline.
+    if (data->sync.EndCall() && status.error_code() == grpc::StatusCode::CANCELLED)
+        return kRetryWait;
 
     auto goOffline = [this](const QString& reason) {
-        {
-            std::lock_guard lock(data->syncMutex);
-            data->syncStop = true;
-        }
+        data->sync.Stop();
         emit Controller::Instance()->SglOffline(reason);
     };
 
@@ -151,26 +122,13 @@ void Session::NotifyTaskChanged()
 
 void Session::SyncAssetNow()
 {
-    std::lock_guard lock(data->syncMutex);
-    // Remembered when no wait runs, so a wake-up during a round is not lost.
-    data->syncPending = true;
-    data->syncCondition.notify_all();
-}
-
-void Session::RequestStop()
-{
-    std::lock_guard lock(data->syncMutex);
-    data->syncStop = true;
-    if (data->syncCall)
-        data->syncCall->TryCancel();
-    data->syncCondition.notify_all();
+    data->sync.Wake();
 }
 
 void Session::StopLoop()
 {
-    RequestStop();
-    if (data->syncFuture.valid())
-        data->syncFuture.get();
+    data->sync.Stop();
+    data->sync.Join();
 }
 
 void Session::StopSyncAsset()
@@ -192,15 +150,15 @@ void Session::StopSyncAsset()
 void Session::StopSync()
 {
     // Cancel first, so that a start holding the control lock is let go soon.
-    RequestStop();
-    std::lock_guard control(data->syncControl);
+    data->sync.Stop();
+    std::lock_guard control(data->sync.Control());
     StopLoop();
 }
 
 bool Session::Shutdown(std::chrono::steady_clock::time_point deadline)
 {
     // The loop first, so that it takes its cancelled call for a stop.
-    RequestStop();
+    data->sync.Stop();
     {
         std::lock_guard lock(data->mutex);
         data->closed = true;
@@ -208,21 +166,17 @@ bool Session::Shutdown(std::chrono::steady_clock::time_point deadline)
             call->TryCancel();
     }
     data->http->Cancel();
-    std::unique_lock control(data->syncControl, deadline);
+    std::unique_lock control(data->sync.Control(), deadline);
     if (!control.owns_lock()) {
         LOG(WARNING) << "Session::Shutdown a sign-in still starts the sync loop";
         return false;
     }
     // A loop started before the session closed sees this stop.
-    RequestStop();
-    if (!data->syncFuture.valid())
-        return true;
-    if (data->syncFuture.wait_until(deadline) != std::future_status::ready) {
+    data->sync.Stop();
+    if (!data->sync.Join(deadline)) {
         LOG(WARNING) << "Session::Shutdown the sync loop has not ended; it is left to end on its own";
-        // Destroying its future would wait for the thread.
-        new std::future<void>(std::move(data->syncFuture));
+        data->sync.Abandon();
         return false;
     }
-    data->syncFuture.get();
     return true;
 }

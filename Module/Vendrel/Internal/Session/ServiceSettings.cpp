@@ -1,6 +1,6 @@
 #include "Session/ServiceSettings.h"
 
-#include <Utils/Settings.h>
+#include <Utils/ServiceSettingsReader.h>
 
 #include "Controller/Controller.h"
 
@@ -22,8 +22,7 @@ const char kDefaultPasswordCodePage[] = "GBK";
 
 QString Value(const char* key, const char* fallback)
 {
-    const QString text = Settings::Instance()->Get(Controller::ModuleKey(), key).trimmed();
-    return text.isEmpty() ? QString::fromUtf8(fallback) : text;
+    return ServiceSettingsReader(Controller::ModuleKey()).Text(key, QString::fromUtf8(fallback));
 }
 
 std::string DefaultTarget()
@@ -34,16 +33,13 @@ std::string DefaultTarget()
 
 bool UseTls()
 {
-    return Value(kServiceTls, "false").compare("true", Qt::CaseInsensitive) == 0;
+    return ServiceSettingsReader(Controller::ModuleKey()).Flag(kServiceTls);
 }
 
 QString FallbackConfigUrl()
 {
-    QString host = Value(kConfigHost, kDefaultConfigHost);
-    if (!host.contains("://"))
-        host.prepend("https://");
-    while (host.endsWith('/'))
-        host.chop(1);
+    const QString host = ServiceSettingsReader(Controller::ModuleKey())
+                             .Site(kConfigHost, QString::fromUtf8(kDefaultConfigHost), "https://");
     // An explicitly empty bucket (a single "/") addresses the host itself.
     QString bucket = Value(kConfigBucket, kDefaultConfigBucket);
     while (bucket.startsWith('/'))

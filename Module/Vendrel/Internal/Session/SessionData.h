@@ -1,20 +1,20 @@
 #pragma once
 // The session's private data. `mutex` guards the connection, the sign-in, the
-// task map, the description tables and the configuration cache; `syncMutex`
-// guards the sync loop's wait, its flags and the call in flight.
+// task map, the description tables and the configuration cache; `sync` runs
+// the sync loop.
 #include <QList>
 #include <QMap>
 #include <QString>
 
 #include <atomic>
-#include <condition_variable>
-#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include <grpcpp/client_context.h>
+
+#include <Utils/Sync/PassLoop.h>
 
 #include "Session/Session.h"
 #include "bs_proto.grpc.pb.h"
@@ -43,16 +43,8 @@ struct Session::Data {
     QList<bs::FindRenderConfigResp_RenderEnv> renderEnvList;
     QList<bs::FindRenderConfigResp_ProjectGroup> projectGroupList;
 
-    // Sync loop. Start and stop take `syncControl` in turn, so one loop runs.
-    std::timed_mutex syncControl;
-    std::future<void> syncFuture;
-    std::mutex syncMutex;
-    std::condition_variable syncCond;
-    bool syncStarted = false;
-    bool syncStop = false;
-    // A wake-up that came while no wait was running.
-    bool syncPending = false;
-    std::shared_ptr<grpc::ClientContext> syncCall;
+    // The sync loop: start and stop take its control in turn, so one loop runs.
+    Sync::PassLoop sync;
     // Failed sync calls in a row; only the thread of the current pass uses it.
     std::atomic<int> syncFailureTimes{0};
 

@@ -18,42 +18,25 @@ void Session::StartSyncAsset()
     // The module is ending: no loop may start that nothing would stop.
     if (ModuleLife::Ended())
         return;
-    std::lock_guard control(data->syncControl);
+    std::lock_guard control(data->sync.Control());
     // A loop of the previous session (still ending after going offline, or
     // never stopped) ends first, so exactly one loop runs.
     StopLoop();
-    {
-        std::lock_guard lock(data->syncMutex);
-        data->syncStarted = true;
-        data->syncStop = false;
-        data->syncPending = false;
-    }
+    data->sync.Rearm();
     data->syncFailureTimes = 0;
     const int firstWait = SyncAsset();
     // The teardown may have come during the first pass, and found no loop to
     // stop.
     if (ModuleLife::Ended())
         return;
-    data->syncFuture = std::async(std::launch::async, [this, firstWait]() { SyncAssetLoop(firstWait); });
+    data->sync.Launch([this, firstWait]() { SyncAssetLoop(firstWait); });
 }
 
 void Session::SyncAssetLoop(int wait)
 {
-    for (;;) {
-        {
-            std::unique_lock lock(data->syncMutex);
-            if (wait > 0) {
-                const auto until = std::chrono::steady_clock::now() + wait * VendrelTiming::Get().syncSecond;
-                data->syncCond.wait_until(lock, until, [this]() { return data->syncStop || data->syncPending; });
-            }
-            data->syncPending = false;
-            if (data->syncStop || ModuleLife::Ended()) {
-                LOG(INFO) << "同步资产线程已退出";
-                return;
-            }
-        }
+    while (data->sync.Wait(wait * VendrelTiming::Get().syncSecond) && !ModuleLife::Ended())
         wait = SyncAsset();
-    }
+    LOG(INFO) << "同步资产线程已退出";
 }
 
 int Session::SyncAsset()
@@ -72,31 +55,20 @@ int Session::SyncAsset()
     auto context = std::make_shared<grpc::ClientContext>();
     SetDeadline(context.get(), timing.syncDeadline);
     const CallCancel cancel(context.get());
-    {
-        // A stop that came first leaves nothing to call.
-        std::lock_guard lock(data->syncMutex);
-        if (data->syncStop)
-            return 1;
-        data->syncCall = context;
-    }
+    // A stop that came first leaves nothing to call.
+    if (!data->sync.BeginCall([context]() { context->TryCancel(); }))
+        return 1;
     bs::SyncAssetResp reply;
     const grpc::Status status = stub ? stub->SyncAsset(context.get(), request, &reply) : NotConnected();
-    bool cancelled = false;
-    {
-        std::lock_guard lock(data->syncMutex);
-        data->syncCall.reset();
-        cancelled = (data->syncStop || ModuleLife::Ended()) && status.error_code() == grpc::StatusCode::CANCELLED;
-    }
+    const bool stopped = data->sync.EndCall() || ModuleLife::Ended();
+    const bool cancelled = stopped && status.error_code() == grpc::StatusCode::CANCELLED;
     // Cancelled by a stop or by the module's end: neither a failure nor a
     // reason to go offline.
     if (cancelled)
         return 1;
 
     auto goOffline = [this](const QString& reason) {
-        {
-            std::lock_guard lock(data->syncMutex);
-            data->syncStop = true;
-        }
+        data->sync.Stop();
         {
             // The token stays: uploads still running use it.
             std::lock_guard lock(data->mutex);
@@ -157,51 +129,27 @@ int Session::SyncAsset()
 
 void Session::SyncAssetNow()
 {
-    std::lock_guard lock(data->syncMutex);
-    // Remembered when no wait runs, so a wake-up during a pass is not lost.
-    data->syncPending = true;
-    data->syncCond.notify_all();
+    data->sync.Wake();
 }
 
 bool Session::StopLoop(std::optional<std::chrono::steady_clock::time_point> deadline)
 {
-    {
-        std::lock_guard lock(data->syncMutex);
-        data->syncStop = true;
-        if (data->syncCall)
-            data->syncCall->TryCancel();
-        data->syncCond.notify_all();
-    }
-    if (!data->syncFuture.valid())
-        return true;
-    if (!deadline) {
-        data->syncFuture.wait();
-        return true;
-    }
-    return data->syncFuture.wait_until(*deadline) == std::future_status::ready;
+    data->sync.Stop();
+    return data->sync.Join(deadline);
 }
 
 void Session::StopSyncAsset(std::optional<std::chrono::milliseconds> limit)
 {
-    {
-        std::lock_guard lock(data->syncMutex);
-        if (!data->syncStarted)
-            return;
-    }
+    if (!data->sync.Started())
+        return;
     LOG(INFO) << "Session::StopSyncAsset begin";
-    {
-        // Cancel first: a start may hold the control lock for its first pass.
-        std::lock_guard lock(data->syncMutex);
-        data->syncStop = true;
-        if (data->syncCall)
-            data->syncCall->TryCancel();
-        data->syncCond.notify_all();
-    }
+    // Cancel first: a start may hold the control lock for its first pass.
+    data->sync.Stop();
     {
         // A start holds the control lock for its first pass, whose call the
         // cancel above (or the module's end) cuts short.
         std::optional<std::chrono::steady_clock::time_point> deadline;
-        std::unique_lock control(data->syncControl, std::defer_lock);
+        std::unique_lock control(data->sync.Control(), std::defer_lock);
         if (limit) {
             deadline = std::chrono::steady_clock::now() + *limit;
             control.try_lock_until(*deadline);

@@ -1,4 +1,4 @@
-#include "Shadow.h"
+#include "Utils/Shadow.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QWidget>
