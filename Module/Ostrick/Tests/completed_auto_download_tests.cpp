@@ -19,6 +19,7 @@
 #include "Support/Files.h"
 #include "Support/Wait.h"
 #include "Widgets/main_page_widget.h"
+#include "completed_test_kit.h"
 #include "module_test_kit.h"
 
 namespace OstrickTest {
@@ -67,22 +68,9 @@ protected:
     TaskEntry task(const std::string& id, int64_t createAt)
     {
         ids.push_back(id);
-        TaskEntry made;
-        made.taskId = id;
-        made.status = 100;
-        made.createAt = createAt;
-        made.sceneName = "s.max";
-        made.cameraName = "Cam01";
-        made.resultPackageUrl = results.Url(route(id)).toStdString();
-        return made;
+        return completedTask(id, 100, createAt, "s.max", "Cam01", results.Url(route(id)));
     }
-    void sync(const std::vector<TaskEntry>& tasks)
-    {
-        CompletedTaskMap map;
-        for (const TaskEntry& made : tasks)
-            map[made.taskId] = made;
-        page->updateTasks(map);
-    }
+    void sync(const std::vector<TaskEntry>& tasks) { syncCompleted(*page, tasks); }
     CompletedTaskEntry entry(const std::string& id) { return page->entrySnapshot()[id]; }
     // Waits for the task's transfer to end in `state` (2, 5 or 6).
     bool endsIn(const std::string& id, int state)

@@ -32,6 +32,7 @@
 #include "Widgets/context_menu.h"
 #include "Widgets/main_page_widget.h"
 #include "Widgets/null_task_widget.h"
+#include "completed_test_kit.h"
 #include "module_test_kit.h"
 
 namespace OstrickTest {
@@ -84,22 +85,9 @@ protected:
     TaskEntry task(const std::string& id, int status, int64_t createAt, const std::string& scene = "s.max",
                    const std::string& camera = "c")
     {
-        TaskEntry made;
-        made.taskId = id;
-        made.status = status;
-        made.createAt = createAt;
-        made.sceneName = scene;
-        made.cameraName = camera;
-        made.resultPackageUrl = results.Url("/result").toStdString();
-        return made;
+        return completedTask(id, status, createAt, scene, camera, results.Url("/result"));
     }
-    void sync(const std::vector<TaskEntry>& tasks)
-    {
-        CompletedTaskMap map;
-        for (const TaskEntry& made : tasks)
-            map[made.taskId] = made;
-        page->updateTasks(map);
-    }
+    void sync(const std::vector<TaskEntry>& tasks) { syncCompleted(*page, tasks); }
     // The balance of the session's last basic asset.
     void setBalance(float balance)
     {
