@@ -207,3 +207,61 @@ TEST(S3Addressing, PayloadHashIsTheBodySent)
     ASSERT_NE(smallPut, requests.end());
     EXPECT_EQ(smallPut->body, small);
 }
+
+// A file in parts declares CRC32 at the start; each part carries the CRC32 of
+// its own bytes (Base64, most significant byte first), the short last part
+// too, and the completion lists every part's ETag and CRC32 in order.
+TEST(S3Addressing, EachPartCarriesTheCrc32OfItsBytes)
+{
+    HttpServer server;
+    ASSERT_TRUE(server.Start());
+    server.Route("POST", "/b/obj", [](const HttpRequest& request) {
+        if (request.query.hasQueryItem("uploads"))
+            return HttpReply::Text(200, "<InitiateMultipartUploadResult><UploadId>u1</UploadId>"
+                                        "</InitiateMultipartUploadResult>");
+        return HttpReply::Text(200, "<CompleteMultipartUploadResult/>");
+    });
+    server.Route("PUT", "/b/obj", [](const HttpRequest& request) {
+        HttpReply reply = HttpReply::Text(200, {});
+        reply.headers.append({"ETag", "\"e" + request.query.queryItemValue("partNumber").toUtf8() + "\""});
+        return reply;
+    });
+
+    S3::Timing timing;
+    timing.multipartThreshold = 6;
+    timing.partSize = 5;
+    timing.partWorkers = 2;
+    S3::Timing::Set(timing);
+    QTemporaryDir dir;
+    QFile file(dir.filePath("obj"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("123456789abc") == 12);
+    file.close();
+    const auto auth = S3::Auth::New("AK", "SK", "http://127.0.0.1:" + std::to_string(server.Port()), "r1", false);
+    const auto done = S3::Upload(Sync::Context::New(), auth,
+                                 S3::UploadObject::New(file.fileName().toStdString(), "b", "obj"), nullptr);
+    S3::Timing::Set({});
+    ASSERT_TRUE(done) << done.error();
+
+    const std::map<QByteArray, QByteArray> expected = {
+        {"12345", "y/U6HA=="}, {"6789a", "m/YSfw=="}, {"bc", "wqkrOA=="}};
+    QByteArray completion;
+    int parts = 0;
+    for (const HttpRequest& request : server.Requests()) {
+        if (request.query.hasQueryItem("uploads")) {
+            EXPECT_EQ(request.headers.value("x-amz-checksum-algorithm"), "CRC32");
+        } else if (request.method == "PUT") {
+            ++parts;
+            ASSERT_EQ(expected.count(request.body), 1u) << request.body.toStdString();
+            EXPECT_EQ(request.headers.value("x-amz-checksum-crc32"), expected.at(request.body));
+            EXPECT_TRUE(request.headers.value("authorization").contains("x-amz-checksum-crc32"));
+        } else {
+            completion = request.body;
+        }
+    }
+    EXPECT_EQ(parts, 3);
+    EXPECT_EQ(completion, "<CompleteMultipartUpload>"
+                          "<Part><PartNumber>1</PartNumber><ETag>\"e1\"</ETag><ChecksumCRC32>y/U6HA==</ChecksumCRC32></Part>"
+                          "<Part><PartNumber>2</PartNumber><ETag>\"e2\"</ETag><ChecksumCRC32>m/YSfw==</ChecksumCRC32></Part>"
+                          "<Part><PartNumber>3</PartNumber><ETag>\"e3\"</ETag><ChecksumCRC32>wqkrOA==</ChecksumCRC32></Part>"
+                          "</CompleteMultipartUpload>");
+}

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <zlib.h>
+
 #include <vector>
 
 namespace S3 {
@@ -30,6 +32,20 @@ QByteArray ContentMd5(const std::string& md5)
     if (hex.size() != 32 || QByteArray::fromHex(hex).toHex() != hex.toLower())
         return {};
     return QByteArray::fromHex(hex).toBase64();
+}
+
+// The CRC32 of a part as the store's checksum header wants it: Base64 of
+// the four bytes, most significant first.
+QByteArray Crc32Base64(const QByteArray& bytes)
+{
+    uLong crc = crc32(0L, Z_NULL, 0);
+    for (qint64 done = 0; done < bytes.size();) {
+        const uInt chunk = uInt(std::min<qint64>(bytes.size() - done, 1ll << 30));
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.constData() + done), chunk);
+        done += chunk;
+    }
+    const char big[4] = {char(crc >> 24), char(crc >> 16), char(crc >> 8), char(crc)};
+    return QByteArray(big, 4).toBase64();
 }
 
 // What one call shares between its objects and parts.
@@ -95,6 +111,10 @@ std::expected<void, std::string> PutMultipart(CURL* easy, const Call& call, cons
     start.bucket = object.bucket;
     start.key = object.key;
     start.query = {{"uploads", ""}};
+    // Each part carries its CRC32, which the store checks on arrival; the
+    // object's checksum is then combined from the parts' values, not taken
+    // by the store in a pass over the whole object while the call waits.
+    start.headers = {{"x-amz-checksum-algorithm", "CRC32"}};
     start.context = context;
     const Net::Result started = S3Detail::Send(easy, auth, start);
     const QByteArray uploadId = S3Detail::XmlText(started.body, "UploadId");
@@ -107,6 +127,7 @@ std::expected<void, std::string> PutMultipart(CURL* easy, const Call& call, cons
     const qint64 partSize = std::max<qint64>(timing.partSize, (size + 9999) / 10000);
     const int parts = int((size + partSize - 1) / partSize);
     std::vector<QByteArray> etags(static_cast<size_t>(parts), QByteArray());
+    std::vector<QByteArray> checksums(static_cast<size_t>(parts), QByteArray());
     auto partContext = Sync::Context::New(context);
 
     auto sent = S3Detail::RunParallel(parts, timing.partWorkers, partContext,
@@ -125,6 +146,8 @@ std::expected<void, std::string> PutMultipart(CURL* easy, const Call& call, cons
             part.key = object.key;
             part.query = {{"partNumber", QByteArray::number(index + 1)}, {"uploadId", uploadId}};
             part.body = *body;
+            checksums[size_t(index)] = Crc32Base64(part.body);
+            part.headers = {{"x-amz-checksum-crc32", checksums[size_t(index)]}};
             part.metadataCall = false;
             part.context = partContext;
             part.onBytes = [&call](qint64 bytes) { call.reporter.Add(bytes); };
@@ -144,7 +167,7 @@ std::expected<void, std::string> PutMultipart(CURL* easy, const Call& call, cons
     QByteArray xml = "<CompleteMultipartUpload>";
     for (int i = 0; i < parts; ++i)
         xml += "<Part><PartNumber>" + QByteArray::number(i + 1) + "</PartNumber><ETag>" + etags[size_t(i)] +
-               "</ETag></Part>";
+               "</ETag><ChecksumCRC32>" + checksums[size_t(i)] + "</ChecksumCRC32></Part>";
     xml += "</CompleteMultipartUpload>";
     S3Detail::Request complete;
     complete.method = "POST";
