@@ -13,6 +13,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -80,6 +81,12 @@ public:
             p.setBrush(e.colour2);
             p.drawEllipse(box.center(), side / 2.0, side / 2.0);
             glyph(p, box, e.name, e.colour, side * 0.65);
+        } else if (e.kind == "corner") {
+            // A corner ribbon: it covers only the card's corner, not its text.
+            p.setPen(Qt::NoPen);
+            p.setBrush(e.colour2);
+            p.drawPolygon(QPolygonF({QPointF(0, 0), QPointF(width, 0), QPointF(0, height)}));
+            glyph(p, QRectF(0, 0, width * 0.55, height * 0.55), e.name, e.colour, side * 0.42);
         } else if (e.kind == "fill") {
             p.fillRect(box, e.colour);
         } else if (e.kind == "pill") {
@@ -149,9 +156,9 @@ private:
             std::fprintf(stderr, "cannot read %s\n", qPrintable(file));
             return false;
         }
-        static const QStringList kinds = {"icon", "disc", "fill", "pill", "gradient", "hgradient",
+        static const QStringList kinds = {"icon", "disc", "corner", "fill", "pill", "gradient", "hgradient",
                                           "logo", "scene", "spinner", "shape"};
-        static const QStringList named = {"icon", "disc", "scene"};
+        static const QStringList named = {"icon", "disc", "corner", "scene"};
         QTextStream stream(&in);
         stream.setCodec("UTF-8");
         while (!stream.atEnd()) {
@@ -167,7 +174,8 @@ private:
                 if (parts.size() >= 5)
                     e.colour2 = QColor(parts[4]);
             }
-            const bool needsSecond = e.kind.contains("gradient") || e.kind == "disc" || e.kind == "scene"
+            const bool needsSecond = e.kind.contains("gradient") || e.kind == "disc" || e.kind == "corner"
+                                     || e.kind == "scene"
                                      || e.kind == "spinner";
             if (parts.size() < 4 || parts.size() > 5 || !kinds.contains(e.kind) || !e.colour.isValid()
                 || (parts.size() == 5 && !e.colour2.isValid()) || (needsSecond && !e.colour2.isValid())) {
