@@ -98,6 +98,15 @@ public:
             g.setColorAt(0, e.colour);
             g.setColorAt(1, e.colour2);
             p.fillRect(box, g);
+        } else if (e.kind == "sidebar") {
+            // Menu bars: white menu texts on the dark upper part, the
+            // window's dark version text on the light foot.
+            QLinearGradient g(0, 0, 0, height);
+            g.setColorAt(0, e.colour);
+            g.setColorAt(0.6, e.colour.darker(115));
+            g.setColorAt(0.88, e.colour2);
+            g.setColorAt(1, e.colour2);
+            p.fillRect(box, g);
         } else if (e.kind == "logo") {
             logo(p, box, e);
         } else if (e.kind == "scene") {
@@ -156,7 +165,7 @@ private:
             std::fprintf(stderr, "cannot read %s\n", qPrintable(file));
             return false;
         }
-        static const QStringList kinds = {"icon", "disc", "corner", "fill", "pill", "gradient", "hgradient",
+        static const QStringList kinds = {"icon", "disc", "corner", "fill", "pill", "gradient", "hgradient", "sidebar",
                                           "logo", "scene", "spinner", "shape"};
         static const QStringList named = {"icon", "disc", "corner", "scene"};
         QTextStream stream(&in);
@@ -174,7 +183,7 @@ private:
                 if (parts.size() >= 5)
                     e.colour2 = QColor(parts[4]);
             }
-            const bool needsSecond = e.kind.contains("gradient") || e.kind == "disc" || e.kind == "corner"
+            const bool needsSecond = e.kind.contains("gradient") || e.kind == "sidebar" || e.kind == "disc" || e.kind == "corner"
                                      || e.kind == "scene"
                                      || e.kind == "spinner";
             if (parts.size() < 4 || parts.size() > 5 || !kinds.contains(e.kind) || !e.colour.isValid()

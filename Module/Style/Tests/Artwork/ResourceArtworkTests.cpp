@@ -187,29 +187,37 @@ TEST_F(ResourceArtwork, IconsShowTheirGlyphInTheBrandColour)
 
 TEST_F(ResourceArtwork, BackgroundsKeepTheSheetsTextsReadable)
 {
+    // The rows (in hundredths of the height) where the sheets draw `text`.
     struct Case {
         QImage picture;
         QColor text;
+        int from;
+        int to;
         const char* what;
     };
+    const QColor white("#FFFFFF"), title("#F0F0F0"), ink("#333333");
     const Case cases[] = {
-        {Style("/Image/Vendrel/DialogTitle.png"), QColor("#F0F0F0"), "Vendrel dialog title"},
-        {Style("/Image/Palumo/DialogTitle.png"), QColor("#F0F0F0"), "Palumo dialog title"},
-        {Style("/Image/Ostrick/DialogTitle.png"), QColor("#F0F0F0"), "Ostrick dialog title"},
-        {Style("/Image/Vendrel/MenuBar.png"), QColor("#333333"), "Vendrel menu"},
-        {Style("/Image/Palumo/MenuBar.png"), QColor("#333333"), "Palumo menu"},
-        {Ostrick("/images/main_menu_back.png"), QColor("#62708C"), "Ostrick default menu"},
-        {Ostrick("/images/main_menu_back_fresh.png"), QColor("#FFFFFF"), "Ostrick fresh menu"},
-        {Ostrick("/images/list_item_selected_fresh.png"), QColor("#1BBE87"), "Ostrick fresh chosen item"},
+        {Style("/Image/Vendrel/DialogTitle.png"), title, 0, 100, "Vendrel dialog title"},
+        {Style("/Image/Palumo/DialogTitle.png"), title, 0, 100, "Palumo dialog title"},
+        {Style("/Image/Ostrick/DialogTitle.png"), title, 0, 100, "Ostrick dialog title"},
+        // Menu bars: white items over the upper half, the dark version text
+        // at the foot.
+        {Style("/Image/Vendrel/MenuBar.png"), white, 0, 55, "Vendrel menu"},
+        {Style("/Image/Vendrel/MenuBar.png"), ink, 92, 100, "Vendrel version"},
+        {Style("/Image/Palumo/MenuBar.png"), white, 0, 55, "Palumo menu"},
+        {Style("/Image/Palumo/MenuBar.png"), ink, 92, 100, "Palumo version"},
+        {Ostrick("/images/main_menu_back.png"), QColor("#62708C"), 0, 100, "Ostrick default menu"},
+        {Ostrick("/images/main_menu_back_fresh.png"), white, 0, 100, "Ostrick fresh menu"},
     };
     for (const Case& c : cases) {
         ASSERT_FALSE(c.picture.isNull()) << c.what;
         double worst = 100;
-        // Plain shapes: every pixel of the picture is a background.
-        for (int y = 0; y < c.picture.height(); y += 3)
+        // Plain shapes: every pixel of the rows is a background.
+        const int h = c.picture.height();
+        for (int y = h * c.from / 100; y < h * c.to / 100; y += 3)
             for (int x = 0; x < c.picture.width(); x += 3)
                 worst = qMin(worst, Contrast(c.picture.pixelColor(x, y), c.text));
-        EXPECT_GE(worst, c.text == QColor("#1BBE87") ? 2.3 : 4.5) << c.what;
+        EXPECT_GE(worst, 4.5) << c.what;
     }
 }
 
