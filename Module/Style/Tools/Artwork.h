@@ -115,8 +115,10 @@ public:
             if (frames > 1) {
                 // A bar that walks along the bottom edge: the animation shows.
                 const int step = qMax(1, width / frames);
-                const int bar = qMax(4, height / 40);
-                p.fillRect(frame * step, height - bar, step, bar, e.colour);
+                const int bar = qMax(3, height / 120);
+                QColor faint = e.colour;
+                faint.setAlphaF(0.5);
+                p.fillRect(frame * step, height - bar, step, bar, faint);
             }
         } else if (e.kind == "spinner") {
             p.fillRect(box, e.colour2);
