@@ -9,6 +9,7 @@
 
 #include <Platform/NetworkReset.h>
 #include <Utils/Logs.h>
+#include <Utils/QrImage.h>
 #include <Utils/Settings.h>
 #include <Utils/SubProcess.h>
 #include <Utils/ToolTip.h>
@@ -46,6 +47,11 @@ WgtVendrelSettings::WgtVendrelSettings(QWidget* parent)
 {
     ui->setupUi(this);
     ui->labAppVer->setText(QStringLiteral("当前版本：%1").arg(QString::fromLatin1(Session::kClientVersion)));
+    // No QR comes from the service for the account and the contact: both
+    // pictures are the web site's.
+    const QImage siteQr = MakeQrImage(WebSite::Root(), ui->labVxQR->maximumWidth());
+    ui->labVxQR->setPixmap(QPixmap::fromImage(siteQr));
+    ui->labVxQRCode->setPixmap(QPixmap::fromImage(siteQr));
     ui->cbConcurrency->addItems({"1", "3", "5", "10", "20", "30"});
     SetUpDownloadControls();
 

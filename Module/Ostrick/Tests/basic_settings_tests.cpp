@@ -29,6 +29,7 @@
 #include <Platform/Paths.h>
 #include <Platform/RegistryStore.h>
 #include <Utils/Logs.h>
+#include <Utils/QrImage.h>
 #include <Utils/Settings.h>
 
 #include "Common/controller.h"
@@ -621,6 +622,17 @@ TEST_F(BasicSettingsTest, ScreenshotsInEachSkin)
     expectSkinsChangeThePicture(results, "plugin_install_result_widget");
     expectSkinsChangeThePicture(errors, "plugin_install_error_widget");
     LocalSettings::instance()->setValue("skin", QString());
+}
+
+TEST_F(BasicSettingsTest, OfficialAccountQrIsTheConfiguredWebSite)
+{
+    signInWith(80.0f, 0);
+    Settings::Instance()->Set("Ostrick", "WebSite", "https://www.site.test");
+    auto page = makePage();
+    Settings::Instance()->Set("Ostrick", "WebSite", "");
+    const QPixmap shown = child<QLabel>(*page, "labQROstrick")->pixmap(Qt::ReturnByValue);
+    EXPECT_EQ(shown.toImage().convertToFormat(QImage::Format_RGB32),
+              MakeQrImage("https://www.site.test", 180).convertToFormat(QImage::Format_RGB32));
 }
 
 } // namespace

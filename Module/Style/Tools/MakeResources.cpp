@@ -1,9 +1,11 @@
-// Build-time tool: draws a labelled placeholder for every image of the Style
-// resource collection (the artwork is not part of the repository) and writes
-// the two resource descriptions: Style.qrc (images and sheets, compiled into
-// ModuleLook) and RCC.qrc (the application font, compiled to "RCC.rcc").
+// Build-time tool: draws every image of the Style resource collection from
+// the artwork table (icons of the icon font, shapes, gradients, logos) and
+// writes the two resource descriptions: Style.qrc (images and sheets,
+// compiled into ModuleLook) and RCC.qrc (the application font, compiled to
+// "RCC.rcc").
 //
-// Usage: MakeResources <images.txt> <sheet-dir> <font-file> <out-dir>
+// Usage: MakeResources <images.txt> <artwork.txt> <icon-codepoints> <icon-font>
+//                      <sheet-dir> <font-file> <out-dir>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,57 +16,20 @@
 
 #include <cstdio>
 
+#include "Artwork.h"
 #include "ImageManifest.h"
 
 namespace {
 
 using Entry = ManifestEntry;
 
-QColor FolderColour(const QString& path)
+// JPEG has no alpha: the picture over white.
+QImage OnWhite(const QImage& image)
 {
-    if (path.startsWith("/Image/Vendrel/")) return QColor("#1FAF67");
-    if (path.startsWith("/Image/Ostrick/")) return QColor("#3E8EF7");
-    if (path.startsWith("/Image/Palumo/")) return QColor("#009284");
-    if (path.startsWith("/Image/Zentiq/")) return QColor("#0E67E6");
-    if (path.startsWith("/Image/Light/")) return QColor("#7A8A88");
-    return QColor("#E08A00");
-}
-
-QImage Draw(const Entry& e)
-{
-    QImage image(e.width, e.height, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    const QColor colour = FolderColour(e.path);
-    const bool large = e.width > 64 || e.height > 64;
-    const QRectF box(0.5, 0.5, e.width - 1.0, e.height - 1.0);
-    if (large) {
-        // Backgrounds and banners: a light tint with the label, so a
-        // screenshot shows which picture stands where.
-        QColor tint = colour;
-        tint.setAlpha(40);
-        p.setBrush(tint);
-        p.setPen(QPen(colour, 1));
-        p.drawRoundedRect(box, 4, 4);
-    } else {
-        p.setBrush(colour);
-        p.setPen(Qt::NoPen);
-        p.drawRoundedRect(box, e.width / 5.0, e.height / 5.0);
-    }
-    QFont font;
-    font.setPixelSize(qMax(6, qMin(e.height * 2 / 3, large ? 28 : 40)));
-    font.setBold(true);
-    p.setFont(font);
-    // Shrink the label until it fits the picture.
-    while (font.pixelSize() > 6 && QFontMetrics(font).horizontalAdvance(e.label) > e.width - 2) {
-        font.setPixelSize(font.pixelSize() - 1);
-        p.setFont(font);
-    }
-    p.setPen(large ? colour.darker(140) : QColor(Qt::white));
-    p.drawText(box, Qt::AlignCenter, e.label);
-    return image;
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    QPainter(&flat).drawImage(0, 0, image);
+    return flat;
 }
 
 bool WriteText(const QString& path, const QString& text)
@@ -82,26 +47,34 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: MakeResources <images.txt> <sheet-dir> <font-file> <out-dir>\n");
+    if (argc != 8) {
+        std::fprintf(stderr, "usage: MakeResources <images.txt> <artwork.txt> <icon-codepoints> <icon-font> "
+                             "<sheet-dir> <font-file> <out-dir>\n");
         return 2;
     }
     const QString manifest = QString::fromLocal8Bit(argv[1]);
-    const QString sheetDir = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
-    const QString fontFile = QFileInfo(QString::fromLocal8Bit(argv[3])).absoluteFilePath();
-    const QString outDir = QFileInfo(QString::fromLocal8Bit(argv[4])).absoluteFilePath();
+    const QString sheetDir = QFileInfo(QString::fromLocal8Bit(argv[5])).absoluteFilePath();
+    const QString fontFile = QFileInfo(QString::fromLocal8Bit(argv[6])).absoluteFilePath();
+    const QString outDir = QFileInfo(QString::fromLocal8Bit(argv[7])).absoluteFilePath();
 
     QList<Entry> entries;
     if (!ReadImageManifest(manifest, &entries))
+        return 1;
+    Artwork artwork;
+    if (!artwork.load(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                      QString::fromLocal8Bit(argv[4]), fontFile))
         return 1;
 
     QString qrc = "<!DOCTYPE RCC><RCC version=\"1.0\">\n<qresource prefix=\"/\">\n";
     for (const Entry& e : entries) {
         const QString file = outDir + "/Style" + e.path;
         QDir().mkpath(QFileInfo(file).absolutePath());
-        QImage image = Draw(e);
+        const ArtworkEntry* art = artwork.find(e.path);
+        if (!art)
+            return 1;
+        QImage image = artwork.draw(*art, e.width, e.height);
         if (e.path.endsWith(".jpg"))
-            image = image.convertToFormat(QImage::Format_RGB32);
+            image = OnWhite(image);
         if (!image.save(file)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
             return 1;

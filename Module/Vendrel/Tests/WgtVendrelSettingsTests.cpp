@@ -16,6 +16,7 @@
 #include <Utils/ComboBox.h>
 #include <Utils/Logs.h>
 #include <Utils/PathSelectLineEdit.h>
+#include <Utils/QrImage.h>
 #include <Utils/Settings.h>
 #include <Utils/ToolTip.h>
 
@@ -24,6 +25,7 @@
 #include "MotoFixture.h"
 #include "PagesTestKit.h"
 #include "Upload/Uploader.h"
+#include "WgtVendrelCustomer.h"
 #include "WgtVendrelSettings.h"
 
 namespace {
@@ -263,6 +265,22 @@ TEST_F(WgtVendrelSettingsTest, WhiteListGoesToTheClipboard)
     ASSERT_NE(ToolTip::Current(), nullptr);
     EXPECT_EQ(ToolTip::Current()->Text(), "已复制");
     QCoreApplication::setApplicationName(name);
+}
+
+TEST_F(WgtVendrelSettingsTest, QrPicturesAreTheConfiguredWebSite)
+{
+    // The service sends no QR for the account and the contact: the pages
+    // draw the web site's, in the settings and in the customer pop-up.
+    Settings::Instance()->Set("Vendrel", "WebHost", "www.site.test");
+    WgtVendrelSettings fresh;
+    WgtVendrelCustomer customer(&fresh);
+    Settings::Instance()->Set("Vendrel", "WebHost", "");
+    const QImage expected = MakeQrImage("https://www.site.test", 160).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(expected.isNull());
+    for (QLabel* label : {fresh.findChild<QLabel*>("labVxQR"), fresh.findChild<QLabel*>("labVxQRCode"),
+                          customer.findChild<QLabel*>("labQR")})
+        EXPECT_EQ(label->pixmap(Qt::ReturnByValue).toImage().convertToFormat(QImage::Format_RGB32), expected)
+            << label->objectName().toStdString();
 }
 
 TEST_F(WgtVendrelSettingsTest, AboutPanelAndSpeedTest)

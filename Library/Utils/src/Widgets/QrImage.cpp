@@ -1,4 +1,4 @@
-#include "QrImage.h"
+#include "Utils/QrImage.h"
 
 #include <qrencode.h>
 

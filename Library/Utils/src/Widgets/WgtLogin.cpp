@@ -22,7 +22,7 @@
 
 #include <exception>
 
-#include "QrImage.h"
+#include "Utils/QrImage.h"
 #include "Utils/WidgetTiming.h"
 
 namespace {

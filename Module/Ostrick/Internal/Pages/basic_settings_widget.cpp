@@ -13,6 +13,7 @@
 #include <Platform/NetworkReset.h>
 #include <Utils/FilePicker.h>
 #include <Utils/Logs.h>
+#include <Utils/QrImage.h>
 #include <Utils/SubProcess.h>
 
 #include "Common/controller.h"
@@ -68,7 +69,11 @@ BasicSettingsWidget::BasicSettingsWidget(QWidget* parent)
     theme::applySkin(this, QStringLiteral("basic_settings_widget"));
     ui->labAppVer->setText(
         QStringLiteral("当前版本  V%1").arg(QString::fromUtf8(SessionRe::instance()->clientVersion())));
-    ui->labQROstrick->setPixmap(QPixmap(QStringLiteral(":/images/qr_Ostrick.jpg")));
+    // The service sends no QR of the official account: the picture is the
+    // web site's (":/images/qr_Ostrick.jpg" only when it cannot be encoded).
+    const QImage siteQr = MakeQrImage(sessionSettings::webSite(), ui->labQROstrick->maximumWidth());
+    ui->labQROstrick->setPixmap(siteQr.isNull() ? QPixmap(QStringLiteral(":/images/qr_Ostrick.jpg"))
+                                                : QPixmap::fromImage(siteQr));
     init();
     ui->lineEditCacheDir->setText(store()->cacheDir());
     connect(ui->btnSelectCacheDir, &QToolButton::clicked, this, &BasicSettingsWidget::chooseCacheDir);

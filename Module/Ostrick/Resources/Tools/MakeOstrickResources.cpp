@@ -1,11 +1,13 @@
-// Build-time tool: draws a labelled placeholder for every picture of the
-// module's resource tree (the artwork is not part of the repository), writes
-// looping placeholder animations (Qt reads GIF but cannot write it), fills in
+// Build-time tool: draws every picture of the module's resource tree from the
+// artwork table (icons of the icon font, shapes, gradients, logos), writes
+// the looping animations (Qt reads GIF but cannot write it), fills in
 // the 96 style sheets (a sheet of the sheet folder, or an empty one until its
 // widget is built) and writes the two resource descriptions: ostrick.qrc (the
 // compiled-in tree) and osk_gif.qrc (the external animation file).
 //
-// Usage: MakeOstrickResources <images.txt> <sheet-dir> <out-dir>
+// Usage: MakeOstrickResources <images.txt> <artwork.txt> <icon-codepoints>
+//                             <icon-font> <app-font> <sheet-dir> <out-dir>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +18,7 @@
 
 #include <cstdio>
 
+#include "Artwork.h"
 #include "ImageManifest.h"
 #include <vector>
 
@@ -34,37 +37,28 @@ const char* const kSheetBases[] = {
 
 using Entry = ManifestEntry;
 
-const QColor kBlue("#3E8EF7");
-const QColor kInk("#1B2A4A");
+Artwork artwork;
 
-QImage Draw(const Entry& e, int frame, int frames)
+// The picture over an opaque background (GIF and JPEG keep no alpha).
+QImage Opaque(const QImage& image, const QColor& background)
 {
-    QImage image(e.width, e.height, QImage::Format_RGB32);
-    image.fill(QColor("#EAF2FE"));
-    QPainter p(&image);
-    p.setPen(QPen(kBlue, 1));
-    p.drawRect(0, 0, e.width - 1, e.height - 1);
-    if (frames > 1) {
-        // A block that walks along the bottom edge: the animation is visible.
-        const int step = qMax(1, e.width / frames);
-        p.fillRect(frame * step, e.height - qMax(4, e.height / 10), step, qMax(4, e.height / 10), kBlue);
-    }
-    QFont font;
-    font.setPixelSize(qMax(6, qMin(e.height / 3, 28)));
-    while (font.pixelSize() > 6 && QFontMetrics(font).horizontalAdvance(e.label) > e.width - 4)
-        font.setPixelSize(font.pixelSize() - 1);
-    p.setFont(font);
-    p.setPen(kInk);
-    p.drawText(image.rect(), Qt::AlignCenter, e.label);
-    return image;
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.fill(background);
+    QPainter(&flat).drawImage(0, 0, image);
+    return flat;
 }
 
-// GIF writer: a fixed four-colour palette and LZW codes sent uncompressed
+// GIF writer: a four-colour palette (background, ink, their mid tone, white)
+// and LZW codes sent uncompressed
 // (a clear code before the code table would grow), which every reader takes.
 class GifWriter {
 public:
-    explicit GifWriter(QByteArray* out)
+    GifWriter(QByteArray* out, const QColor& background, const QColor& ink)
         : out(out)
+        , colours{background, ink,
+                  QColor((background.red() + ink.red()) / 2, (background.green() + ink.green()) / 2,
+                         (background.blue() + ink.blue()) / 2),
+                  Qt::white}
     {
     }
 
@@ -76,7 +70,7 @@ public:
         out->append(char(0xF1)); // global colour table of 4 entries
         out->append(char(0));
         out->append(char(0));
-        for (const QColor& c : palette()) {
+        for (const QColor& c : colours) {
             out->append(char(c.red()));
             out->append(char(c.green()));
             out->append(char(c.blue()));
@@ -151,11 +145,8 @@ private:
         }
     };
 
-    static std::vector<QColor> palette() { return {QColor("#EAF2FE"), kBlue, kInk, Qt::white}; }
-
-    static int nearest(QRgb rgb)
+    int nearest(QRgb rgb) const
     {
-        const auto colours = palette();
         int best = 0;
         int bestDistance = INT_MAX;
         for (int i = 0; i < int(colours.size()); ++i) {
@@ -178,6 +169,7 @@ private:
     }
 
     QByteArray* out;
+    std::vector<QColor> colours;
 };
 
 bool WriteBytes(const QString& path, const QByteArray& bytes)
@@ -189,36 +181,46 @@ bool WriteBytes(const QString& path, const QByteArray& bytes)
     return file.write(bytes) == bytes.size();
 }
 
-bool WriteGif(const Entry& e, const QString& file)
+bool WriteGif(const Entry& e, const ArtworkEntry& art, const QString& file)
 {
-    const int frames = 4;
+    const int frames = art.kind == "spinner" ? 8 : 4;
+    const QColor background = art.colour2.isValid() ? art.colour2 : QColor(Qt::white);
     QByteArray bytes;
-    GifWriter gif(&bytes);
+    GifWriter gif(&bytes, background, art.colour);
     gif.header(e.width, e.height);
     for (int i = 0; i < frames; ++i)
-        gif.frame(Draw(e, i, frames), 25);
+        gif.frame(Opaque(artwork.draw(art, e.width, e.height, i, frames), background), art.kind == "spinner" ? 10 : 25);
     gif.end();
     return WriteBytes(file, bytes);
 }
 
 bool WritePicture(const Entry& e, const QString& file)
 {
+    const ArtworkEntry* art = artwork.find(e.path);
+    if (!art)
+        return false;
     if (e.path.endsWith(".gif"))
-        return WriteGif(e, file);
+        return WriteGif(e, *art, file);
+    QImage image = artwork.draw(*art, e.width, e.height);
     if (e.path.endsWith(".svg")) {
-        const QString svg = QString("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\">"
-                                    "<rect width=\"%1\" height=\"%2\" rx=\"3\" fill=\"%3\"/>"
-                                    "<text x=\"50%\" y=\"70%\" font-size=\"%4\" text-anchor=\"middle\" "
-                                    "fill=\"white\">%5</text></svg>\n")
+        // The icon as an embedded PNG keeps the glyph without shipping the font.
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        const QString svg = QString("<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                                    "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"%1\" height=\"%2\">"
+                                    "<image width=\"%1\" height=\"%2\" xlink:href=\"data:image/png;base64,%3\"/>"
+                                    "</svg>\n")
                                 .arg(e.width)
                                 .arg(e.height)
-                                .arg(kBlue.name())
-                                .arg(qMax(6, e.height * 2 / 3))
-                                .arg(e.label.toHtmlEscaped());
+                                .arg(QString::fromLatin1(png.toBase64()));
         return WriteBytes(file, svg.toUtf8());
     }
+    if (e.path.endsWith(".jpg"))
+        image = Opaque(image, Qt::white);
     QDir().mkpath(QFileInfo(file).absolutePath());
-    return Draw(e, 0, 1).save(file);
+    return image.save(file);
 }
 
 QString QrcFile(const QString& alias, const QString& file)
@@ -232,12 +234,16 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: MakeOstrickResources <images.txt> <sheet-dir> <out-dir>\n");
+    if (argc != 8) {
+        std::fprintf(stderr, "usage: MakeOstrickResources <images.txt> <artwork.txt> <icon-codepoints> "
+                             "<icon-font> <app-font> <sheet-dir> <out-dir>\n");
         return 2;
     }
-    const QString sheetDir = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
-    const QString outDir = QFileInfo(QString::fromLocal8Bit(argv[3])).absoluteFilePath();
+    const QString sheetDir = QFileInfo(QString::fromLocal8Bit(argv[6])).absoluteFilePath();
+    const QString outDir = QFileInfo(QString::fromLocal8Bit(argv[7])).absoluteFilePath();
+    if (!artwork.load(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]),
+                      QString::fromLocal8Bit(argv[5])))
+        return 1;
 
     QList<Entry> entries;
     if (!ReadImageManifest(QString::fromLocal8Bit(argv[1]), &entries))
