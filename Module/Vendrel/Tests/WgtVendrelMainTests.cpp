@@ -19,7 +19,7 @@
 #include "WgtVendrel.h"
 #include "WgtVendrelCustomer.h"
 #include "WgtVendrelMain.h"
-#include "WgtVendrelUnderway.h"
+#include "TaskLists/WgtVendrelUnderway.h"
 
 namespace {
 

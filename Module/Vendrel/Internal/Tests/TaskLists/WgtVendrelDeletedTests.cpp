@@ -14,8 +14,8 @@
 #include "Controller/Controller.h"
 #include "TaskPagesTestKit.h"
 #include "WgtVendrel.h"
-#include "WgtVendrelDeleted.h"
-#include "WgtVendrelDeletedOperate.h"
+#include "TaskLists/WgtVendrelDeleted.h"
+#include "TaskLists/WgtVendrelDeletedOperate.h"
 #include "WgtVendrelMain.h"
 
 namespace {

@@ -25,13 +25,13 @@
 #include "Main/TestRoots.h"
 #include "TaskPagesTestKit.h"
 #include "WgtVendrel.h"
-#include "WgtVendrelCompleted.h"
-#include "WgtVendrelCompletedRealConsume.h"
+#include "TaskLists/WgtVendrelCompleted.h"
+#include "TaskLists/WgtVendrelCompletedRealConsume.h"
 #include "WgtVendrelMain.h"
 #include "WgtVendrelNotify.h"
-#include "WgtVendrelTaskSlave.h"
-#include "WgtVendrelTaskSlaveMaster.h"
-#include "WgtVendrelUnderway.h"
+#include "TaskLists/WgtVendrelTaskSlave.h"
+#include "TaskLists/WgtVendrelTaskSlaveMaster.h"
+#include "TaskLists/WgtVendrelUnderway.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "Controller/Controller.h"
 #include "TaskListTestKit.h"
-#include "WgtVendrelTaskSlave.h"
+#include "TaskLists/WgtVendrelTaskSlave.h"
 
 namespace {
 

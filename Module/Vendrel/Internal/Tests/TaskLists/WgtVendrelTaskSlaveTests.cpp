@@ -25,8 +25,8 @@
 #include "ModalDriver/ModalDriver.h"
 #include "PagesTestKit.h"
 #include "TaskListTestKit.h"
-#include "WgtVendrelTaskSlave.h"
-#include "WgtVendrelTaskSlaveMaster.h"
+#include "TaskLists/WgtVendrelTaskSlave.h"
+#include "TaskLists/WgtVendrelTaskSlaveMaster.h"
 
 namespace {
 

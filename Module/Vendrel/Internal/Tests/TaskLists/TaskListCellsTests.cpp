@@ -25,15 +25,15 @@
 #include "SessionTestKit.h"
 #include "TaskListTestKit.h"
 #include "Upload/Uploader.h"
-#include "WgtVendrelGroupArrow.h"
-#include "WgtVendrelRealConsume.h"
+#include "TaskLists/WgtVendrelGroupArrow.h"
+#include "TaskLists/WgtVendrelRealConsume.h"
 #include "PagesTestKit.h"
-#include "WgtVendrelSyncDownload.h"
-#include "WgtVendrelTaskSlave.h"
-#include "WgtVendrelTaskSlaveMaster.h"
+#include "TaskLists/WgtVendrelSyncDownload.h"
+#include "TaskLists/WgtVendrelTaskSlave.h"
+#include "TaskLists/WgtVendrelTaskSlaveMaster.h"
 #include "ModalDriver/ModalDriver.h"
-#include "WgtVendrelUnderwayOperate.h"
-#include "WgtVendrelUnderwayProgress.h"
+#include "TaskLists/WgtVendrelUnderwayOperate.h"
+#include "TaskLists/WgtVendrelUnderwayProgress.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 #include "TaskListTestKit.h"
 #include "TaskPagesTestKit.h"
 #include "Upload/Uploader.h"
-#include "WgtVendrelTaskSlave.h"
-#include "WgtVendrelUnderway.h"
+#include "TaskLists/WgtVendrelTaskSlave.h"
+#include "TaskLists/WgtVendrelUnderway.h"
 
 namespace {
 
