@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 #include <QWidget>
 
 #include "Utils/FilePicker.h"
@@ -133,4 +135,38 @@ TEST(MessageBoxTest, AMessageThatLooksLikeMarkupIsShownAsItIs)
     EXPECT_EQ(driver.Handled(), 1);
     EXPECT_EQ(shown, "不能提交该文件 D:/a<b>.max");
     EXPECT_EQ(format, Qt::PlainText);
+}
+
+// Enter presses the confirming button of error, question and input boxes,
+// wherever the focus is in the box.
+TEST(MessageBoxTest, EnterClosesEveryBoxWithItsConfirmingButton)
+{
+    enum class Box { Error, Question, Input };
+    for (const Box kind : {Box::Error, Box::Question, Box::Input}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        TestKit::ModalDriver driver;
+        bool closedByEnter = false;
+        driver.OnShown("MessageBox", [&](QWidget* window) {
+            if (auto* input = window->findChild<QLineEdit*>("leInput"); input && input->isVisible())
+                input->setText("备注");
+            QWidget* target = window->focusWidget() ? window->focusWidget() : window;
+            QTest::keyClick(target, Qt::Key_Return);
+            closedByEnter = !window->isVisible();
+            if (!closedByEnter)
+                window->close();
+        });
+        switch (kind) {
+        case Box::Error:
+            MessageBox::ShowError(nullptr, "上传失败", "网络错误");
+            break;
+        case Box::Question:
+            EXPECT_TRUE(MessageBox::ShowQuestion(nullptr, "操作确认", "确定暂停?", "确定"));
+            break;
+        case Box::Input:
+            EXPECT_EQ(MessageBox::GetInputData(nullptr, "设置备注", "请输入备注", "确定"), QString("备注"));
+            break;
+        }
+        EXPECT_EQ(driver.Handled(), 1);
+        EXPECT_TRUE(closedByEnter);
+    }
 }

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -235,6 +236,21 @@ void MessageBox::closeEvent(QCloseEvent* event)
         return;
     }
     Dialog::closeEvent(event);
+}
+
+void MessageBox::keyPressEvent(QKeyEvent* event)
+{
+    // The buttons are tool buttons, which QDialog never makes default: Enter
+    // would do nothing. It presses the confirming button, as in the input
+    // box; the wait box has no buttons and ignores it.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (!waitBox && enter && mods == Qt::NoModifier) {
+        event->accept();
+        btnOk->click();
+        return;
+    }
+    Dialog::keyPressEvent(event);
 }
 
 void MessageBox::NoteWaitShown(QWidget*)
