@@ -1,6 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QHash>
+#include <QImage>
+#include <QLabel>
 #include <QRadioButton>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+
+#include "ModalDriver/ModalDriver.h"
+#include "Utils/FilePicker.h"
 
 #include "Common/theme.h"
 #include "Logic/settings.h"
@@ -20,6 +32,75 @@ QString checkedButton(SkinChangeWidget& chooser)
             return button->objectName();
     }
     return QString();
+}
+
+double luminance(const QColor& colour)
+{
+    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The contrast between a rendered text's background (its most common colour)
+// and its strongest glyph pixel.
+double textContrast(const QImage& image)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    }
+    double best = 1.0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        best = std::max(best, contrast(QColor(background), QColor(it.key())));
+    return best;
+}
+
+// A folder picker opened from a skinned page draws its labels readably.
+TEST_F(ThemeTest, FileDialogLabelsStayReadableInEverySkin)
+{
+    QTemporaryDir folder;
+    for (const QString& skin : {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}) {
+        SCOPED_TRACE(skin.toStdString());
+        storeSkin(skin);
+        QWidget page;
+        theme::applySkin(&page, QStringLiteral("basic_settings_widget"));
+        page.resize(600, 400);
+        page.show();
+        TestKit::ModalDriver driver;
+        int sampled = 0;
+        driver.OnShown("QFileDialog", [&](QWidget* window) {
+            window->resize(700, 450);
+            QApplication::processEvents();
+            const QImage shot = window->grab().toImage();
+            for (const char* name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"}) {
+                auto* label = window->findChild<QLabel*>(name);
+                if (!label || !label->isVisible() || label->text().isEmpty())
+                    continue;
+                SCOPED_TRACE(name);
+                const QRect area(label->mapTo(window, QPoint(0, 0)), label->size());
+                EXPECT_GE(textContrast(shot.copy(area)), 4.5);
+                ++sampled;
+            }
+            static_cast<QFileDialog*>(window)->reject();
+        });
+        FilePicker::GetExistingDirectory(&page, QStringLiteral("请选择默认下载路径"), folder.path());
+        EXPECT_EQ(driver.Handled(), 1);
+        EXPECT_GE(sampled, 2);
+    }
 }
 
 TEST_F(ThemeTest, StoredSkinDecidesChooserIconsAndPaintedColours)

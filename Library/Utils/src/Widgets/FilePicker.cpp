@@ -10,6 +10,33 @@ QStringList FromSink(MessageBoxSink* sink, MessageBoxSink::Kind kind, const QStr
     sink->Record({kind, caption, dir, filter});
     return sink->TakePickerAnswer();
 }
+
+// The dialog is a child of the page that opens it, so the page's sheet
+// cascades into it: a dark skin's white label text would land on the
+// dialog's light background. The dialog's own sheet is nearer than any
+// ancestor's and wins, so it puts back the system palette's pairs of text
+// and background colours.
+const char* const kPlainSheet =
+    "QFileDialog { background-color: palette(window); }"
+    "QFileDialog QWidget { color: palette(window-text); }"
+    "QFileDialog QLabel, QFileDialog QCheckBox, QFileDialog QRadioButton { background: transparent; }"
+    "QFileDialog QLineEdit, QFileDialog QComboBox, QFileDialog QAbstractItemView, QFileDialog QAbstractSpinBox"
+    " { color: palette(text); background-color: palette(base); }"
+    "QFileDialog QAbstractButton { color: palette(button-text); }";
+
+// Runs the dialog modally over `parent`; the chosen paths, or none.
+QStringList Pick(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                 QFileDialog::FileMode mode, QFileDialog::AcceptMode accept, QFileDialog::Options options)
+{
+    QFileDialog dialog(parent, caption, dir, filter);
+    dialog.setFileMode(mode);
+    dialog.setAcceptMode(accept);
+    dialog.setOptions(options);
+    dialog.setStyleSheet(QString::fromLatin1(kPlainSheet));
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
 }
 
 QString FilePicker::GetExistingDirectory(QWidget* parent, const QString& caption, const QString& dir,
@@ -17,7 +44,7 @@ QString FilePicker::GetExistingDirectory(QWidget* parent, const QString& caption
 {
     if (auto* sink = MessageBoxSink::Active())
         return FromSink(sink, MessageBoxSink::Kind::Folder, caption, dir, {}).value(0);
-    return QFileDialog::getExistingDirectory(parent, caption, dir, options);
+    return Pick(parent, caption, dir, {}, QFileDialog::Directory, QFileDialog::AcceptOpen, options).value(0);
 }
 
 QString FilePicker::GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
@@ -25,7 +52,7 @@ QString FilePicker::GetOpenFileName(QWidget* parent, const QString& caption, con
 {
     if (auto* sink = MessageBoxSink::Active())
         return FromSink(sink, MessageBoxSink::Kind::OpenFile, caption, dir, filter).value(0);
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    return Pick(parent, caption, dir, filter, QFileDialog::ExistingFile, QFileDialog::AcceptOpen, {}).value(0);
 }
 
 QStringList FilePicker::GetOpenFileNames(QWidget* parent, const QString& caption, const QString& dir,
@@ -33,7 +60,7 @@ QStringList FilePicker::GetOpenFileNames(QWidget* parent, const QString& caption
 {
     if (auto* sink = MessageBoxSink::Active())
         return FromSink(sink, MessageBoxSink::Kind::OpenFiles, caption, dir, filter);
-    return QFileDialog::getOpenFileNames(parent, caption, dir, filter);
+    return Pick(parent, caption, dir, filter, QFileDialog::ExistingFiles, QFileDialog::AcceptOpen, {});
 }
 
 QString FilePicker::GetSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
@@ -41,5 +68,5 @@ QString FilePicker::GetSaveFileName(QWidget* parent, const QString& caption, con
 {
     if (auto* sink = MessageBoxSink::Active())
         return FromSink(sink, MessageBoxSink::Kind::SaveFile, caption, dir, filter).value(0);
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    return Pick(parent, caption, dir, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave, {}).value(0);
 }
