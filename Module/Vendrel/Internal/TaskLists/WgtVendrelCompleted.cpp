@@ -85,6 +85,12 @@ WgtVendrelCompleted::WgtVendrelCompleted(QWidget* parent)
     connect(table, &QTableWidget::cellDoubleClicked, this, &WgtVendrelCompleted::SlotTableDoubleClicked);
     connect(ui->wgtTaskSlave, &WgtVendrelTaskSlave::SglReturn, this,
             [this] { ui->stackedWidget->setCurrentIndex(1); });
+    // The frame page shows one task of the account that signs out: the next
+    // account starts on the list.
+    connect(controller, &Controller::SglLogout, this, [this] {
+        if (ui->stackedWidget->currentIndex() == 2)
+            ui->stackedWidget->setCurrentIndex(1);
+    });
     connect(table, &QWidget::customContextMenuRequested, this, &WgtVendrelCompleted::SlotTableContextMenuRequest);
     connect(controller, &Controller::SglCompletedTaskChanged, this, &WgtVendrelCompleted::SlotCompletedTaskChanged);
     connect(controller, &Controller::SglCompletedContextMenuRequest, this,

@@ -94,6 +94,12 @@ WgtVendrelUnderway::WgtVendrelUnderway(QWidget* parent)
     connect(controller, &Controller::SglUnderwayContextMenuRequest, this, &WgtVendrelUnderway::SlotShowContextMenu);
     connect(ui->wgtTaskSlave, &WgtVendrelTaskSlave::SglReturn, this,
             [this] { ui->stackedWidget->setCurrentIndex(1); });
+    // The frame page shows one task of the account that signs out: the next
+    // account starts on the list.
+    connect(controller, &Controller::SglLogout, this, [this] {
+        if (ui->stackedWidget->currentIndex() == 2)
+            ui->stackedWidget->setCurrentIndex(1);
+    });
     connect(table->SignalEmitter(), &TmplTableSignalEmitter::SglCheckStateChanged, this,
             &WgtVendrelUnderway::SlotTableCheckStateChanged);
     connect(ui->btnBatchConfirm, &QToolButton::clicked, this, &WgtVendrelUnderway::SlotBtnBatchConfirm);

@@ -356,6 +356,13 @@ TEST_F(CompletedPage, DoubleClickOpensTheFramesAndAnEmptyListShowsTheEmptyPage)
     Show(Submission());
     EXPECT_EQ(Stack(), 1);
     ASSERT_TRUE(VendrelTest::WaitFor([frames] { return frames->PendingRequests() == 0; }));
+
+    // Signing out leaves the frame page: the next account starts on the list.
+    Page()->SlotTableDoubleClicked(0);
+    EXPECT_EQ(Stack(), 2);
+    ASSERT_TRUE(VendrelTest::WaitFor([frames] { return frames->PendingRequests() == 0; }));
+    emit Controller::Instance()->SglLogout();
+    EXPECT_EQ(Stack(), 1);
 }
 
 std::vector<std::string> Texts(const QList<MessageBoxSink::Box>& boxes)

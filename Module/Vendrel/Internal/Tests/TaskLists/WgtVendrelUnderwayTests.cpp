@@ -139,6 +139,12 @@ TEST_F(UnderwayPage, NewUploadsComeFirstAndLeaveWhenListedOrCancelled)
     Uploader::Instance()->Delete(older->taskId, true);
     ASSERT_TRUE(VendrelTest::WaitFor([this] { return Ids() == QStringList({"t-2", "t-1"}); }));
 
+    // Signing out leaves the frame page: the next account starts on the list.
+    page->SlotShowSlave(page->Rows().first()->render);
+    EXPECT_EQ(Stack(), 2);
+    emit Controller::Instance()->SglLogout();
+    EXPECT_EQ(Stack(), 1);
+
     // An empty list shows the empty page, also over an open frame page.
     page->SlotShowSlave(page->Rows().first()->render);
     EXPECT_EQ(Stack(), 2);
