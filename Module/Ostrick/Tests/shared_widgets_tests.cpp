@@ -208,13 +208,8 @@ TEST_F(SharedWidgetsTest, SpinPictureTurnsOnlyWhileShown)
     spin.hide();
     ASSERT_TRUE(TestKit::WaitFor([&] { return !spin.isTurning(); }));
     const int stopped = spin.currentAngle();
-    // A marker timer of a few turning intervals, started now: a turn still
-    // timed would have come before it.
-    bool markerFired = false;
-    QObject markerScope;
-    QTimer::singleShot(4 * static_cast<int>(OstrickTiming::Get().spinInterval.count()), &markerScope,
-                       [&markerFired] { markerFired = true; });
-    ASSERT_TRUE(TestKit::WaitFor([&] { return markerFired; }));
+    // Its timer has stopped; a turn already posted would run among these.
+    ASSERT_TRUE(TestKit::RunPostedEvents());
     EXPECT_EQ(spin.currentAngle(), stopped);
     spin.show();
     ASSERT_TRUE(TestKit::WaitFor([&] { return spin.currentAngle() != stopped; }));

@@ -205,7 +205,7 @@ TEST(SyncPassLoop, WakeCutsTheWaitShortAndStopCancelsTheRunningCall)
     std::atomic<bool> stoppedDuringCall{false};
     loop.Rearm();
     EXPECT_TRUE(loop.Started());
-    loop.Launch([&] {
+    loop.Launch("TestLoop", [&] {
         while (loop.Wait(1h)) {
             if (++passes < 2)
                 continue;

@@ -1,5 +1,7 @@
 #include "Utils/Sync/PassLoop.h"
 
+#include <pthread.h>
+
 namespace Sync {
 
 void PassLoop::Rearm()
@@ -16,9 +18,12 @@ bool PassLoop::Started() const
     return started_;
 }
 
-void PassLoop::Launch(std::function<void()> body)
+void PassLoop::Launch(const char* name, std::function<void()> body)
 {
-    thread_ = std::async(std::launch::async, std::move(body));
+    thread_ = std::async(std::launch::async, [name, body = std::move(body)]() {
+        pthread_setname_np(pthread_self(), name);
+        body();
+    });
 }
 
 bool PassLoop::Wait(Clock::duration span)

@@ -7,7 +7,6 @@
 
 #include "Controller.h"
 #include "Session/SessionData.h"
-#include "ThreadName.h"
 
 namespace {
 
@@ -32,10 +31,7 @@ void Session::StartSyncAsset()
     }
     data->sync.Rearm();
     data->syncFailures = 0;
-    data->sync.Launch([this]() {
-        NameThisThread("PalumoSync");
-        SyncAssetLoop();
-    });
+    data->sync.Launch("PalumoSync", [this]() { SyncAssetLoop(); });
 }
 
 void Session::SyncAssetLoop()

@@ -83,7 +83,7 @@ protected:
     // region before it.
     void ExpectOnlyTheMarkerFetch(const std::function<void()>& allow)
     {
-        ASSERT_TRUE(ThreadSleeps("PalumoImages"));
+        ASSERT_TRUE(TestKit::ThreadSleeps("PalumoImages"));
         Controller* controller = Controller::Instance();
         const pb::OssArea other =
             controller->region == pb::ALIYUN_SHANGHAI ? pb::TENCENT_SHANGHAI : pb::ALIYUN_SHANGHAI;

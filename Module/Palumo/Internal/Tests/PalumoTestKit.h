@@ -13,6 +13,7 @@
 #include "FakeGrpc/BasicReply.h"
 #include "FakePalumo/Server.h"
 #include "Support/Seal.h"
+#include "Support/ThreadState.h"
 #include "Support/Wait.h"
 #include "Session/Session.h"
 #include "bs.pb.h"
@@ -43,23 +44,10 @@ pb::TaskInfo Node(const std::string& taskId, int64_t createTime);
 using FakeGrpc::Accepted;
 using FakeGrpc::Refused;
 
-// What a thread the module named has done: its scheduling state ('S' while
-// it sleeps, 'R' once woken) and how often it has gone to sleep. A wake-up
-// makes the thread runnable before the waking call returns, so a state taken
-// before and after a call tells whether the call woke it. Empty without such
-// a thread.
-struct ThreadState {
-    char state = 0;
-    long sleeps = -1;
-    bool operator==(const ThreadState&) const = default;
-};
-ThreadState ThreadNow(const QString& name);
-// Waits until that thread sleeps.
-bool ThreadSleeps(const QString& name);
 // The sync loop's thread: before its first round nothing but its wait can
 // put it to sleep.
-inline ThreadState LoopThreadNow() { return ThreadNow("PalumoSync"); }
-inline bool LoopSleeps() { return ThreadSleeps("PalumoSync"); }
+inline TestKit::ThreadState LoopThreadNow() { return TestKit::ThreadNow("PalumoSync"); }
+inline bool LoopSleeps() { return TestKit::ThreadSleeps("PalumoSync"); }
 
 class PalumoTest : public ::testing::Test {
 protected:

@@ -84,7 +84,7 @@ TEST_F(SessionActions, RunNodeSendsTheSessionUserAndWakesTheLoopOnSuccessOnly)
     order.set_count(2);
     fake.Push("RunNode", Refused<pb::RunNodeResp>("余额不足"));
     ASSERT_TRUE(LoopSleeps());
-    const ThreadState asleep = LoopThreadNow();
+    const TestKit::ThreadState asleep = LoopThreadNow();
     EXPECT_EQ(session->RunNode(order).basic().msg(), "余额不足");
     EXPECT_EQ(LoopThreadNow(), asleep) << "the refused order woke the loop";
 
@@ -140,7 +140,7 @@ TEST_F(SessionActions, DestroyNodeOutcomes)
         sink.AnswerQuestion(true);
         const std::size_t calls = fake.CallCount("DeleteNode");
         ASSERT_TRUE(LoopSleeps()) << c.name;
-        const ThreadState asleep = LoopThreadNow();
+        const TestKit::ThreadState asleep = LoopThreadNow();
         session->DestroyNode("t1");
         ASSERT_TRUE(WaitFor([&]() { return !sink.Shown(Kind::Wait).isEmpty() && fake.CallCount("DeleteNode") > calls; }))
             << c.name;

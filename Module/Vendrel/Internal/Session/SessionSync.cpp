@@ -29,7 +29,7 @@ void Session::StartSyncAsset()
     // stop.
     if (ModuleLife::Ended())
         return;
-    data->sync.Launch([this, firstWait]() { SyncAssetLoop(firstWait); });
+    data->sync.Launch("VendrelSync", [this, firstWait]() { SyncAssetLoop(firstWait); });
 }
 
 void Session::SyncAssetLoop(int wait)

@@ -32,8 +32,10 @@ public:
     // Started() is true.
     void Rearm();
     bool Started() const;
-    // Runs `body` on a thread of its own; an earlier loop has been joined.
-    void Launch(std::function<void()> body);
+    // Runs `body` on a thread of its own named `name` (at most 15
+    // characters; a debugger, `top -H` and the tests tell the loop by it); an
+    // earlier loop has been joined.
+    void Launch(const char* name, std::function<void()> body);
 
     // For the loop: waits `span` (none when it is not positive), ending early
     // on a wake-up or a stop. False when the loop is to stop.

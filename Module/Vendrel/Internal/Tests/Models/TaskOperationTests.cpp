@@ -20,6 +20,7 @@
 #include "FakeGrpc/BasicReply.h"
 #include "Session/RechargePage.h"
 #include "Session/WebSite.h"
+#include "Support/ThreadState.h"
 
 namespace {
 
@@ -41,6 +42,8 @@ protected:
         fake.Set("SyncAsset", VendrelTest::SyncReply(100000));
         session->StartSyncAsset();
         ASSERT_EQ(fake.CallCount("SyncAsset"), 1u);
+        ASSERT_TRUE(TestKit::ThreadSleeps("VendrelSync"));
+        asleep = TestKit::ThreadNow("VendrelSync");
     }
     void TearDown() override
     {
@@ -57,12 +60,11 @@ protected:
         });
     }
     bool SyncWoken() { return fake.WaitForCalls("SyncAsset", 2, 30s); }
-    // Wake-ups of the sync loop coalesce, so no later event tells a missed one
-    // apart: this looks for a sync call during a fixed 200 ms.
-    bool NoSyncCallWithin200ms()
+    // The loop sleeps in its wait as it did before the operation: a wake-up
+    // would have made it runnable before the waking call returned.
+    bool SyncNotWoken() const
     {
-        WaitFor([]() { return false; }, 200ms);
-        return fake.CallCount("SyncAsset") == 1;
+        return TestKit::ThreadNow("VendrelSync") == asleep && fake.CallCount("SyncAsset") == 1;
     }
     QList<MessageBoxSink::Box> Errors() const { return sink.Shown(Kind::Error); }
     void ExpectOneError(const QString& title, const QString& text)
@@ -75,6 +77,7 @@ protected:
 
     QWidget widget;
     MessageBoxSink sink;
+    TestKit::ThreadState asleep;
 };
 
 // Operations with one call and the common result step.
@@ -104,7 +107,7 @@ TEST_P(SingleCallOperation, RefusalShowsTitleAndText)
     ASSERT_TRUE(Settle());
     EXPECT_EQ(fake.CallCount(c.method), 1u);
     ExpectOneError(c.failureTitle, "服务拒绝");
-    EXPECT_TRUE(NoSyncCallWithin200ms());
+    EXPECT_TRUE(SyncNotWoken());
 }
 
 TEST_P(SingleCallOperation, SuccessWakesTheSyncLoop)
@@ -220,7 +223,7 @@ TEST_P(PerIdOperation, TheFirstTransportFailureEndsTheLoop)
     ASSERT_EQ(Errors().size(), 1);
     EXPECT_EQ(Errors().first().title, c.failureTitle);
     EXPECT_TRUE(Errors().first().text.startsWith("请求服务器失败: ")) << Errors().first().text.toStdString();
-    EXPECT_TRUE(NoSyncCallWithin200ms());
+    EXPECT_TRUE(SyncNotWoken());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -303,7 +306,7 @@ TEST_P(BatchConfirm, SendsEveryIdAndShowsTheLastFailure)
         EXPECT_TRUE(Errors().isEmpty());
     else
         ExpectOneError("确认测试帧失败", GetParam().error);
-    EXPECT_TRUE(GetParam().sync ? SyncWoken() : NoSyncCallWithin200ms());
+    EXPECT_TRUE(GetParam().sync ? SyncWoken() : SyncNotWoken());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BatchConfirm,
@@ -332,7 +335,7 @@ TEST_F(TaskOperations, AddNodesAsksTheChooserThenSetsTheCountQuietly)
     EXPECT_EQ(set[0].As<bs::SetTaskUseNodeNumberReq>().number(), 5);
     EXPECT_EQ(sink.Shown(Kind::Wait).size(), 2);
     EXPECT_TRUE(Errors().isEmpty());
-    EXPECT_TRUE(NoSyncCallWithin200ms());
+    EXPECT_TRUE(SyncNotWoken());
 }
 
 TEST_F(TaskOperations, AddNodesStopsWhenTheChooserDeclinesAndNamesFailures)
@@ -393,7 +396,7 @@ TEST_F(TaskOperations, CopyFailureFramePutsTheRangeOnTheClipboard)
     ASSERT_TRUE(Settle());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "");
     ExpectOneError("复制失败帧范围", "已复制到剪切板: ");
-    EXPECT_TRUE(NoSyncCallWithin200ms());
+    EXPECT_TRUE(SyncNotWoken());
 }
 
 TEST_F(TaskOperations, CopyResultUrlKeepsTheClipboardOnFailure)
