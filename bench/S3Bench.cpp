@@ -170,6 +170,16 @@ double Median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// What `aws --version` says of itself: the figures hold for that version.
+QString PeerVersion(const QString& program)
+{
+    QProcess process;
+    process.start(program, {QStringLiteral("--version")});
+    if (!process.waitForFinished(60000))
+        return QStringLiteral("version unknown");
+    return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError()).trimmed();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -190,7 +200,7 @@ int main(int argc, char** argv)
     if (peer.program.isEmpty())
         std::printf("peer: `aws` not found on PATH (or --no-peer): our figures alone\n");
     else
-        std::printf("peer: %s\n", qPrintable(peer.program));
+        std::printf("peer: %s (%s)\n", qPrintable(peer.program), qPrintable(PeerVersion(peer.program)));
 
     // Per round: the big file and its copy, the small files and their copies;
     // the server keeps its copy of each, twice for a multipart assembly.
