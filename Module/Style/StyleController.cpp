@@ -44,6 +44,14 @@ void ApplySheet(const QString& path, Apply apply)
     apply(QString::fromUtf8(ReplaceColourTokens(*bytes)));
 }
 
+// Set once Init has applied the sheets: a widget registered later (a page
+// built after the window is first shown) is styled at once, alone.
+bool& Initialised()
+{
+    static bool initialised = false;
+    return initialised;
+}
+
 // The application font being added on a worker, between Preload and Init.
 std::future<int>& FontLoad()
 {
@@ -124,6 +132,7 @@ void Init()
             QFont::insertSubstitution(kFontFamily, families.first());
     }
     ChangeStyleSheet();
+    Initialised() = true;
 }
 
 void Register(QWidget* widget, const QString& path)
@@ -138,6 +147,8 @@ void Register(QWidget* widget, const QString& path)
         // address never inherits a stale sheet.
         QObject::connect(widget, &QObject::destroyed, [widget] { Registry().remove(widget); });
     }
+    if (Initialised())
+        ApplySheet(path, [widget](const QString& sheet) { widget->setStyleSheet(sheet); });
 }
 
 } // namespace StyleController

@@ -21,8 +21,9 @@ MODULELOOK_EXPORT void Init();
 // Applies the base sheet to the application and each registered sheet to its
 // widget.
 MODULELOOK_EXPORT void ChangeStyleSheet();
-// Records (or replaces) the sheet of `widget`; applied at the next
-// ChangeStyleSheet.
+// Records (or replaces) the sheet of `widget`; before Init, applied at Init or
+// the next ChangeStyleSheet; after Init, applied to `widget` alone at once, so
+// a page built after the first expose restyles nothing else.
 MODULELOOK_EXPORT void Register(QWidget* widget, const QString& path);
 
 // The sheet text after token replacement (exposed for tests and tools).

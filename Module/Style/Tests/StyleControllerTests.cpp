@@ -72,7 +72,7 @@ TEST(ColourTokens, ReplacesExactlyTheEightKnownTokens)
         EXPECT_EQ(StyleController::ReplaceColourTokens(c.in), QByteArray(c.out)) << c.in;
 }
 
-TEST_F(StyleControllerTest, RegisterAppliesOnlyAtTheNextChangeAndTheLastPathWins)
+TEST_F(StyleControllerTest, BeforeInitRegisterAppliesOnlyAtTheNextChangeAndTheLastPathWins)
 {
     QWidget widget;
     StyleController::Register(&widget, Sheet("one.qss", "QWidget{color:${Color};}"));
@@ -130,4 +130,19 @@ TEST(StyleInit, RegistersTheFontAndAppliesTheBaseSheet)
     const QString sheet = qApp->styleSheet();
     EXPECT_TRUE(sheet.contains("background: #EDF5F7")) << "BlankArea must be replaced";
     EXPECT_FALSE(sheet.contains("${"));
+}
+
+// Runs after StyleInit: a page built after the first expose is styled at
+// once, and no other registered widget is styled again.
+TEST_F(StyleControllerTest, AfterInitRegisterStylesThatWidgetAloneAtOnce)
+{
+    StyleController::Init();
+    QWidget early;
+    StyleController::Register(&early, Sheet("early.qss", "QWidget{color:${Color};}"));
+    early.setStyleSheet("QWidget{margin:3px;}"); // what a restyle of everything would undo
+
+    QWidget late;
+    StyleController::Register(&late, Sheet("late.qss", "QLabel{color:${SubColor};}"));
+    EXPECT_EQ(late.styleSheet(), "QLabel{color:#919191;}");
+    EXPECT_EQ(early.styleSheet(), "QWidget{margin:3px;}");
 }
