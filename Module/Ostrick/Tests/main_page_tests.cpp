@@ -3,10 +3,12 @@
 // tool tips and pop-ups, the user bar, the lucky draw and the screenshots.
 #include <algorithm>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QHelpEvent>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -340,6 +342,36 @@ TEST_F(MainPageShellTest, ScreenshotsOfTheMainPageInEachSkin)
         shots << OstrickTest::saveScreenshot(module(), QStringLiteral("main_page_skin_%1").arg(skin));
     }
     TestKit::ExpectAllDiffer(shots, "main page");
+    theme::setSkin(theme::kDefaultSkin);
+}
+
+// The menu's entries stay readable on the ground the main page paints under
+// them in each skin: WCAG 2 contrast of at least 4.5 (body text) between an
+// entry's text and its ground, both read from the page's rendering. The
+// chosen entry is the accent on its own pill and is left out.
+TEST_F(MainPageShellTest, MenuTextsStayReadableInEverySkin)
+{
+    signInWith(tasksReply(3, 40));
+    for (int skin : {theme::kDefaultSkin, theme::kDarkSkin, theme::kFreshSkin}) {
+        SCOPED_TRACE(skin);
+        theme::setSkin(skin);
+        QApplication::processEvents();
+        const QImage shot = mainPage()->grab().toImage();
+        int sampled = 0;
+        for (auto* entry : mainPage()->findChild<QListWidget*>("listWgtMainMenu")->findChildren<QRadioButton*>()) {
+            if (entry->isChecked() || !entry->isVisible())
+                continue;
+            SCOPED_TRACE(entry->text().toStdString());
+            // The text alone, right of the indicator, short of the badges.
+            const QSize text = entry->fontMetrics().size(Qt::TextSingleLine, entry->text());
+            const int left = 30 + 20 + 10; // the sheet's padding, the indicator, the spacing
+            const QRect area(entry->mapTo(mainPage(), QPoint(left - 2, (entry->height() - text.height()) / 2)),
+                             QSize(text.width() + 4, text.height()));
+            EXPECT_GE(OstrickTest::textContrast(shot, area), 4.5);
+            ++sampled;
+        }
+        EXPECT_GE(sampled, 7);
+    }
     theme::setSkin(theme::kDefaultSkin);
 }
 

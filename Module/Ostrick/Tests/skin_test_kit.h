@@ -5,11 +5,19 @@
 
 #include <QColor>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 
+class QImage;
 class QWidget;
 
 namespace OstrickTest {
+
+// WCAG 2 contrast ratio of two colours: 1 (same) to 21 (black on white).
+double contrastRatio(const QColor& a, const QColor& b);
+// The contrast of a rendered text against its ground: the most common colour
+// of `area` is the ground, the pixel that stands out most is the ink.
+double textContrast(const QImage& image, const QRect& area);
 
 class SkinTest : public ::testing::Test {
 public:

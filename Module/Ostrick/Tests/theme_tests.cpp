@@ -2,9 +2,12 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
+#include <QTableView>
 #include <QRadioButton>
 #include <QTemporaryDir>
 
@@ -12,10 +15,14 @@
 #include <cmath>
 
 #include "ModalDriver/ModalDriver.h"
+#include "Support/Wait.h"
 #include "Utils/FilePicker.h"
 
 #include "Common/theme.h"
 #include "Logic/settings.h"
+#include "TaskView/table_widget.h"
+#include "Widgets/context_menu.h"
+#include "Widgets/message_dialog.h"
 #include "Widgets/skin_change_widget.h"
 #include "module_test_kit.h"
 #include "skin_test_kit.h"
@@ -32,41 +39,6 @@ QString checkedButton(SkinChangeWidget& chooser)
             return button->objectName();
     }
     return QString();
-}
-
-double luminance(const QColor& colour)
-{
-    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
-}
-
-double contrast(const QColor& a, const QColor& b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// The contrast between a rendered text's background (its most common colour)
-// and its strongest glyph pixel.
-double textContrast(const QImage& image)
-{
-    QHash<QRgb, int> counts;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            ++counts[image.pixel(x, y)];
-    QRgb background = 0;
-    int most = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > most) {
-            most = it.value();
-            background = it.key();
-        }
-    }
-    double best = 1.0;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        best = std::max(best, contrast(QColor(background), QColor(it.key())));
-    return best;
 }
 
 // A folder picker opened from a skinned page draws its labels readably.
@@ -92,7 +64,7 @@ TEST_F(ThemeTest, FileDialogLabelsStayReadableInEverySkin)
                     continue;
                 SCOPED_TRACE(name);
                 const QRect area(label->mapTo(window, QPoint(0, 0)), label->size());
-                EXPECT_GE(textContrast(shot.copy(area)), 4.5);
+                EXPECT_GE(textContrast(shot, area), 4.5);
                 ++sampled;
             }
             static_cast<QFileDialog*>(window)->reject();
@@ -100,6 +72,57 @@ TEST_F(ThemeTest, FileDialogLabelsStayReadableInEverySkin)
         FilePicker::GetExistingDirectory(&page, QStringLiteral("请选择默认下载路径"), folder.path());
         EXPECT_EQ(driver.Handled(), 1);
         EXPECT_GE(sampled, 2);
+    }
+}
+
+// The texts the skins draw on their own pictures and grounds, sampled from
+// the rendering: the entries of the row menu, a dialog's title on its title
+// picture and the task table's header. The measure is the WCAG 2 contrast
+// ratio, the one the artwork table is checked with; 4.5 is its level for
+// body text, and these texts are 13 to 16 px. The header band itself is never
+// black.
+TEST_F(ThemeTest, MenuTitleAndHeaderTextsStayReadableInEverySkin)
+{
+    for (int skin = 0; skin < 3; ++skin) {
+        SCOPED_TRACE(skin);
+        storeSkin(QString::number(skin));
+
+        ContextMenu menu;
+        ContextMenu::addButtonAction(&menu, QStringLiteral("复制订单号"));
+        ContextMenu::addButtonAction(&menu, QStringLiteral("删除任务"));
+        menu.popup(QPoint(200, 200));
+        ASSERT_TRUE(TestKit::WaitFor([&] { return menu.isVisible(); }));
+        QApplication::processEvents();
+        const QImage menuShot = menu.grab().toImage();
+        const auto entries = menu.findChildren<QPushButton*>();
+        ASSERT_EQ(entries.size(), 2);
+        for (QPushButton* entry : entries) {
+            SCOPED_TRACE(entry->text().toStdString());
+            EXPECT_GE(textContrast(menuShot, QRect(entry->mapTo(&menu, QPoint(0, 0)), entry->size())), 4.5);
+        }
+        menu.close();
+
+        QuestionDialog question(nullptr);
+        question.setQuestion(QStringLiteral("更新成功"), QStringLiteral("更新包下载完成"), QStringLiteral("重启3dsMax即可生效。"));
+        question.show();
+        QApplication::processEvents();
+        auto* title = question.findChild<QLabel*>("labTitle");
+        ASSERT_TRUE(title);
+        const QRect titleArea(title->mapTo(&question, QPoint(0, 0)),
+                              QSize(title->fontMetrics().horizontalAdvance(title->text()) + 4, title->height()));
+        EXPECT_GE(textContrast(question.grab().toImage(), titleArea), 4.5) << "dialog title";
+        question.hide();
+
+        TableWidget table({{QStringLiteral("文件名"), 0, true}, {QStringLiteral("状态"), 1, false}}, nullptr);
+        table.resize(700, 400);
+        table.show();
+        QApplication::processEvents();
+        QHeaderView* header = table.findChild<QTableView*>()->horizontalHeader();
+        const QImage tableShot = table.grab().toImage();
+        const QRect headerArea(header->mapTo(&table, QPoint(0, 0)), QSize(header->width(), 45));
+        EXPECT_GE(textContrast(tableShot, headerArea), 4.5) << "table header";
+        const QColor band = tableShot.pixelColor(headerArea.center().x(), headerArea.top() + 4);
+        EXPECT_GT(contrastRatio(band, Qt::black), 1.2) << "header band " << band.name().toStdString();
     }
 }
 

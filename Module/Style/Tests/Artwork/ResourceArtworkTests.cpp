@@ -200,6 +200,9 @@ TEST_F(ResourceArtwork, BackgroundsKeepTheSheetsTextsReadable)
         {Style("/Image/Vendrel/DialogTitle.png"), title, 0, 100, "Vendrel dialog title"},
         {Style("/Image/Palumo/DialogTitle.png"), title, 0, 100, "Palumo dialog title"},
         {Style("/Image/Ostrick/DialogTitle.png"), title, 0, 100, "Ostrick dialog title"},
+        // Ostrick's dialog titles: white in the default skin, dark in the fresh.
+        {Ostrick("/images/dialog_title_background.png"), white, 0, 100, "Ostrick default dialog title"},
+        {Ostrick("/images/dialog_title_background_fresh.png"), QColor("#243A59"), 0, 100, "Ostrick fresh dialog title"},
         // Menu bars: white items over the upper half, the dark version text
         // at the foot.
         {Style("/Image/Vendrel/MenuBar.png"), white, 0, 55, "Vendrel menu"},
