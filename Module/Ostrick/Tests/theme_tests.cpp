@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QRadioButton>
 #include <QTemporaryDir>
 
@@ -23,6 +24,7 @@
 #include "TaskView/table_widget.h"
 #include "Widgets/context_menu.h"
 #include "Widgets/message_dialog.h"
+#include "Widgets/plugin_install_result_widget.h"
 #include "Widgets/skin_change_widget.h"
 #include "module_test_kit.h"
 #include "skin_test_kit.h"
@@ -77,7 +79,7 @@ TEST_F(ThemeTest, FileDialogLabelsStayReadableInEverySkin)
 
 // The texts the skins draw on their own pictures and grounds, sampled from
 // the rendering: the entries of the row menu, a dialog's title on its title
-// picture and the task table's header. The measure is the WCAG 2 contrast
+// picture, the task table's header and the plugin repair results. The measure is the WCAG 2 contrast
 // ratio, the one the artwork table is checked with; 4.5 is its level for
 // body text, and these texts are 13 to 16 px. The header band itself is never
 // black.
@@ -123,6 +125,20 @@ TEST_F(ThemeTest, MenuTitleAndHeaderTextsStayReadableInEverySkin)
         EXPECT_GE(textContrast(tableShot, headerArea), 4.5) << "table header";
         const QColor band = tableShot.pixelColor(headerArea.center().x(), headerArea.top() + 4);
         EXPECT_GT(contrastRatio(band, Qt::black), 1.2) << "header band " << band.name().toStdString();
+
+        // The plugin repair results: secondary texts on the dialog's card.
+        PluginInstallResultWidget results(nullptr);
+        results.addResult({true, {}, "Autodesk 3ds Max 2024", "2024", "/opt/Autodesk/3ds Max 2024"});
+        results.show();
+        QApplication::processEvents();
+        auto* rows = results.findChild<QTableWidget*>();
+        ASSERT_TRUE(rows);
+        const QImage resultShot = results.grab().toImage();
+        for (int column = 0; column < 2; ++column) {
+            const QRect cell = rows->visualRect(rows->model()->index(0, column));
+            const QRect area(rows->viewport()->mapTo(&results, cell.topLeft()), cell.size());
+            EXPECT_GE(textContrast(resultShot, area), 4.5) << "plugin result column " << column;
+        }
     }
 }
 
