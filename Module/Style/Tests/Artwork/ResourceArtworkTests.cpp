@@ -210,7 +210,10 @@ TEST_F(ResourceArtwork, BackgroundsKeepTheSheetsTextsReadable)
         {Style("/Image/Palumo/MenuBar.png"), white, 0, 55, "Palumo menu"},
         {Style("/Image/Palumo/MenuBar.png"), ink, 92, 100, "Palumo version"},
         {Ostrick("/images/main_menu_back.png"), QColor("#62708C"), 0, 100, "Ostrick default menu"},
-        {Ostrick("/images/main_menu_back_fresh.png"), white, 0, 100, "Ostrick fresh menu"},
+        // Ostrick's fresh menu: its entries reach two thirds of the height;
+        // the window's version text (the brand's text colour) sits at the foot.
+        {Ostrick("/images/main_menu_back_fresh.png"), white, 0, 67, "Ostrick fresh menu"},
+        {Ostrick("/images/main_menu_back_fresh.png"), QColor("#496D65"), 92, 100, "Ostrick fresh version"},
     };
     for (const Case& c : cases) {
         ASSERT_FALSE(c.picture.isNull()) << c.what;
