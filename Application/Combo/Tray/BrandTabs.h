@@ -13,6 +13,9 @@ struct BrandTab {
     QString icon;
     int width = 0;
     QWidget* (*instance)(QWidget* parent) = nullptr;
+    // Content laid into the page after the window's first expose, or when
+    // the tab is chosen before that; none for most tabs.
+    void (*late)(QWidget* page) = nullptr;
 };
 
 // The tabs of a brand in order; none for an unknown brand word.

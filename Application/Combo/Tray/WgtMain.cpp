@@ -13,6 +13,8 @@
 #include <Utils/Settings.h>
 #include <Utils/Sync/GlobalSpeedCalculator.h>
 #include <Utils/TabBar.h>
+#include <Utils/WebFrame.h>
+#include <Utils/WebViews.h>
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -27,7 +29,7 @@
 #include <QTcpSocket>
 #include <QToolButton>
 #include <QUrl>
-#include <QWebEngineView>
+#include <QTimer>
 
 #include <glog/logging.h>
 
@@ -36,7 +38,7 @@
 namespace {
 
 // The one debugging view of the process; cleared when it is destroyed.
-QWebEngineView* devTools = nullptr;
+QWidget* devTools = nullptr;
 
 QLabel* SpeedIcon(const QString& image, QWidget* parent)
 {
@@ -146,6 +148,8 @@ void WgtMain::InitTabs()
     tabBar->SetSpacing(10);
     for (const TrayDock::BrandTab& tab : TrayDock::TabsOf(TrayDock::BrandWord())) {
         tabBar->Add(tab.text, tab.icon, tab.width, QVariant());
+        if (tab.late)
+            late.insert(ui->stackedWidget->count(), tab.late);
         ui->stackedWidget->addWidget(tab.instance(this));
     }
     // Wide enough for all its tabs; the placement keeps it centred.
@@ -177,8 +181,30 @@ void WgtMain::SlotTabChanged(int index)
 
 void WgtMain::SlotPageChanged(int index)
 {
+    // A page chosen before the late content was laid gets it before it paints.
+    if (exposed)
+        LayLate(index);
     tabBar->SlotSetCurrent(index);
     StoreIndex(index);
+}
+
+void WgtMain::LayLate(int index)
+{
+    const auto found = late.find(index);
+    if (found == late.end())
+        return;
+    const auto lay = found.value();
+    late.erase(found);
+    lay(ui->stackedWidget->widget(index));
+}
+
+void WgtMain::LayAllLate()
+{
+    // The current page first: it is the one in sight.
+    LayLate(ui->stackedWidget->currentIndex());
+    for (const int index : late.keys())
+        LayLate(index);
+    StartupProbe::Mark("late");
 }
 
 void WgtMain::SlotMaxRestore()
@@ -191,6 +217,12 @@ void WgtMain::SlotMaxRestore()
 
 bool WgtMain::eventFilter(QObject* watched, QEvent* event)
 {
+    if (!exposed && watched == ui->wgtBackground && event->type() == QEvent::Paint) {
+        // The first picture of the window is being painted: the late content
+        // is laid after it reaches the screen.
+        exposed = true;
+        QTimer::singleShot(0, this, &WgtMain::LayAllLate);
+    }
     if (watched == ui->wgtBackground && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
         const QRect r = ui->wgtBackground->geometry();
         const int x = r.x(), y = r.y(), w = r.width(), h = r.height();
@@ -277,9 +309,10 @@ void WgtMain::keyPressEvent(QKeyEvent* event)
             devTools->activateWindow();
             return;
         }
-        devTools = new QWebEngineView();
-        devTools->load(QUrl(QStringLiteral("http://127.0.0.1:") + qEnvironmentVariable("QTWEBENGINE_REMOTE_DEBUGGING"),
-                            QUrl::TolerantMode));
+        devTools = WebViews::NewFrame(nullptr, QUrl(QStringLiteral("http://127.0.0.1:") + qEnvironmentVariable("QTWEBENGINE_REMOTE_DEBUGGING"),
+                                                    QUrl::TolerantMode));
+        if (!devTools)
+            return;
         devTools->setWindowTitle(QStringLiteral("DevTools"));
         connect(devTools, &QObject::destroyed, this, &WgtMain::SlotDevToolsDestroyed);
         devTools->setAttribute(Qt::WA_DeleteOnClose);

@@ -2,6 +2,7 @@
 
 #include <Utils/FramelessWgt.h>
 
+#include <QMap>
 #include <QSystemTrayIcon>
 
 namespace Ui {
@@ -36,6 +37,9 @@ private:
     void InitTray(const QString& title);
     void Listen();
     void StoreIndex(int index);
+    // Lays the late content of page `index` (BrandTab::late) if still due.
+    void LayLate(int index);
+    void LayAllLate();
 
     void SlotMaxRestore();
     void SlotTabChanged(int index);
@@ -56,4 +60,7 @@ private:
     QLabel* lblVersion = nullptr;
     QSystemTrayIcon* trayIcon = nullptr;
     QMenu* trayMenu = nullptr;
+    // Page index -> its content still to lay; laid after the first expose.
+    QMap<int, void (*)(QWidget*)> late;
+    bool exposed = false;
 };

@@ -407,8 +407,9 @@ TEST_F(WINDOW_TEST, ZentiqTabShowsTheServicePage)
     Settings::Instance()->Set("Zentiq", "PageUrl", QUrl::fromLocalFile(page).toString());
 
     Open();
-    auto* view = window->findChild<QWebEngineView*>("webView");
-    ASSERT_NE(view, nullptr);
+    // Laid after the window's first picture.
+    QWebEngineView* view = nullptr;
+    ASSERT_TRUE(TestKit::WaitFor([&] { return (view = window->findChild<QWebEngineView*>("webView")) != nullptr; }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->url() == QUrl::fromLocalFile(page); }, 20000));
     EXPECT_EQ(pages->currentIndex(), 0);
     // The page's own colour in the middle of the view once it has painted
