@@ -428,6 +428,33 @@ TEST_F(WINDOW_TEST, ZentiqTabShowsTheServicePage)
     ASSERT_TRUE(shown);
     TestKit::SaveShot(image, "ZentiqTab");
 }
+
+// A host that opens on another tab lays the service page all the same after
+// its first picture, and the page is there the moment its tab is chosen.
+TEST_F(WINDOW_TEST, ServicePageIsThereWhenItsTabIsChosenLater)
+{
+    QTemporaryDir dir;
+    const QString page = QDir(dir.path()).filePath("page.html");
+    QFile file(page);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<html><body><h1>Zentiq</h1></body></html>");
+    file.close();
+    Settings::Instance()->Set("Zentiq", "PageUrl", QUrl::fromLocalFile(page).toString());
+
+    OpenOnTheLastTab();
+    ASSERT_EQ(pages->currentIndex(), pages->count() - 1);
+    QWebEngineView* view = nullptr;
+    ASSERT_TRUE(TestKit::WaitFor([&] { return (view = window->findChild<QWebEngineView*>("webView")) != nullptr; }));
+    EXPECT_FALSE(view->isVisible());
+
+    tabs->SlotSetCurrent(0);
+    EXPECT_EQ(pages->currentIndex(), 0);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_TRUE(pages->widget(0)->isAncestorOf(view));
+    // The module's page lives as long as the process: in a run of several
+    // tests it may hold an earlier test's address.
+    EXPECT_TRUE(TestKit::WaitFor([&] { return !view->url().isEmpty(); }));
+}
 #endif
 
 } // namespace
