@@ -24,7 +24,7 @@ void ZentiqWebPage(QWidget* page)
 }
 
 BrandTab Vendrel() { return {QStringLiteral("Vendrel"), QStringLiteral(":/Image/Vendrel/App.png"), 94, &VendrelPage}; }
-BrandTab Palumo() { return {QStringLiteral("Palumo"), QStringLiteral(":/Image/Palumo/App.png"), 90, &PalumoPage}; }
+BrandTab Palumo() { return {QStringLiteral("Palumo"), QStringLiteral(":/Image/Palumo/App.png"), 90, &PalumoPage, nullptr, true}; }
 BrandTab Ostrick() { return {QStringLiteral("Ostrick"), QStringLiteral(":/Image/Ostrick/App.png"), 94, &OstrickPage}; }
 BrandTab Zentiq() { return {QStringLiteral("Zentiq"), QStringLiteral(":/Image/Zentiq/App.png"), 94, &ZentiqPage, &ZentiqWebPage}; }
 

@@ -3,6 +3,7 @@
 #include <Utils/FramelessWgt.h>
 
 #include <QMap>
+#include <functional>
 #include <QSystemTrayIcon>
 
 namespace Ui {
@@ -15,6 +16,9 @@ class QTcpServer;
 class QTcpSocket;
 class QToolButton;
 class TabBar;
+namespace TrayDock {
+struct BrandTab;
+}
 
 // The tray host's one window: a tab per product module of the brand, the
 // title buttons, the tray icon, the "ShowWindow" listener and the exit.
@@ -40,6 +44,8 @@ private:
     // Lays the late content of page `index` (BrandTab::late) if still due.
     void LayLate(int index);
     void LayAllLate();
+    // Puts the module page of a tab not in sight at start in its stand-in's place.
+    void MakeLatePage(int index, const TrayDock::BrandTab& tab);
 
     void SlotMaxRestore();
     void SlotTabChanged(int index);
@@ -61,6 +67,7 @@ private:
     QSystemTrayIcon* trayIcon = nullptr;
     QMenu* trayMenu = nullptr;
     // Page index -> its content still to lay; laid after the first expose.
-    QMap<int, void (*)(QWidget*)> late;
+    QMap<int, std::function<void()>> late;
     bool exposed = false;
+    bool building = false; // the tabs are being made and restored
 };

@@ -76,6 +76,8 @@ using WINDOW_TEST = WindowTest;
 TEST_F(WINDOW_TEST, TabsAndPagesOfTheBrand)
 {
     Open();
+    // Pages out of sight at start may be made after the first picture.
+    ASSERT_TRUE(TestKit::WaitFor([&] { return !window->findChild<QWidget*>("wgtLatePage"); }));
     const auto expected = TrayDock::TabsOf(Brand());
     ASSERT_EQ(tabs->Count(), expected.size());
     ASSERT_EQ(pages->count(), expected.size());
@@ -94,6 +96,31 @@ TEST_F(WINDOW_TEST, TabsAndPagesOfTheBrand)
     EXPECT_EQ(window->findChild<QLabel*>("lblDownloadSpeed")->text(), "0.00Kbps");
     EXPECT_FALSE(Button("btnSkin")->isVisible());
     EXPECT_EQ(window->findChild<QSystemTrayIcon*>()->toolTip(), TrayDock::DisplayName());
+}
+
+// A page out of sight at start waits behind a stand-in, and is made the
+// moment its tab is chosen, even before the window's first picture.
+TEST_F(WINDOW_TEST, APageOutOfSightIsMadeWhenItsTabIsChosen)
+{
+    window = std::make_unique<WgtMain>(TrayDock::DisplayName());
+    tabs = window->findChild<TabBar*>("tabBar");
+    pages = window->findChild<QStackedWidget*>("stackedWidget");
+    const auto expected = TrayDock::TabsOf(Brand());
+    const int last = expected.size() - 1;
+    if (expected[last].quiet)
+        EXPECT_EQ(pages->widget(last)->objectName(), "wgtLatePage");
+
+    tabs->SlotSetCurrent(last);
+    EXPECT_EQ(pages->count(), expected.size());
+    EXPECT_EQ(pages->currentIndex(), last);
+    EXPECT_EQ(pages->currentWidget(), expected[last].instance(nullptr));
+    EXPECT_EQ(Stored(), QString::number(last));
+
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_EQ(pages->currentWidget(), expected[last].instance(nullptr));
+    EXPECT_TRUE(pages->currentWidget()->isVisible());
+    EXPECT_EQ(tabs->CurrentIndex(), last);
 }
 
 TEST_F(WINDOW_TEST, SelectingATabStoresItsIndex)
