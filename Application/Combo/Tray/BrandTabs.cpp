@@ -4,7 +4,8 @@
 #include <WgtPalumo.h>
 #include <WgtVendrel.h>
 #include <WgtZentiq.h>
-#include <HostPage.h>
+
+#include <Utils/WebViews.h>
 
 namespace TrayDock {
 namespace {
@@ -12,18 +13,20 @@ namespace {
 QWidget* VendrelPage(QWidget* parent) { return WgtVendrel::Instance(parent); }
 QWidget* PalumoPage(QWidget* parent) { return WgtPalumo::Instance(parent); }
 QWidget* OstrickPage(QWidget* parent) { return WgtOstrick::Instance(parent); }
-// The module shows an empty frame; the service's web page goes into it.
-QWidget* ZentiqPage(QWidget* parent)
+QWidget* ZentiqPage(QWidget* parent) { return WgtZentiq::Instance(parent); }
+// The module shows an empty frame; the service's web page goes into it. The
+// page's library, and with it the web engine, loads only now.
+void ZentiqWebPage(QWidget* page)
 {
-    WgtZentiq* page = WgtZentiq::Instance(parent);
-    WgtHostPage::Attach(page);
-    return page;
+    using Attach = QWidget* (*)(QWidget*);
+    if (auto attach = reinterpret_cast<Attach>(WebViews::Resolve("ZentiqHostPage", "ZentiqHostPageAttach")))
+        attach(page);
 }
 
 BrandTab Vendrel() { return {QStringLiteral("Vendrel"), QStringLiteral(":/Image/Vendrel/App.png"), 94, &VendrelPage}; }
-BrandTab Palumo() { return {QStringLiteral("Palumo"), QStringLiteral(":/Image/Palumo/App.png"), 90, &PalumoPage}; }
+BrandTab Palumo() { return {QStringLiteral("Palumo"), QStringLiteral(":/Image/Palumo/App.png"), 90, &PalumoPage, nullptr, true}; }
 BrandTab Ostrick() { return {QStringLiteral("Ostrick"), QStringLiteral(":/Image/Ostrick/App.png"), 94, &OstrickPage}; }
-BrandTab Zentiq() { return {QStringLiteral("Zentiq"), QStringLiteral(":/Image/Zentiq/App.png"), 94, &ZentiqPage}; }
+BrandTab Zentiq() { return {QStringLiteral("Zentiq"), QStringLiteral(":/Image/Zentiq/App.png"), 94, &ZentiqPage, &ZentiqWebPage}; }
 
 } // namespace
 

@@ -13,6 +13,8 @@
 #include <Utils/Settings.h>
 #include <Utils/Sync/GlobalSpeedCalculator.h>
 #include <Utils/TabBar.h>
+#include <Utils/WebFrame.h>
+#include <Utils/WebViews.h>
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -27,7 +29,7 @@
 #include <QTcpSocket>
 #include <QToolButton>
 #include <QUrl>
-#include <QWebEngineView>
+#include <QTimer>
 
 #include <glog/logging.h>
 
@@ -36,7 +38,7 @@
 namespace {
 
 // The one debugging view of the process; cleared when it is destroyed.
-QWebEngineView* devTools = nullptr;
+QWidget* devTools = nullptr;
 
 QLabel* SpeedIcon(const QString& image, QWidget* parent)
 {
@@ -114,7 +116,10 @@ WgtMain::~WgtMain()
     while (ui->stackedWidget->count() > 0) {
         QWidget* page = ui->stackedWidget->widget(0);
         ui->stackedWidget->removeWidget(page);
-        page->setParent(nullptr);
+        if (page->objectName() == QLatin1String("wgtLatePage"))
+            delete page; // a stand-in, the window's own
+        else
+            page->setParent(nullptr);
     }
     delete ui;
 }
@@ -144,8 +149,25 @@ void WgtMain::InitTabs()
 {
     tabBar->setFixedHeight(40);
     tabBar->SetSpacing(10);
-    for (const TrayDock::BrandTab& tab : TrayDock::TabsOf(TrayDock::BrandWord())) {
+    const int stored = Settings::Instance()->Get(TrayDock::BrandWord(), QStringLiteral("AppBar")).toInt(nullptr, 10);
+    const QList<TrayDock::BrandTab> brandTabs = TrayDock::TabsOf(TrayDock::BrandWord());
+    // The tab in sight at the first expose; the restore below makes it so.
+    const int current = stored >= 0 && stored < brandTabs.size() ? stored : 0;
+    building = true;
+    for (int index = 0; index < brandTabs.size(); ++index) {
+        const TrayDock::BrandTab& tab = brandTabs[index];
         tabBar->Add(tab.text, tab.icon, tab.width, QVariant());
+        if (tab.quiet && index != current) {
+            // Its module starts nothing when the page is made: the page is
+            // made after the first expose, or when its tab is chosen.
+            auto* waiting = new QWidget(this);
+            waiting->setObjectName(QStringLiteral("wgtLatePage"));
+            ui->stackedWidget->addWidget(waiting);
+            late.insert(index, [this, index, tab] { MakeLatePage(index, tab); });
+            continue;
+        }
+        if (tab.late)
+            late.insert(index, [this, index, tab] { tab.late(ui->stackedWidget->widget(index)); });
         ui->stackedWidget->addWidget(tab.instance(this));
     }
     // Wide enough for all its tabs; the placement keeps it centred.
@@ -154,7 +176,6 @@ void WgtMain::InitTabs()
     connect(tabBar, &TabBar::SglChanged, this, &WgtMain::SlotTabChanged);
     connect(ui->stackedWidget, &QStackedWidget::currentChanged, this, &WgtMain::SlotPageChanged);
 
-    const int stored = Settings::Instance()->Get(TrayDock::BrandWord(), QStringLiteral("AppBar")).toInt(nullptr, 10);
     if (stored < ui->stackedWidget->count()) {
         tabBar->SlotSetCurrent(stored);
         // Tab 0 is current from the first Add and does not signal again, yet
@@ -162,6 +183,22 @@ void WgtMain::InitTabs()
         if (stored == 0 && tabBar->CurrentIndex() == 0)
             StoreIndex(0);
     }
+    building = false;
+}
+
+void WgtMain::MakeLatePage(int index, const TrayDock::BrandTab& tab)
+{
+    QWidget* waiting = ui->stackedWidget->widget(index);
+    QWidget* page = tab.instance(this);
+    ui->stackedWidget->insertWidget(index, page);
+    // In sight already: the page takes the place before the stand-in goes,
+    // so the current index never moves to a neighbour.
+    if (ui->stackedWidget->currentWidget() == waiting)
+        ui->stackedWidget->setCurrentWidget(page);
+    ui->stackedWidget->removeWidget(waiting);
+    delete waiting;
+    if (tab.late)
+        tab.late(page);
 }
 
 void WgtMain::StoreIndex(int index)
@@ -177,8 +214,30 @@ void WgtMain::SlotTabChanged(int index)
 
 void WgtMain::SlotPageChanged(int index)
 {
+    // A page chosen before its late content was laid gets it before it paints.
+    if (!building)
+        LayLate(index);
     tabBar->SlotSetCurrent(index);
     StoreIndex(index);
+}
+
+void WgtMain::LayLate(int index)
+{
+    const auto found = late.find(index);
+    if (found == late.end())
+        return;
+    const std::function<void()> lay = found.value();
+    late.erase(found);
+    lay();
+}
+
+void WgtMain::LayAllLate()
+{
+    // The current page first: it is the one in sight.
+    LayLate(ui->stackedWidget->currentIndex());
+    for (const int index : late.keys())
+        LayLate(index);
+    StartupProbe::Mark("late");
 }
 
 void WgtMain::SlotMaxRestore()
@@ -191,6 +250,12 @@ void WgtMain::SlotMaxRestore()
 
 bool WgtMain::eventFilter(QObject* watched, QEvent* event)
 {
+    if (!exposed && watched == ui->wgtBackground && event->type() == QEvent::Paint) {
+        // The first picture of the window is being painted: the late content
+        // is laid after it reaches the screen.
+        exposed = true;
+        QTimer::singleShot(0, this, &WgtMain::LayAllLate);
+    }
     if (watched == ui->wgtBackground && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
         const QRect r = ui->wgtBackground->geometry();
         const int x = r.x(), y = r.y(), w = r.width(), h = r.height();
@@ -277,9 +342,10 @@ void WgtMain::keyPressEvent(QKeyEvent* event)
             devTools->activateWindow();
             return;
         }
-        devTools = new QWebEngineView();
-        devTools->load(QUrl(QStringLiteral("http://127.0.0.1:") + qEnvironmentVariable("QTWEBENGINE_REMOTE_DEBUGGING"),
-                            QUrl::TolerantMode));
+        devTools = WebViews::NewFrame(nullptr, QUrl(QStringLiteral("http://127.0.0.1:") + qEnvironmentVariable("QTWEBENGINE_REMOTE_DEBUGGING"),
+                                                    QUrl::TolerantMode));
+        if (!devTools)
+            return;
         devTools->setWindowTitle(QStringLiteral("DevTools"));
         connect(devTools, &QObject::destroyed, this, &WgtMain::SlotDevToolsDestroyed);
         devTools->setAttribute(Qt::WA_DeleteOnClose);

@@ -2,6 +2,8 @@
 
 #include <Utils/FramelessWgt.h>
 
+#include <QMap>
+#include <functional>
 #include <QSystemTrayIcon>
 
 namespace Ui {
@@ -14,6 +16,9 @@ class QTcpServer;
 class QTcpSocket;
 class QToolButton;
 class TabBar;
+namespace TrayDock {
+struct BrandTab;
+}
 
 // The tray host's one window: a tab per product module of the brand, the
 // title buttons, the tray icon, the "ShowWindow" listener and the exit.
@@ -36,6 +41,11 @@ private:
     void InitTray(const QString& title);
     void Listen();
     void StoreIndex(int index);
+    // Lays the late content of page `index` (BrandTab::late) if still due.
+    void LayLate(int index);
+    void LayAllLate();
+    // Puts the module page of a tab not in sight at start in its stand-in's place.
+    void MakeLatePage(int index, const TrayDock::BrandTab& tab);
 
     void SlotMaxRestore();
     void SlotTabChanged(int index);
@@ -56,4 +66,8 @@ private:
     QLabel* lblVersion = nullptr;
     QSystemTrayIcon* trayIcon = nullptr;
     QMenu* trayMenu = nullptr;
+    // Page index -> its content still to lay; laid after the first expose.
+    QMap<int, std::function<void()>> late;
+    bool exposed = false;
+    bool building = false; // the tabs are being made and restored
 };

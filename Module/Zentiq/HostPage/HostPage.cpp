@@ -116,3 +116,11 @@ WgtHostPage::WgtHostPage(QObject* target, const QUrl& url, QWidget* parent)
     Track(this);
     view->load(url);
 }
+
+// The host loads this library when the Zentiq tab's page is first laid, and
+// finds this entry by name: a host that never lays the page never loads the
+// web engine.
+extern "C" Q_DECL_EXPORT QWidget* ZentiqHostPageAttach(QWidget* moduleWidget)
+{
+    return WgtHostPage::Attach(moduleWidget);
+}

@@ -76,6 +76,8 @@ using WINDOW_TEST = WindowTest;
 TEST_F(WINDOW_TEST, TabsAndPagesOfTheBrand)
 {
     Open();
+    // Pages out of sight at start may be made after the first picture.
+    ASSERT_TRUE(TestKit::WaitFor([&] { return !window->findChild<QWidget*>("wgtLatePage"); }));
     const auto expected = TrayDock::TabsOf(Brand());
     ASSERT_EQ(tabs->Count(), expected.size());
     ASSERT_EQ(pages->count(), expected.size());
@@ -94,6 +96,31 @@ TEST_F(WINDOW_TEST, TabsAndPagesOfTheBrand)
     EXPECT_EQ(window->findChild<QLabel*>("lblDownloadSpeed")->text(), "0.00Kbps");
     EXPECT_FALSE(Button("btnSkin")->isVisible());
     EXPECT_EQ(window->findChild<QSystemTrayIcon*>()->toolTip(), TrayDock::DisplayName());
+}
+
+// A page out of sight at start waits behind a stand-in, and is made the
+// moment its tab is chosen, even before the window's first picture.
+TEST_F(WINDOW_TEST, APageOutOfSightIsMadeWhenItsTabIsChosen)
+{
+    window = std::make_unique<WgtMain>(TrayDock::DisplayName());
+    tabs = window->findChild<TabBar*>("tabBar");
+    pages = window->findChild<QStackedWidget*>("stackedWidget");
+    const auto expected = TrayDock::TabsOf(Brand());
+    const int last = expected.size() - 1;
+    if (expected[last].quiet)
+        EXPECT_EQ(pages->widget(last)->objectName(), "wgtLatePage");
+
+    tabs->SlotSetCurrent(last);
+    EXPECT_EQ(pages->count(), expected.size());
+    EXPECT_EQ(pages->currentIndex(), last);
+    EXPECT_EQ(pages->currentWidget(), expected[last].instance(nullptr));
+    EXPECT_EQ(Stored(), QString::number(last));
+
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_EQ(pages->currentWidget(), expected[last].instance(nullptr));
+    EXPECT_TRUE(pages->currentWidget()->isVisible());
+    EXPECT_EQ(tabs->CurrentIndex(), last);
 }
 
 TEST_F(WINDOW_TEST, SelectingATabStoresItsIndex)
@@ -407,8 +434,9 @@ TEST_F(WINDOW_TEST, ZentiqTabShowsTheServicePage)
     Settings::Instance()->Set("Zentiq", "PageUrl", QUrl::fromLocalFile(page).toString());
 
     Open();
-    auto* view = window->findChild<QWebEngineView*>("webView");
-    ASSERT_NE(view, nullptr);
+    // Laid after the window's first picture.
+    QWebEngineView* view = nullptr;
+    ASSERT_TRUE(TestKit::WaitFor([&] { return (view = window->findChild<QWebEngineView*>("webView")) != nullptr; }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->url() == QUrl::fromLocalFile(page); }, 20000));
     EXPECT_EQ(pages->currentIndex(), 0);
     // The page's own colour in the middle of the view once it has painted
@@ -426,6 +454,33 @@ TEST_F(WINDOW_TEST, ZentiqTabShowsTheServicePage)
     }
     ASSERT_TRUE(shown);
     TestKit::SaveShot(image, "ZentiqTab");
+}
+
+// A host that opens on another tab lays the service page all the same after
+// its first picture, and the page is there the moment its tab is chosen.
+TEST_F(WINDOW_TEST, ServicePageIsThereWhenItsTabIsChosenLater)
+{
+    QTemporaryDir dir;
+    const QString page = QDir(dir.path()).filePath("page.html");
+    QFile file(page);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<html><body><h1>Zentiq</h1></body></html>");
+    file.close();
+    Settings::Instance()->Set("Zentiq", "PageUrl", QUrl::fromLocalFile(page).toString());
+
+    OpenOnTheLastTab();
+    ASSERT_EQ(pages->currentIndex(), pages->count() - 1);
+    QWebEngineView* view = nullptr;
+    ASSERT_TRUE(TestKit::WaitFor([&] { return (view = window->findChild<QWebEngineView*>("webView")) != nullptr; }));
+    EXPECT_FALSE(view->isVisible());
+
+    tabs->SlotSetCurrent(0);
+    EXPECT_EQ(pages->currentIndex(), 0);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_TRUE(pages->widget(0)->isAncestorOf(view));
+    // The module's page lives as long as the process: in a run of several
+    // tests it may hold an earlier test's address.
+    EXPECT_TRUE(TestKit::WaitFor([&] { return !view->url().isEmpty(); }));
 }
 #endif
 

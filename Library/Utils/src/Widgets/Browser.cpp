@@ -5,10 +5,10 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWebEngineView>
 
 #include "TitledFrame.h"
 #include "Utils/WebFrame.h"
+#include "Utils/WebViews.h"
 
 Browser::Browser(QWidget* parent, const QString& address, const QString& title)
     : Dialog(parent, false), url(address)
@@ -31,13 +31,14 @@ Browser::Browser(QWidget* parent, const QString& address, const QString& title)
     btnClose = TitledFrame::AddCloseButton(frame);
 
     // A page that cannot be shown leaves a readable message in its place.
-    webFrame = new WebFrame(wgtBackground);
-    view = webFrame->View();
-    frame.column->addWidget(webFrame, 1);
+    webFrame = WebViews::NewFrame(wgtBackground, QUrl::fromUserInput(url));
+    if (webFrame) {
+        view = webFrame->View();
+        frame.column->addWidget(webFrame, 1);
+    }
 
     connect(btnClose, &QToolButton::clicked, this, &QDialog::reject);
     connect(btnJumpBrowser, &QToolButton::clicked, this, [this] { QDesktopServices::openUrl(QUrl(url)); });
-    view->load(QUrl::fromUserInput(url));
 }
 
 Browser::~Browser() = default;

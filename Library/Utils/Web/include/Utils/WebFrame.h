@@ -4,7 +4,13 @@
 #include <QString>
 #include <QWidget>
 
-#include "Utils/UtilsExport.h"
+// WebFrame lives in the web library (UtilsWeb), apart from Utils: only a
+// process that shows a web page loads the web engine (see Utils/WebViews.h).
+#if defined(UTILS_WEB_LIBRARY)
+#define UTILS_WEB_EXPORT Q_DECL_EXPORT
+#else
+#define UTILS_WEB_EXPORT Q_DECL_IMPORT
+#endif
 
 class QLabel;
 class QStackedLayout;
@@ -15,7 +21,7 @@ class QWebEngineView;
 // or its web process ends, a readable message takes the view's place until
 // the next load starts. It also keeps the page current on screen when an
 // ancestor carries a graphics effect (see WebFrame.cpp).
-class UTILS_EXPORT WebFrame : public QWidget
+class UTILS_WEB_EXPORT WebFrame : public QWidget
 {
     Q_OBJECT
 
