@@ -100,7 +100,7 @@ public:
     }
     void Width(const QWidget* widget, const QString& text, int needs, int has, const QString& part = {})
     {
-        if (needs > has + kSlack)
+        if (!text.isEmpty() && needs > has + kSlack)
             Report(widget, text, needs, has, part);
     }
 

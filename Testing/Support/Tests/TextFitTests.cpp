@@ -75,6 +75,10 @@ TEST(TextFit, ReportsEveryKindOfWidgetTooNarrowForItsText)
     auto* beyond = new QLabel(kLong, box);
     beyond->setObjectName("lblBeyondEdge");
     beyond->setGeometry(0, 0, 590, 30);
+    // A button without text, narrower than its style's margins, cuts nothing.
+    auto* bare = new QCheckBox(&window);
+    bare->setObjectName("chkBare");
+    bare->setGeometry(0, 200, 4, 4);
     // Elided by the code that set it: fits.
     label("lblElided", QStringLiteral("一段放不下…"), 80);
 
