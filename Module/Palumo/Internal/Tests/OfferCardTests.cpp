@@ -130,6 +130,18 @@ TEST(ImageCard, ShowsStatusSizeAndTimes)
     EXPECT_TRUE(remove->isHidden());
     EXPECT_EQ(Text(&card, "labSize"), "256G");
     EXPECT_EQ(Text(&card, "labExpireTime"), "-");
+
+    // On screen, a title longer than the card is cut with "…" and shows
+    // whole as tool tip; the other texts fit.
+    const QString longTitle = QString("渲染节点模板").repeated(6);
+    image.set_title(longTitle.toStdString());
+    card.SetImage(image);
+    card.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+    auto* title = card.findChild<QLabel*>("labTitle");
+    EXPECT_TRUE(title->text().endsWith(QChar(0x2026))) << title->text().toStdString();
+    EXPECT_EQ(title->toolTip(), longTitle);
+    TestKit::ExpectTextsFit(&card, "image card");
 }
 
 } // namespace
