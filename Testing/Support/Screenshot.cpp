@@ -1,5 +1,7 @@
 #include "Screenshot.h"
 
+#include "TextFit.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -20,6 +22,8 @@ QImage Screenshot(QWidget* widget, const QString& name, const QString& folder)
         ADD_FAILURE() << "nothing grabbed for " << name.toStdString();
         return {};
     }
+    // Every picture a person looks at is also checked for texts cut short.
+    ExpectTextsFit(widget, folder.isEmpty() ? name : folder + "/" + name);
     return SaveShot(image, name, folder) ? image : QImage();
 }
 

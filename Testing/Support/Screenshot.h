@@ -12,8 +12,9 @@ class QWidget;
 namespace TestKit {
 
 // Lets pending layout and paint requests settle, grabs `widget` and saves it as
-// <build>/screenshots/[folder/]name.png. Returns the picture; a null picture,
-// with a test failure, when it could not be grabbed or saved.
+// <build>/screenshots/[folder/]name.png, and fails the test for every text
+// of it cut short (TextFit.h). Returns the picture; a null picture, with a
+// test failure, when it could not be grabbed or saved.
 QImage Screenshot(QWidget* widget, const QString& name, const QString& folder = {});
 // Saves a picture a test composed (say, an open list over its dialog) the
 // same way; false, with a test failure, when it could not be saved.

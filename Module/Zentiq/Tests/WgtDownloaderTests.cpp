@@ -18,6 +18,7 @@
 #include <Utils/Sync/GlobalSpeedCalculator.h>
 
 #include "DialogDriver.h"
+#include "Support/Screenshot.h"
 #include "WgtDownloader.h"
 #include "WgtZentiq.h"
 
@@ -157,6 +158,7 @@ TEST_F(WgtDownloaderTest, MissingFileShowsTheErrorAndCancelThenClosesAtOnce)
                                         ASSERT_TRUE(WaitForTitle(d, "下载失败"));
                                         EXPECT_EQ(Page(d), 1);
                                         EXPECT_TRUE(d.findChild<QLabel*>("labMsg")->text().contains("HTTP 404"));
+                                        EXPECT_FALSE(TestKit::Screenshot(&d, "ZentiqDownloaderFailed").isNull());
                                         EXPECT_TRUE(Button(d, "btnCancel")->isVisible());
                                         EXPECT_FALSE(Button(d, "btnOk")->isVisible());
                                         Button(d, "btnCancel")->click();

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTest>
 #include <QThreadPool>
 #include <QTimer>
 #include <QThread>
@@ -15,6 +16,7 @@
 #include "Utils/WgtLogin.h"
 #include "Utils/WidgetTiming.h"
 #include "WaitFor.h"
+#include "Support/TextFit.h"
 
 namespace {
 WgtLogin::Arguments BaseArguments()
@@ -106,6 +108,9 @@ TEST_F(LoginTest, FailureShowsTheTextAndDoesNotSignal)
     ASSERT_TRUE(WaitFor([&] { return !page.IsBusy(); }));
     EXPECT_EQ(page.ErrorText(), "账号或密码错误");
     EXPECT_EQ(spy.size(), 0);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    TestKit::ExpectTextsFit(&page, "login page with its error");
 }
 
 TEST_F(LoginTest, CallbackThatThrowsIsAFailureNotACrash)

@@ -11,6 +11,7 @@
 #include "Utils/TableWidget.h"
 #include "Utils/TmplTableHeader.h"
 #include "Utils/TmplTableSignalEmitter.h"
+#include "Support/TextFit.h"
 
 struct ClampCase
 {
@@ -64,6 +65,9 @@ TEST(PagerTest, JumpBoxAndPageSize)
 {
     Pager pager;
     pager.SetData({1, 10, 95, 10});
+    pager.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pager));
+    TestKit::ExpectTextsFit(&pager, "pager");
     QSignalSpy spy(&pager, &Pager::SglChanged);
     auto* edit = pager.findChild<QLineEdit*>("leJumpPage");
     ASSERT_NE(edit, nullptr);

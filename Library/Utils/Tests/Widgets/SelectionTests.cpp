@@ -17,6 +17,7 @@
 #include "Utils/QueryLineEdit.h"
 #include "Utils/Settings.h"
 #include "Utils/TabBar.h"
+#include "Support/TextFit.h"
 
 namespace {
 void AddThree(TabBar& bar)
@@ -42,6 +43,9 @@ TEST(TabBarTest, FirstTabIsCurrentWithoutASignal)
     bar.SlotSetCurrent(0);  // already current: nothing to tell
     EXPECT_EQ(changed.size(), 0);
     EXPECT_EQ(data.size(), 0);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    TestKit::ExpectTextsFit(&bar, "tab bar");
 }
 
 TEST(TabBarTest, SetCurrentSignalsOnlyOnChange)

@@ -4,6 +4,7 @@
 #include <QLabel>
 
 #include "ServiceText.h"
+#include "WgtElidedLabel.h"
 
 namespace {
 
@@ -43,8 +44,13 @@ HostTypeCard::HostTypeCard(const pb::NodeTypeDesc& message, QWidget* parent)
 {
     setFixedSize(260, 90);
     auto* column = new QVBoxLayout(this);
-    AddLabel(this, column, "labTitle", ServiceText(desc.title()));
-    AddLabel(this, column, "labDesc", ServiceText(desc.desc()))->setWordWrap(true);
+    // The card holds one line of each: a longer title or description is cut.
+    for (auto [name, text] : {std::pair{"labTitle", desc.title()}, std::pair{"labDesc", desc.desc()}}) {
+        auto* label = new WgtElidedLabel(this);
+        label->setObjectName(QString::fromLatin1(name));
+        label->SetFullText(ServiceText(text));
+        column->addWidget(label);
+    }
     QString price = OneDecimal(CustomerPrice(desc)) + "元/时";
     if (desc.userdiscount() != 100)
         price += QString("(原价%1元/时)").arg(OneDecimal(desc.price()));

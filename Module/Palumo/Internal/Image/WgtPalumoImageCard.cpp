@@ -26,7 +26,7 @@ WgtPalumoImageCard::~WgtPalumoImageCard()
 
 void WgtPalumoImageCard::SetImage(const pb::ImageInfo& image)
 {
-    ui->labTitle->setText(ServiceText(image.title()));
+    ui->labTitle->SetFullText(ServiceText(image.title()));
     if (image.useable()) {
         ui->labStatus->setText("可用");
         ui->btnDelete->show();

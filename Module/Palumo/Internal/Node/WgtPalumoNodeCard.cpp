@@ -50,7 +50,7 @@ WgtPalumoNodeCard::WgtPalumoNodeCard(QWidget* parent)
 {
     ui->setupUi(this);
     // Names the customer or the service gave: shown as they are, never as markup.
-    for (QLabel* label : {ui->labTitle, ui->labNodeType, ui->labIP, ui->labRegion})
+    for (QLabel* label : std::initializer_list<QLabel*>{ui->labTitle, ui->labNodeType, ui->labIP, ui->labRegion})
         label->setTextFormat(Qt::PlainText);
     CardLook::AddShadow(ui->wgtBackground);
     ui->wgtBackground->installEventFilter(this);
@@ -75,9 +75,9 @@ void WgtPalumoNodeCard::SetTask(std::shared_ptr<pb::TaskInfo> node)
     if (!node)
         return;
     task = std::move(node);
-    ui->labRegion->setText(Session::Instance()->GetRegionTitle(task->ossarea()));
-    ui->labTitle->setText(ServiceText(task->title()));
-    ui->labNodeType->setText(ServiceText(task->nodetypetitle()));
+    ui->labRegion->SetFullText(Session::Instance()->GetRegionTitle(task->ossarea()));
+    ui->labTitle->SetFullText(ServiceText(task->title()));
+    ui->labNodeType->SetFullText(ServiceText(task->nodetypetitle()));
     ui->labIP->setText(ServiceText(task->publicip()));
     // Only the length of the password is ever shown.
     ui->labPassword->setText(QString(ServiceText(task->password()).size(), QChar('*')));
@@ -95,8 +95,9 @@ void WgtPalumoNodeCard::SetTask(std::shared_ptr<pb::TaskInfo> node)
 void WgtPalumoNodeCard::Clear()
 {
     task.reset();
-    for (QLabel* label : {ui->labRegion, ui->labTitle, ui->labNodeType, ui->labIP, ui->labPassword, ui->labCreateTime,
-                          ui->labConsume, ui->labStatus})
+    for (WgtElidedLabel* label : {ui->labRegion, ui->labTitle, ui->labNodeType})
+        label->SetFullText({});
+    for (QLabel* label : {ui->labIP, ui->labPassword, ui->labCreateTime, ui->labConsume, ui->labStatus})
         label->clear();
     ui->btnLogin->setEnabled(false);
     ui->btnCreateImage->setEnabled(false);

@@ -18,6 +18,8 @@
 #include "PagesTestKit.h"
 #include "PalumoTiming.h"
 
+#include "Support/TextFit.h"
+
 namespace PalumoTest {
 namespace {
 
@@ -142,6 +144,9 @@ TEST_F(ImagePage, ImagesWithoutIdCountAsNoImages)
     EXPECT_TRUE(Cards().isEmpty());
     EXPECT_EQ(stack->currentIndex(), 1);
     EXPECT_EQ(page->findChild<QLabel*>("labEmptyText")->text(), "当前区域没有自定义镜像......");
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    TestKit::ExpectTextsFit(page.get(), "images page, no images");
     Fetch(Images({Image("", "a"), Image("x", "b")}));
     EXPECT_EQ(Cards(), QStringList({"b"}));
     EXPECT_EQ(stack->currentIndex(), 2);
@@ -219,6 +224,9 @@ TEST_F(ImagePage, NoFetchWithoutTheServiceAndTheInformationPageOnARightsChange)
     emit Controller::Instance()->SglUserRightsChanged();
     EXPECT_EQ(stack->currentIndex(), 0);
     EXPECT_TRUE(page->findChild<QWidget*>("textEdit")->property("plainText").toString().startsWith("软件环境服务功能说明"));
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    TestKit::ExpectTextsFit(page.get(), "images page, the service's information");
 
     // "开通" runs the opening flow; declined, nothing is sent.
     page->findChild<QToolButton*>("btnOpen")->click();

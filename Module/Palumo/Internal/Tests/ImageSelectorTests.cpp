@@ -6,6 +6,7 @@
 
 #include "Image/WgtPalumoImageSelector.h"
 #include "ModalDriver/ModalDriver.h"
+#include "Support/TextFit.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ Outcome RunSelector(const std::string& current, const std::function<void(QWidget
             if (button->isChecked())
                 outcome.checked << button->text();
         }
+        TestKit::ExpectTextsFit(dialog, "image selector");
         act(dialog);
     });
     WgtPalumoImageSelector selector(kImages, current);

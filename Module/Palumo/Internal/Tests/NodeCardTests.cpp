@@ -13,6 +13,7 @@
 
 #include "Node/WgtPalumoNodeCard.h"
 #include "PagesTestKit.h"
+#include "Support/TextFit.h"
 
 namespace PalumoTest {
 namespace {
@@ -59,6 +60,34 @@ TEST_F(NodeCard, StatusTableWithColoursAndButtonsOnlyWhileRunning)
         EXPECT_EQ(Button("btnCreateImage")->isEnabled(), c.running) << c.status;
         EXPECT_TRUE(Button("btnDelete")->isEnabled()) << c.status;
     }
+}
+
+// Titles, regions and configurations come from the service at any length:
+// on the shown card a long one is cut with "…" and shows whole as tool tip,
+// a short one stays whole without a tip.
+TEST_F(NodeCard, LongServiceTextsAreCutWithTheWholeTextAsToolTip)
+{
+    const QString longTitle = QString("渲染农场节点").repeated(6);
+    const QString longType = QString("GPU 3090 ×2 ").repeated(5);
+    pb::TaskInfo node = NodeAt("t1", 0);
+    node.set_title(longTitle.toStdString());
+    node.set_nodetypetitle(longType.toStdString());
+    card.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+    Show(node);
+    for (const auto& [name, whole] : {std::pair{"labTitle", longTitle}, std::pair{"labNodeType", longType}}) {
+        auto* label = card.findChild<QLabel*>(name);
+        EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << name << ": " << label->text().toStdString();
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width()) << name;
+        EXPECT_EQ(label->toolTip(), whole) << name;
+    }
+    TestKit::ExpectTextsFit(&card, "node card with long names");
+
+    node.set_title("渲染机");
+    Show(node);
+    EXPECT_EQ(Text("labTitle"), "渲染机");
+    EXPECT_TRUE(card.findChild<QLabel*>("labTitle")->toolTip().isEmpty());
+    TestKit::ExpectTextsFit(&card, "node card");
 }
 
 TEST_F(NodeCard, ShowsTheNodeWithAMaskedPassword)

@@ -3,10 +3,12 @@
 
 #include <QDateTime>
 #include <QLabel>
+#include <QTest>
 #include <QToolButton>
 
 #include "Creator/OfferCards.h"
 #include "Image/WgtPalumoImageCard.h"
+#include "Support/TextFit.h"
 
 namespace {
 
@@ -43,6 +45,24 @@ TEST(OfferCards, HostTypeShowsTheCustomersPriceAndTheListPriceWhenDiscounted)
         EXPECT_EQ(card.size(), QSize(260, 90));
         EXPECT_EQ(card.Desc().userdiscount(), c.userDiscount);
     }
+}
+
+// A host type's description of any length keeps to the card's one line:
+// cut with "…", whole as tool tip.
+TEST(OfferCards, HostTypeCutsALongDescriptionWithTheWholeAsToolTip)
+{
+    pb::NodeTypeDesc desc;
+    desc.set_title("高性能 8核16G");
+    const QString whole = "Windows Server 2019，适合办公与轻量渲染，预装常用设计软件";
+    desc.set_desc(whole.toStdString());
+    HostTypeCard card(desc, nullptr);
+    card.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+    auto* label = card.findChild<QLabel*>("labDesc");
+    EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
+    EXPECT_EQ(label->toolTip(), whole);
+    EXPECT_EQ(Text(&card, "labTitle"), "高性能 8核16G");
+    TestKit::ExpectTextsFit(&card, "host type card");
 }
 
 struct PayCase {
@@ -110,6 +130,18 @@ TEST(ImageCard, ShowsStatusSizeAndTimes)
     EXPECT_TRUE(remove->isHidden());
     EXPECT_EQ(Text(&card, "labSize"), "256G");
     EXPECT_EQ(Text(&card, "labExpireTime"), "-");
+
+    // On screen, a title longer than the card is cut with "…" and shows
+    // whole as tool tip; the other texts fit.
+    const QString longTitle = QString("渲染节点模板").repeated(6);
+    image.set_title(longTitle.toStdString());
+    card.SetImage(image);
+    card.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+    auto* title = card.findChild<QLabel*>("labTitle");
+    EXPECT_TRUE(title->text().endsWith(QChar(0x2026))) << title->text().toStdString();
+    EXPECT_EQ(title->toolTip(), longTitle);
+    TestKit::ExpectTextsFit(&card, "image card");
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "Main/LogCapture.h"
 #include "Support/ApplicationEnd.h"
 #include "Support/Screenshot.h"
+#include "Support/TextFit.h"
 #include "PalumoTestKit.h"
 #include "WgtPalumo.h"
 #include "WgtPalumoLogin.h"
@@ -323,6 +324,8 @@ TEST_F(WgtPalumoShell, UserDetailFollowsTheAvatarAndSignsOut)
     EXPECT_TRUE(detail->isVisible());
     EXPECT_EQ(detail->findChild<QLabel*>("labUserName")->text(), "Ann");
     EXPECT_EQ(detail->findChild<QLabel*>("labBalance")->text(), "余额：12.5");
+    StyleController::ChangeStyleSheet();
+    TestKit::ExpectTextsFit(detail, "user detail");
 
     QSignalSpy logout(Controller::Instance(), &Controller::SglLogout);
     detail->findChild<QToolButton*>("btnLogout")->click();
