@@ -50,6 +50,10 @@ WgtVendrelNotify::WgtVendrelNotify(const QString& title, const QString& text)
     setWindowTitle(title);
     ui->labTitle->setText(title + QDateTime::currentDateTime().toString(QStringLiteral("   [yyyy-MM-dd hh:mm:ss]")));
     ui->labContent->setText(text);
+    // The counts of several finished tasks run longer than the first height:
+    // the pop-up grows to show all of them, up to the screen's height.
+    if (layout()->hasHeightForWidth())
+        resize(width(), qBound(height(), layout()->totalHeightForWidth(width()), Available(this).height()));
 
     animation = new QPropertyAnimation(this, "animationValue", this);
     animation->setDuration(static_cast<int>(VendrelTiming::Get().notifySlide.count()));

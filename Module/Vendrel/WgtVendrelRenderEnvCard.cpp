@@ -33,6 +33,7 @@ WgtVendrelRenderEnvCard::WgtVendrelRenderEnvCard(QWidget* parent)
     shadow->setBlurRadius(10);
     ui->wgtBackground->setGraphicsEffect(shadow);
     ui->wgtBackground->installEventFilter(this);
+    ui->labName->installEventFilter(this);
     ui->btnSetDefault->hide();
     connect(ui->btnDel, &QToolButton::clicked, this, &WgtVendrelRenderEnvCard::SlotDelete);
     connect(ui->btnSetDefault, &QToolButton::clicked, this, &WgtVendrelRenderEnvCard::SlotSetDefault);
@@ -48,15 +49,32 @@ void WgtVendrelRenderEnvCard::SetData(const bs::FindRenderConfigResp_RenderEnv& 
 {
     env = record;
     Session* session = Session::Instance();
-    ui->labName->setText(Text(env.display_name()));
+    ShowName();
     ui->labAppVer->setText(Text(session->GetSoftware(static_cast<int>(env.app_id())).display_name()));
     ui->listWidget->clear();
     for (int versionId : env.plugin_version_id_list())
         ui->listWidget->addItem(session->GetPluginVersion(versionId).displayName);
 }
 
+// The customer's name can be longer than the card: cut with "…", whole in
+// the tool tip. Redone when the label is shown and on every resize, as the
+// hovered card's "make default" button takes part of the row; a card not
+// yet laid out keeps the whole name.
+void WgtVendrelRenderEnvCard::ShowName()
+{
+    const QString name = Text(env.display_name());
+    const QString shown = ui->labName->isVisible()
+                              ? ui->labName->fontMetrics().elidedText(name, Qt::ElideRight,
+                                                                      ui->labName->contentsRect().width())
+                              : name;
+    ui->labName->setText(shown);
+    ui->labName->setToolTip(shown == name ? QString() : name);
+}
+
 bool WgtVendrelRenderEnvCard::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == ui->labName && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        ShowName();
     if (watched == ui->wgtBackground && event->type() == QEvent::Paint) {
         // The sheet's background is painted before the paint event: this
         // draws over it.

@@ -30,6 +30,8 @@ private slots:
     void SlotEdit();
 
 private:
+    void ShowName();
+
     Ui::WgtVendrelRenderEnvCard* ui;
     bool hovered = false;
     bs::FindRenderConfigResp_RenderEnv env;

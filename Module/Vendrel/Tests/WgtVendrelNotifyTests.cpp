@@ -63,13 +63,17 @@ TEST_F(WgtVendrelNotifyTest, PositionsOfTheSlide)
 TEST_F(WgtVendrelNotifyTest, SlidesInAndShowsPlainText)
 {
     Module();
-    WgtVendrelNotify::Show("任务完成", "<b>场景</b>：a.max");
+    // Two finished tasks: eight lines of counts, more than the first height
+    // holds; the picture checks that every line shows.
+    const QString text = "<b>场景</b>：a.max\n相机：Cam_A\n成功：6\n失败：0\n\n场景：b.max\n相机：Cam_B\n成功：6\n失败：0";
+    WgtVendrelNotify::Show("任务完成", text);
     ASSERT_EQ(Shown().size(), 1);
     WgtVendrelNotify* notify = Shown()[0];
     const QRect available = QApplication::desktop()->availableGeometry(notify);
     EXPECT_EQ(notify->windowTitle(), "任务完成");
     auto* content = notify->findChild<QLabel*>("labContent");
-    EXPECT_EQ(content->text(), "<b>场景</b>：a.max");
+    EXPECT_EQ(content->text(), text);
+    EXPECT_GT(notify->height(), 152);
     EXPECT_EQ(content->textFormat(), Qt::PlainText);
     EXPECT_TRUE(notify->findChild<QLabel*>("labTitle")->text().startsWith("任务完成   ["));
     EXPECT_TRUE(VendrelTest::WaitFor([&] { return notify->AnimationValue() == 100; }));

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
@@ -64,6 +65,31 @@ Target TargetOf(const Model::TaskRender& row)
         target.ossService = task->oss_service();
     }
     return target;
+}
+
+// The error of a failed download names paths and the archive library's
+// message, which can be longer than the dialog's fixed error area: the
+// text then ends with "…" where the area is full, whole in the tool tip.
+void SetWrappedText(QLabel* label, const QString& text)
+{
+    label->setText(text);
+    label->setToolTip(QString());
+    const auto fits = [label] { return label->heightForWidth(label->width()) <= label->height(); };
+    if (!label->isVisible() || fits())
+        return;
+    const QChar ellipsis(0x2026);
+    int low = 0;
+    int high = text.size();
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        label->setText(text.left(middle) + ellipsis);
+        if (fits())
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    label->setText(text.left(low) + ellipsis);
+    label->setToolTip(text);
 }
 
 } // namespace
@@ -254,11 +280,11 @@ void WgtTaskSlaveDownloader::SlotResult(bool succeed, const QString& err)
         ui->stackedWidget->setCurrentIndex(1);
         if (succeed) {
             // The frames that had a result are in the folder: it can be opened.
-            ui->labErr->setText(noResult + "\n其余帧已下载。");
+            SetWrappedText(ui->labErr, noResult + "\n其余帧已下载。");
             ui->btnOk->show();
             return;
         }
-        ui->labErr->setText(noResult.isEmpty() ? err : err + "\n" + noResult);
+        SetWrappedText(ui->labErr, noResult.isEmpty() ? err : err + "\n" + noResult);
     });
 }
 

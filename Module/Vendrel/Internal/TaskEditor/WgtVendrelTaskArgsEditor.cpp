@@ -22,7 +22,9 @@ const char* const WgtVendrelTaskArgsEditor::kUnrealPanelUser = "unreal_panel_use
 
 namespace {
 
-constexpr int kMinWidth = 500;
+// The widest fixed text of the column, the auto-confirm check box, fits
+// from this width on.
+constexpr int kMinWidth = 570;
 constexpr int kMaxWidth = 1000;
 
 QString LocalPath(const QString& path)

@@ -52,7 +52,7 @@ QList<std::shared_ptr<TmplTableHeaderItem>> WgtVendrelCompleted::Columns(const s
         std::make_shared<Item>(QStringLiteral("成功|失败"), [] { return new WgtFrameStatistics(); }, 80, 14, centre),
         std::make_shared<Item>(QStringLiteral("已下载"), [] { return new WgtVendrelCompletedSyncDownload(); }, 100, 14,
                                centre),
-        std::make_shared<Item>(QStringLiteral("提交时间"), [] { return new CreateTimeLabel(); }, 80, 14, centre),
+        std::make_shared<Item>(QStringLiteral("提交时间"), [] { return new CreateTimeLabel(); }, 90, 14, centre),
     };
     if (withDuration)
         columns << std::make_shared<Item>(QStringLiteral("渲染时长"), [] { return new RenderDurationLabel(); }, 90, 14,

@@ -7,6 +7,7 @@
 #include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QSet>
+#include <QToolButton>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -99,8 +100,12 @@ WgtVendrelTaskSlave::WgtVendrelTaskSlave(QWidget* parent)
     ui->laySlaveTable->addWidget(slaveTable);
     connect(ui->wgtSlavePager, &Pager::SglChanged, this, &WgtVendrelTaskSlave::SlotUpdateSlaveView);
 
+    // The service names the frame kinds of the first three tabs: a tab is
+    // 100 px wide and grows when its text needs more.
     for (const char* text : {"测试帧任务列表", "光子任务列表", "大图任务列表", "失败帧列表", "任务概况"})
-        ui->tabBar->Add(QString::fromUtf8(text), QString(), 100, QVariant());
+        ui->tabBar->Add(QString::fromUtf8(text), QString(), 0, QVariant());
+    for (QToolButton* tab : ui->tabBar->findChildren<QToolButton*>())
+        tab->setMinimumWidth(100);
     ui->tabBar->SetSpacing(20);
     connect(ui->tabBar, &TabBar::SglChanged, this, [this] {
         // The customer's own choice of tab ends the search for frames.

@@ -59,7 +59,7 @@ WgtVendrelUnderway::WgtVendrelUnderway(QWidget* parent)
         HeaderOf<SceneNameLabel>(QStringLiteral("场景"), 0, 14, left),
         HeaderOf<CameraNameLabel>(QStringLiteral("   相机/层"), 0, 14, left),
         HeaderOf<RenderRangeLabel>(QStringLiteral("   渲染范围"), 0, 14, left),
-        HeaderOf<CreateTimeLabel>(QStringLiteral("提交时间"), 80, 14, centre),
+        HeaderOf<CreateTimeLabel>(QStringLiteral("提交时间"), 90, 14, centre),
         HeaderOf<TotalFrameNumberLabel>(QStringLiteral("帧数"), 40, 11, centre),
         HeaderOf<RenderFrameNumberLabel>(QStringLiteral("渲染"), 40, 11, centre),
         HeaderOf<SucceedFrameNumberLabel>(QStringLiteral("成功"), 40, 11, centre),

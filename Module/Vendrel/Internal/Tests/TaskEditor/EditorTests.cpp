@@ -385,7 +385,7 @@ TEST_F(Editor, ResizeHandlesClampTheColumn)
     drag(0, 2000);
     EXPECT_EQ(background->width(), 1000);
     drag(0, -2000);
-    EXPECT_EQ(background->width(), 500);
+    EXPECT_EQ(background->width(), 570);
 }
 
 } // namespace
