@@ -17,6 +17,7 @@ QImage Screenshot(QWidget* widget, const QString& name, const QString& folder)
         return {};
     }
     QApplication::processEvents();
+    SettleLayouts(widget);
     const QImage image = widget->grab().toImage();
     if (image.isNull()) {
         ADD_FAILURE() << "nothing grabbed for " << name.toStdString();

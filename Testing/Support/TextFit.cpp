@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QItemDelegate>
 #include <QLabel>
@@ -302,8 +303,28 @@ QStringList ClippedTexts(QWidget* root)
     return walk.clipped;
 }
 
+void SettleLayouts(QWidget* root)
+{
+    if (!root)
+        return;
+    // An answered layout request posts the next one to the parent, and Qt
+    // keeps events posted while it delivers for its next pass: one pass per
+    // level of the window's widget tree.
+    QWidget* window = root->window();
+    int depth = 0;
+    for (const QWidget* widget : window->findChildren<QWidget*>()) {
+        int level = 0;
+        for (const QWidget* w = widget; w && w != window; w = w->parentWidget())
+            ++level;
+        depth = qMax(depth, level);
+    }
+    for (int pass = 0; pass <= depth; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
 void ExpectTextsFit(QWidget* root, const QString& what)
 {
+    SettleLayouts(root);
     const QStringList clipped = ClippedTexts(root);
     EXPECT_TRUE(clipped.isEmpty()) << what.toStdString() << ": texts cut short:\n  "
                                    << clipped.join(QStringLiteral("\n  ")).toStdString();

@@ -14,7 +14,12 @@ namespace TestKit {
 // with "…" by the code that set it counts as fitting; so does an item-view
 // cell that Qt elides when its whole text is the cell's tool tip.
 QStringList ClippedTexts(QWidget* root);
-// Fails the running test with ClippedTexts(root), naming `what`.
+// Fails the running test with ClippedTexts(root), naming `what`, once the
+// pending layout requests of root's window are answered (SettleLayouts).
 void ExpectTextsFit(QWidget* root, const QString& what);
+// Answers the pending layout requests of `root`'s window, level by level: a
+// text set just before leaves its widget at the old width until its layout
+// and those of its ancestors have run.
+void SettleLayouts(QWidget* root);
 
 } // namespace TestKit

@@ -149,6 +149,14 @@ TEST_F(CompletedTaskWidgetTest, TimesDurationsCameraAndCost)
     e.task.renderType = 0;
     row->setData(e);
     EXPECT_EQ(text("labCameraName"), "2019");
+    EXPECT_TRUE(row->findChild<QLabel*>("labCgFileName")->toolTip().isEmpty());
+
+    // A scene name longer than the name block is cut with "…", whole in the tool tip.
+    const QString longName = QStringLiteral("客户项目_二期_售楼处室内全景_日景_最终确认版本_第十二次修改_高精度.max");
+    e.task.sceneName = longName.toStdString();
+    row->setData(e);
+    EXPECT_TRUE(text("labCgFileName").endsWith(QChar(0x2026))) << text("labCgFileName").toStdString();
+    EXPECT_EQ(row->findChild<QLabel*>("labCgFileName")->toolTip(), longName);
 }
 
 TEST_F(CompletedTaskWidgetTest, WarningMarkOpensTheWarnings)

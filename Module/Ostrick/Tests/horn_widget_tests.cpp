@@ -33,6 +33,23 @@ TEST_F(HornWidgetTest, RotatesThroughTheMessagesAndWrapsAround)
     EXPECT_EQ(bar.findChild<QTimer*>("hornTimer")->interval(), 300);
 }
 
+// A notice longer than the bar is cut with "…" and whole in the tool tip; a
+// short one shows whole, without tool tip; each fits the bar as shown.
+TEST_F(HornWidgetTest, ALongNoticeIsCutWithItsWholeTextAsToolTip)
+{
+    const QString longText = QStringLiteral("本周末平台升级维护，期间渲染任务照常进行，但上传和下载可能会短暂中断，请提前安排");
+    auto* button = bar.findChild<QPushButton*>("btnHornMsg");
+    bar.show();
+    bar.setHornMessages({longText, "A"}, {{longText, ""}, {"A", ""}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->toolTip() == longText; }, 30000));
+    EXPECT_TRUE(text().endsWith(QChar(0x2026))) << text().toStdString();
+    EXPECT_LE(bar.width(), 300);
+    TestKit::ExpectTextsFit(&bar, "notice bar with a long notice");
+    ASSERT_TRUE(shows("A"));
+    EXPECT_TRUE(button->toolTip().isEmpty());
+    TestKit::ExpectTextsFit(&bar, "notice bar with a short notice");
+}
+
 TEST_F(HornWidgetTest, AnEmptySetShowsTheReminderAndStartsNothing)
 {
     bar.setHornMessages({}, {});

@@ -287,6 +287,16 @@ TEST_F(MainPageShellTest, UserBarShowsNicknameBalanceAndBadge)
     mainPage()->setUserDetail(level0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return nickname->text() == "阿强"; }, 30000));
     EXPECT_TRUE(button("btnVipLevel")->icon().pixmap(25, 25).isNull());
+    EXPECT_TRUE(nickname->toolTip().isEmpty());
+
+    // A nickname longer than the label's bounded width is cut with "…", whole in the tool tip.
+    UserDetailWidget::UserDetail longName;
+    longName.nickname = "一个非常非常长的用户昵称";
+    longName.balance = "0.00";
+    mainPage()->setUserDetail(longName);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nickname->toolTip() == "一个非常非常长的用户昵称"; }, 30000));
+    EXPECT_TRUE(nickname->text().endsWith(QChar(0x2026))) << nickname->text().toStdString();
+    TestKit::ExpectTextsFit(mainPage(), "main page with a long nickname");
 }
 
 TEST_F(MainPageShellTest, LuckyDrawStoresTheCountWithoutBlocking)

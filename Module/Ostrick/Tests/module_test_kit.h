@@ -14,6 +14,7 @@
 
 #include "session_test_kit.h"
 #include "Support/Screenshot.h"
+#include "Support/TextFit.h"
 
 class MainPageWidget;
 class QLabel;

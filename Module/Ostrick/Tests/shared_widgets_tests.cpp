@@ -10,6 +10,7 @@
 
 #include "Common/ostrick_timing.h"
 #include "Common/sysutil.h"
+#include "Support/TextFit.h"
 #include "Support/Wait.h"
 #include "Widgets/context_menu.h"
 #include "Widgets/down_list_view.h"
@@ -236,6 +237,7 @@ TEST_F(SharedWidgetsTest, ContextMenuEntryRunsHandlerAndCloses)
         } else {
             menu.popup(QPoint(100, 100));
             ASSERT_TRUE(TestKit::WaitFor([&] { return menu.isVisible(); }));
+            TestKit::ExpectTextsFit(&menu, "context menu");
             EXPECT_TRUE(menu.clickEntry("删除"));
         }
         EXPECT_EQ(removals, 1);

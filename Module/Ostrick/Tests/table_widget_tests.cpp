@@ -239,6 +239,19 @@ TEST_F(TaskTableWidgetTest, LoadingAnimatesAndStatusTipsFollowTheItems)
     table->setData(rows(2));
     EXPECT_FALSE(cell(0, 1)->isRunning());
     EXPECT_EQ(cell(1, 1)->toolTip(), "");
+    EXPECT_EQ(cell(0, 0)->toolTip(), "");
+}
+
+// A scene name wider than its column is painted cut with "…": the cell's tool
+// tip holds it whole; a short one has none.
+TEST_F(TaskTableWidgetTest, ANameWiderThanItsColumnIsWholeInTheToolTip)
+{
+    TableWidget::Rows data = rows(2);
+    const QString longName = QStringLiteral("客户项目_二期_售楼处室内全景_日景_最终确认版本_第十二次修改_高精度_备份_再备份.max");
+    data[1][0].text = longName;
+    table->setData(data);
+    EXPECT_EQ(cell(1, 0)->toolTip(), longName);
+    EXPECT_EQ(cell(0, 0)->toolTip(), "");
 }
 
 TEST_F(TaskTableWidgetTest, FreeColumnsShareTheRest)

@@ -39,6 +39,8 @@ std::vector<CompletedTaskEntry> everyDownloadState()
         e.checked = i % 3 == 0;
         if (i == 2)
             e.task.tips << QStringLiteral("场景缺少贴图");
+        if (i == 4)
+            e.task.sceneName = "客户项目_二期_售楼处室内全景_日景_最终确认版本_第十二次修改_高精度.max";
         entries.push_back(e);
     }
     return entries;

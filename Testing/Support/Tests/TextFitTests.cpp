@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -123,4 +124,37 @@ TEST(TextFit, TablesReportNarrowHeadersAndCellsWithoutTheirWholeText)
     table.setColumnWidth(1, 400);
     QApplication::processEvents();
     EXPECT_TRUE(TestKit::ClippedTexts(&table).isEmpty()) << TestKit::ClippedTexts(&table).join('\n').toStdString();
+}
+
+// A text lengthened just before the check leaves its label at the old width
+// until the layouts of its ancestors have run, one posted request per level:
+// measured after they run, it fits.
+TEST(TextFit, ALabelLengthenedInNestedLayoutsIsMeasuredAfterTheyRun)
+{
+    QWidget window;
+    window.resize(600, 100);
+    QWidget* parent = &window;
+    for (int level = 0; level < 4; ++level) {
+        auto* child = new QWidget(parent);
+        auto* layout = new QHBoxLayout(parent);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(child);
+        layout->addStretch();
+        parent = child;
+    }
+    auto* layout = new QHBoxLayout(parent);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* label = new QLabel(QStringLiteral("名称"), parent);
+    label->setObjectName("lblGrows");
+    layout->addWidget(label);
+    window.show();
+    QApplication::processEvents();
+    TestKit::SettleLayouts(&window);
+    ASSERT_TRUE(TestKit::ClippedTexts(&window).isEmpty());
+
+    label->setText(kLong);
+    QApplication::processEvents();
+    EXPECT_TRUE(Names(TestKit::ClippedTexts(&window), "lblGrows")) << "one pass answers one level only";
+    TestKit::SettleLayouts(&window);
+    EXPECT_TRUE(TestKit::ClippedTexts(&window).isEmpty()) << TestKit::ClippedTexts(&window).join('\n').toStdString();
 }

@@ -8,6 +8,7 @@
 #include "Common/sysutil.h"
 #include "Common/theme.h"
 #include "TaskView/status_pill.h"
+#include "Widgets/elided_text.h"
 #include "Widgets/message_dialog.h"
 #include "Widgets/shown_movie.h"
 #include "Widgets/tool_tip.h"
@@ -69,8 +70,11 @@ void CompletedTaskWidget::setData(const CompletedTaskEntry& entry)
     tipIcon->setVisible(!task.tips.isEmpty());
     tipIcon->setToolTip(tipText);
 
-    ui->labCgFileName->setText(QString::fromStdString(task.sceneName));
-    ui->labCameraName->setText(task.cameraText());
+    // Scene and camera names are the user's: cut with "…" at the name block's
+    // fixed width, whole in the tool tip.
+    const int nameRoom = ui->wgtName->maximumWidth() - ui->verticalLayout->contentsMargins().left();
+    elided::setText(ui->labCgFileName, QString::fromStdString(task.sceneName), nameRoom);
+    elided::setText(ui->labCameraName, task.cameraText(), nameRoom);
     ui->labRenderTime->setText(task.timeText() + QStringLiteral("[用时") + task.durationText() + QStringLiteral("]"));
     ui->labStatus->setText(taskStyle.label);
     ui->labCost->setText(task.costText());

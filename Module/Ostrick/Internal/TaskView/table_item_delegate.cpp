@@ -9,12 +9,27 @@
 
 namespace {
 
-QFont cellFont(const QPainter* painter, int pixels)
+QFont cellFont(QFont font, int pixels)
 {
-    QFont font = painter->font();
     font.setFamily(QStringLiteral("Alibaba PuHuiTi 2.0 55 Regular"));
     font.setPixelSize(pixels);
     return font;
+}
+
+QFont cellFont(const QPainter* painter, int pixels)
+{
+    return cellFont(painter->font(), pixels);
+}
+
+// The part of a cell `rect` that a name or text cell writes in.
+QRect textRect(QRect r, const TableWidget::DataForItem& item, int column)
+{
+    r.adjust(10, 0, 0, 0);
+    if (column == 0 && item.kind != TableWidget::CheckText)
+        r.setLeft(r.left() + 10);
+    if (item.kind == TableWidget::CheckText)
+        r.setLeft(r.left() + 30);
+    return r;
 }
 
 } // namespace
@@ -40,6 +55,14 @@ bool TableItemDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, co
     return QStyledItemDelegate::editorEvent(event, model, option, index);
 }
 
+bool TableItemDelegate::cutsText(const QFont& base, const TableWidget::DataForItem& item, int column, int columnWidth)
+{
+    if (item.kind != TableWidget::CheckText && item.kind != TableWidget::Text)
+        return false;
+    const QRect room = textRect(QRect(0, 0, columnWidth, 1), item, column);
+    return QFontMetrics(cellFont(base, 14)).horizontalAdvance(item.text) > room.width();
+}
+
 void TableItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const QVariant data = index.data(Qt::UserRole);
@@ -62,12 +85,16 @@ void TableItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         painter->drawPixmap(QRect(box.left() + 5, box.top() + (box.height() - 20) / 2, 20, 20),
                             QPixmap(theme::checkBoxIcon(item.checked)));
         painter->setFont(cellFont(painter, 14));
-        painter->drawText(r.adjusted(30, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, item.text);
+        // Scene names are the user's: cut with "…" (the cell's tool tip holds them whole).
+        const QRect text = r.adjusted(30, 0, 0, 0);
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                          painter->fontMetrics().elidedText(item.text, Qt::ElideRight, text.width()));
         break;
     }
     case TableWidget::Text:
         painter->setFont(cellFont(painter, 14));
-        painter->drawText(r, item.centered ? Qt::AlignCenter : int(Qt::AlignLeft | Qt::AlignVCenter), item.text);
+        painter->drawText(r, item.centered ? Qt::AlignCenter : int(Qt::AlignLeft | Qt::AlignVCenter),
+                          painter->fontMetrics().elidedText(item.text, Qt::ElideRight, r.width()));
         break;
     case TableWidget::Progress: {
         const QRect bar(r.left() + (r.width() - 64) / 2, r.top() + (r.height() - 4) / 2, 64, 4);

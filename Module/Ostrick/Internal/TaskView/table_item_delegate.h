@@ -3,6 +3,8 @@
 // cell under the mouse (the hovered button changes colour).
 #include <QStyledItemDelegate>
 
+#include "TaskView/table_widget.h"
+
 class TableItemDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
@@ -10,6 +12,9 @@ public:
     explicit TableItemDelegate(QObject* parent);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // Whether the text of a name or text cell, painted in `base`'s family at
+    // 14 px, is cut (with "…") in a column `columnWidth` wide.
+    static bool cutsText(const QFont& base, const TableWidget::DataForItem& item, int column, int columnWidth);
     // No cell is hovered.
     void clearHover();
     int hoveredRow() const { return hoverRow; }

@@ -100,7 +100,11 @@ void TableWidget::refresh()
                 cell->start();
             else
                 cell->stop();
-            cell->setToolTip(item.kind == Status && item.hasTip ? item.tip : QString());
+            // A status cell's tip, or the whole of a name or text the cell cuts.
+            cell->setToolTip(item.kind == Status && item.hasTip ? item.tip
+                             : TableItemDelegate::cutsText(ui->tableView->font(), item, j, ui->tableView->columnWidth(j))
+                                 ? item.text
+                                 : QString());
         }
     }
     update();

@@ -4,6 +4,7 @@
 
 #include "Common/theme.h"
 #include "TaskView/status_pill.h"
+#include "Widgets/elided_text.h"
 #include "ui_task_detail_task_widget.h"
 
 TaskDetailTaskWidget::TaskDetailTaskWidget(QWidget* parent)
@@ -20,8 +21,11 @@ TaskDetailTaskWidget::~TaskDetailTaskWidget() = default;
 
 void TaskDetailTaskWidget::setData(const Data& data)
 {
-    ui->labCgFileName->setText(QString::fromStdString(data.task.sceneName));
-    ui->labCameraName->setText(data.task.cameraText());
+    // Scene and camera names are the user's: cut with "…" at the name block's
+    // fixed width, whole in the tool tip.
+    const int nameRoom = ui->widget->maximumWidth() - ui->verticalLayout->contentsMargins().left();
+    elided::setText(ui->labCgFileName, QString::fromStdString(data.task.sceneName), nameRoom);
+    elided::setText(ui->labCameraName, data.task.cameraText(), nameRoom);
     ui->labStatus->setText(data.style.label);
     statusColor = data.style.color;
     taskId = QString::fromStdString(data.task.taskId);

@@ -2,11 +2,14 @@
 
 #include <glog/logging.h>
 
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTimer>
 
 #include "Common/ostrick_timing.h"
 #include "Common/sysutil.h"
 #include "Common/theme.h"
+#include "Widgets/elided_text.h"
 #include "ui_horn_widget.h"
 
 namespace {
@@ -58,9 +61,25 @@ void HornWidget::showNextMessage()
     const int i = rotationCounter % contents.size();
     rotationCounter = i;
     const QString& text = contents.at(i);
-    ui->btnHornMsg->setText(text);
+    showMessage(text);
     currentUrl = jumpUrls.value(text);
     ++rotationCounter;
+}
+
+void HornWidget::showMessage(const QString& text)
+{
+    // A notice longer than the bar's bounded width is cut with "…", whole in
+    // the tool tip: the text room of the button once the icon beside it is
+    // placed.
+    ui->btnHornMsg->ensurePolished();
+    QStyleOptionButton option;
+    option.initFrom(ui->btnHornMsg);
+    option.rect = QRect(0, 0,
+                        ui->wgtBack->maximumWidth() - ui->labIconHorn->maximumWidth() -
+                            qMax(0, ui->horizontalLayout_8->spacing()),
+                        ui->btnHornMsg->minimumHeight());
+    const QRect room = ui->btnHornMsg->style()->subElementRect(QStyle::SE_PushButtonContents, &option, ui->btnHornMsg);
+    elided::setText(ui->btnHornMsg, text, room.width());
 }
 
 void HornWidget::openCurrentLink()

@@ -34,6 +34,7 @@ public:
 
 private:
     void showNextMessage();
+    void showMessage(const QString& text);
     void openCurrentLink();
 
     std::unique_ptr<Ui::HornWidget> ui;

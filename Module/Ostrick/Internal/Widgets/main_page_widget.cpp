@@ -23,6 +23,7 @@
 #include "Pages/web_tool_page.h"
 #include "Widgets/adv_widget.h"
 #include "Widgets/customer_widget.h"
+#include "Widgets/elided_text.h"
 #include "Widgets/message_dialog.h"
 #include "Widgets/skin_change_widget.h"
 #include "Widgets/tool_tip.h"
@@ -256,7 +257,9 @@ void MainPageWidget::applyBadges(int underwayCount, int completedNew)
 void MainPageWidget::setUserDetail(const UserDetailWidget::UserDetail& detail)
 {
     QTimer::singleShot(0, this, [this, detail] {
-        ui->labUserNickname->setText(QString::fromStdString(detail.nickname));
+        // A long nickname is cut at the label's bounded width, whole in its tool tip.
+        elided::setText(ui->labUserNickname, QString::fromStdString(detail.nickname),
+                        ui->labUserNickname->maximumWidth());
         ui->labBalance->setText(QString::fromStdString(detail.balance));
         ui->btnVipLevel->setIcon(QIcon(theme::vipLevelIcon(detail.vipLevel)));
     });

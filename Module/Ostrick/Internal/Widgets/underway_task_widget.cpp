@@ -11,6 +11,7 @@
 #include "Common/ostrick_timing.h"
 #include "Common/sysutil.h"
 #include "Common/theme.h"
+#include "Widgets/elided_text.h"
 #include "Widgets/message_dialog.h"
 #include "Widgets/shown_movie.h"
 #include "Widgets/tool_tip.h"
@@ -89,9 +90,13 @@ void UnderwayTaskWidget::setData(const UnderwayTaskEntry& entry)
     warningMark->setVisible(!task.tips.isEmpty());
     warningMark->setToolTip(warningText);
 
-    ui->labCgFileName->setText(QString::fromStdString(task.sceneName));
+    // Scene and camera names are the user's: cut with "…" at the name block's
+    // fixed width, whole in the tool tip.
+    const int nameRoom = ui->wgtName->maximumWidth() - ui->verticalLayout_2->contentsMargins().left();
+    elided::setText(ui->labCgFileName, QString::fromStdString(task.sceneName), nameRoom);
     const QString camera = QString::fromStdString(task.cameraName);
-    ui->labCameraName->setText(task.renderType == pb::ModelConvertMax ? QStringLiteral("模型转换至") + camera : camera);
+    elided::setText(ui->labCameraName,
+                    task.renderType == pb::ModelConvertMax ? QStringLiteral("模型转换至") + camera : camera, nameRoom);
     ui->labStatus->setText(style.label);
     ui->labStartTime->setText(entry.kind == 1 ? task.timeText() : QString::fromStdString(entry.upload.submitTime));
     ui->labStatusIcon->setPixmap(QPixmap(style.icon));
