@@ -80,6 +80,34 @@ int AddFont()
     return QFontDatabase::addApplicationFont(kFontPath);
 }
 
+// Waits for the application font once and maps the sheets' family onto it.
+void FinishFont()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    const int font = FontLoad().get();
+    if (font == -1) {
+        LOG(ERROR) << "注册字体失败 " << kFontPath;
+        return;
+    }
+    // The sheets name the product's font family; here it is served by the
+    // installed font that RCC.rcc carries under the product's path.
+    const QStringList families = QFontDatabase::applicationFontFamilies(font);
+    if (!families.isEmpty() && families.first() != kFontFamily)
+        QFont::insertSubstitution(kFontFamily, families.first());
+}
+
+// Setting the application's sheet makes Qt restyle every polished widget,
+// each one together with all its children, so its cost grows with the depth
+// of the widget tree times its size: a sheet already in place is left alone.
+void SetAppSheet(QApplication* app, const QString& sheet)
+{
+    if (app->styleSheet() != sheet)
+        app->setStyleSheet(sheet);
+}
+
 } // namespace
 
 QByteArray ReplaceColourTokens(QByteArray sheet)
@@ -102,7 +130,7 @@ QByteArray ReplaceColourTokens(QByteArray sheet)
 void ChangeStyleSheet()
 {
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        ApplySheet(kBaseSheet, [app](const QString& sheet) { app->setStyleSheet(sheet); });
+        ApplySheet(kBaseSheet, [app](const QString& sheet) { SetAppSheet(app, sheet); });
     for (const Entry& entry : std::as_const(Registry())) {
         QWidget* widget = entry.widget.data();
         if (!widget)
@@ -118,19 +146,18 @@ void Preload()
         FontLoad() = std::async(std::launch::async, AddFont);
 }
 
+void ApplyBase()
+{
+    Preload();
+    FinishFont();
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        ApplySheet(kBaseSheet, [app](const QString& sheet) { SetAppSheet(app, sheet); });
+}
+
 void Init()
 {
     Preload();
-    const int font = FontLoad().get();
-    if (font == -1) {
-        LOG(ERROR) << "注册字体失败 " << kFontPath;
-    } else {
-        // The sheets name the product's font family; here it is served by the
-        // installed font that RCC.rcc carries under the product's path.
-        const QStringList families = QFontDatabase::applicationFontFamilies(font);
-        if (!families.isEmpty() && families.first() != kFontFamily)
-            QFont::insertSubstitution(kFontFamily, families.first());
-    }
+    FinishFont();
     ChangeStyleSheet();
     Initialised() = true;
 }

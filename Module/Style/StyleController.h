@@ -15,6 +15,12 @@ namespace StyleController {
 // so that reading the large font overlaps building the window. Optional:
 // Init does it when it was not called.
 MODULELOOK_EXPORT void Preload();
+// Registers "RCC.rcc" and the application font (waiting for Preload's) and
+// applies the base sheet to the application, before the pages are built: they
+// are then polished once under it, where applying it over built and polished
+// pages restyles each widget once per ancestor (seconds for a deep module).
+// Optional; Init leaves a base sheet already in place as it stands.
+MODULELOOK_EXPORT void ApplyBase();
 // Registers "RCC.rcc" and the application font (waiting for Preload's), then
 // applies every sheet.
 MODULELOOK_EXPORT void Init();
