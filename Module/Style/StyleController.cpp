@@ -44,8 +44,10 @@ void ApplySheet(const QString& path, Apply apply)
     apply(QString::fromUtf8(ReplaceColourTokens(*bytes)));
 }
 
-// Set once Init has applied the sheets: a widget registered later (a page
-// built after the window is first shown) is styled at once, alone.
+// Set once the base sheet is in place (ApplyBase or Init): a widget
+// registered later (a module root before it builds its pages, a page built
+// after the window is first shown) is styled at once, alone, before its
+// children are polished, and Init finds its sheet in place.
 bool& Initialised()
 {
     static bool initialised = false;
@@ -108,6 +110,13 @@ void SetAppSheet(QApplication* app, const QString& sheet)
         app->setStyleSheet(sheet);
 }
 
+// The same for a widget's sheet over its polished children.
+void SetWidgetSheet(QWidget* widget, const QString& sheet)
+{
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
+}
+
 } // namespace
 
 QByteArray ReplaceColourTokens(QByteArray sheet)
@@ -135,7 +144,7 @@ void ChangeStyleSheet()
         QWidget* widget = entry.widget.data();
         if (!widget)
             continue;
-        ApplySheet(entry.path, [widget](const QString& sheet) { widget->setStyleSheet(sheet); });
+        ApplySheet(entry.path, [widget](const QString& sheet) { SetWidgetSheet(widget, sheet); });
     }
 }
 
@@ -152,6 +161,7 @@ void ApplyBase()
     FinishFont();
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
         ApplySheet(kBaseSheet, [app](const QString& sheet) { SetAppSheet(app, sheet); });
+    Initialised() = true;
 }
 
 void Init()
@@ -175,7 +185,7 @@ void Register(QWidget* widget, const QString& path)
         QObject::connect(widget, &QObject::destroyed, [widget] { Registry().remove(widget); });
     }
     if (Initialised())
-        ApplySheet(path, [widget](const QString& sheet) { widget->setStyleSheet(sheet); });
+        ApplySheet(path, [widget](const QString& sheet) { SetWidgetSheet(widget, sheet); });
 }
 
 } // namespace StyleController

@@ -19,7 +19,8 @@ MODULELOOK_EXPORT void Preload();
 // applies the base sheet to the application, before the pages are built: they
 // are then polished once under it, where applying it over built and polished
 // pages restyles each widget once per ancestor (seconds for a deep module).
-// Optional; Init leaves a base sheet already in place as it stands.
+// Widgets registered afterwards get their sheet at once. Optional; Init leaves
+// sheets already in place as they stand.
 MODULELOOK_EXPORT void ApplyBase();
 // Registers "RCC.rcc" and the application font (waiting for Preload's), then
 // applies every sheet.
@@ -27,9 +28,10 @@ MODULELOOK_EXPORT void Init();
 // Applies the base sheet to the application and each registered sheet to its
 // widget.
 MODULELOOK_EXPORT void ChangeStyleSheet();
-// Records (or replaces) the sheet of `widget`; before Init, applied at Init or
-// the next ChangeStyleSheet; after Init, applied to `widget` alone at once, so
-// a page built after the first expose restyles nothing else.
+// Records (or replaces) the sheet of `widget`; before ApplyBase or Init,
+// applied at Init or the next ChangeStyleSheet; after either, applied to
+// `widget` alone at once, so a module root registering before it builds its
+// pages, or a page built after the first expose, restyles nothing else.
 MODULELOOK_EXPORT void Register(QWidget* widget, const QString& path);
 
 // The sheet text after token replacement (exposed for tests and tools).

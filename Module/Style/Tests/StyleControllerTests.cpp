@@ -134,8 +134,9 @@ public:
 } // namespace
 
 // Runs before StyleInit: the host applies the base sheet before it builds the
-// pages, and Init then restyles none of them again (over a deep, polished
-// tree that took seconds) while still setting each registered sheet.
+// pages, a module root registered then gets its sheet before its pages, and
+// Init restyles none of them again (over a deep, polished tree that took
+// seconds).
 TEST_F(StyleControllerTest, BaseAppliedBeforeThePagesIsNotAppliedAgainByInit)
 {
     StyleController::ApplyBase();
@@ -144,16 +145,20 @@ TEST_F(StyleControllerTest, BaseAppliedBeforeThePagesIsNotAppliedAgainByInit)
     EXPECT_FALSE(base.contains("${"));
     EXPECT_NE(QFont::substitute("Alibaba PuHuiTi 2.0 55 Regular"), "Alibaba PuHuiTi 2.0 55 Regular");
 
-    QWidget page;
-    QWidget* row = new QWidget(&page);
-    QWidget* cell = new QWidget(row);
-    page.ensurePolished();
-    ASSERT_TRUE(cell->testAttribute(Qt::WA_WState_Polished));
-    StyleChangeCounter counter;
-    for (QWidget* widget : {&page, row, cell})
-        widget->installEventFilter(&counter);
+    // A module root registers first, then builds its pages under its sheet.
     QWidget module;
     StyleController::Register(&module, Sheet("module.qss", "QLabel{color:${SubColor};}"));
+    EXPECT_EQ(module.styleSheet(), "QLabel{color:#919191;}");
+    QWidget* page = new QWidget(&module);
+    QWidget* cell = new QWidget(page);
+    QWidget other;
+    QWidget* otherCell = new QWidget(&other);
+    module.ensurePolished();
+    other.ensurePolished();
+    ASSERT_TRUE(cell->testAttribute(Qt::WA_WState_Polished));
+    StyleChangeCounter counter;
+    for (QWidget* widget : {&module, page, cell, &other, otherCell})
+        widget->installEventFilter(&counter);
 
     StyleController::Init();
     EXPECT_EQ(counter.count, 0);
