@@ -44,8 +44,10 @@ void ApplySheet(const QString& path, Apply apply)
     apply(QString::fromUtf8(ReplaceColourTokens(*bytes)));
 }
 
-// Set once Init has applied the sheets: a widget registered later (a page
-// built after the window is first shown) is styled at once, alone.
+// Set once the base sheet is in place (ApplyBase or Init): a widget
+// registered later (a module root before it builds its pages, a page built
+// after the window is first shown) is styled at once, alone, before its
+// children are polished, and Init finds its sheet in place.
 bool& Initialised()
 {
     static bool initialised = false;
@@ -80,6 +82,41 @@ int AddFont()
     return QFontDatabase::addApplicationFont(kFontPath);
 }
 
+// Waits for the application font once and maps the sheets' family onto it.
+void FinishFont()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    const int font = FontLoad().get();
+    if (font == -1) {
+        LOG(ERROR) << "注册字体失败 " << kFontPath;
+        return;
+    }
+    // The sheets name the product's font family; here it is served by the
+    // installed font that RCC.rcc carries under the product's path.
+    const QStringList families = QFontDatabase::applicationFontFamilies(font);
+    if (!families.isEmpty() && families.first() != kFontFamily)
+        QFont::insertSubstitution(kFontFamily, families.first());
+}
+
+// Setting the application's sheet makes Qt restyle every polished widget,
+// each one together with all its children, so its cost grows with the depth
+// of the widget tree times its size: a sheet already in place is left alone.
+void SetAppSheet(QApplication* app, const QString& sheet)
+{
+    if (app->styleSheet() != sheet)
+        app->setStyleSheet(sheet);
+}
+
+// The same for a widget's sheet over its polished children.
+void SetWidgetSheet(QWidget* widget, const QString& sheet)
+{
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
+}
+
 } // namespace
 
 QByteArray ReplaceColourTokens(QByteArray sheet)
@@ -102,12 +139,12 @@ QByteArray ReplaceColourTokens(QByteArray sheet)
 void ChangeStyleSheet()
 {
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        ApplySheet(kBaseSheet, [app](const QString& sheet) { app->setStyleSheet(sheet); });
+        ApplySheet(kBaseSheet, [app](const QString& sheet) { SetAppSheet(app, sheet); });
     for (const Entry& entry : std::as_const(Registry())) {
         QWidget* widget = entry.widget.data();
         if (!widget)
             continue;
-        ApplySheet(entry.path, [widget](const QString& sheet) { widget->setStyleSheet(sheet); });
+        ApplySheet(entry.path, [widget](const QString& sheet) { SetWidgetSheet(widget, sheet); });
     }
 }
 
@@ -118,19 +155,19 @@ void Preload()
         FontLoad() = std::async(std::launch::async, AddFont);
 }
 
+void ApplyBase()
+{
+    Preload();
+    FinishFont();
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        ApplySheet(kBaseSheet, [app](const QString& sheet) { SetAppSheet(app, sheet); });
+    Initialised() = true;
+}
+
 void Init()
 {
     Preload();
-    const int font = FontLoad().get();
-    if (font == -1) {
-        LOG(ERROR) << "注册字体失败 " << kFontPath;
-    } else {
-        // The sheets name the product's font family; here it is served by the
-        // installed font that RCC.rcc carries under the product's path.
-        const QStringList families = QFontDatabase::applicationFontFamilies(font);
-        if (!families.isEmpty() && families.first() != kFontFamily)
-            QFont::insertSubstitution(kFontFamily, families.first());
-    }
+    FinishFont();
     ChangeStyleSheet();
     Initialised() = true;
 }
@@ -148,7 +185,7 @@ void Register(QWidget* widget, const QString& path)
         QObject::connect(widget, &QObject::destroyed, [widget] { Registry().remove(widget); });
     }
     if (Initialised())
-        ApplySheet(path, [widget](const QString& sheet) { widget->setStyleSheet(sheet); });
+        ApplySheet(path, [widget](const QString& sheet) { SetWidgetSheet(widget, sheet); });
 }
 
 } // namespace StyleController

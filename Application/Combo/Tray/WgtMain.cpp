@@ -101,6 +101,9 @@ WgtMain::WgtMain(const QString& title)
 
     InitSpeed();
     StartupProbe::Mark("frame");
+    // Before the pages: built under the base sheet they are polished once;
+    // applied over them at Init it would restyle them for seconds.
+    StyleController::ApplyBase();
     InitTabs();
     StartupProbe::Mark("pages");
     Listen();

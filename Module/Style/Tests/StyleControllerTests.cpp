@@ -2,6 +2,7 @@
 #include <glog/logging.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QDir>
 #include <QFile>
 #include <QFont>
@@ -115,6 +116,54 @@ TEST_F(StyleControllerTest, DestroyedWidgetIsDroppedFromTheRegistry)
 
     QWidget fresh;
     EXPECT_TRUE(fresh.styleSheet().isEmpty());
+}
+
+namespace {
+
+// Counts the style changes its widgets receive.
+class StyleChangeCounter : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::StyleChange;
+        return false;
+    }
+};
+
+} // namespace
+
+// Runs before StyleInit: the host applies the base sheet before it builds the
+// pages, a module root registered then gets its sheet before its pages, and
+// Init restyles none of them again (over a deep, polished tree that took
+// seconds).
+TEST_F(StyleControllerTest, BaseAppliedBeforeThePagesIsNotAppliedAgainByInit)
+{
+    StyleController::ApplyBase();
+    const QString base = qApp->styleSheet();
+    EXPECT_TRUE(base.contains("font-family")) << base.left(200).toStdString();
+    EXPECT_FALSE(base.contains("${"));
+    EXPECT_NE(QFont::substitute("Alibaba PuHuiTi 2.0 55 Regular"), "Alibaba PuHuiTi 2.0 55 Regular");
+
+    // A module root registers first, then builds its pages under its sheet.
+    QWidget module;
+    StyleController::Register(&module, Sheet("module.qss", "QLabel{color:${SubColor};}"));
+    EXPECT_EQ(module.styleSheet(), "QLabel{color:#919191;}");
+    QWidget* page = new QWidget(&module);
+    QWidget* cell = new QWidget(page);
+    QWidget other;
+    QWidget* otherCell = new QWidget(&other);
+    module.ensurePolished();
+    other.ensurePolished();
+    ASSERT_TRUE(cell->testAttribute(Qt::WA_WState_Polished));
+    StyleChangeCounter counter;
+    for (QWidget* widget : {&module, page, cell, &other, otherCell})
+        widget->installEventFilter(&counter);
+
+    StyleController::Init();
+    EXPECT_EQ(counter.count, 0);
+    EXPECT_EQ(qApp->styleSheet(), base);
+    EXPECT_EQ(module.styleSheet(), "QLabel{color:#919191;}");
 }
 
 TEST(StyleInit, RegistersTheFontAndAppliesTheBaseSheet)
