@@ -108,11 +108,31 @@ WgtHostPage::WgtHostPage(QObject* target, const QUrl& url, QWidget* parent)
     frame->SetPage(page);
     layout->addWidget(frame);
 
-    auto* channel = new QWebChannel(page);
+    channel = new QWebChannel(page);
     channel->registerObject(QStringLiteral("bridge"), new PageBridge(target, page, url, channel));
+    // Until shown: see hideEvent.
+    channel->setBlockUpdates(true);
     page->setWebChannel(channel);
     page->scripts().insert(BridgeScript());
 
     Track(this);
     view->load(url);
+}
+
+// Once the page has connected, the channel looks for property changes to send
+// it 20 times a second, whether the page is seen or not, though the bridge's
+// only property that could change is its object name. While the page is
+// hidden (another tab current, the window in the tray) updates are held, which
+// stops that timer; shown, they pass again and a change starts it again.
+// Calls and their answers pass either way.
+void WgtHostPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    channel->setBlockUpdates(false);
+}
+
+void WgtHostPage::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    channel->setBlockUpdates(true);
 }

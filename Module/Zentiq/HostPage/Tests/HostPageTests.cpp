@@ -2,11 +2,13 @@
 // bridge hands "download" to the module only for the configured origin.
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebChannel>
 #include <QWebEngineView>
 
 #include <DialogDriver.h>
@@ -153,6 +155,37 @@ TEST_F(HostPageTest, UnreachableServiceShowsAMessage)
     EXPECT_TRUE(TestKit::WaitFor([&] { return page->Frame()->Message().contains("页面加载失败"); }))
         << page->Frame()->Message().toStdString();
     EXPECT_TRUE(page->Frame()->Message().contains(address));
+}
+
+// Once the page has connected, the channel looks for property changes to send
+// it on a timer of its own, seen or not: hiding the page (another tab current,
+// the window in the tray) stops that timer.
+TEST_F(HostPageTest, TheChannelRunsNoTimerWhileThePageIsHidden)
+{
+    service.Route("GET", "/page.html", Html("<html><head><title>service</title></head><body>ok</body></html>"));
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* page = new WgtHostPage(&window, QUrl(service.Url("/page.html")), &window);
+    layout->addWidget(page);
+    QObject* publisher = nullptr;
+    for (QObject* child : page->Channel()->children()) {
+        if (child->inherits("QMetaObjectPublisher"))
+            publisher = child;
+    }
+    ASSERT_NE(publisher, nullptr);
+    const auto timers = [&] { return QAbstractEventDispatcher::instance()->registeredTimers(publisher).size(); };
+
+    window.show();
+    ASSERT_TRUE(TestKit::WaitFor([&] { return page->View()->title() == "service" && timers() > 0; },
+                                 std::chrono::seconds(60)))
+        << page->View()->title().toStdString();
+    window.hide();
+    EXPECT_EQ(timers(), 0);
+    EXPECT_TRUE(page->Channel()->blockUpdates());
+    // Shown again, a change would reach the page again (the channel starts
+    // its timer on the next one).
+    window.show();
+    EXPECT_FALSE(page->Channel()->blockUpdates());
 }
 
 TEST(HostPageOrigin, SchemeHostAndPortMustAllMatch)
