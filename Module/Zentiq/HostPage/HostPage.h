@@ -29,6 +29,7 @@ public:
     QWebChannel* Channel() const { return channel; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
