@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QMultiMap>
 
+#include <sched.h>
 #include <thread>
 #include <unistd.h>
 
@@ -83,6 +84,10 @@ qint64 TreeCpuMs(qint64 pid)
 
 int CoreCount()
 {
+    // The cores this process may run on: a run pinned with taskset says so.
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        return CPU_COUNT(&set);
     return int(std::thread::hardware_concurrency());
 }
 

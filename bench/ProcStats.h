@@ -15,7 +15,7 @@ qint64 CpuMs(qint64 pid);
 // The same summed over the process and all its living descendants (the web
 // engine's helper processes, for instance).
 qint64 TreeCpuMs(qint64 pid);
-// Cores this machine offers.
+// Cores this process may run on (fewer when pinned with taskset).
 int CoreCount();
 
 } // namespace Bench

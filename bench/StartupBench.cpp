@@ -1,8 +1,8 @@
 // Start-up of the tray host of each brand beside a bare Qt window and a bare
 // window with a tray icon: the time from starting the process to its window's
 // first expose, reported by the probe the programs carry (enabled through
-// "DOCK_STARTUP_PROBE"). Then the CPU time of idle, signed-out hosts: window
-// shown, closed to the tray, left alone.
+// "DOCK_STARTUP_PROBE"). Then the CPU time of idle hosts closed to the tray
+// and left alone: signed out, and signed in on the sandbox's services.
 //
 //   Testing/Display/xvfb-exec Testing/Main/run-isolated \
 //       <build>/bench/TrayStartupBench [runs=10] [idle-seconds=60]
@@ -11,6 +11,7 @@
 // data, settings and home folders, so the hosts never touch a user's files.
 
 #include "ProcStats.h"
+#include "Support/Roots.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,11 +19,13 @@
 #include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <expected>
 #include <memory>
 #include <vector>
 
@@ -53,10 +56,10 @@ double Median(std::vector<double> values)
 }
 
 // Starts a program with the probe on; the process is running when this returns.
-std::unique_ptr<QProcess> Spawn(const Program& program, bool closeWhenExposed)
+std::unique_ptr<QProcess> Spawn(const Program& program, bool closeWhenExposed,
+                                QProcessEnvironment env = QProcessEnvironment::systemEnvironment())
 {
     auto process = std::make_unique<QProcess>();
-    auto env = QProcessEnvironment::systemEnvironment();
     if (closeWhenExposed)
         env.insert("DOCK_STARTUP_PROBE_CLOSE", "1");
     // The web engine refuses to start as root with its sandbox on.
@@ -70,14 +73,16 @@ std::unique_ptr<QProcess> Spawn(const Program& program, bool closeWhenExposed)
     return process;
 }
 
-// The probe's marks up to "exposed"; empty when the program ends or takes
+// The probe's marks up to `last`; empty when the program ends or takes
 // longer than a minute.
-QMap<QString, double> ReadMarks(QProcess& process)
+QMap<QString, double> ReadMarks(QProcess& process, const QString& last = "exposed")
 {
     QMap<QString, double> marks;
     QElapsedTimer clock;
     clock.start();
-    while (!marks.contains("exposed") && clock.elapsed() < 60000) {
+    while (!marks.contains(last)) {
+        if (clock.elapsed() > 60000)
+            return {};
         if (!process.canReadLine() && !process.waitForReadyRead(1000) && process.state() != QProcess::Running)
             return {};
         while (process.canReadLine()) {
@@ -93,6 +98,84 @@ void Stop(QProcess& process)
 {
     process.kill();
     process.waitForFinished(10000);
+}
+
+// The environment the sandbox gives the host it starts: the private folders
+// under its root, where it wrote the settings that point at its services.
+// This process's own environment is left as it was.
+QProcessEnvironment RootsAt(const QString& root)
+{
+    const QProcessEnvironment before = QProcessEnvironment::systemEnvironment();
+    TestKit::PointRootsAt(root);
+    const QProcessEnvironment after = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : after.keys()) {
+        if (before.contains(name))
+            qputenv(qPrintable(name), before.value(name).toLocal8Bit());
+        else
+            qunsetenv(qPrintable(name));
+    }
+    return after;
+}
+
+// A brand's sandbox services in `root`, their scripted timelines held still
+// (nothing under way changes while the host idles).
+struct Sandbox {
+    std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
+    QString root;
+    QString account; // "name / password" of the brand's first demo account, if it has one
+
+    ~Sandbox()
+    {
+        // It stops its services and their object store on SIGTERM.
+        if (process->state() == QProcess::NotRunning)
+            return;
+        process->terminate();
+        if (!process->waitForFinished(30000))
+            Stop(*process);
+    }
+};
+
+std::expected<std::unique_ptr<Sandbox>, QString> StartSandbox(const QString& brand, const QString& folder)
+{
+    auto sandbox = std::make_unique<Sandbox>();
+    sandbox->root = folder + "/" + brand;
+    sandbox->process->setStandardErrorFile(folder + "/" + brand + ".log");
+    sandbox->process->start(DOCK_BENCH_SANDBOX,
+                            {brand, "--services-only", "--root", sandbox->root, "--step-ms", "3600000"});
+    QByteArray out;
+    QElapsedTimer clock;
+    clock.start();
+    while (!out.contains("services only")) {
+        if (sandbox->process->state() == QProcess::NotRunning || clock.elapsed() > 90000)
+            return std::unexpected(QString("the %1 sandbox did not start; see %2/%1.log").arg(brand, folder));
+        sandbox->process->waitForReadyRead(500);
+        out += sandbox->process->readAllStandardOutput();
+    }
+    // "sandbox: demo account <Brand>: <name> / <password>"
+    const QByteArray prefix = "sandbox: demo account " + brand.toUtf8() + ": ";
+    for (const QByteArray& line : out.split('\n')) {
+        if (line.startsWith(prefix) && sandbox->account.isEmpty())
+            sandbox->account = QString::fromUtf8(line.mid(prefix.size()).trimmed());
+    }
+    return sandbox;
+}
+
+// CPU time each process (with its children) used over `seconds`, in ms.
+std::vector<qint64> IdleCpuMs(const std::vector<std::unique_ptr<QProcess>>& processes, int seconds)
+{
+    QThread::sleep(2); // the close and whatever the start left to do
+    std::vector<qint64> used;
+    for (const auto& process : processes)
+        used.push_back(Bench::TreeCpuMs(process->processId()));
+    QThread::sleep(static_cast<unsigned long>(seconds));
+    for (size_t i = 0; i < processes.size(); ++i)
+        used[i] = Bench::TreeCpuMs(processes[i]->processId()) - used[i];
+    return used;
+}
+
+QString Share(qint64 ms, int seconds)
+{
+    return ms < 0 ? QString("-") : QString("%1 %").arg(100.0 * double(ms) / (seconds * 1000.0), 0, 'f', 3);
 }
 
 } // namespace
@@ -162,7 +245,8 @@ int main(int argc, char** argv)
     if (idleSeconds == 0)
         return 0;
     // Every host and the bare window with a tray icon, side by side: shown,
-    // closed to the tray, then left alone while their CPU time is read.
+    // closed to the tray at the first expose, then left alone while their CPU
+    // time is read.
     std::printf("\nidle for %d s after the window was closed to the tray\n", idleSeconds);
     std::vector<std::unique_ptr<QProcess>> idle;
     for (size_t i = 1; i < programs.size(); ++i) {
@@ -172,16 +256,45 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    QThread::sleep(2); // the close and whatever the start left to do
-    std::vector<qint64> before;
-    for (const auto& process : idle)
-        before.push_back(Bench::TreeCpuMs(process->processId()));
-    QThread::sleep(static_cast<unsigned long>(idleSeconds));
-    for (size_t i = 0; i < idle.size(); ++i) {
-        const qint64 used = Bench::TreeCpuMs(idle[i]->processId()) - before[i];
-        std::printf("%-20s %6lld ms CPU in %d s (%.3f %% of a core)\n", qPrintable(programs[i + 1].label),
-                    (long long)used, idleSeconds, 100.0 * double(used) / (idleSeconds * 1000.0));
-        Stop(*idle[i]);
+    const std::vector<qint64> signedOut = IdleCpuMs(idle, idleSeconds);
+    for (auto& process : idle)
+        Stop(*process);
+    idle.clear();
+
+    // The same hosts signed in, each on its brand's sandbox services: the
+    // probe signs in through the login page on show with the sandbox's demo
+    // account (a brand without accounts waits for its web page from the
+    // sandbox), then closes the window to the tray.
+    QTemporaryDir folder(QDir::tempPath() + "/dock-bench-XXXXXX");
+    std::vector<std::unique_ptr<Sandbox>> sandboxes;
+    for (size_t i = 2; i < programs.size(); ++i) {
+        const QString brand = programs[i].label.section(' ', 0, 0);
+        auto sandbox = StartSandbox(brand, folder.path());
+        if (!sandbox) {
+            std::fprintf(stderr, "%s\n", qPrintable(sandbox.error()));
+            return 1;
+        }
+        QProcessEnvironment env = RootsAt((*sandbox)->root);
+        env.insert("DOCK_STARTUP_PROBE_SIGNIN", (*sandbox)->account);
+        idle.push_back(Spawn(programs[i], true, env));
+        sandboxes.push_back(std::move(*sandbox));
     }
+    for (size_t i = 0; i < idle.size(); ++i) {
+        if (ReadMarks(*idle[i], "signed-in").isEmpty()) {
+            std::fprintf(stderr, "%s: not signed in on the sandbox within a minute\n",
+                         qPrintable(programs[i + 2].label));
+            return 1;
+        }
+    }
+    const std::vector<qint64> signedIn = IdleCpuMs(idle, idleSeconds);
+    for (auto& process : idle)
+        Stop(*process);
+    sandboxes.clear();
+
+    std::printf("%-20s %12s %12s   (share of one core over %d s, children summed; cores: %d)\n", "", "signed out",
+                "signed in", idleSeconds, Bench::CoreCount());
+    for (size_t i = 1; i < programs.size(); ++i)
+        std::printf("%-20s %12s %12s\n", qPrintable(programs[i].label), qPrintable(Share(signedOut[i - 1], idleSeconds)),
+                    qPrintable(i < 2 ? QString("-") : Share(signedIn[i - 2], idleSeconds)));
     return 0;
 }

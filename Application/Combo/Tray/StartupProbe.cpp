@@ -27,8 +27,15 @@ public:
         if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
             Mark("exposed");
             watched->removeEventFilter(this);
-            if (qEnvironmentVariableIsSet("DOCK_STARTUP_PROBE_CLOSE"))
-                QTimer::singleShot(0, window, &QWidget::close);
+            QWidget* shown = window;
+            auto close = [shown] {
+                if (qEnvironmentVariableIsSet("DOCK_STARTUP_PROBE_CLOSE"))
+                    QTimer::singleShot(0, shown, &QWidget::close);
+            };
+            if (qEnvironmentVariableIsSet("DOCK_STARTUP_PROBE_SIGNIN"))
+                SignIn(window, close);
+            else
+                close();
         }
         return false;
     }

@@ -146,6 +146,8 @@ void WgtMain::InitSpeed()
     auto* speed = Sync::GlobalSpeedCalculator::Instance();
     connect(speed, &Sync::GlobalSpeedCalculator::SglUploadNetSpeed, upload, &QLabel::setText);
     connect(speed, &Sync::GlobalSpeedCalculator::SglDownloadNetSpeed, download, &QLabel::setText);
+    // The window in the tray shows no rates: the reports wait until it opens.
+    speed->ReportWhileShown(wgtSpeed);
 }
 
 void WgtMain::InitTabs()

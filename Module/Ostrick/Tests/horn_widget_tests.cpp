@@ -15,6 +15,7 @@ using OstrickTest::MainPageTest;
 
 class HornWidgetTest : public MainPageTest {
 protected:
+    HornWidgetTest() { bar.show(); }
     QString text() { return bar.findChild<QPushButton*>("btnHornMsg")->text(); }
     // Waits until the bar shows `expected`.
     bool shows(const QString& expected) { return QTest::qWaitFor([&] { return text() == expected; }, 30000); }
@@ -48,6 +49,37 @@ TEST_F(HornWidgetTest, ALongNoticeIsCutWithItsWholeTextAsToolTip)
     ASSERT_TRUE(shows("A"));
     EXPECT_TRUE(button->toolTip().isEmpty());
     TestKit::ExpectTextsFit(&bar, "notice bar with a short notice");
+}
+
+// The rotation stops while the bar is hidden (the window in the tray) and
+// goes on from the message it stood at once the bar is shown again.
+TEST_F(HornWidgetTest, RotatesOnlyWhileShown)
+{
+    bar.setHornMessages({"A", "B", "C"}, {{"A", ""}, {"B", ""}, {"C", ""}});
+    auto* timer = bar.findChild<QTimer*>("hornTimer");
+    ASSERT_NE(timer, nullptr);
+    ASSERT_TRUE(shows("A"));
+    bar.hide();
+    EXPECT_FALSE(timer->isActive());
+    const QString stood = text();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(text(), stood);
+    bar.show();
+    EXPECT_TRUE(timer->isActive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text() != stood; }, 30000));
+}
+
+// Messages that arrive while the bar is hidden wait for it to be shown.
+TEST_F(HornWidgetTest, MessagesForAHiddenBarWaitUntilItIsShown)
+{
+    bar.hide();
+    bar.setHornMessages({"A", "B"}, {{"A", ""}, {"B", ""}});
+    auto* timer = bar.findChild<QTimer*>("hornTimer");
+    ASSERT_NE(timer, nullptr);
+    EXPECT_FALSE(timer->isActive());
+    bar.show();
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return text() == "A" || text() == "B"; }, 30000));
 }
 
 TEST_F(HornWidgetTest, AnEmptySetShowsTheReminderAndStartsNothing)

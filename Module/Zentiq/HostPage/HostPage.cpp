@@ -1,6 +1,7 @@
 #include "HostPage.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QList>
@@ -108,8 +109,14 @@ WgtHostPage::WgtHostPage(QObject* target, const QUrl& url, QWidget* parent)
     frame->SetPage(page);
     layout->addWidget(frame);
 
-    auto* channel = new QWebChannel(page);
+    channel = new QWebChannel(page);
     channel->registerObject(QStringLiteral("bridge"), new PageBridge(target, page, url, channel));
+    // Until shown: see hideEvent.
+    channel->setBlockUpdates(true);
+    for (QObject* child : channel->children()) {
+        if (child->inherits("QMetaObjectPublisher"))
+            child->installEventFilter(this);
+    }
     page->setWebChannel(channel);
     page->scripts().insert(BridgeScript());
 
@@ -123,4 +130,34 @@ WgtHostPage::WgtHostPage(QObject* target, const QUrl& url, QWidget* parent)
 extern "C" Q_DECL_EXPORT QWidget* ZentiqHostPageAttach(QWidget* moduleWidget)
 {
     return WgtHostPage::Attach(moduleWidget);
+}
+
+// Once the page has connected, the channel looks for property changes to send
+// it 20 times a second, whether the page is seen or not, though the bridge's
+// only property that could change is its object name. While the page is
+// hidden (another tab current, the window in the tray) updates are held, which
+// stops that timer; shown, they pass again and a change starts it again.
+// Calls and their answers pass either way.
+bool WgtHostPage::eventFilter(QObject* watched, QEvent* event)
+{
+    // A page that connects while hidden starts the channel's timer all the
+    // same: its first tick lets the held updates pass and holds them again,
+    // which stops it.
+    if (event->type() == QEvent::Timer && !isVisible() && channel->blockUpdates()) {
+        channel->setBlockUpdates(false);
+        channel->setBlockUpdates(true);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void WgtHostPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    channel->setBlockUpdates(false);
+}
+
+void WgtHostPage::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    channel->setBlockUpdates(true);
 }

@@ -3,6 +3,7 @@
 #include <QUrl>
 #include <QWidget>
 
+class QWebChannel;
 class QWebEngineView;
 class WebFrame;
 
@@ -24,8 +25,16 @@ public:
 
     QWebEngineView* View() const { return view; }
     WebFrame* Frame() const { return frame; }
+    // The channel the page reaches the bridge through.
+    QWebChannel* Channel() const { return channel; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    QWebChannel* channel = nullptr;
     WebFrame* frame = nullptr;
     QWebEngineView* view = nullptr;
 };

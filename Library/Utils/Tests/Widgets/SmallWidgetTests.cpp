@@ -127,6 +127,7 @@ TEST(ScrollMessageButtonTest, TurnsToTheNextNoticeAndWrapsAround)
     TimingGuard guard;
     guard.Change([](WidgetTiming& t) { t.scrollMessageMs = 5; });
     ScrollMessageButton button;
+    button.show();
     button.SetData({{"请确保余额充足", ""}, {"已结束任务将在30天后自动清除", ""}});
     EXPECT_EQ(button.text(), "请确保余额充足");
     ASSERT_TRUE(WaitFor([&] { return button.CurrentIndex() == 1; }));
@@ -137,6 +138,36 @@ TEST(ScrollMessageButtonTest, TurnsToTheNextNoticeAndWrapsAround)
     EXPECT_EQ(button.CurrentIndex(), -1);
     EXPECT_TRUE(button.text().isEmpty());
     button.SlotNext();  // harmless when empty
+}
+
+// The notices turn only while the button is on show: hidden (another page
+// current, the window closed to the tray) its timer stops, shown it goes on
+// from the notice it stood at.
+TEST(ScrollMessageButtonTest, TurnsOnlyWhileShown)
+{
+    TimingGuard guard;
+    guard.Change([](WidgetTiming& t) { t.scrollMessageMs = 5; });
+    QWidget page;
+    auto* button = new ScrollMessageButton(&page);
+    button->SetData({{"一", ""}, {"二", ""}, {"三", ""}});
+    EXPECT_FALSE(button->IsTurning());  // never shown yet
+    page.show();
+    EXPECT_TRUE(button->IsTurning());
+    ASSERT_TRUE(WaitFor([&] { return button->CurrentIndex() == 1; }));
+
+    page.hide();  // the window goes to the tray: its children are hidden
+    EXPECT_FALSE(button->IsTurning());
+    const int stood = button->CurrentIndex();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(button->CurrentIndex(), stood);
+
+    page.show();
+    EXPECT_TRUE(button->IsTurning());
+    ASSERT_TRUE(WaitFor([&] { return button->CurrentIndex() != stood; }));
+    // A single notice has nothing to turn to, on show or not.
+    button->SetData({{"一", ""}});
+    EXPECT_FALSE(button->IsTurning());
 }
 
 TEST(RoundProgressBarTest, TheArcGrowsClockwiseFromTheTopAsFarAsTheClampedProgress)

@@ -59,6 +59,44 @@ TEST(TimingTest, TheSpeedReportFollowsAChangedInterval)
     Sync::GlobalSpeedCalculator::Timing::Set(saved);
 }
 
+// The rates feed only the view that shows them: hidden (the window in the
+// tray) the report timer stops, shown again the rate comes at once and the
+// timer runs; once the view is gone the reports run all the time again.
+TEST(TimingTest, TheSpeedReportRunsOnlyWhileItsViewIsShown)
+{
+    auto* global = Sync::GlobalSpeedCalculator::Instance();
+    const auto saved = Sync::GlobalSpeedCalculator::Timing::Get();
+    auto timing = saved;
+    timing.reportInterval = 20ms;
+    Sync::GlobalSpeedCalculator::Timing::Set(timing);
+    ASSERT_TRUE(WaitFor([&] { return global->IsReporting(); }));
+    {
+        QWidget window;
+        auto* view = new QWidget(&window);
+        global->ReportWhileShown(view);
+        EXPECT_FALSE(global->IsReporting()); // not shown yet
+
+        QStringList downloads;
+        QObject receiver;
+        QObject::connect(global, &Sync::GlobalSpeedCalculator::SglDownloadNetSpeed, &receiver,
+                         [&](const QString& text) { downloads << text; });
+        global->AddDownloadedSize(1000000);
+        window.show();
+        EXPECT_TRUE(global->IsReporting());
+        ASSERT_FALSE(downloads.isEmpty()); // at once, not a report later
+        EXPECT_NE(downloads.first(), "0.00Kbps");
+        ASSERT_TRUE(WaitFor([&] { return downloads.size() >= 3; }));
+
+        window.hide();
+        EXPECT_FALSE(global->IsReporting());
+        window.show();
+        EXPECT_TRUE(global->IsReporting());
+        window.hide();
+    }
+    EXPECT_TRUE(global->IsReporting());
+    Sync::GlobalSpeedCalculator::Timing::Set(saved);
+}
+
 TEST(TimingTest, GetHandsOutACopy)
 {
     const Http::Timing saved = Http::Timing::Get();

@@ -10,8 +10,8 @@
 
 class QTimer;
 
-// Shows one notice at a time and turns to the next after a while; clicking
-// opens the notice's link when it has one.
+// Shows one notice at a time and turns to the next after a while, while it is
+// on show; clicking opens the notice's link when it has one.
 class UTILS_EXPORT ScrollMessageButton : public QPushButton
 {
     Q_OBJECT
@@ -23,6 +23,8 @@ public:
     // Each entry: the notice text, then its link (may be empty).
     void SetData(const QList<std::tuple<QString, QString>>& messages);
     int CurrentIndex() const;
+    // Whether the notices turn (more than one, and the button on show).
+    bool IsTurning() const;
 
 public slots:
     void SlotNext();
@@ -31,8 +33,13 @@ signals:
     // A notice with a link was clicked.
     void SglLinkClicked(const QString& link);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void ShowCurrent();
+    void Turn();
     QList<std::tuple<QString, QString>> messages;
     QTimer* timer = nullptr;
     int current = -1;

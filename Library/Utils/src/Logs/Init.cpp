@@ -9,6 +9,7 @@
 
 #include <glog/logging.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -16,19 +17,42 @@ namespace Logs {
 namespace {
 
 // glog flushes a buffered file only when a later line arrives; a line
-// followed by silence would stay in memory. A timer on the application's
-// thread flushes whatever waits, once a second.
-void FlushEverySecond()
+// followed by silence would stay in memory. Each line arms one flush a second
+// later on the application's thread (lines meanwhile ride along), so a host
+// that logs nothing is never woken for it.
+class FlushSoon : public google::LogSink {
+public:
+    void send(google::LogSeverity, const char*, const char*, int, const google::LogMessageTime&, const char*,
+              size_t) override
+    {
+        // Called on the logging thread with glog's locks held: it must not log.
+        if (armed.exchange(true))
+            return;
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) {
+            armed = false;
+            return;
+        }
+        QMetaObject::invokeMethod(
+            app,
+            [this, app] {
+                QTimer::singleShot(1000, Qt::CoarseTimer, app, [this] {
+                    armed = false; // a line from here on arms the next flush
+                    google::FlushLogFiles(google::GLOG_INFO);
+                });
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    std::atomic<bool> armed{false};
+};
+
+void FlushAfterEachLine()
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return;
-    QMetaObject::invokeMethod(app, [app] {
-        auto* timer = new QTimer(app);
-        timer->setTimerType(Qt::CoarseTimer);
-        QObject::connect(timer, &QTimer::timeout, [] { google::FlushLogFiles(google::GLOG_INFO); });
-        timer->start(1000);
-    });
+    // Lives as long as glog may call it: to the end of the process.
+    static FlushSoon* sink = new FlushSoon;
+    google::AddLogSink(sink);
 }
 
 } // namespace
@@ -63,7 +87,7 @@ void Init()
         }
         // A crash signal writes what is still buffered before the process ends.
         google::InstallFailureSignalHandler();
-        FlushEverySecond();
+        FlushAfterEachLine();
         LOG(INFO) << "日志目录 " << dir.toStdString();
     });
 }

@@ -3,10 +3,13 @@
 #include "Utils/Sync/Speed.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QThread>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
+#include <functional>
 
 namespace Sync {
 
@@ -42,6 +45,59 @@ void GlobalSpeedCalculator::StartOnOwnThread()
     lastReport_ = std::chrono::steady_clock::now();
     timer_ = new QTimer(this);
     connect(timer_, &QTimer::timeout, this, &GlobalSpeedCalculator::Report);
+    timer_->setInterval(IntervalMs());
+    if (reporting_)
+        timer_->start();
+}
+
+namespace {
+
+// Turns the reports on and off with the view's Show and Hide events.
+class ShownGate : public QObject {
+public:
+    ShownGate(QWidget* view, std::function<void(bool)> set) : QObject(view), set(std::move(set)) {}
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            set(true);
+        else if (event->type() == QEvent::Hide)
+            set(false);
+        return false;
+    }
+
+private:
+    std::function<void(bool)> set;
+};
+
+} // namespace
+
+void GlobalSpeedCalculator::ReportWhileShown(QWidget* view)
+{
+    view->installEventFilter(new ShownGate(view, [this](bool on) { SetReporting(on); }));
+    connect(view, &QObject::destroyed, this, [this] { SetReporting(true); });
+    SetReporting(view->isVisible());
+}
+
+bool GlobalSpeedCalculator::IsReporting() const
+{
+    return timer_ && timer_->isActive();
+}
+
+void GlobalSpeedCalculator::SetReporting(bool on)
+{
+    if (reporting_ == on)
+        return;
+    reporting_ = on;
+    if (!timer_)
+        return; // StartOnOwnThread is still to come and reads the flag
+    if (!on) {
+        timer_->stop();
+        return;
+    }
+    // The view shows the rate since the last report at once, not what it
+    // showed when it was hidden.
+    Report();
     timer_->start(IntervalMs());
 }
 

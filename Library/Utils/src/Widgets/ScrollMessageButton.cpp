@@ -31,10 +31,34 @@ void ScrollMessageButton::SetData(const QList<std::tuple<QString, QString>>& lis
     messages = list;
     current = messages.isEmpty() ? -1 : 0;
     ShowCurrent();
-    if (messages.size() > 1)
+    Turn();
+}
+
+void ScrollMessageButton::showEvent(QShowEvent* event)
+{
+    QPushButton::showEvent(event);
+    Turn();
+}
+
+void ScrollMessageButton::hideEvent(QHideEvent* event)
+{
+    QPushButton::hideEvent(event);
+    Turn();
+}
+
+void ScrollMessageButton::Turn()
+{
+    // Turning a notice nobody sees only wakes the process: the button turns
+    // while it is on show (its page current, the window open).
+    if (messages.size() > 1 && isVisible())
         timer->start(WidgetTiming::Get().scrollMessageMs);
     else
         timer->stop();
+}
+
+bool ScrollMessageButton::IsTurning() const
+{
+    return timer->isActive();
 }
 
 int ScrollMessageButton::CurrentIndex() const

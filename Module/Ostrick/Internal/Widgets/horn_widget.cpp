@@ -49,7 +49,25 @@ void HornWidget::startScroll()
     timer = new QTimer(this);
     timer->setObjectName(QStringLiteral("hornTimer"));
     connect(timer, &QTimer::timeout, this, &HornWidget::showNextMessage);
-    timer->start(static_cast<int>(OstrickTiming::Get().hornFirstStep.count()));
+    timer->setInterval(static_cast<int>(OstrickTiming::Get().hornFirstStep.count()));
+    if (isVisible())
+        timer->start();
+}
+
+// A message turning on a hidden bar (another page current, the window in the
+// tray) only wakes the process: the rotation waits until the bar is shown.
+void HornWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (timer)
+        timer->start();
+}
+
+void HornWidget::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (timer)
+        timer->stop();
 }
 
 void HornWidget::showNextMessage()

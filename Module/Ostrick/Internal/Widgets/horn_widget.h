@@ -2,7 +2,8 @@
 // The one-line announcement bar at the bottom of the main page: a horn icon
 // and the service's text messages, one after another; a click opens the link
 // of the message on show. Without messages it reminds the customer to keep
-// the balance sufficient. GUI thread only.
+// the balance sufficient. The messages turn while the bar is on show. GUI
+// thread only.
 #include <memory>
 
 #include <QList>
@@ -26,11 +27,15 @@ public:
     // table shows the reminder and keeps what rotates; otherwise both are
     // replaced and the rotation starts (once).
     void setHornMessages(const QList<QString>& contents, const QMap<QString, QString>& jumpUrls);
-    // Starts the rotation timer on the first call only.
+    // Starts the rotation timer on the first call only (once shown).
     void startScroll();
 
     // The link of the message on show (tests).
     QString currentLink() const { return currentUrl; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void showNextMessage();

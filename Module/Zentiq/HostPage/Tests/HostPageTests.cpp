@@ -2,11 +2,13 @@
 // bridge hands "download" to the module only for the configured origin.
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebChannel>
 #include <QWebEngineView>
 
 #include <DialogDriver.h>
@@ -56,6 +58,25 @@ TestKit::HttpReply Html(const QByteArray& body)
     reply.headers = {{"Content-Type", "text/html; charset=utf-8"}};
     return reply;
 }
+
+// Counts the events of one type an object receives.
+class EventCounter : public QObject {
+public:
+    EventCounter(QObject* watched, QEvent::Type type, int* count) : type(type), count(count)
+    {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == type)
+            ++*count;
+        return false;
+    }
+
+private:
+    QEvent::Type type;
+    int* count;
+};
 
 class HostPageTest : public ::testing::Test {
 protected:
@@ -153,6 +174,65 @@ TEST_F(HostPageTest, UnreachableServiceShowsAMessage)
     EXPECT_TRUE(TestKit::WaitFor([&] { return page->Frame()->Message().contains("页面加载失败"); }))
         << page->Frame()->Message().toStdString();
     EXPECT_TRUE(page->Frame()->Message().contains(address));
+}
+
+// Once the page has connected, the channel looks for property changes to send
+// it on a timer of its own, seen or not: hiding the page (another tab current,
+// the window in the tray) stops that timer.
+TEST_F(HostPageTest, TheChannelRunsNoTimerWhileThePageIsHidden)
+{
+    service.Route("GET", "/page.html", Html("<html><head><title>service</title></head><body>ok</body></html>"));
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* page = new WgtHostPage(&window, QUrl(service.Url("/page.html")), &window);
+    layout->addWidget(page);
+    QObject* publisher = nullptr;
+    for (QObject* child : page->Channel()->children()) {
+        if (child->inherits("QMetaObjectPublisher"))
+            publisher = child;
+    }
+    ASSERT_NE(publisher, nullptr);
+    const auto timers = [&] { return QAbstractEventDispatcher::instance()->registeredTimers(publisher).size(); };
+
+    window.show();
+    ASSERT_TRUE(TestKit::WaitFor([&] { return page->View()->title() == "service" && timers() > 0; },
+                                 std::chrono::seconds(60)))
+        << page->View()->title().toStdString();
+    window.hide();
+    EXPECT_EQ(timers(), 0);
+    EXPECT_TRUE(page->Channel()->blockUpdates());
+    // Shown again, a change would reach the page again (the channel starts
+    // its timer on the next one).
+    window.show();
+    EXPECT_FALSE(page->Channel()->blockUpdates());
+}
+
+// A page that connects while hidden (the window closed to the tray at once)
+// starts the channel's timer all the same: its first tick stops it.
+TEST_F(HostPageTest, APageConnectingWhileHiddenLeavesNoChannelTimer)
+{
+    service.Route("GET", "/page.html", Html("<html><head><title>loading</title></head><body>ok</body></html>"));
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* page = new WgtHostPage(&window, QUrl(service.Url("/page.html")), &window);
+    layout->addWidget(page);
+    QObject* publisher = nullptr;
+    for (QObject* child : page->Channel()->children()) {
+        if (child->inherits("QMetaObjectPublisher"))
+            publisher = child;
+    }
+    ASSERT_NE(publisher, nullptr);
+    int ticks = 0;
+    EventCounter counter(publisher, QEvent::Timer, &ticks);
+    const auto timers = [&] { return QAbstractEventDispatcher::instance()->registeredTimers(publisher).size(); };
+
+    window.show();
+    window.hide();
+    // The page has come and its channel is up and idle: the timer ticked.
+    ASSERT_TRUE(TestKit::WaitFor([&] { return page->View()->title() == "loading" && ticks >= 1; },
+                                 std::chrono::seconds(60)))
+        << page->View()->title().toStdString();
+    EXPECT_TRUE(TestKit::WaitFor([&] { return timers() == 0; })) << ticks;
 }
 
 TEST(HostPageOrigin, SchemeHostAndPortMustAllMatch)

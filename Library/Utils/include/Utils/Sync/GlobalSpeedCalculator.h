@@ -12,6 +12,7 @@
 #include <mutex>
 
 class QTimer;
+class QWidget;
 
 namespace Sync {
 
@@ -37,6 +38,14 @@ public:
     QString UploadText() const;
     QString DownloadText() const;
 
+    // GUI thread. From now on the rates are reported only while `view` (what
+    // shows them) is on show: a hidden view makes the timer only wake the
+    // process. Shown again, the rate since the last report comes at once.
+    // Once `view` is gone, reports run all the time again.
+    void ReportWhileShown(QWidget* view);
+    // Whether the report timer runs.
+    bool IsReporting() const;
+
 signals:
     void SglUploadNetSpeed(const QString& text);
     void SglDownloadNetSpeed(const QString& text);
@@ -44,6 +53,7 @@ signals:
 private:
     GlobalSpeedCalculator();
     void StartOnOwnThread();
+    void SetReporting(bool on);
     void Report();
     static int IntervalMs();
 
@@ -54,6 +64,7 @@ private:
     QString uploadText_;
     QString downloadText_;
     QTimer* timer_ = nullptr;
+    bool reporting_ = true; // GUI thread
 };
 
 } // namespace Sync
