@@ -176,6 +176,16 @@ TEST_F(HostPageTest, UnreachableServiceShowsAMessage)
     EXPECT_TRUE(page->Frame()->Message().contains(address));
 }
 
+// The channel's own object that sends property changes on its timer.
+QObject* Publisher(WgtHostPage* page)
+{
+    for (QObject* child : page->Channel()->children()) {
+        if (child->inherits("QMetaObjectPublisher"))
+            return child;
+    }
+    return nullptr;
+}
+
 // Once the page has connected, the channel looks for property changes to send
 // it on a timer of its own, seen or not: hiding the page (another tab current,
 // the window in the tray) stops that timer.
@@ -186,11 +196,7 @@ TEST_F(HostPageTest, TheChannelRunsNoTimerWhileThePageIsHidden)
     auto* layout = new QHBoxLayout(&window);
     auto* page = new WgtHostPage(&window, QUrl(service.Url("/page.html")), &window);
     layout->addWidget(page);
-    QObject* publisher = nullptr;
-    for (QObject* child : page->Channel()->children()) {
-        if (child->inherits("QMetaObjectPublisher"))
-            publisher = child;
-    }
+    QObject* publisher = Publisher(page);
     ASSERT_NE(publisher, nullptr);
     const auto timers = [&] { return QAbstractEventDispatcher::instance()->registeredTimers(publisher).size(); };
 
@@ -216,11 +222,7 @@ TEST_F(HostPageTest, APageConnectingWhileHiddenLeavesNoChannelTimer)
     auto* layout = new QHBoxLayout(&window);
     auto* page = new WgtHostPage(&window, QUrl(service.Url("/page.html")), &window);
     layout->addWidget(page);
-    QObject* publisher = nullptr;
-    for (QObject* child : page->Channel()->children()) {
-        if (child->inherits("QMetaObjectPublisher"))
-            publisher = child;
-    }
+    QObject* publisher = Publisher(page);
     ASSERT_NE(publisher, nullptr);
     int ticks = 0;
     EventCounter counter(publisher, QEvent::Timer, &ticks);
