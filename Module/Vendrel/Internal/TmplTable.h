@@ -9,12 +9,14 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QList>
 #include <QListWidgetItem>
 #include <QPainter>
 #include <QSet>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QToolTip>
 
 #include <memory>
 
@@ -234,6 +236,22 @@ protected:
     {
         AdjustColumns();
         TableWidget::showEvent(event);
+    }
+
+    // Cells that let the mouse through to their row still have their tool
+    // tip (a name cut with "…" holds the whole name there): shown for them.
+    bool viewportEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::ToolTip) {
+            auto* help = static_cast<QHelpEvent*>(event);
+            const QModelIndex index = indexAt(help->pos());
+            QWidget* cell = index.isValid() ? cellWidget(index.row(), index.column()) : nullptr;
+            if (cell && cell->testAttribute(Qt::WA_TransparentForMouseEvents) && !cell->toolTip().isEmpty()) {
+                QToolTip::showText(help->globalPos(), cell->toolTip(), viewport());
+                return true;
+            }
+        }
+        return TableWidget::viewportEvent(event);
     }
 
 private:

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "Model/TaskRender.h"
+#include "SceneNameText.h"
 #include "TmplTable.h"
 #include "WgtVendrelGroupArrow.h"
 #include "WgtVendrelSyncDownload.h"
@@ -42,10 +43,9 @@ public:
     };
 
     // Remark in green brackets above the scene name; both escaped.
-    class SceneNameLabel : public QTextEdit, public Table::Cell
+    class SceneNameLabel : public SceneNameText, public Table::Cell
     {
     public:
-        SceneNameLabel();
         void SetData(const Row& row) override;
     };
 

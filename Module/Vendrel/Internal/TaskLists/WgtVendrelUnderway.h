@@ -14,6 +14,7 @@
 #include <Utils/WgtStatus.h>
 
 #include "Model/TaskUnderway.h"
+#include "SceneNameText.h"
 #include "TmplTable.h"
 #include "WgtVendrelGroupArrow.h"
 #include "WgtVendrelSyncDownload.h"
@@ -44,10 +45,9 @@ public:
     };
 
     // Scene name with the remark above it; empty on member rows.
-    class SceneNameLabel : public QTextEdit, public Table::Cell
+    class SceneNameLabel : public SceneNameText, public Table::Cell
     {
     public:
-        SceneNameLabel();
         void SetData(const Row& row) override;
     };
 

@@ -24,27 +24,12 @@ void WgtVendrelUnderway::GroupArrow::SetData(const Row& row)
     SetTask(row && !row->isUpload ? row->render : Model::TaskRender::Type());
 }
 
-WgtVendrelUnderway::SceneNameLabel::SceneNameLabel()
-{
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setReadOnly(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-}
-
 void WgtVendrelUnderway::SceneNameLabel::SetData(const Row& row)
 {
-    if (!row || IsMember(row)) {
-        setPlainText(QString());
-        return;
-    }
-    const QString remark = row->GetRemark();
-    // Remarks and scene names are the customer's text: never markup.
-    if (remark.isEmpty())
-        setPlainText("\n" + row->GetSceneName());
+    if (!row || IsMember(row))
+        SetTexts(QString(), QString());
     else
-        setHtml(QString("<span style='color: #1FAF67;'>[%1]</span><br>").arg(remark.toHtmlEscaped()) +
-                row->GetSceneName().toHtmlEscaped());
+        SetTexts(row->GetRemark(), row->GetSceneName());
 }
 
 WgtVendrelUnderway::PillLine::PillLine()

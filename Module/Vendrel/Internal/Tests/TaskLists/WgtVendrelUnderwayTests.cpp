@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTextEdit>
+#include <QToolTip>
 #include <QToolButton>
 
 #include <Utils/Pager.h>
@@ -462,6 +463,31 @@ TEST_F(UnderwayPage, ShowsUploadsInTheirStatesAndAnExpandedGroup)
     // The buttons in the rows: confirm the test frames, show the error.
     PagesTest::ExpectTopColour(shot, page.get(), "btnContinue", PagesTest::Sheet::kBrand);
     PagesTest::ExpectTopColour(shot, page.get(), "btnShowError", QColor("#f24245"));
+}
+
+// A scene name longer than its column shows one line cut with "…"; the
+// whole name is the tool tip the table shows over the cell, which lets the
+// mouse through to its row.
+TEST_F(UnderwayPage, ALongSceneNameIsCutWithItsWholeNameInTheToolTip)
+{
+    const QString name = QStringLiteral("一个很长很长的场景文件名_最终版_第三次修改_灯光调整.max");
+    auto longer = Render("t-1", "u-x");
+    longer->set_scene_name(name.toStdString());
+    List({longer, Render("t-2", "u-y")});
+    page->show();
+    auto* cut = CellAt<SceneNameText>(0, 2);
+    ASSERT_NE(cut, nullptr);
+    ASSERT_TRUE(VendrelTest::WaitFor([&] { return cut->toPlainText().endsWith(QChar(0x2026)); }))
+        << cut->toPlainText().toStdString();
+    EXPECT_EQ(cut->toolTip(), name);
+    EXPECT_EQ(CellAt<SceneNameText>(1, 2)->toPlainText(), "\nt-2.max");
+    EXPECT_TRUE(CellAt<SceneNameText>(1, 2)->toolTip().isEmpty());
+
+    QWidget* viewport = page->TaskTable()->viewport();
+    const QPoint at = cut->geometry().center();
+    QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+    QCoreApplication::sendEvent(viewport, &help);
+    EXPECT_EQ(QToolTip::text(), name);
 }
 
 } // namespace
