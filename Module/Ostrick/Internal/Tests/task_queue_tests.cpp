@@ -15,6 +15,7 @@
 #include "Common/task_queue.h"
 #include "Common/thread_pool.h"
 #include "Main/LogCapture.h"
+#include "Support/Wait.h"
 
 namespace {
 
@@ -93,18 +94,6 @@ protected:
     }
 };
 
-// Polls `done` from the test thread (the queue runs on the pool's workers,
-// not on an event loop); the sleep only paces the poll.
-bool eventually(const std::function<bool()>& done)
-{
-    for (int i = 0; i < 3000; ++i) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(10ms); // paces the poll of `done`
-    }
-    return done();
-}
-
 TEST_F(TaskQueueTest, DuplicateIdsAreRefusedWhileTheFirstRunsOrWaits)
 {
     TaskQueue queue;
@@ -117,7 +106,7 @@ TEST_F(TaskQueueTest, DuplicateIdsAreRefusedWhileTheFirstRunsOrWaits)
     EXPECT_FALSE(queue.push(std::make_shared<GateTask>("b")));
     first->release();
     second->release();
-    EXPECT_TRUE(eventually([&] { return !queue.contains("b"); }));
+    EXPECT_TRUE(TestKit::WaitFor([&] { return !queue.contains("b"); }));
     auto again = std::make_shared<GateTask>("a");
     EXPECT_TRUE(queue.push(again));
     again->release();
@@ -145,7 +134,7 @@ TEST_F(TaskQueueTest, CancelOfTheHeadCallsItOnceAndRemovesOnlyAfterItsEnd)
     head->release();
     ASSERT_TRUE(head->waitEnded());
     EXPECT_EQ(head->cancelled, 1);
-    EXPECT_TRUE(eventually([&] { return !queue.contains("head"); }));
+    EXPECT_TRUE(TestKit::WaitFor([&] { return !queue.contains("head"); }));
     EXPECT_FALSE(waiting->started);
 
     // Unknown ids and an empty queue change nothing.
@@ -203,7 +192,7 @@ TEST_F(TaskQueueTest, StopLetsTheRunningTaskEndAndJoinsTheWorker)
     });
     // The head ends only once the stop has begun (the queue refuses new
     // tasks then); ended earlier, it would let the waiting task start.
-    ASSERT_TRUE(eventually([&] { return !queue->push(std::make_shared<GateTask>("probe")); }));
+    ASSERT_TRUE(TestKit::WaitFor([&] { return !queue->push(std::make_shared<GateTask>("probe")); }));
     head->release();
     stopper.join();
     ASSERT_TRUE(head->ended);
@@ -226,7 +215,7 @@ TEST_F(TaskQueueTest, TheFourQueuesAreDistinctAndLive)
     EXPECT_EQ(GateTask::running.load(), 4);
     for (auto& task : tasks)
         task->release();
-    EXPECT_TRUE(eventually([&] {
+    EXPECT_TRUE(TestKit::WaitFor([&] {
         for (TaskQueue* queue : queues)
             if (queue->contains("same"))
                 return false;
@@ -243,7 +232,7 @@ TEST_F(TaskQueueTest, AThrowingPoolJobIsLoggedAndItsWorkerGoesOn)
         ThreadPool::Pool::instance()->run([] { throw std::runtime_error("broken job"); });
     for (int i = 0; i < 40; ++i)
         ThreadPool::Pool::instance()->run([&] { ++ran; });
-    EXPECT_TRUE(eventually([&] { return ran.load() == 40; }));
+    EXPECT_TRUE(TestKit::WaitFor([&] { return ran.load() == 40; }));
     EXPECT_TRUE(log.Contains("broken job"));
 }
 
