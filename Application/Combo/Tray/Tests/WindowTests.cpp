@@ -422,16 +422,26 @@ TEST_F(WINDOW_TEST, ASpinnerRepaintsOnlyItself)
 }
 
 #ifdef WINDOW_BRAND_Zentiq
+// Writes the service's page into `dir` and names it in the setting the
+// Zentiq tab reads; its path, empty when it could not be written.
+QString ServicePage(const QTemporaryDir& dir, const QByteArray& html)
+{
+    const QString page = QDir(dir.path()).filePath("page.html");
+    QFile file(page);
+    if (!file.open(QIODevice::WriteOnly) || file.write(html) != html.size())
+        return {};
+    file.close();
+    Settings::Instance()->Set("Zentiq", "PageUrl", QUrl::fromLocalFile(page).toString());
+    return page;
+}
+
 // The Zentiq tab lays the service's page (a setting) into the module's frame.
 TEST_F(WINDOW_TEST, ZentiqTabShowsTheServicePage)
 {
     QTemporaryDir dir;
-    const QString page = QDir(dir.path()).filePath("page.html");
-    QFile file(page);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("<html><body style='background:#0E67E6;color:white'><h1>Zentiq</h1></body></html>");
-    file.close();
-    Settings::Instance()->Set("Zentiq", "PageUrl", QUrl::fromLocalFile(page).toString());
+    const QString page =
+        ServicePage(dir, "<html><body style='background:#0E67E6;color:white'><h1>Zentiq</h1></body></html>");
+    ASSERT_FALSE(page.isEmpty());
 
     Open();
     // Laid after the window's first picture.
@@ -461,12 +471,7 @@ TEST_F(WINDOW_TEST, ZentiqTabShowsTheServicePage)
 TEST_F(WINDOW_TEST, ServicePageIsThereWhenItsTabIsChosenLater)
 {
     QTemporaryDir dir;
-    const QString page = QDir(dir.path()).filePath("page.html");
-    QFile file(page);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("<html><body><h1>Zentiq</h1></body></html>");
-    file.close();
-    Settings::Instance()->Set("Zentiq", "PageUrl", QUrl::fromLocalFile(page).toString());
+    ASSERT_FALSE(ServicePage(dir, "<html><body><h1>Zentiq</h1></body></html>").isEmpty());
 
     OpenOnTheLastTab();
     ASSERT_EQ(pages->currentIndex(), pages->count() - 1);
