@@ -23,8 +23,7 @@ WgtVendrelRenderEnvCard::WgtVendrelRenderEnvCard(QWidget* parent)
     : QWidget(parent), ui(new Ui::WgtVendrelRenderEnvCard)
 {
     ui->setupUi(this);
-    // The customer names the environment, the service the software: text only.
-    ui->labName->setTextFormat(Qt::PlainText);
+    // The service names the software: text only (the name label is plain by itself).
     ui->labAppVer->setTextFormat(Qt::PlainText);
     setFixedSize(260, 230);
     auto* shadow = new QGraphicsDropShadowEffect(ui->wgtBackground);
@@ -33,7 +32,6 @@ WgtVendrelRenderEnvCard::WgtVendrelRenderEnvCard(QWidget* parent)
     shadow->setBlurRadius(10);
     ui->wgtBackground->setGraphicsEffect(shadow);
     ui->wgtBackground->installEventFilter(this);
-    ui->labName->installEventFilter(this);
     ui->btnSetDefault->hide();
     connect(ui->btnDel, &QToolButton::clicked, this, &WgtVendrelRenderEnvCard::SlotDelete);
     connect(ui->btnSetDefault, &QToolButton::clicked, this, &WgtVendrelRenderEnvCard::SlotSetDefault);
@@ -57,24 +55,15 @@ void WgtVendrelRenderEnvCard::SetData(const bs::FindRenderConfigResp_RenderEnv& 
 }
 
 // The customer's name can be longer than the card: cut with "…", whole in
-// the tool tip. Redone when the label is shown and on every resize, as the
-// hovered card's "make default" button takes part of the row; a card not
-// yet laid out keeps the whole name.
+// the tool tip, again on every resize (the hovered card's "make default"
+// button takes part of the row).
 void WgtVendrelRenderEnvCard::ShowName()
 {
-    const QString name = Text(env.display_name());
-    const QString shown = ui->labName->isVisible()
-                              ? ui->labName->fontMetrics().elidedText(name, Qt::ElideRight,
-                                                                      ui->labName->contentsRect().width())
-                              : name;
-    ui->labName->setText(shown);
-    ui->labName->setToolTip(shown == name ? QString() : name);
+    ui->labName->SetFullText(Text(env.display_name()));
 }
 
 bool WgtVendrelRenderEnvCard::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ui->labName && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
-        ShowName();
     if (watched == ui->wgtBackground && event->type() == QEvent::Paint) {
         // The sheet's background is painted before the paint event: this
         // draws over it.

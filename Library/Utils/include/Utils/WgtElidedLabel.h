@@ -5,7 +5,9 @@
 // width and may squeeze it to the ellipsis alone.
 #include <QLabel>
 
-class WgtElidedLabel : public QLabel {
+#include "Utils/UtilsExport.h"
+
+class UTILS_EXPORT WgtElidedLabel : public QLabel {
     Q_OBJECT
 public:
     explicit WgtElidedLabel(QWidget* parent = nullptr);

@@ -1,4 +1,4 @@
-#include "WgtElidedLabel.h"
+#include "Utils/WgtElidedLabel.h"
 
 #include <QEvent>
 

@@ -4,7 +4,7 @@
 #include <QLabel>
 
 #include "ServiceText.h"
-#include "WgtElidedLabel.h"
+#include <Utils/WgtElidedLabel.h>
 
 namespace {
 
