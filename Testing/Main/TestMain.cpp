@@ -26,7 +26,7 @@ int main(int argc, char** argv)
     FLAGS_logtostderr = true;
     FLAGS_minloglevel = google::WARNING;
 
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No shared GL context here, as in the hosts: the first web view makes it.
     // On the heap: a test that ends the application itself, in a child
     // process (Support/ApplicationEnd.h), deletes it.
     new QApplication(argc, argv);

@@ -94,8 +94,6 @@ int Run(int argc, char** argv)
     StartupProbe::Mark("main");
     // Decided before the application object: the web engine reads it once.
     const bool webSandboxOff = Platform::DisableWebEngineSandboxAsRoot();
-    // The embedded browser needs a shared GL context before the application exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     // Qt builds its calendar on the first date formatted, without a lock: it
     // is built here, before the modules format dates on their workers.

@@ -10,8 +10,8 @@ class WebFrame;
 
 // Web views are made through here. The web engine and its hundred libraries
 // live in their own library (UtilsWeb), loaded when the first view is made:
-// a host whose current page shows no web page starts without them. The
-// application object must still be made with Qt::AA_ShareOpenGLContexts.
+// a host whose current page shows no web page starts without them, and
+// without the shared GL context the engine needs, made with the first view.
 namespace WebViews {
 
 // A new frame under `parent` (none: a window of its own) that loads `url`
