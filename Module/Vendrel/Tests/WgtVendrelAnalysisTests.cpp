@@ -370,6 +370,14 @@ TEST(WgtVendrelAnalysisCells, ProgressPagesFollowTheState)
     EXPECT_EQ(cell.findChild<QLabel*>("labFileProgress")->text(), "3/7");
     EXPECT_EQ(cell.findChild<QLabel*>("labNetSpeed")->text(), "1.00Mbps");
     EXPECT_EQ(cell.findChild<QProgressBar*>("progressBar")->value(), 42);
+    // In a row of the table (its column is 140 wide, its rows 56 high) the
+    // share beside the bar is as high as its line.
+    cell.resize(140, 56);
+    cell.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cell));
+    auto* share = cell.findChild<QLabel*>("labProgress");
+    EXPECT_GE(share->height(), share->fontMetrics().height());
+    EXPECT_GE(share->width(), share->fontMetrics().horizontalAdvance(share->text()));
 }
 
 TEST(WgtVendrelAnalysisCells, RowActionsOpenTheAnalysisDialogs)

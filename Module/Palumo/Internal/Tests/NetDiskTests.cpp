@@ -248,6 +248,12 @@ TEST_F(WgtPalumoNetDiskTest, ScreenshotListingAMotoBucket)
     const QColor tint = TestKit::PixelOf(shot, host.get(), list, QPoint(list->width() / 2, list->height() - 10));
     EXPECT_GT(tint.green(), tint.red() + 10) << tint.name().toStdString();
     EXPECT_GT(tint.blue(), tint.red() + 10) << tint.name().toStdString();
+    // The header wears a deeper teal than the list, never black, so its
+    // titles read.
+    QWidget* header = table->horizontalHeader()->viewport();
+    const QColor band = TestKit::PixelOf(shot, host.get(), header, QPoint(5, 3));
+    EXPECT_GT(band.green(), band.red() + 40) << band.name(QColor::HexArgb).toStdString();
+    EXPECT_GT(band.green(), tint.green()) << band.name(QColor::HexArgb).toStdString();
 }
 
 } // namespace

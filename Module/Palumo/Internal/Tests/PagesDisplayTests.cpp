@@ -30,7 +30,8 @@ protected:
     {
         PalumoPagesTest::SetUp();
         palumo = WgtPalumo::Instance(nullptr);
-        palumo->resize(1200, 800);
+        // The host window's default size.
+        palumo->resize(1350, 800);
         pages = palumo->findChild<WgtPalumoMain*>()->findChild<QStackedWidget*>("stackedWidget");
     }
     void SignInWithNodes()
@@ -94,11 +95,15 @@ TEST_F(PalumoPages, NodeListWithCards)
     ASSERT_EQ(pages->currentIndex(), 0);
     auto* list = pages->widget(0)->findChild<QListWidget*>("listWidget");
     ASSERT_TRUE(WaitFor([&]() { return list->count() == 5; }));
+    // Four cards a row at the default size, the fifth below them.
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(list->visualItemRect(list->item(i)).top(), list->visualItemRect(list->item(0)).top()) << i;
+    EXPECT_GT(list->visualItemRect(list->item(4)).top(), list->visualItemRect(list->item(0)).top());
     QWidget* card = list->itemWidget(list->item(0));
     card->findChild<QWidget*>("checkBox")->setProperty("checked", true);
     // The card's log-in button wears the sheet's teal outline.
     QWidget* login = card->findChild<QWidget*>("btnLogin");
-    ExpectShot(palumo, "PalumoNodeList", QSize(1200, 800), login, QPoint(login->width() / 2, 0), QColor("#009284"));
+    ExpectShot(palumo, "PalumoNodeList", QSize(1350, 800), login, QPoint(login->width() / 2, 0), QColor("#009284"));
 }
 
 TEST_F(PalumoPages, ImagesPage)
@@ -110,7 +115,7 @@ TEST_F(PalumoPages, ImagesPage)
     ASSERT_TRUE(WaitFor([&]() { return list->count() == 3; }));
     // The card's delete button wears the sheet's red outline.
     QWidget* remove = list->itemWidget(list->item(0))->findChild<QWidget*>("btnDelete");
-    ExpectShot(palumo, "PalumoImages", QSize(1200, 800), remove, QPoint(remove->width() / 2, 0), QColor("#FF0000"));
+    ExpectShot(palumo, "PalumoImages", QSize(1350, 800), remove, QPoint(remove->width() / 2, 0), QColor("#FF0000"));
 }
 
 TEST_F(PalumoPages, NodeCreator)

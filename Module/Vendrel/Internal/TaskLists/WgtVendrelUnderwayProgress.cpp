@@ -38,6 +38,15 @@ WgtVendrelUnderwayProgress::~WgtVendrelUnderwayProgress()
     delete ui;
 }
 
+int WgtVendrelUnderwayProgress::ColumnWidth(int given)
+{
+    // The cell is as wide as its column: the bar's row with its widest text
+    // has to fit in it.
+    WgtVendrelUnderwayProgress cell;
+    cell.ui->labProgress->setText(QStringLiteral("100%"));
+    return qMax(given, cell.ui->widget_2->minimumSizeHint().width());
+}
+
 void WgtVendrelUnderwayProgress::SetData(const std::shared_ptr<Model::TaskUnderway>& newRow)
 {
     row = newRow;

@@ -23,6 +23,10 @@ public:
 
     void SetData(const std::shared_ptr<Model::TaskUnderway>& row) override;
 
+    // The width of the column of these cells: `given`, or wider when the
+    // font needs it for "100%" beside the bar.
+    static int ColumnWidth(int given);
+
 private:
     void SetUploadData(const std::shared_ptr<Model::TaskUpload>& upload);
     void SetRenderData(const std::shared_ptr<bs::SyncAssetResp_TaskAsset_TaskInfo>& task);

@@ -28,6 +28,7 @@
 #include "Upload/Uploader.h"
 #include "TaskLists/WgtVendrelTaskSlave.h"
 #include "TaskLists/WgtVendrelUnderway.h"
+#include "TaskLists/WgtVendrelUnderwayProgress.h"
 
 namespace {
 
@@ -460,6 +461,25 @@ TEST_F(UnderwayPage, ShowsUploadsInTheirStatesAndAnExpandedGroup)
     page->show();
     const QImage shot = TestKit::Screenshot(page.get(), "vendrel_underway");
     EXPECT_EQ(shot.size(), page->size());
+    // The share beside each bar ("42%" of the upload, "100%" of the group's
+    // tasks) is whole: as wide and as high as its text, clear of its bar,
+    // inside its cell.
+    int shares = 0;
+    for (auto* cell : page->findChildren<WgtVendrelUnderwayProgress*>()) {
+        auto* share = cell->findChild<QLabel*>("labProgress");
+        if (!share->isVisible())
+            continue;
+        ++shares;
+        auto* bar = cell->findChild<QWidget*>("progressBar");
+        const QRect text = QRect(share->mapTo(cell, QPoint()), share->size());
+        const QRect drawn = QRect(bar->mapTo(cell, QPoint()), bar->size());
+        const QString what = share->text();
+        EXPECT_GE(share->width(), share->fontMetrics().horizontalAdvance(what)) << what.toStdString();
+        EXPECT_GE(share->height(), share->fontMetrics().height()) << what.toStdString();
+        EXPECT_GT(text.left(), drawn.right()) << what.toStdString();
+        EXPECT_TRUE(cell->rect().contains(text)) << what.toStdString();
+    }
+    EXPECT_EQ(shares, 3);
     // The buttons in the rows: confirm the test frames, show the error.
     PagesTest::ExpectTopColour(shot, page.get(), "btnContinue", PagesTest::Sheet::kBrand);
     PagesTest::ExpectTopColour(shot, page.get(), "btnShowError", QColor("#f24245"));
