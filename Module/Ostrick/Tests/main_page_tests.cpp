@@ -357,8 +357,8 @@ TEST_F(MainPageShellTest, ScreenshotsOfTheMainPageInEachSkin)
 
 // The menu's entries stay readable on the ground the main page paints under
 // them in each skin: WCAG 2 contrast of at least 4.5 (body text) between an
-// entry's text and its ground, both read from the page's rendering. The
-// chosen entry is the accent on its own pill and is left out.
+// entry's text and its ground, both read from the page's rendering, the
+// chosen entry's accent on its own pill included.
 TEST_F(MainPageShellTest, MenuTextsStayReadableInEverySkin)
 {
     signInWith(tasksReply(3, 40));
@@ -368,10 +368,12 @@ TEST_F(MainPageShellTest, MenuTextsStayReadableInEverySkin)
         QApplication::processEvents();
         const QImage shot = mainPage()->grab().toImage();
         int sampled = 0;
+        int chosen = 0;
         for (auto* entry : mainPage()->findChild<QListWidget*>("listWgtMainMenu")->findChildren<QRadioButton*>()) {
-            if (entry->isChecked() || !entry->isVisible())
+            if (!entry->isVisible())
                 continue;
             SCOPED_TRACE(entry->text().toStdString());
+            chosen += entry->isChecked();
             // The text alone, right of the indicator, short of the badges.
             const QSize text = entry->fontMetrics().size(Qt::TextSingleLine, entry->text());
             const int left = 30 + 20 + 10; // the sheet's padding, the indicator, the spacing
@@ -380,7 +382,8 @@ TEST_F(MainPageShellTest, MenuTextsStayReadableInEverySkin)
             EXPECT_GE(OstrickTest::textContrast(shot, area), 4.5);
             ++sampled;
         }
-        EXPECT_GE(sampled, 7);
+        EXPECT_EQ(sampled, 8);
+        EXPECT_EQ(chosen, 1);
     }
     theme::setSkin(theme::kDefaultSkin);
 }
