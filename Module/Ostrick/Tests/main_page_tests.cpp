@@ -33,6 +33,7 @@
 #include "main_page_test_kit.h"
 #include "queue_gate.h"
 #include "skin_test_kit.h"
+#include "Support/TextFit.h"
 
 namespace {
 
@@ -384,6 +385,38 @@ TEST_F(MainPageShellTest, MenuTextsStayReadableInEverySkin)
         }
         EXPECT_EQ(sampled, 8);
         EXPECT_EQ(chosen, 1);
+    }
+    theme::setSkin(theme::kDefaultSkin);
+}
+
+// The title bar's buttons sit in their bar, clear of the menu's ground, which
+// the fresh skin paints a little wider than the menu: left of the first
+// button the page shows its own light ground, not the menu's green.
+TEST_F(MainPageShellTest, TitleButtonsSitInTheirBarClearOfTheMenuInEverySkin)
+{
+    signInWith(tasksReply(3, 40));
+    QWidget* bar = mainPage()->findChild<QWidget*>("wgtTitle");
+    for (int skin : {theme::kDefaultSkin, theme::kDarkSkin, theme::kFreshSkin}) {
+        SCOPED_TRACE(skin);
+        theme::setSkin(skin);
+        TestKit::SettleLayouts(mainPage());
+        const QImage shot = mainPage()->grab().toImage();
+        const QRect menu(mainPage()->findChild<QWidget*>("wgtMainMenu")->mapTo(mainPage(), QPoint(0, 0)),
+                         mainPage()->findChild<QWidget*>("wgtMainMenu")->size());
+        for (const char* name : {"btnLuckyDraw", "btnActivity", "btnCustomer", "btnManual", "btnSkin"}) {
+            SCOPED_TRACE(name);
+            QToolButton* b = button(name);
+            const QRect area(b->mapTo(mainPage(), QPoint(0, 0)), b->size());
+            EXPECT_TRUE(QRect(bar->mapTo(mainPage(), QPoint(0, 0)), bar->size()).contains(area));
+            EXPECT_FALSE(area.intersects(menu));
+        }
+        const QRect first(button("btnLuckyDraw")->mapTo(mainPage(), QPoint(0, 0)), button("btnLuckyDraw")->size());
+        const QColor ground = shot.pixelColor(first.left() - 1, first.center().y());
+        const QColor page = shot.pixelColor(first.left() + 100 + first.width() * 5, first.center().y());
+        const int apart = std::abs(ground.red() - page.red()) + std::abs(ground.green() - page.green())
+                          + std::abs(ground.blue() - page.blue());
+        EXPECT_LE(apart, 12) << ground.name().toStdString() << " left of the first button, "
+                             << page.name().toStdString() << " on the bar";
     }
     theme::setSkin(theme::kDefaultSkin);
 }
