@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <StyleController.h>
+
 #include "Common/theme.h"
 #include "Pages/login_widget.h"
 #include "Pages/completed_widget.h"
@@ -419,6 +421,39 @@ TEST_F(MainPageShellTest, TitleButtonsSitInTheirBarClearOfTheMenuInEverySkin)
                              << page.name().toStdString() << " on the bar";
     }
     theme::setSkin(theme::kDefaultSkin);
+}
+
+// The tray window lays its version label over the foot of the menu, coloured
+// by the host's base sheet: readable on the menu's ground in every skin, the
+// dark one included, where the page marks its window; off the page (another
+// tab of the host) the mark is gone.
+TEST_F(MainPageShellTest, TheHostsVersionTextStaysReadableOverTheMenuInEverySkin)
+{
+    signInWith(tasksReply(3, 40));
+    QWidget* window = mainPage()->window();
+    QFile base(QStringLiteral(":/StyleSheet/AppBase.qss"));
+    ASSERT_TRUE(base.open(QIODevice::ReadOnly));
+    QLabel version(QStringLiteral("版本 6.0.2.4"), window);
+    version.setObjectName(QStringLiteral("lblVersion"));
+    version.setStyleSheet(QString::fromUtf8(StyleController::ReplaceColourTokens(base.readAll())));
+    version.adjustSize();
+    version.move(20, window->height() - 36); // where the tray window puts it
+    version.show();
+    version.raise();
+    for (int skin : {theme::kDefaultSkin, theme::kDarkSkin, theme::kFreshSkin}) {
+        SCOPED_TRACE(skin);
+        theme::setSkin(skin);
+        EXPECT_EQ(window->property("darkPage").toBool(), skin == theme::kDarkSkin);
+        QApplication::processEvents();
+        EXPECT_GE(OstrickTest::textContrast(window->grab().toImage(), version.geometry()), 4.5);
+    }
+    theme::setSkin(theme::kDarkSkin);
+    mainPage()->hide();
+    EXPECT_FALSE(window->property("darkPage").toBool());
+    mainPage()->show();
+    EXPECT_TRUE(window->property("darkPage").toBool());
+    theme::setSkin(theme::kDefaultSkin);
+    EXPECT_FALSE(window->property("darkPage").toBool());
 }
 
 } // namespace
