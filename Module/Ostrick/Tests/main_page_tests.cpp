@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <StyleController.h>
+
 #include "Common/theme.h"
 #include "Pages/login_widget.h"
 #include "Pages/completed_widget.h"
@@ -33,6 +35,7 @@
 #include "main_page_test_kit.h"
 #include "queue_gate.h"
 #include "skin_test_kit.h"
+#include "Support/TextFit.h"
 
 namespace {
 
@@ -357,8 +360,8 @@ TEST_F(MainPageShellTest, ScreenshotsOfTheMainPageInEachSkin)
 
 // The menu's entries stay readable on the ground the main page paints under
 // them in each skin: WCAG 2 contrast of at least 4.5 (body text) between an
-// entry's text and its ground, both read from the page's rendering. The
-// chosen entry is the accent on its own pill and is left out.
+// entry's text and its ground, both read from the page's rendering, the
+// chosen entry's accent on its own pill included.
 TEST_F(MainPageShellTest, MenuTextsStayReadableInEverySkin)
 {
     signInWith(tasksReply(3, 40));
@@ -368,10 +371,12 @@ TEST_F(MainPageShellTest, MenuTextsStayReadableInEverySkin)
         QApplication::processEvents();
         const QImage shot = mainPage()->grab().toImage();
         int sampled = 0;
+        int chosen = 0;
         for (auto* entry : mainPage()->findChild<QListWidget*>("listWgtMainMenu")->findChildren<QRadioButton*>()) {
-            if (entry->isChecked() || !entry->isVisible())
+            if (!entry->isVisible())
                 continue;
             SCOPED_TRACE(entry->text().toStdString());
+            chosen += entry->isChecked();
             // The text alone, right of the indicator, short of the badges.
             const QSize text = entry->fontMetrics().size(Qt::TextSingleLine, entry->text());
             const int left = 30 + 20 + 10; // the sheet's padding, the indicator, the spacing
@@ -380,9 +385,75 @@ TEST_F(MainPageShellTest, MenuTextsStayReadableInEverySkin)
             EXPECT_GE(OstrickTest::textContrast(shot, area), 4.5);
             ++sampled;
         }
-        EXPECT_GE(sampled, 7);
+        EXPECT_EQ(sampled, 8);
+        EXPECT_EQ(chosen, 1);
     }
     theme::setSkin(theme::kDefaultSkin);
+}
+
+// The title bar's buttons sit in their bar, clear of the menu's ground, which
+// the fresh skin paints a little wider than the menu: left of the first
+// button the page shows its own light ground, not the menu's green.
+TEST_F(MainPageShellTest, TitleButtonsSitInTheirBarClearOfTheMenuInEverySkin)
+{
+    signInWith(tasksReply(3, 40));
+    QWidget* bar = mainPage()->findChild<QWidget*>("wgtTitle");
+    for (int skin : {theme::kDefaultSkin, theme::kDarkSkin, theme::kFreshSkin}) {
+        SCOPED_TRACE(skin);
+        theme::setSkin(skin);
+        TestKit::SettleLayouts(mainPage());
+        const QImage shot = mainPage()->grab().toImage();
+        const QRect menu(mainPage()->findChild<QWidget*>("wgtMainMenu")->mapTo(mainPage(), QPoint(0, 0)),
+                         mainPage()->findChild<QWidget*>("wgtMainMenu")->size());
+        for (const char* name : {"btnLuckyDraw", "btnActivity", "btnCustomer", "btnManual", "btnSkin"}) {
+            SCOPED_TRACE(name);
+            QToolButton* b = button(name);
+            const QRect area(b->mapTo(mainPage(), QPoint(0, 0)), b->size());
+            EXPECT_TRUE(QRect(bar->mapTo(mainPage(), QPoint(0, 0)), bar->size()).contains(area));
+            EXPECT_FALSE(area.intersects(menu));
+        }
+        const QRect first(button("btnLuckyDraw")->mapTo(mainPage(), QPoint(0, 0)), button("btnLuckyDraw")->size());
+        const QColor ground = shot.pixelColor(first.left() - 1, first.center().y());
+        const QColor page = shot.pixelColor(first.left() + 100 + first.width() * 5, first.center().y());
+        const int apart = std::abs(ground.red() - page.red()) + std::abs(ground.green() - page.green())
+                          + std::abs(ground.blue() - page.blue());
+        EXPECT_LE(apart, 12) << ground.name().toStdString() << " left of the first button, "
+                             << page.name().toStdString() << " on the bar";
+    }
+    theme::setSkin(theme::kDefaultSkin);
+}
+
+// The tray window lays its version label over the foot of the menu, coloured
+// by the host's base sheet: readable on the menu's ground in every skin, the
+// dark one included, where the page marks its window; off the page (another
+// tab of the host) the mark is gone.
+TEST_F(MainPageShellTest, TheHostsVersionTextStaysReadableOverTheMenuInEverySkin)
+{
+    signInWith(tasksReply(3, 40));
+    QWidget* window = mainPage()->window();
+    QFile base(QStringLiteral(":/StyleSheet/AppBase.qss"));
+    ASSERT_TRUE(base.open(QIODevice::ReadOnly));
+    QLabel version(QStringLiteral("版本 6.0.2.4"), window);
+    version.setObjectName(QStringLiteral("lblVersion"));
+    version.setStyleSheet(QString::fromUtf8(StyleController::ReplaceColourTokens(base.readAll())));
+    version.adjustSize();
+    version.move(20, window->height() - 36); // where the tray window puts it
+    version.show();
+    version.raise();
+    for (int skin : {theme::kDefaultSkin, theme::kDarkSkin, theme::kFreshSkin}) {
+        SCOPED_TRACE(skin);
+        theme::setSkin(skin);
+        EXPECT_EQ(window->property("darkPage").toBool(), skin == theme::kDarkSkin);
+        QApplication::processEvents();
+        EXPECT_GE(OstrickTest::textContrast(window->grab().toImage(), version.geometry()), 4.5);
+    }
+    theme::setSkin(theme::kDarkSkin);
+    mainPage()->hide();
+    EXPECT_FALSE(window->property("darkPage").toBool());
+    mainPage()->show();
+    EXPECT_TRUE(window->property("darkPage").toBool());
+    theme::setSkin(theme::kDefaultSkin);
+    EXPECT_FALSE(window->property("darkPage").toBool());
 }
 
 } // namespace

@@ -16,11 +16,15 @@
 #include <QStackedWidget>
 #include <QToolButton>
 
+#include <Utils/WgtElidedLabel.h>
+
+#include "Common/theme.h"
 #include "Logic/settings.h"
 #include "ModalDriver/ModalDriver.h"
 #include "Pages/card_container.h"
 #include "Pages/render_config_widget.h"
 #include "Pages/title_item.h"
+#include "Support/TextFit.h"
 #include "Support/Wait.h"
 #include "Widgets/down_list_view.h"
 #include "Widgets/main_page_widget.h"
@@ -179,7 +183,8 @@ protected:
         }
         return shown;
     }
-    static QString cardName(RenderConfigCard* card) { return card->findChild<QLabel*>("labName")->text(); }
+    // The whole name: the label shows it cut until the card's layout has run.
+    static QString cardName(RenderConfigCard* card) { return card->findChild<WgtElidedLabel*>("labName")->FullText(); }
     RenderConfigCard* cardNamed(int type, const QString& name)
     {
         for (RenderConfigCard* card : visibleCards(type)) {
@@ -507,6 +512,41 @@ TEST_F(RenderConfigTest, CardHoverAndRibbon)
         EXPECT_GT(ribbon.blue(), 200);
         EXPECT_LT(ribbon.red(), 100);
         EXPECT_NE(Pixels::pixelAt(&plain, QPoint(26, 4)), ribbon);
+    }
+}
+
+// A configuration name wider than the card's header is cut with "…" beside
+// the delete button, also while hovering shows "设为默认", and read in full
+// from the tool tip.
+TEST_F(RenderConfigTest, ALongCardNameIsCutBesideTheButtonsWithTheWholeNameAsToolTip)
+{
+    const QString whole = QStringLiteral("室内效果图渲染环境").repeated(4);
+    QWidget host;
+    host.resize(260, 260);
+    theme::applySkin(&host, QStringLiteral("render_config_widget")); // the page's sheet styles its cards
+    RenderConfigCard card(&host);
+    card.setConfig(config(3, whole, 3, 11));
+    card.resize(210, 210);
+    card.refreshView();
+    host.show();
+    auto* name = card.findChild<QLabel*>("labName");
+    auto* remove = card.findChild<QToolButton*>("btnDelete");
+    auto* makeDefault = card.findChild<QPushButton*>("defaultButton");
+    for (bool hovered : {false, true}) {
+        SCOPED_TRACE(hovered);
+        if (hovered) {
+            QEvent enter(QEvent::Enter);
+            QApplication::sendEvent(&card, &enter);
+            ASSERT_TRUE(makeDefault->isVisible());
+        }
+        TestKit::SettleLayouts(&card);
+        EXPECT_EQ(card.width(), 210);
+        EXPECT_TRUE(name->text().endsWith(QChar(0x2026))) << name->text().toStdString();
+        EXPECT_EQ(name->toolTip(), whole);
+        const QWidget* right = hovered ? static_cast<QWidget*>(makeDefault) : remove;
+        EXPECT_LE(name->geometry().right(), right->geometry().left());
+        EXPECT_LE(remove->geometry().right(), card.width());
+        TestKit::ExpectTextsFit(&card, "card with a long name");
     }
 }
 

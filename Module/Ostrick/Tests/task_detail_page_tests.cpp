@@ -19,6 +19,7 @@
 #include "Common/ostrick_timing.h"
 #include "Common/sysutil.h"
 #include "Session/session_settings.h"
+#include "Support/TextFit.h"
 #include "Support/Wait.h"
 #include "TaskView/task_detail_widget.h"
 #include "task_view_test_kit.h"
@@ -165,6 +166,28 @@ TEST_F(TaskDetailPageTest, SubmittingNoteAndBack)
     EXPECT_EQ(title->alignment(), Qt::AlignLeft | Qt::AlignVCenter);
     EXPECT_FALSE(striped(0));
     EXPECT_TRUE(striped(1));
+}
+
+// A scene name wider than the card's title line is cut with "…" and read in
+// full from the tool tip; the page keeps its width.
+TEST_F(TaskDetailPageTest, ALongSceneNameIsCutInTheTitleWithTheWholeNameAsToolTip)
+{
+    TaskEntry longTask = vray();
+    longTask.sceneName = QStringLiteral("客厅").repeated(60).append(QStringLiteral("_final_v12.max")).toStdString();
+    page->setTasks(std::vector<CompletedTaskEntry>{completed(longTask)}, "v1");
+    TestKit::SettleLayouts(page.get());
+    QLabel* title = cardLabel("labCgFileName");
+    const QString whole = QString::fromStdString(longTask.sceneName);
+    EXPECT_TRUE(title->text().endsWith(QChar(0x2026))) << title->text().toStdString();
+    EXPECT_EQ(title->toolTip(), whole);
+    QWidget* card = page->findChild<QWidget*>("wgtContent");
+    EXPECT_LE(title->mapTo(card, QPoint(title->width(), 0)).x(), card->width());
+    EXPECT_LE(page->minimumSizeHint().width(), 1027);
+    TestKit::ExpectTextsFit(page.get(), "task detail with a long scene name");
+
+    page->setTasks(std::vector<CompletedTaskEntry>{completed(vray())}, "v1");
+    EXPECT_EQ(title->text(), "scene_v1.max");
+    EXPECT_TRUE(title->toolTip().isEmpty());
 }
 
 TEST_F(TaskDetailPageTest, AnUnknownCheckedIdKeepsTheCard)

@@ -122,12 +122,12 @@ void TaskDetailWidget::setDetail(const TaskEntry& task, bool submitting)
     if (submitting) {
         ui->wgtContentContent->hide();
         ui->labCgFileName->setAlignment(Qt::AlignCenter);
-        ui->labCgFileName->setText(QStringLiteral("任务还在提交中..."));
+        ui->labCgFileName->SetFullText(QStringLiteral("任务还在提交中..."));
         return;
     }
     ui->wgtContentContent->show();
     ui->labCgFileName->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    ui->labCgFileName->setText(QString::fromStdString(task.sceneName));
+    ui->labCgFileName->SetFullText(QString::fromStdString(task.sceneName));
     ui->labOrder->setText(QString::fromStdString(task.taskId));
     ui->labCpuCoreNumber->setText(QString::fromStdString(task.nodeTypeDesc));
     ui->labRenderTime->setText(task.durationText());

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "Common/controller.h"
+#include "Common/dark_page_mark.h"
 #include "Common/sysutil.h"
 #include "Common/theme.h"
 #include "Common/thread_pool.h"
@@ -72,6 +73,7 @@ MainPageWidget::MainPageWidget(QWidget* parent)
 {
     ui->setupUi(this);
     theme::applySkin(this, QStringLiteral("main_page_widget"));
+    new DarkPageMark(this);
     softwareListPending = true;
 
     customerWidget = new CustomerWidget(this);

@@ -42,7 +42,7 @@ void RenderConfigCard::setConfig(SessionRe::RenderConfig config)
 
 void RenderConfigCard::refreshView()
 {
-    ui->labName->setText(data.name);
+    ui->labName->SetFullText(data.name);
     ui->labSoftName->setText(SessionRe::instance()->softwareName(data.softwareId));
     QStringList names;
     for (const SessionRe::PluginVersion& version : data.plugins)
