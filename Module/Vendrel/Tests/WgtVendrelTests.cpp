@@ -2,7 +2,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QWidget>
@@ -21,6 +20,7 @@
 #include "Controller/Controller.h"
 #include "PagesTestKit.h"
 #include "TaskLists/WgtVendrelCompleted.h"
+#include "TaskLists/WgtVendrelUnderway.h"
 #include "TcpServer/TcpServer.h"
 #include "WgtVendrel.h"
 #include "WgtVendrelLogin.h"
@@ -166,7 +166,7 @@ TEST_F(WgtVendrelTest, MainPageMadeAfterTheSignInShowsWhatTheSessionReported)
                 if (module->findChild<TabBar*>("appTypeBar")->Count() != PagesTest::AppTypeNames().size() + 1)
                     problems << "the app-type bar is not filled";
                 auto* completed = module->findChild<WgtVendrelCompleted*>("wgtCompleted");
-                if (completed->findChild<QTableWidget*>()->rowCount() != 1)
+                if (completed->TaskTable()->rowCount() != 1)
                     problems << "the completed task is not listed";
             }
             std::fprintf(stderr, "%s\n", qPrintable(problems.join("; ")));
@@ -188,7 +188,7 @@ TEST_F(WgtVendrelTest, TaskSentBeforeTheMainPageIsListed)
             emit Controller::Instance()->SglUploadNewTask(pb::APP_TYPE_MAX, QDir::tempPath() + "/dcc-task", "");
             if (module->count() != 2)
                 problems << "no main page for the task";
-            else if (module->findChild<QWidget*>("wgtUnderway")->findChild<QTableWidget*>()->rowCount() != 1)
+            else if (module->findChild<WgtVendrelUnderway*>("wgtUnderway")->Rows().size() != 1)
                 problems << "the upload is not listed";
             std::fprintf(stderr, "%s\n", qPrintable(problems.join("; ")));
             std::fflush(stderr);
