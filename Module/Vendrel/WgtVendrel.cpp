@@ -73,16 +73,31 @@ WgtVendrel::WgtVendrel(QWidget* parent)
     controller->SetWidget(this);
     StyleController::Register(this, QStringLiteral(":/StyleSheet/Vendrel.qss"));
 
+    // The page in sight at start; the main page follows in BuildPages.
     addWidget(new WgtVendrelLogin(this));
-    addWidget(new WgtVendrelMain(this));
     setCurrentIndex(0);
 
-    connect(controller, &Controller::SglLoginSucceed, this, [this] { setCurrentIndex(1); });
-    connect(controller, &Controller::SglLogout, this, [this] { setCurrentIndex(0); });
+    connect(controller, &Controller::SglLoginSucceed, this, [this] {
+        signedIn = true;
+        BuildPages();
+        setCurrentIndex(1);
+    });
+    connect(controller, &Controller::SglLogout, this, [this] {
+        signedIn = false;
+        setCurrentIndex(0);
+    });
     connect(controller, &Controller::SglOffline, this, [this](const QString& reason) {
+        signedIn = false;
         Controller::Instance()->ShowError(QStringLiteral("请重新登录"), reason);
         setCurrentIndex(0);
     });
+    // A DCC can send a task before the main page is made; its upload row
+    // lives on that page, so the page is made for it.
+    connect(controller, &Controller::SglUploadNewTask, this,
+            [this](pb::AppType appType, const QString& tmpDir, const QString& cloneTaskId) {
+                BuildPages();
+                mainPage->SlotUploadNewTask(appType, tmpDir, cloneTaskId);
+            });
 
     // The start-up scripts are installed on the module's pool, queued ahead
     // of the silent script update.
@@ -92,3 +107,15 @@ WgtVendrel::WgtVendrel(QWidget* parent)
 }
 
 WgtVendrel::~WgtVendrel() = default;
+
+void WgtVendrel::BuildPages()
+{
+    if (mainPage)
+        return;
+    mainPage = new WgtVendrelMain(this);
+    addWidget(mainPage);
+    // Signed in before the page was there: the sign-in, the customer and
+    // the task lists were reported to nobody, so the page reads them now.
+    if (signedIn)
+        mainPage->ShowSession();
+}

@@ -57,7 +57,6 @@ WgtVendrelMain::WgtVendrelMain(QWidget* parent)
     });
 
     connect(controller, &Controller::SglLoginSucceed, this, &WgtVendrelMain::SlotLoginSucceed);
-    connect(controller, &Controller::SglUploadNewTask, this, &WgtVendrelMain::SlotUploadNewTask);
     setAcceptDrops(true);
 
     connect(ui->btnTutorial, &QToolButton::clicked, this,
@@ -96,6 +95,16 @@ void WgtVendrelMain::SlotLoginSucceed()
     SelectTabOfAppType();
     Controller::Instance()->SetAppType(ui->appTypeBar->CurData().toInt());
     ui->stackedWidget->setCurrentIndex(0);
+}
+
+void WgtVendrelMain::ShowSession()
+{
+    SlotLoginSucceed();
+    ui->wgtRenderEnv->SlotUpdateForm();
+    if (const auto user = Session::Instance()->GetUser())
+        ui->wgtUserBar->SlotUserChanged(*user);
+    // Emitted again for every page; the ones already shown redraw the same.
+    Session::Instance()->NotifyTaskChanged();
 }
 
 void WgtVendrelMain::SelectTabOfAppType()

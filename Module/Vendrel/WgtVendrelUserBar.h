@@ -20,7 +20,7 @@ public:
     explicit WgtVendrelUserBar(QWidget* parent);
     ~WgtVendrelUserBar() override;
 
-private slots:
+public slots:
     void SlotUserChanged(const bs::SyncAssetResp_BasicAsset_UserInfo& user);
 
 private:

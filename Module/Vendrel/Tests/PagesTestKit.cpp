@@ -211,6 +211,8 @@ void ModuleTest::TearDown()
 WgtVendrel* ModuleTest::Module()
 {
     WgtVendrel* module = WgtVendrel::Instance(nullptr);
+    // As the host does after its first picture.
+    module->BuildPages();
     if (!module->isVisible()) {
         StyleController::Init();
         module->resize(1200, 720);

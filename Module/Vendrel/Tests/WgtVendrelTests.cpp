@@ -1,5 +1,9 @@
 // The module widget: one per process, its pages and the session signals.
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTest>
+#include <QToolButton>
 #include <QWidget>
 
 #include <chrono>
@@ -9,10 +13,14 @@
 #include "Support/PoolStop.h"
 
 #include <Platform/RegistryStore.h>
+#include <StyleController.h>
+#include <Utils/TabBar.h>
 
 #include "Common/VendrelTiming.h"
 #include "Controller/Controller.h"
 #include "PagesTestKit.h"
+#include "TaskLists/WgtVendrelCompleted.h"
+#include "TaskLists/WgtVendrelUnderway.h"
 #include "TcpServer/TcpServer.h"
 #include "WgtVendrel.h"
 #include "WgtVendrelLogin.h"
@@ -29,6 +37,7 @@ TEST_F(WgtVendrelTest, InstanceIsOneWidgetWithTheLoginPageFirst)
     WgtVendrel* module = WgtVendrel::Instance(&first);
     EXPECT_EQ(WgtVendrel::Instance(&second), module);
     EXPECT_EQ(module->parentWidget(), &first);
+    module->BuildPages();
     ASSERT_EQ(module->count(), 2);
     EXPECT_NE(qobject_cast<WgtVendrelLogin*>(module->widget(0)), nullptr);
     EXPECT_NE(qobject_cast<WgtVendrelMain*>(module->widget(1)), nullptr);
@@ -106,6 +115,83 @@ TEST_F(WgtVendrelTest, TeardownStopsTheModulePoolsWhileTheApplicationExists)
             Module();
             const QString problems = TeardownProblems();
             std::fprintf(stderr, "%s\n", qPrintable(problems));
+            std::_Exit(problems.isEmpty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// The first asset sync runs inside the sign-in, before the main page of a
+// module whose tab was out of sight is made: the page, made by the sign-in,
+// shows the customer and the tasks of that sync all the same.
+TEST_F(WgtVendrelTest, MainPageMadeAfterTheSignInShowsWhatTheSessionReported)
+{
+    // The module is made once per process: one of its own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto first = VendrelTest::SyncReply(100);
+            first.mutable_basic_asset()->set_is_dirty(true);
+            first.mutable_basic_asset()->mutable_user_info()->set_nick_name("小明");
+            auto* asset = first.mutable_task_asset();
+            asset->set_is_dirty(true);
+            auto* desc = asset->add_task_status_desc();
+            desc->set_status(pb::TASK_MASTER_STATUS_COMPLETED);
+            desc->set_desc("已完成");
+            desc->set_is_completed(true);
+            auto* task = asset->add_add_task_list();
+            task->set_task_id("t1");
+            task->set_scene_name("early.max");
+            task->set_task_status(pb::TASK_MASTER_STATUS_COMPLETED);
+            fake.Push("Login", VendrelTest::LoginReply("token-0123456789abcdef-rest"));
+            fake.Push("FindRenderConfig", PagesTest::RenderConfig());
+            fake.Push("SyncAsset", first);
+            // Later passes change nothing: only the first one tells.
+            fake.Set("SyncAsset", VendrelTest::SyncReply(100));
+
+            QStringList problems;
+            WgtVendrel* module = WgtVendrel::Instance(nullptr);
+            if (module->count() != 1)
+                problems << "the main page was made with the module";
+            StyleController::Init();
+            module->resize(1200, 720);
+            module->show();
+            module->findChild<QLineEdit*>("leUser")->setText("customer");
+            module->findChild<QLineEdit*>("lePass")->setText("secret");
+            module->findChild<QToolButton*>("btnLogin")->click();
+            if (!VendrelTest::WaitFor([module] { return module->currentIndex() == 1; }))
+                problems << "the sign-in did not show the main page";
+            else {
+                if (module->findChild<QLabel*>("labUserName")->text() != "小明")
+                    problems << "the user bar has no customer";
+                if (module->findChild<TabBar*>("appTypeBar")->Count() != PagesTest::AppTypeNames().size() + 1)
+                    problems << "the app-type bar is not filled";
+                auto* completed = module->findChild<WgtVendrelCompleted*>("wgtCompleted");
+                if (completed->TaskTable()->rowCount() != 1)
+                    problems << "the completed task is not listed";
+            }
+            std::fprintf(stderr, "%s\n", qPrintable(problems.join("; ")));
+            std::fflush(stderr);
+            std::_Exit(problems.isEmpty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// A task sent by a DCC before the main page is made is not lost: the page is
+// made for it and lists the upload.
+TEST_F(WgtVendrelTest, TaskSentBeforeTheMainPageIsListed)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            QStringList problems;
+            WgtVendrel* module = WgtVendrel::Instance(nullptr);
+            emit Controller::Instance()->SglUploadNewTask(pb::APP_TYPE_MAX, QDir::tempPath() + "/dcc-task", "");
+            if (module->count() != 2)
+                problems << "no main page for the task";
+            else if (module->findChild<WgtVendrelUnderway*>("wgtUnderway")->Rows().size() != 1)
+                problems << "the upload is not listed";
+            std::fprintf(stderr, "%s\n", qPrintable(problems.join("; ")));
+            std::fflush(stderr);
             std::_Exit(problems.isEmpty() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

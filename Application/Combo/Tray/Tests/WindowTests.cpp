@@ -8,6 +8,8 @@
 #include "TrayDock.h"
 #include "WgtMain.h"
 
+#include <WgtVendrel.h>
+
 #include <Utils/RotateAnimation.h>
 #include <Utils/Settings.h>
 #include <Utils/TabBar.h>
@@ -78,6 +80,13 @@ TEST_F(WINDOW_TEST, TabsAndPagesOfTheBrand)
     Open();
     // Pages out of sight at start may be made after the first picture.
     ASSERT_TRUE(TestKit::WaitFor([&] { return !window->findChild<QWidget*>("wgtLatePage"); }));
+    // The Vendrel module shows its login page at once and makes its main
+    // page after the first picture.
+    for (int i = 0; i < pages->count(); ++i) {
+        if (auto* vendrel = qobject_cast<WgtVendrel*>(pages->widget(i))) {
+            EXPECT_TRUE(TestKit::WaitFor([vendrel] { return vendrel->count() == 2; })) << i;
+        }
+    }
     const auto expected = TrayDock::TabsOf(Brand());
     ASSERT_EQ(tabs->Count(), expected.size());
     ASSERT_EQ(pages->count(), expected.size());
@@ -114,6 +123,9 @@ TEST_F(WINDOW_TEST, APageOutOfSightIsMadeWhenItsTabIsChosen)
     EXPECT_EQ(pages->count(), expected.size());
     EXPECT_EQ(pages->currentIndex(), last);
     EXPECT_EQ(pages->currentWidget(), expected[last].instance(nullptr));
+    if (auto* vendrel = qobject_cast<WgtVendrel*>(pages->currentWidget())) {
+        EXPECT_EQ(vendrel->count(), 2);
+    }
     EXPECT_EQ(Stored(), QString::number(last));
 
     window->show();

@@ -178,6 +178,7 @@ bs::LoginResp Session::Login(const bs::LoginReq& request)
     data->basicAssetKey = NewAssetKey();
     data->taskAssetKey = NewAssetKey();
     data->taskMap.clear();
+    data->user.reset();
     LOG(INFO) << "Session::Login succeed";
     return reply;
 }

@@ -105,6 +105,8 @@ public:
     QString GetNodeTypeDesc(int nodeType) const;
     QString GetRenderTypeDesc(int renderType) const;
     int GetUserId() const;
+    // The customer record of the last asset sync since the sign-in, if any.
+    std::optional<bs::SyncAssetResp_BasicAsset_UserInfo> GetUser() const;
 
     // Task operations of the pages, called on the GUI thread: an optional
     // question first, the service call behind the wait box, then a failure

@@ -151,3 +151,9 @@ int Session::GetUserId() const
     std::lock_guard lock(data->mutex);
     return data->userId;
 }
+
+std::optional<bs::SyncAssetResp_BasicAsset_UserInfo> Session::GetUser() const
+{
+    std::lock_guard lock(data->mutex);
+    return data->user;
+}

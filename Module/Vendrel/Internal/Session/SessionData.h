@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include <grpcpp/client_context.h>
@@ -25,6 +26,8 @@ struct Session::Data {
     mutable std::mutex mutex;
     std::shared_ptr<bs::BS::Stub> stub;
     int userId = -1;
+    // The last customer record of this sign-in, for pages made after it came.
+    std::optional<bs::SyncAssetResp_BasicAsset_UserInfo> user;
     std::string token;
     std::string basicAssetKey;
     std::string taskAssetKey;

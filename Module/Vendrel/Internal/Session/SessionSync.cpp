@@ -98,6 +98,7 @@ int Session::SyncAsset()
             std::lock_guard lock(data->mutex);
             data->userId = basic.user_info().user_id();
             data->basicAssetKey = basic.key();
+            data->user = basic.user_info();
         }
         emit Controller::Instance()->SglUserChanged(basic.user_info());
     }
