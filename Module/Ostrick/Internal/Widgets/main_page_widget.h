@@ -1,6 +1,6 @@
 #pragma once
-// The main page after sign-in (page 1 of the root widget, built once and kept
-// across logouts): the menu of eight entries over the page stack with the two
+// The main page after sign-in (page 1 of the root widget, its content built
+// on first need and kept across logouts): the menu of eight entries over the page stack with the two
 // task badges, the title bar (lucky draw, activities, customer service, user
 // notice, skin; nickname, member badge, user pop-up, balance and recharge),
 // the announcement bar, the advertising overlay, and the relays between the
@@ -40,8 +40,14 @@ class MainPageWidget : public QWidget {
     Q_OBJECT
 
 public:
+    // Cheap: the content comes with build().
     explicit MainPageWidget(QWidget* parent = nullptr);
     ~MainPageWidget() override;
+
+    // Builds the page's content once (GUI thread); later calls do nothing.
+    // The root widget calls it before it shows the page, and every call
+    // below that needs the content makes it first.
+    void build();
 
     // May run on any thread: widgets change through the page's own thread.
     void updateTasks(const UnderwayTaskList& underway, const CompletedTaskMap& completed);
@@ -87,6 +93,8 @@ private:
     void openLuckyDraw();
     void paintMenuDecorations();
     void placeBadges();
+    // build() from any thread, on the page's own.
+    void buildOnOwnThread();
 
     std::unique_ptr<Ui::MainPageWidget> ui;
     CustomerWidget* customerWidget = nullptr;
