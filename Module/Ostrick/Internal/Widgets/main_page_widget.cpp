@@ -295,6 +295,10 @@ void MainPageWidget::setUserDetail(const UserDetailWidget::UserDetail& detail)
 {
     QTimer::singleShot(0, this, [this, detail] {
         build();
+        // Each sync hands the same details over again.
+        if (shownDetail == detail)
+            return;
+        shownDetail = detail;
         // A long nickname is cut at the label's bounded width, whole in its tool tip.
         elided::setText(ui->labUserNickname, QString::fromStdString(detail.nickname),
                         ui->labUserNickname->maximumWidth());

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,4 +112,6 @@ private:
     QLabel* completedBadge = nullptr;
     bool softwareListPending = true;
     QButtonGroup* menuGroup = nullptr;
+    // What the title bar shows of the user.
+    std::optional<UserDetailWidget::UserDetail> shownDetail;
 };
