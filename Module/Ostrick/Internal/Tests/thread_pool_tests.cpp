@@ -80,9 +80,9 @@ TEST(ThreadPoolTest, AJobWakesOneIdleWorkerAndNoLongJobsSleep)
     std::map<long, long> before;
     ASSERT_TRUE(TestKit::WaitFor([&] {
         before = poolWorkers();
-        return sleeper != 0 && allAsleep(before);
+        // All 30 started, and each waiting.
+        return sleeper != 0 && before.size() == 30 && allAsleep(before);
     }));
-    ASSERT_EQ(before.size(), 30u);
 
     std::atomic<long> runner{0};
     pool->run([&runner] { runner = syscall(SYS_gettid); });

@@ -158,6 +158,15 @@ void MainPageWidget::build()
         setGeometry(place);
 }
 
+void MainPageWidget::setVisible(bool visible)
+{
+    // Shown by any path, the page has its content first, so the content is
+    // shown with it.
+    if (visible)
+        build();
+    QWidget::setVisible(visible);
+}
+
 void MainPageWidget::buildOnOwnThread()
 {
     if (ui)
@@ -441,7 +450,8 @@ void MainPageWidget::resizeEvent(QResizeEvent* event)
 
 void MainPageWidget::placeBadges()
 {
-    if (!ui)
+    // Not before the content is built (its own layout resizes it meanwhile).
+    if (!completedBadge)
         return;
     // At the right end of the underway and completed entries.
     QListWidget* list = ui->listWgtMainMenu;

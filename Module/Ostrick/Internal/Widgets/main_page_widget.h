@@ -46,9 +46,10 @@ public:
     ~MainPageWidget() override;
 
     // Builds the page's content once (GUI thread); later calls do nothing.
-    // The root widget calls it before it shows the page, and every call
-    // below that needs the content makes it first.
+    // Showing the page builds it first, and so does every call below that
+    // needs the content.
     void build();
+    void setVisible(bool visible) override;
 
     // May run on any thread: widgets change through the page's own thread.
     void updateTasks(const UnderwayTaskList& underway, const CompletedTaskMap& completed);
