@@ -107,6 +107,21 @@ TEST_F(AdvWidgetTest, ThreePicturesShowThreeRadioButtonsAndWrapAround)
     OstrickTest::saveSkinnedScreenshot(adv, "advertising_overlay", "adv_widget", theme::currentSkin());
 }
 
+// Hidden (the window in the tray), the overlay changes no picture and its
+// timer wakes nothing; shown again, the carousel goes on.
+TEST_F(AdvWidgetTest, TheCarouselRestsWhileHiddenAndTurnsAgainShown)
+{
+    ASSERT_TRUE(load(3));
+    adv->showAt(0, 0);
+    EXPECT_TRUE(timer()->isActive());
+    adv->hide();
+    EXPECT_FALSE(timer()->isActive());
+    const int index = adv->currentIndex();
+    adv->show();
+    EXPECT_TRUE(timer()->isActive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return adv->currentIndex() != index; }, 30000));
+}
+
 TEST_F(AdvWidgetTest, AFailedSecondDownloadLeavesTwo)
 {
     ASSERT_TRUE(load(3, {1}));

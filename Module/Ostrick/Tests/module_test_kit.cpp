@@ -78,7 +78,11 @@ WgtOstrick* ModuleTest::module()
 
 MainPageWidget* ModuleTest::mainPage()
 {
-    return qobject_cast<MainPageWidget*>(module()->widget(1));
+    auto* page = qobject_cast<MainPageWidget*>(module()->widget(1));
+    // As the root widget does before it shows the page.
+    if (page)
+        page->build();
+    return page;
 }
 
 void ModuleTest::signIn(const pb::SyncAssetsResponse& sync)

@@ -24,7 +24,9 @@
 #include "Pages/underway_widget.h"
 #include "Support/Files.h"
 #include "Support/Wait.h"
+#include "WgtOstrick.h"
 #include "Widgets/context_menu.h"
+#include "Widgets/main_page_widget.h"
 #include "Widgets/underway_task_widget.h"
 #include "underway_test_kit.h"
 #include "upload_test_kit.h"
@@ -186,6 +188,23 @@ TEST_F(UnderwayPageTest, AFailedRetryOpensItsErrorWithoutAClick)
     EXPECT_EQ(sink->Shown(Kind::Error)[0].title, "上传失败");
     EXPECT_EQ(sink->Shown(Kind::Error)[0].text, "第二次");
     EXPECT_EQ(page()->findEntry(rows()[0].taskId.toStdString()).upload.retryCount, 1);
+}
+
+// The local plug-in server takes scenes from the start, before the main
+// page has its content (nobody signed in, the window never shown): a scene
+// handed over then is on the underway page once it is.
+TEST_F(UnderwayPageTest, AHandOverBeforeTheMainPageIsBuiltIsKept)
+{
+    auto* main = qobject_cast<MainPageWidget*>(WgtOstrick::Instance(nullptr)->widget(1));
+    ASSERT_NE(main, nullptr);
+    ASSERT_EQ(main->findChild<UnderwayWidget*>(), nullptr);
+    auto gate = std::make_unique<QueueGate>(uploadQueue());
+    handOver("early.max", sceneFolder("early"));
+    ASSERT_TRUE(TestKit::WaitFor([&] { return main->findChild<UnderwayWidget*>() != nullptr; }));
+    openPage();
+    const QList<RowView> shown = rows();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].scene, "early.max");
 }
 
 TEST_F(UnderwayPageTest, ReportsThatComeAfterThePageIsGoneAreDropped)

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "Common/controller.h"
+#include "Support/Wait.h"
 #include "WgtOstrick.h"
 #include "Widgets/main_page_widget.h"
 #include "application/application.h"
@@ -44,6 +45,32 @@ TEST_F(WgtOstrickTest, LogoutOnTheLoginPageStaysAndTwoLoginsStayOnTheMainPage)
     EXPECT_EQ(widget->currentIndex(), 1);
     emit Controller::instance()->SglLogout();
     EXPECT_EQ(widget->currentIndex(), 0);
+}
+
+// The main page's content waits until the module has been on screen, so the
+// window shows without it; the sign-in page stays current meanwhile.
+TEST_F(WgtOstrickTest, TheMainPageGetsItsContentOnceTheModuleIsOnScreen)
+{
+    WgtOstrick* widget = WgtOstrick::Instance(nullptr);
+    QWidget* page = widget->widget(1);
+    EXPECT_EQ(page->findChild<QWidget*>(), nullptr);
+    widget->resize(1271, 796);
+    widget->show();
+    ASSERT_TRUE(TestKit::WaitFor([&] { return page->findChild<QWidget*>("listWgtMainMenu") != nullptr; }));
+    EXPECT_EQ(widget->currentIndex(), 0);
+    EXPECT_FALSE(page->styleSheet().isEmpty());
+}
+
+// A sign-in before that (the window in the tray) shows the whole page at once.
+TEST_F(WgtOstrickTest, ASignInBeforeTheFirstShowShowsTheWholeMainPage)
+{
+    WgtOstrick* widget = WgtOstrick::Instance(nullptr);
+    QWidget* page = widget->widget(1);
+    EXPECT_EQ(page->findChild<QWidget*>(), nullptr);
+    emit Controller::instance()->SglLoginSucceed();
+    EXPECT_EQ(widget->currentIndex(), 1);
+    EXPECT_NE(page->findChild<QWidget*>("listWgtMainMenu"), nullptr);
+    EXPECT_NE(page->findChild<QWidget*>("btnUserDetail"), nullptr);
 }
 
 TEST_F(WgtOstrickTest, TreeHoldsTheSheetsAndPlayingAnimations)

@@ -50,14 +50,14 @@ void Pool::run(std::function<void()> job)
             return;
         jobs.push_back(std::move(job));
     }
-    // Sleeping workers share the condition: wake all, the idle ones take it.
-    wake.notify_all();
+    // One job needs one worker; the rest sleep on.
+    work.notify_one();
 }
 
 bool Pool::waitForStop(std::chrono::milliseconds span)
 {
     std::unique_lock lock(mutex);
-    return wake.wait_for(lock, span, [this] { return stopping; });
+    return stopped.wait_for(lock, span, [this] { return stopping; });
 }
 
 void Pool::stop()
@@ -72,7 +72,8 @@ bool Pool::stopBy(std::chrono::steady_clock::time_point deadline)
         stopping = true;
         jobs.clear();
     }
-    wake.notify_all();
+    work.notify_all();
+    stopped.notify_all();
     bool ended = true;
     for (QObject* child : children()) {
         auto* thread = qobject_cast<QThread*>(child);
@@ -104,7 +105,7 @@ void Thread::run()
         std::function<void()> job;
         {
             std::unique_lock lock(pool->mutex);
-            pool->wake.wait(lock, [this] { return pool->stopping || !pool->jobs.empty(); });
+            pool->work.wait(lock, [this] { return pool->stopping || !pool->jobs.empty(); });
             if (pool->stopping)
                 return;
             job = std::move(pool->jobs.front());

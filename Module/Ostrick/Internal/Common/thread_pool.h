@@ -1,8 +1,9 @@
 #pragma once
 // The module's one job pool: 30 worker threads that take queued jobs first in
 // first out. A worker pauses (OstrickTiming::poolPause) before it looks for
-// its next job, also before its first. stop() wakes every waiting worker and
-// pause and joins them, so the process never ends with a worker still running
+// its next job, also before its first. A queued job wakes one waiting worker
+// only, and never a pause. stop() wakes every waiting worker and pause and
+// joins them, so the process never ends with a worker still running
 // into objects that static destruction has taken. The module's teardown
 // cancels what the jobs wait on first (Common/teardown.h) and then joins
 // them within its bound (stopBy).
@@ -38,7 +39,10 @@ private:
     friend class Thread;
 
     std::mutex mutex;
-    std::condition_variable wake;
+    // Idle workers wait on `work` for a job; pauses wait on `stopped`, which
+    // only a stop signals.
+    std::condition_variable work;
+    std::condition_variable stopped;
     std::deque<std::function<void()>> jobs;
     bool stopping = false;
 };

@@ -11,7 +11,6 @@
 
 #include "Common/sysutil.h"
 #include "Common/theme.h"
-#include "Logic/plugin_manager.h"
 #include "Pages/task_rows_view.h"
 #include "TaskView/list_widget.h"
 #include "TaskView/table_widget.h"
@@ -69,7 +68,6 @@ UnderwayWidget::UnderwayWidget(QWidget* parent)
     connect(ui->btnSendEmail, &QToolButton::clicked, this, &UnderwayWidget::slotBatchSendEmail);
     connect(ui->lineEditSearch, &QLineEdit::textChanged, this, &UnderwayWidget::sglRefresh);
 
-    connect(PluginManager::instance(), &PluginManager::sglNewTask, this, &UnderwayWidget::slotSubmitNewRenderTask);
     connect(this, &UnderwayWidget::sglRefresh, this, &UnderwayWidget::slotRefresh, Qt::QueuedConnection);
 }
 

@@ -10,6 +10,7 @@
 #include <glog/logging.h>
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
+#include <grpcpp/support/channel_arguments.h>
 
 #include "Common/ostrick_timing.h"
 #include "Common/sysutil.h"
@@ -67,7 +68,12 @@ bool SessionRe::connectTo(const std::string& target)
     const bool tls = sessionSettings::useTls();
     const auto credentials =
         tls ? grpc::SslCredentials(grpc::SslCredentialsOptions()) : grpc::InsecureChannelCredentials();
-    const auto channel = grpc::CreateChannel(target, credentials);
+    grpc::ChannelArguments arguments;
+    // The calls are small requests and replies, made every few seconds by a
+    // signed-in session: probing the bandwidth only adds pings and timers to
+    // each reply.
+    arguments.SetInt(GRPC_ARG_HTTP2_BDP_PROBE, 0);
+    const auto channel = grpc::CreateCustomChannel(target, credentials, arguments);
     // A target whose state keeps changing (refused, retried, refused ...)
     // never has a silent window: the whole wait is bounded as well.
     const auto limit = std::chrono::system_clock::now() + timing.connectLimit;

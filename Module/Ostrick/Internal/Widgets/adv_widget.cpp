@@ -113,6 +113,15 @@ void AdvWidget::showEvent(QShowEvent* event)
     if (QWidget* parent = parentWidget())
         move(parent->mapToGlobal(QPoint(0, 0)));
     Dialog::showEvent(event);
+    if (turning)
+        timer->start();
+}
+
+// A hidden overlay (the window in the tray) has no picture to change.
+void AdvWidget::hideEvent(QHideEvent* event)
+{
+    Dialog::hideEvent(event);
+    timer->stop();
 }
 
 void AdvWidget::startCarousel()
@@ -130,7 +139,9 @@ void AdvWidget::startCarousel()
     ui->wgtPic->setAutoFillBackground(true);
     showNext();
     connect(timer, &QTimer::timeout, this, &AdvWidget::showNext);
-    timer->start();
+    turning = true;
+    if (isVisible())
+        timer->start();
 }
 
 void AdvWidget::showNext()

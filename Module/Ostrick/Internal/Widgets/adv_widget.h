@@ -3,7 +3,8 @@
 // one at a time, with arrows, one radio button per picture (up to ten) and a
 // close button; every 5 s the next picture. It downloads the pictures itself
 // on the job pool into the application folder and announces sglCanShow once
-// at least one arrived. Closing deletes it.
+// at least one arrived. Closing deletes it. The carousel turns only while the
+// overlay is on show.
 #include <atomic>
 #include <memory>
 
@@ -43,6 +44,7 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     // GUI thread: the finished download job's pictures.
@@ -57,4 +59,6 @@ private:
     std::atomic<int> index{-1};
     QButtonGroup buttonGroup;
     QTimer* timer = nullptr;
+    // The carousel of this overlay has started.
+    bool turning = false;
 };

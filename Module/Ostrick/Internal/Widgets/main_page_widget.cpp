@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadioButton>
+#include <QThread>
 #include <QTimer>
 
 #include "Common/controller.h"
@@ -16,6 +17,7 @@
 #include "Common/sysutil.h"
 #include "Common/theme.h"
 #include "Common/thread_pool.h"
+#include "Logic/plugin_manager.h"
 #include "Pages/basic_settings_widget.h"
 #include "Pages/completed_widget.h"
 #include "Pages/model_convert_widget.h"
@@ -69,9 +71,39 @@ QPainterPath roundedClip(const QRect& rect)
 
 MainPageWidget::MainPageWidget(QWidget* parent)
     : QWidget(parent)
-    , ui(std::make_unique<Ui::MainPageWidget>())
 {
+    // What reaches the page before its content exists builds it first, so
+    // nothing reported early is lost.
+    connect(this, &MainPageWidget::sglFindRenderSoftwareList, this, [this](QList<SessionRe::RenderSoftware> list) {
+        build();
+        renderConfigPage->slotFindRenderSoftwareList(list);
+    });
+    connect(this, &MainPageWidget::sglFindPlatformRenderPluginEnd, this,
+            [this](SessionRe::RenderSoftware soft, QList<SessionRe::RenderPlugin> plugins) {
+                build();
+                renderConfigPage->slotFindPlatformRenderPluginEnd(soft, plugins);
+            });
+    connect(this, &MainPageWidget::sglFindRenderConfigList, this, [this](QList<SessionRe::RenderConfig> list) {
+        build();
+        renderConfigPage->slotFindRenderConfigList(list);
+    });
+    // A plug-in may hand a scene over before anyone has signed in.
+    connect(PluginManager::instance(), &PluginManager::sglNewTask, this,
+            [this](QString cgFileName, QString tmpDir, QString renderConfig, QString appType, bool uploadMd5) {
+                build();
+                underwayPage->slotSubmitNewRenderTask(cgFileName, tmpDir, renderConfig, appType, uploadMd5);
+            });
+}
+
+void MainPageWidget::build()
+{
+    if (ui)
+        return;
+    // The page may already be laid out in its stack: keep its place.
+    const QRect place = geometry();
+    ui = std::make_unique<Ui::MainPageWidget>();
     ui->setupUi(this);
+
     theme::applySkin(this, QStringLiteral("main_page_widget"));
     new DarkPageMark(this);
     softwareListPending = true;
@@ -119,17 +151,30 @@ MainPageWidget::MainPageWidget(QWidget* parent)
 
     connect(modelConvertWidget, &ModelConvertWidget::sglNewModelConvert, this, &MainPageWidget::slotModelConvertTask);
     connect(basicSettingsPage, &BasicSettingsWidget::sglUpdateSuccess, this, &MainPageWidget::sglUpdateSuccess);
-    connect(this, &MainPageWidget::sglFindRenderSoftwareList, renderConfigPage,
-            &RenderConfigWidget::slotFindRenderSoftwareList);
-    connect(this, &MainPageWidget::sglFindPlatformRenderPluginEnd, renderConfigPage,
-            &RenderConfigWidget::slotFindPlatformRenderPluginEnd);
-    connect(this, &MainPageWidget::sglFindRenderConfigList, renderConfigPage,
-            &RenderConfigWidget::slotFindRenderConfigList);
 
     // No widget shows Qt's own context menu; those that want one answer
     // customContextMenuRequested themselves.
     for (QWidget* child : findChildren<QWidget*>())
         child->setContextMenuPolicy(Qt::CustomContextMenu);
+    if (parentWidget())
+        setGeometry(place);
+}
+
+void MainPageWidget::setVisible(bool visible)
+{
+    // Shown by any path, the page has its content first, so the content is
+    // shown with it.
+    if (visible)
+        build();
+    QWidget::setVisible(visible);
+}
+
+void MainPageWidget::buildOnOwnThread()
+{
+    if (ui)
+        return;
+    const bool here = QThread::currentThread() == thread();
+    QMetaObject::invokeMethod(this, &MainPageWidget::build, here ? Qt::DirectConnection : Qt::BlockingQueuedConnection);
 }
 
 MainPageWidget::~MainPageWidget()
@@ -233,6 +278,7 @@ void MainPageWidget::slotMenuRowChanged(int row)
 
 void MainPageWidget::updateTasks(const UnderwayTaskList& underway, const CompletedTaskMap& completed)
 {
+    buildOnOwnThread();
     const int pending = pendingCompleted.load();
     const int count = static_cast<int>(completed.size());
     const int baseline = completedBaseline.exchange(count);
@@ -259,6 +305,11 @@ void MainPageWidget::applyBadges(int underwayCount, int completedNew)
 void MainPageWidget::setUserDetail(const UserDetailWidget::UserDetail& detail)
 {
     QTimer::singleShot(0, this, [this, detail] {
+        build();
+        // Each sync hands the same details over again.
+        if (shownDetail == detail)
+            return;
+        shownDetail = detail;
         // A long nickname is cut at the label's bounded width, whole in its tool tip.
         elided::setText(ui->labUserNickname, QString::fromStdString(detail.nickname),
                         ui->labUserNickname->maximumWidth());
@@ -269,33 +320,39 @@ void MainPageWidget::setUserDetail(const UserDetailWidget::UserDetail& detail)
 
 void MainPageWidget::setCustomerQRUrl(const std::string& url)
 {
+    buildOnOwnThread();
     basicSettingsPage->setCustomerQRUrl(url);
 }
 
 void MainPageWidget::setHornMessages(const QList<QString>& contents, const QMap<QString, QString>& jumpUrls)
 {
+    build();
     ui->wgtHorn->setHornMessages(contents, jumpUrls);
 }
 
 void MainPageWidget::setAdvMsg(const QList<QString>& imageUrls, const QMap<QString, QString>& jumpUrls)
 {
+    build();
     if (adv)
         adv->setAdvMsg(imageUrls, jumpUrls);
 }
 
 bool MainPageWidget::isUploading() const
 {
-    return underwayPage->isUploading();
+    // Every submission goes through the underway page.
+    return underwayPage && underwayPage->isUploading();
 }
 
 void MainPageWidget::slotModelConvertTask(const QStringList& modelFiles, const QString& targetVer)
 {
+    build();
     underwayPage->submitModelConvertTask(modelFiles, targetVer);
     ui->listWgtMainMenu->setCurrentRow(ui->stackedWidget->indexOf(underwayPage));
 }
 
 void MainPageWidget::slotShowUserDetail()
 {
+    build();
     UserDetailWidget* popup = UserDetailWidget::instance();
     const QPoint at = ToolWidget::positionBelow(ui->btnUserDetail, popup->width());
     ui::showWidgetAt(popup, at.x(), at.y());
@@ -303,18 +360,21 @@ void MainPageWidget::slotShowUserDetail()
 
 void MainPageWidget::slotShowCustomerWgt()
 {
+    build();
     const QPoint at = ToolWidget::positionBelow(ui->btnCustomer, customerWidget->width());
     ui::showWidgetAt(customerWidget, at.x(), at.y());
 }
 
 void MainPageWidget::slotShowSkinChangeWgt()
 {
+    build();
     const QPoint at = ToolWidget::positionBelow(ui->btnSkin, skinChangeWidget->width());
     skinChangeWidget->showAt(at.x(), at.y());
 }
 
 void MainPageWidget::slotShowAdvWidget()
 {
+    build();
     if (!adv)
         return;
     adv->resize(size());
@@ -392,6 +452,9 @@ void MainPageWidget::resizeEvent(QResizeEvent* event)
 
 void MainPageWidget::placeBadges()
 {
+    // Not before the content is built (its own layout resizes it meanwhile).
+    if (!completedBadge)
+        return;
     // At the right end of the underway and completed entries.
     QListWidget* list = ui->listWgtMainMenu;
     const int width = ui->wgtMainMenu->width();

@@ -1,6 +1,6 @@
 #pragma once
-// The main page after sign-in (page 1 of the root widget, built once and kept
-// across logouts): the menu of eight entries over the page stack with the two
+// The main page after sign-in (page 1 of the root widget, its content built
+// on first need and kept across logouts): the menu of eight entries over the page stack with the two
 // task badges, the title bar (lucky draw, activities, customer service, user
 // notice, skin; nickname, member badge, user pop-up, balance and recharge),
 // the announcement bar, the advertising overlay, and the relays between the
@@ -8,6 +8,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,15 @@ class MainPageWidget : public QWidget {
     Q_OBJECT
 
 public:
+    // Cheap: the content comes with build().
     explicit MainPageWidget(QWidget* parent = nullptr);
     ~MainPageWidget() override;
+
+    // Builds the page's content once (GUI thread); later calls do nothing.
+    // Showing the page builds it first, and so does every call below that
+    // needs the content.
+    void build();
+    void setVisible(bool visible) override;
 
     // May run on any thread: widgets change through the page's own thread.
     void updateTasks(const UnderwayTaskList& underway, const CompletedTaskMap& completed);
@@ -87,6 +95,8 @@ private:
     void openLuckyDraw();
     void paintMenuDecorations();
     void placeBadges();
+    // build() from any thread, on the page's own.
+    void buildOnOwnThread();
 
     std::unique_ptr<Ui::MainPageWidget> ui;
     CustomerWidget* customerWidget = nullptr;
@@ -103,4 +113,6 @@ private:
     QLabel* completedBadge = nullptr;
     bool softwareListPending = true;
     QButtonGroup* menuGroup = nullptr;
+    // What the title bar shows of the user.
+    std::optional<UserDetailWidget::UserDetail> shownDetail;
 };

@@ -91,6 +91,24 @@ void UserDetailWidget::openLink(const QString& url)
 
 void UserDetailWidget::setUserDetail(const UserDetail& detail)
 {
+    // Every sync of a signed-in session hands the details over again: the
+    // labels and pictures change only when they do.
+    if (shownDetail != detail || vipLevelBackSize != ui->wgtVipLevel->size())
+        showDetail(detail);
+
+    const QString url = QString::fromStdString(detail.avatarUrl);
+    if (avatarLoaded && url == lastAvatarUrl)
+        return;
+    lastAvatarUrl = url;
+    ui->labUserIcon->setPixmap(QPixmap(QStringLiteral(":/images/user_no_icon.png")));
+    if (!url.isEmpty())
+        requestAvatar(url);
+}
+
+void UserDetailWidget::showDetail(const UserDetail& detail)
+{
+    shownDetail = detail;
+    vipLevelBackSize = ui->wgtVipLevel->size();
     ui->labNickname->setText(QString::fromStdString(detail.nickname));
     ui->labBalance->setText(QString::fromStdString(detail.balance));
     ui->labTicketRecharge->setText(QStringLiteral("%1张").arg(detail.rechargeTickets));
@@ -100,14 +118,6 @@ void UserDetailWidget::setUserDetail(const UserDetail& detail)
     ui->wgtVipLevel->update();
     ui->labVipLevelDesc->setText(theme::vipLevelName(detail.vipLevel));
     ui->labVipLevelIcon->setPixmap(QPixmap(theme::vipLevelIcon(detail.vipLevel)));
-
-    const QString url = QString::fromStdString(detail.avatarUrl);
-    if (avatarLoaded && url == lastAvatarUrl)
-        return;
-    lastAvatarUrl = url;
-    ui->labUserIcon->setPixmap(QPixmap(QStringLiteral(":/images/user_no_icon.png")));
-    if (!url.isEmpty())
-        requestAvatar(url);
 }
 
 void UserDetailWidget::requestAvatar(const QString& url)

@@ -6,6 +6,7 @@
 // the latest requested address may set the picture.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QImage>
@@ -28,6 +29,8 @@ public:
         int rechargeTickets = 0;
         int renderTickets = 0;
         std::string avatarUrl;
+
+        bool operator==(const UserDetail&) const = default;
     };
 
     static UserDetailWidget* instance();
@@ -50,12 +53,16 @@ private:
     explicit UserDetailWidget(QWidget* parent = nullptr);
     ~UserDetailWidget() override;
 
+    void showDetail(const UserDetail& detail);
     void requestAvatar(const QString& url);
     void takeAvatar(int request, const QImage& image);
     void openLink(const QString& url);
 
     std::unique_ptr<Ui::UserDetailWidget> ui;
     QString lastAvatarUrl;
+    // What the labels show, and the badge size the background was scaled to.
+    std::optional<UserDetail> shownDetail;
+    QSize vipLevelBackSize;
     QPixmap vipLevelBack;
     QImage avatarImage;
 };
