@@ -10,6 +10,7 @@
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
 #include <grpcpp/support/channel_arguments.h>
+#include <Utils/QuietChannel.h>
 
 #include "Controller.h"
 #include "ServiceSettings.h"
@@ -53,14 +54,14 @@ void Session::Connect()
         address.protocol() == QAbstractSocket::IPv6Protocol ? "[" + address.toString() + "]" : address.toString();
     const std::string target = QString("%1:%2").arg(addressText).arg(ServiceSettings::ServicePort()).toStdString();
 
+    grpc::ChannelArguments arguments = QuietChannel::Arguments();
     std::shared_ptr<grpc::Channel> channel;
     if (ServiceSettings::UseTls()) {
         // Connected by address, but the certificate must name the host.
-        grpc::ChannelArguments arguments;
         arguments.SetSslTargetNameOverride(host.toStdString());
         channel = grpc::CreateCustomChannel(target, grpc::SslCredentials(grpc::SslCredentialsOptions()), arguments);
     } else {
-        channel = grpc::CreateChannel(target, grpc::InsecureChannelCredentials());
+        channel = grpc::CreateCustomChannel(target, grpc::InsecureChannelCredentials(), arguments);
     }
     {
         // The stub keeps the channel; replacing it releases the old one.

@@ -9,6 +9,7 @@
 #include <grpc/support/time.h>
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
+#include <Utils/QuietChannel.h>
 
 #include <Utils/Http.h>
 #include <Utils/MachineId.h>
@@ -81,7 +82,7 @@ bool Session::ConnectTo(const std::string& target)
     const VendrelTiming timing = VendrelTiming::Get();
     const auto credentials =
         ServiceSettings::UseTls() ? grpc::SslCredentials(grpc::SslCredentialsOptions()) : grpc::InsecureChannelCredentials();
-    const auto channel = grpc::CreateChannel(target, credentials);
+    const auto channel = grpc::CreateCustomChannel(target, credentials, QuietChannel::Arguments());
     {
         // The stub keeps the channel; replacing it releases the old one.
         std::shared_ptr<bs::BS::Stub> stub = bs::BS::NewStub(channel);
