@@ -52,15 +52,17 @@ def free_port():
 
 
 def wait_ready(endpoint, process, seconds=30):
+    """True once the server answers; False when it exited first."""
     deadline = time.time() + seconds
     while time.time() < deadline:
         if process.poll() is not None:
-            fail("moto server exited with code %s" % process.returncode)
+            return False
         try:
             with urllib.request.urlopen(endpoint + "/moto-api/data.json", timeout=1):
-                return
+                return True
         except OSError:
             time.sleep(0.1)
+    stop_pid(process.pid)
     fail("moto server did not answer within %d s" % seconds)
 
 
@@ -97,15 +99,21 @@ def start():
             pass
         os.remove(path)
 
-    port = free_port()
-    endpoint = "http://127.0.0.1:%d" % port
     env = dict(os.environ, INITIAL_NO_AUTH_ACTION_COUNT=str(UNSIGNED_SETUP_CALLS))
-    log = open(os.path.join(folder, "moto.log"), "wb")
-    process = subprocess.Popen(
-        [sys.executable, os.path.abspath(__file__), "serve", str(port)],
-        stdout=log, stderr=subprocess.STDOUT, env=env, start_new_session=True)
+    # The free port can be taken by another process before the server binds
+    # it (other suites start servers at the same time): then another port.
+    for attempt in range(5):
+        port = free_port()
+        endpoint = "http://127.0.0.1:%d" % port
+        log = open(os.path.join(folder, "moto.log"), "wb")
+        process = subprocess.Popen(
+            [sys.executable, os.path.abspath(__file__), "serve", str(port)],
+            stdout=log, stderr=subprocess.STDOUT, env=env, start_new_session=True)
+        if wait_ready(endpoint, process):
+            break
+    else:
+        fail("moto server exited with code %s" % process.returncode)
     try:
-        wait_ready(endpoint, process)
         iam = boto3.client("iam", endpoint_url=endpoint, region_name=REGION,
                            aws_access_key_id="setup", aws_secret_access_key="setup")
         iam.create_user(UserName="dock-tests")
