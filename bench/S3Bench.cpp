@@ -159,6 +159,7 @@ struct Figure {
     std::vector<double> ours, peer;
     qint64 ourPeakKiB = 0;
     std::vector<double> serverCoresOurs, serverCoresPeer;
+    std::vector<double> serverCpuOurs, serverCpuPeer; // the server's CPU seconds for the step
 };
 
 double Median(std::vector<double> values)
@@ -259,14 +260,16 @@ int main(int argc, char** argv)
             clock.start();
             const bool ok = step();
             const double seconds = std::max<qint64>(clock.elapsed(), 1) / 1000.0;
-            const double serverCores = double(Bench::CpuMs(moto.pid) - serverBefore) / 1000.0 / seconds;
-            std::printf("  %-34s %-5s %8.2f s   server %.2f cores%s\n", name.c_str(), ours ? "ours" : "peer", seconds,
-                        serverCores, ok ? "" : "   FAILED");
+            const double serverCpu = double(Bench::CpuMs(moto.pid) - serverBefore) / 1000.0;
+            const double serverCores = serverCpu / seconds;
+            std::printf("  %-34s %-5s %8.2f s   server %.2f cores, %.2f CPU s%s\n", name.c_str(),
+                        ours ? "ours" : "peer", seconds, serverCores, serverCpu, ok ? "" : "   FAILED");
             std::fflush(stdout);
             if (!ok)
                 return false;
             (ours ? figure.ours : figure.peer).push_back(seconds);
             (ours ? figure.serverCoresOurs : figure.serverCoresPeer).push_back(serverCores);
+            (ours ? figure.serverCpuOurs : figure.serverCpuPeer).push_back(serverCpu);
             if (ours)
                 figure.ourPeakKiB = std::max(figure.ourPeakKiB, Bench::PeakRssKiB());
             return true;
@@ -361,18 +364,18 @@ int main(int argc, char** argv)
         }
 
         std::printf("\nmedian of %d rounds, cores: %d\n", options.rounds, Bench::CoreCount());
-        std::printf("%-34s %9s %9s %10s %14s %18s\n", "", "ours s", "peer s", "ours/peer", "our peak MiB",
-                    "server cores o/p");
+        std::printf("%-34s %9s %9s %10s %14s %18s %20s\n", "", "ours s", "peer s", "ours/peer", "our peak MiB",
+                    "server cores o/p", "server CPU s o/p");
         for (const std::string& name : order) {
             const Figure& f = figures[name];
             const double ours = Median(f.ours), theirs = Median(f.peer);
             if (f.peer.empty())
-                std::printf("%-34s %9.2f %9s %10s %14.1f %18.2f\n", name.c_str(), ours, "-", "-",
-                            double(f.ourPeakKiB) / 1024, Median(f.serverCoresOurs));
+                std::printf("%-34s %9.2f %9s %10s %14.1f %18.2f %20.2f\n", name.c_str(), ours, "-", "-",
+                            double(f.ourPeakKiB) / 1024, Median(f.serverCoresOurs), Median(f.serverCpuOurs));
             else
-                std::printf("%-34s %9.2f %9.2f %10.2f %14.1f %10.2f / %.2f\n", name.c_str(), ours, theirs,
-                            ours / theirs, double(f.ourPeakKiB) / 1024, Median(f.serverCoresOurs),
-                            Median(f.serverCoresPeer));
+                std::printf("%-34s %9.2f %9.2f %10.2f %14.1f %10.2f / %5.2f %11.2f / %6.2f\n", name.c_str(), ours,
+                            theirs, ours / theirs, double(f.ourPeakKiB) / 1024, Median(f.serverCoresOurs),
+                            Median(f.serverCoresPeer), Median(f.serverCpuOurs), Median(f.serverCpuPeer));
         }
     } while (false);
 

@@ -265,3 +265,45 @@ TEST(S3Addressing, EachPartCarriesTheCrc32OfItsBytes)
                           "<Part><PartNumber>3</PartNumber><ETag>\"e3\"</ETag><ChecksumCRC32>wqkrOA==</ChecksumCRC32></Part>"
                           "</CompleteMultipartUpload>");
 }
+
+// The store answers the completion only once it has joined the parts: a
+// completion slower than the limit of small calls still ends the upload,
+// sent once, as long as it stays within the time the parts allow.
+TEST(S3Addressing, CompletionMayTakeLongerThanASmallCall)
+{
+    HttpServer server;
+    ASSERT_TRUE(server.Start());
+    server.Route("POST", "/b/obj", [](const HttpRequest& request) {
+        if (request.query.hasQueryItem("uploads"))
+            return HttpReply::Text(200, "<InitiateMultipartUploadResult><UploadId>u1</UploadId>"
+                                        "</InitiateMultipartUploadResult>");
+        HttpReply reply = HttpReply::Text(200, "<CompleteMultipartUploadResult/>");
+        reply.delayMs = 1500; // past the small-call limit of one second
+        return reply;
+    });
+    server.Route("PUT", "/b/obj", [](const HttpRequest& request) {
+        HttpReply reply = HttpReply::Text(200, {});
+        reply.headers.append({"ETag", "\"e" + request.query.queryItemValue("partNumber").toUtf8() + "\""});
+        return reply;
+    });
+
+    S3::Timing timing;
+    timing.multipartThreshold = 6;
+    timing.partSize = 5;
+    timing.requestTimeout = std::chrono::seconds(1);
+    timing.retryPause = std::chrono::milliseconds(10);
+    S3::Timing::Set(timing);
+    QTemporaryDir dir;
+    QFile file(dir.filePath("obj"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("123456789abc") == 12); // three parts
+    file.close();
+    const auto auth = S3::Auth::New("AK", "SK", "http://127.0.0.1:" + std::to_string(server.Port()), "r1", false);
+    const auto done = S3::Upload(Sync::Context::New(), auth,
+                                 S3::UploadObject::New(file.fileName().toStdString(), "b", "obj"), nullptr);
+    S3::Timing::Set({});
+    ASSERT_TRUE(done) << done.error();
+    int completions = 0;
+    for (const HttpRequest& request : server.Requests())
+        completions += request.method == "POST" && request.query.hasQueryItem("uploadId");
+    EXPECT_EQ(completions, 1);
+}

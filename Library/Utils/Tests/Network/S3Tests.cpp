@@ -176,6 +176,48 @@ TEST_F(S3Test, MultipartUploadAndDownload)
     EXPECT_EQ(NetTest::FileMd5(QString::fromStdString(Local("big.back"))), NetTest::FileMd5(QString::fromStdString(source)));
 }
 
+// Files of one call whose parts end at different places, sent by fewer
+// workers than parts: every part carries its own bytes, whichever part went
+// out before it from the same worker or file.
+TEST_F(S3Test, PartsOfSeveralFilesKeepTheirOwnBytes)
+{
+    S3::Timing timing = S3::Timing::Get();
+    timing.partWorkers = 2;
+    timing.objectWorkers = 2;
+    timing.uploadMemory = 10 * MiB; // two parts at once in the whole call
+    S3::Timing::Set(timing);
+    const struct {
+        QString name;
+        qint64 size;
+        int parts;
+    } cases[] = {
+        {"a", 11 * MiB + 5, 3},
+        {"b", 7 * MiB + 1, 2},
+        {"c", 16 * MiB, 4},
+        {"d", 6 * MiB, 2},
+    };
+    std::list<S3::UploadObject::Type> uploads;
+    quint32 seed = 20;
+    for (const auto& c : cases)
+        uploads.push_back(S3::UploadObject::New(MakeFile(c.name, c.size, ++seed), bucket, "many/" + c.name.toStdString()));
+    const auto up = S3::Upload(Sync::Context::New(), auth, uploads, nullptr);
+    ASSERT_TRUE(up) << up.error();
+
+    for (const auto& c : cases) {
+        const std::string key = "many/" + c.name.toStdString();
+        const auto header = S3::ObjectHeader(auth->GetS3Client(), bucket, key);
+        ASSERT_TRUE(header) << header.error();
+        EXPECT_EQ(header->size, c.size) << key;
+        EXPECT_TRUE(QByteArray::fromStdString(header->etag).endsWith("-" + QByteArray::number(c.parts)))
+            << key << " " << header->etag;
+        const std::string back = Local(c.name + ".back");
+        const auto down =
+            S3::Download(Sync::Context::New(), auth, S3::DownloadObject::New(bucket, key, back, c.size), nullptr);
+        ASSERT_TRUE(down) << down.error();
+        EXPECT_EQ(NetTest::FileMd5(QString::fromStdString(back)), NetTest::FileMd5(dir.filePath(c.name))) << key;
+    }
+}
+
 TEST_F(S3Test, CancelMidwayStopsUploadAndDownload)
 {
     S3::Timing timing = S3::Timing::Get();

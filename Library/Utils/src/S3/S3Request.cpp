@@ -134,7 +134,8 @@ Net::Result Send(CURL* easy, const S3::Auth& auth, const Request& request)
         transfer.sink = request.sink;
         transfer.connectTimeoutSeconds = long(timing.connectTimeout.count());
         if (request.metadataCall)
-            transfer.timeoutSeconds = long(timing.requestTimeout.count());
+            transfer.timeoutSeconds =
+                long((request.timeout.count() > 0 ? request.timeout : timing.requestTimeout).count());
         else
             transfer.stallSeconds = long(timing.stallTimeout.count());
         transfer.context = request.context;

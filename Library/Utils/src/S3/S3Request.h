@@ -10,6 +10,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
+
 #include <functional>
 #include <string>
 
@@ -28,6 +30,7 @@ struct Request {
 
     QFileDevice* sink = nullptr; // emptied before a retry
     bool metadataCall = true;    // false: a transfer (no total time limit, stall limit instead)
+    std::chrono::seconds timeout{0}; // a metadata call's whole-call limit; 0: the timing's
     Sync::Context::Type context;
     std::function<void(qint64)> onBytes;
     std::function<void(qint64)> onLength;

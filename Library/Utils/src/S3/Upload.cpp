@@ -10,6 +10,7 @@
 
 #include <zlib.h>
 
+#include <mutex>
 #include <vector>
 
 namespace S3 {
@@ -48,23 +49,55 @@ QByteArray Crc32Base64(const QByteArray& bytes)
     return QByteArray(big, 4).toBase64();
 }
 
+// Part buffers of one call, handed from a sent part to the next one: a
+// fresh buffer per part costs the system a page fault per 4 KiB on first
+// touch and an unmap when freed, for every part. The pool never holds more
+// buffers than were in use at once, which the byte budget caps.
+class PartBuffers {
+public:
+    QByteArray Take()
+    {
+        std::lock_guard lock(mutex_);
+        if (free_.empty())
+            return {};
+        QByteArray bytes = std::move(free_.back());
+        free_.pop_back();
+        return bytes;
+    }
+
+    // Only a buffer nothing else refers to, so the next part writes into it
+    // in place.
+    void Give(QByteArray&& bytes)
+    {
+        std::lock_guard lock(mutex_);
+        free_.push_back(std::move(bytes));
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<QByteArray> free_;
+};
+
 // What one call shares between its objects and parts.
 struct Call {
     const Auth& auth;
     const Sync::Context::Type& context;
     Net::ProgressReporter& reporter;
     S3Detail::ByteBudget& budget;
+    PartBuffers& partBuffers;
 };
 
-// A slice of the file read once: the payload hash and every attempt to send
-// it use these bytes, so the hash always matches what goes out.
-std::expected<QByteArray, std::string> ReadSlice(const UploadObject& object, qint64 offset, qint64 length)
+// A slice of the file read once into `bytes`: the payload hash and every
+// attempt to send it use these bytes, so the hash always matches what goes
+// out.
+std::expected<void, std::string> ReadSlice(const UploadObject& object, qint64 offset, qint64 length,
+                                           QByteArray& bytes)
 {
     QFile file(QString::fromStdString(object.localPath));
-    QByteArray bytes(length, Qt::Uninitialized);
+    bytes.resize(int(length));
     if (!file.open(QIODevice::ReadOnly) || !file.seek(offset) || file.read(bytes.data(), length) != length)
         return std::unexpected(Where(object).toStdString() + ": 无法读取文件 " + object.localPath);
-    return bytes;
+    return {};
 }
 
 std::expected<void, std::string> PutWhole(CURL* easy, const Call& call, const UploadObject& object, qint64 size)
@@ -72,14 +105,14 @@ std::expected<void, std::string> PutWhole(CURL* easy, const Call& call, const Up
     if (!call.budget.Take(size, call.context))
         return std::unexpected(Where(object).toStdString() + ": 已取消");
     const S3Detail::BudgetHold hold(call.budget, size);
-    auto body = ReadSlice(object, 0, size);
-    if (!body)
-        return std::unexpected(body.error());
+    QByteArray body;
+    if (auto read = ReadSlice(object, 0, size, body); !read)
+        return read;
     S3Detail::Request request;
     request.method = "PUT";
     request.bucket = object.bucket;
     request.key = object.key;
-    request.body = *body;
+    request.body = body;
     request.metadataCall = false;
     request.context = call.context;
     request.onBytes = [&call](qint64 bytes) { call.reporter.Add(bytes); };
@@ -137,21 +170,21 @@ std::expected<void, std::string> PutMultipart(CURL* easy, const Call& call, cons
             if (!call.budget.Take(length, partContext))
                 return std::unexpected(Where(object).toStdString() + ": 已取消");
             const S3Detail::BudgetHold hold(call.budget, length);
-            auto body = ReadSlice(object, offset, length);
-            if (!body)
-                return std::unexpected(body.error());
             S3Detail::Request part;
+            part.body = call.partBuffers.Take();
+            if (auto read = ReadSlice(object, offset, length, part.body); !read)
+                return read;
             part.method = "PUT";
             part.bucket = object.bucket;
             part.key = object.key;
             part.query = {{"partNumber", QByteArray::number(index + 1)}, {"uploadId", uploadId}};
-            part.body = *body;
             checksums[size_t(index)] = Crc32Base64(part.body);
             part.headers = {{"x-amz-checksum-crc32", checksums[size_t(index)]}};
             part.metadataCall = false;
             part.context = partContext;
             part.onBytes = [&call](qint64 bytes) { call.reporter.Add(bytes); };
             const Net::Result result = S3Detail::Send(partEasy, auth, part);
+            call.partBuffers.Give(std::move(part.body));
             if (!result.Ok())
                 return Failed(auth, result, object);
             etags[size_t(index)] = result.headers.value("etag");
@@ -177,6 +210,11 @@ std::expected<void, std::string> PutMultipart(CURL* easy, const Call& call, cons
     complete.body = xml;
     complete.headers = {{"Content-Type", "application/xml"}};
     complete.context = context;
+    // The store joins the parts before it answers, which takes longer the
+    // more parts there are: a limit made for small calls would give up on a
+    // big file the store is still joining, and a repeat then finds the
+    // upload gone.
+    complete.timeout = timing.requestTimeout + std::chrono::seconds(parts);
     Net::Result done = S3Detail::Send(easy, auth, complete);
     // The store may answer 200 with an error document.
     if (done.Ok() && !S3Detail::XmlText(done.body, "Code").isEmpty())
@@ -229,7 +267,8 @@ std::expected<void, std::string> Upload(const Sync::Context::Type& context, cons
 
     auto callContext = Sync::Context::New(context);
     S3Detail::ByteBudget budget(timing.uploadMemory);
-    const Call call{*auth, callContext, reporter, budget};
+    PartBuffers partBuffers;
+    const Call call{*auth, callContext, reporter, budget, partBuffers};
     auto outcome = S3Detail::RunParallel(int(list.size()), timing.objectWorkers, callContext,
         [&](int index, CURL* easy) -> std::expected<void, std::string> {
             auto done = UploadOne(easy, call, *list[size_t(index)], sizes[size_t(index)]);
