@@ -18,10 +18,7 @@ struct UTILS_EXPORT Timing : Utils::Timing<Timing> {
     int attempts = 3;                          // per request, for transient failures
     std::int64_t multipartThreshold = 16ll << 20;
     std::int64_t partSize = 8ll << 20;         // raised so a file needs at most 10,000 parts
-    // Parallel parts of one file. Four keep the link busy; more make the
-    // store take more bodies at once, which costs it more work per byte
-    // (contention between the requests it serves) without arriving sooner.
-    int partWorkers = 4;
+    int partWorkers = 8;                       // parallel parts of one file
     int objectWorkers = 8;                     // parallel objects of one list
     std::int64_t uploadMemory = 64ll << 20;    // file bytes one upload call holds at once
 
