@@ -161,6 +161,44 @@ TEST(UtilsSyncSpeedCalculator, IdleRateFallsToZeroThroughTheGuiTimerAndStopsAfte
     EXPECT_EQ(calls.load(), after);
 }
 
+// The GUI timer runs only while a rate is left to report: it stops once the
+// idle rate has gone out (a host in the tray after its transfers is not woken
+// ten times a second), and new bytes start it again, whether the calculator
+// lives on or a new one comes.
+TEST(UtilsSyncSpeedCalculator, GuiTimerStopsWhenIdleAndRunsAgainOnNewBytes)
+{
+    std::string last;
+    std::mutex mutex;
+    auto lastText = [&] {
+        std::lock_guard lock(mutex);
+        return last;
+    };
+    auto calculator = std::make_unique<Sync::SpeedCalculator>(30ms, 0, [&](const Sync::Speed::Type& s) {
+        std::lock_guard lock(mutex);
+        last = s->speedText;
+    });
+    // Nothing to report yet (a calculator of an earlier test may still be
+    // finishing its last tick).
+    EXPECT_TRUE(TestKit::WaitFor([] { return !Sync::SpeedCalculator::TimerRunning(); }));
+
+    std::thread([&] { calculator->Add(5000); }).join();
+    ASSERT_TRUE(TestKit::WaitFor([] { return Sync::SpeedCalculator::TimerRunning(); }));
+    ASSERT_TRUE(TestKit::WaitFor([&] { return lastText() == "0.00Kbps"; }));
+    EXPECT_TRUE(TestKit::WaitFor([] { return !Sync::SpeedCalculator::TimerRunning(); }));
+
+    std::thread([&] { calculator->Add(5000); }).join();
+    ASSERT_TRUE(TestKit::WaitFor([] { return Sync::SpeedCalculator::TimerRunning(); }));
+    ASSERT_TRUE(TestKit::WaitFor([&] { return lastText() != "0.00Kbps"; }));
+    ASSERT_TRUE(TestKit::WaitFor([&] { return lastText() == "0.00Kbps"; }));
+    EXPECT_TRUE(TestKit::WaitFor([] { return !Sync::SpeedCalculator::TimerRunning(); }));
+
+    // A calculator destroyed with bytes unreported leaves the timer nothing to do.
+    std::thread([&] { calculator->Add(5000); }).join();
+    ASSERT_TRUE(TestKit::WaitFor([] { return Sync::SpeedCalculator::TimerRunning(); }));
+    calculator.reset();
+    EXPECT_TRUE(TestKit::WaitFor([] { return !Sync::SpeedCalculator::TimerRunning(); }));
+}
+
 TEST(UtilsSyncGlobalSpeedCalculator, StartsAtZeroAndEmitsRatesOnTheGuiThread)
 {
     auto* global = Sync::GlobalSpeedCalculator::Instance();

@@ -35,13 +35,24 @@ SpeedCalculator::~SpeedCalculator()
 
 void SpeedCalculator::Add(std::int64_t bytes)
 {
-    std::lock_guard lock(state_->mutex);
-    state_->done += bytes;
-    state_->sinceReport += bytes;
-    state_->idleReported = false;
-    const auto now = Clock::now();
-    if (now - state_->lastReport >= state_->interval)
-        state_->ReportLocked(now);
+    bool woke = false;
+    {
+        std::lock_guard lock(state_->mutex);
+        woke = !state_->NeedsTicks();
+        state_->done += bytes;
+        state_->sinceReport += bytes;
+        state_->idleReported = false;
+        const auto now = Clock::now();
+        if (now - state_->lastReport >= state_->interval)
+            state_->ReportLocked(now);
+    }
+    if (woke)
+        SpeedDriver::Wake();
+}
+
+bool SpeedCalculator::TimerRunning()
+{
+    return SpeedDriver::Running();
 }
 
 void SpeedCalculator::SetTotalSize(std::int64_t totalSize)
@@ -76,6 +87,12 @@ void SpeedCalculator::State::ReportLocked(Clock::time_point now)
     // A copy: the callback may destroy its own calculator.
     auto report = callback;
     report(speed);
+}
+
+bool SpeedCalculator::State::NeedsTicks()
+{
+    std::lock_guard lock(mutex);
+    return alive && !(sinceReport == 0 && idleReported);
 }
 
 void SpeedCalculator::State::Tick(Clock::time_point now)

@@ -8,29 +8,51 @@ namespace Sync {
 
 SpeedDriver::SpeedDriver() = default;
 
-void SpeedDriver::Register(const std::shared_ptr<SpeedCalculator::State>& state)
+SpeedDriver* SpeedDriver::Instance()
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
-        return; // no GUI thread: calculators report on Add only
+        return nullptr; // no GUI thread: calculators report on Add only
 
     static SpeedDriver* driver = [app] {
         auto* d = new SpeedDriver();
         d->moveToThread(app->thread());
-        QMetaObject::invokeMethod(d, [d] { d->Start(); }, Qt::QueuedConnection);
         return d;
     }();
+    return driver;
+}
 
+void SpeedDriver::Register(const std::shared_ptr<SpeedCalculator::State>& state)
+{
+    SpeedDriver* driver = Instance();
+    if (!driver)
+        return;
     std::lock_guard lock(driver->mutex_);
     std::erase_if(driver->states_, [](const auto& s) { return s.expired(); });
     driver->states_.push_back(state);
 }
 
-void SpeedDriver::Start()
+void SpeedDriver::Wake()
 {
-    auto* timer = new QTimer(this);
-    connect(timer, &QTimer::timeout, this, &SpeedDriver::Tick);
-    timer->start(static_cast<int>(timing_.tick.count()));
+    if (SpeedDriver* driver = Instance())
+        QMetaObject::invokeMethod(driver, [driver] { driver->Resume(); }, Qt::QueuedConnection);
+}
+
+bool SpeedDriver::Running()
+{
+    SpeedDriver* driver = Instance();
+    return driver && driver->running_;
+}
+
+void SpeedDriver::Resume()
+{
+    if (!timer_) {
+        timer_ = new QTimer(this);
+        connect(timer_, &QTimer::timeout, this, &SpeedDriver::Tick);
+    }
+    if (!timer_->isActive())
+        timer_->start(static_cast<int>(timing_.tick.count()));
+    running_ = true;
 }
 
 void SpeedDriver::Tick()
@@ -45,8 +67,17 @@ void SpeedDriver::Tick()
         }
     }
     const auto now = std::chrono::steady_clock::now();
-    for (const auto& state : live)
+    bool needed = false;
+    for (const auto& state : live) {
         state->Tick(now);
+        needed = state->NeedsTicks() || needed;
+    }
+    // An Add that comes after this check posts a wake, which runs after this
+    // tick and starts the timer again.
+    if (!needed) {
+        timer_->stop();
+        running_ = false;
+    }
 }
 
 } // namespace Sync

@@ -33,6 +33,9 @@ public:
     void SetTotalSize(std::int64_t totalSize);
     // Reports now, whatever the interval (e.g. once at the end of a transfer).
     void Flush();
+    // Whether the process-wide timer runs: only while some calculator still
+    // has a rate to report.
+    static bool TimerRunning();
 
     struct State;
 
