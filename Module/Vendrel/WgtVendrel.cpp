@@ -77,8 +77,11 @@ WgtVendrel::WgtVendrel(QWidget* parent)
     addWidget(new WgtVendrelLogin(this));
     setCurrentIndex(0);
 
+    // Once the main page is there, BuildPages connects the switch to it.
     connect(controller, &Controller::SglLoginSucceed, this, [this] {
         signedIn = true;
+        if (mainPage)
+            return;
         BuildPages();
         setCurrentIndex(1);
     });
@@ -103,6 +106,9 @@ WgtVendrel::WgtVendrel(QWidget* parent)
     // of the silent script update.
     TaskPool::Global().Push([] { PluginManager::Instance()->InstallPlugin(); });
     TcpServer::Instance()->Listen();
+    // The result download follows the sign-in from the start, not from the
+    // making of the settings page that shows it.
+    Download::SyncDownloader::Instance();
     WgtVendrelPluginUpdater::Instance()->StartSilentUpdate();
 }
 
@@ -114,6 +120,9 @@ void WgtVendrel::BuildPages()
         return;
     mainPage = new WgtVendrelMain(this);
     addWidget(mainPage);
+    // After the page's own handlers of a sign-in: it fills its bars while
+    // still out of sight, as their first show expects.
+    connect(Controller::Instance(), &Controller::SglLoginSucceed, this, [this] { setCurrentIndex(1); });
     // Signed in before the page was there: the sign-in, the customer and
     // the task lists were reported to nobody, so the page reads them now.
     if (signedIn)
