@@ -393,11 +393,18 @@ TEST_F(MainPageShellTest, MenuTextsStayReadableInEverySkin)
 
 // The title bar's buttons sit in their bar, clear of the menu's ground, which
 // the fresh skin paints a little wider than the menu: left of the first
-// button the page shows its own light ground, not the menu's green.
-TEST_F(MainPageShellTest, TitleButtonsSitInTheirBarClearOfTheMenuInEverySkin)
+// button the page shows its own light ground, not the menu's green. At the
+// right end the recharge button stays left of the three 50 px squares the
+// tray window lays over the page's top right corner (minimise, maximise,
+// close), which would take its clicks.
+TEST_F(MainPageShellTest, TitleButtonsSitInTheirBarClearOfTheMenuAndTheHostsButtons)
 {
     signInWith(tasksReply(3, 40));
     QWidget* bar = mainPage()->findChild<QWidget*>("wgtTitle");
+    auto* recharge = mainPage()->findChild<QToolButton*>("btnRecharge");
+    ASSERT_TRUE(recharge);
+    TestKit::SettleLayouts(mainPage());
+    EXPECT_LE(recharge->mapTo(mainPage(), QPoint(recharge->width(), 0)).x(), mainPage()->width() - 3 * 50);
     for (int skin : {theme::kDefaultSkin, theme::kDarkSkin, theme::kFreshSkin}) {
         SCOPED_TRACE(skin);
         theme::setSkin(skin);
