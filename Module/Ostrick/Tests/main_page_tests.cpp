@@ -393,11 +393,18 @@ TEST_F(MainPageShellTest, MenuTextsStayReadableInEverySkin)
 
 // The title bar's buttons sit in their bar, clear of the menu's ground, which
 // the fresh skin paints a little wider than the menu: left of the first
-// button the page shows its own light ground, not the menu's green.
-TEST_F(MainPageShellTest, TitleButtonsSitInTheirBarClearOfTheMenuInEverySkin)
+// button the page shows its own light ground, not the menu's green. At the
+// right end the recharge button stays left of the three 50 px squares the
+// tray window lays over the page's top right corner (minimise, maximise,
+// close), which would take its clicks.
+TEST_F(MainPageShellTest, TitleButtonsSitInTheirBarClearOfTheMenuAndTheHostsButtons)
 {
     signInWith(tasksReply(3, 40));
     QWidget* bar = mainPage()->findChild<QWidget*>("wgtTitle");
+    auto* recharge = mainPage()->findChild<QToolButton*>("btnRecharge");
+    ASSERT_TRUE(recharge);
+    TestKit::SettleLayouts(mainPage());
+    EXPECT_LE(recharge->mapTo(mainPage(), QPoint(recharge->width(), 0)).x(), mainPage()->width() - 3 * 50);
     for (int skin : {theme::kDefaultSkin, theme::kDarkSkin, theme::kFreshSkin}) {
         SCOPED_TRACE(skin);
         theme::setSkin(skin);
@@ -423,29 +430,44 @@ TEST_F(MainPageShellTest, TitleButtonsSitInTheirBarClearOfTheMenuInEverySkin)
     theme::setSkin(theme::kDefaultSkin);
 }
 
-// The tray window lays its version label over the foot of the menu, coloured
-// by the host's base sheet: readable on the menu's ground in every skin, the
+// The tray window lays its version label over the foot of the menu and its
+// transfer rates over the page's bottom right corner, coloured by the host's
+// base sheet: readable on the module's grounds in every skin, the
 // dark one included, where the page marks its window; off the page (another
 // tab of the host) the mark is gone.
-TEST_F(MainPageShellTest, TheHostsVersionTextStaysReadableOverTheMenuInEverySkin)
+TEST_F(MainPageShellTest, TheHostsVersionAndRateTextsStayReadableOverThePageInEverySkin)
 {
     signInWith(tasksReply(3, 40));
     QWidget* window = mainPage()->window();
     QFile base(QStringLiteral(":/StyleSheet/AppBase.qss"));
     ASSERT_TRUE(base.open(QIODevice::ReadOnly));
+    const QString sheet = QString::fromUtf8(StyleController::ReplaceColourTokens(base.readAll()));
     QLabel version(QStringLiteral("版本 6.0.2.4"), window);
     version.setObjectName(QStringLiteral("lblVersion"));
-    version.setStyleSheet(QString::fromUtf8(StyleController::ReplaceColourTokens(base.readAll())));
+    version.setStyleSheet(sheet);
     version.adjustSize();
     version.move(20, window->height() - 36); // where the tray window puts it
     version.show();
     version.raise();
+    // The transfer rates, 30 px from the right edge.
+    QWidget speed(window);
+    speed.setObjectName(QStringLiteral("wgtSpeed"));
+    speed.setStyleSheet(sheet);
+    QLabel upload(QStringLiteral("0.00Kbps"), &speed);
+    upload.setObjectName(QStringLiteral("lblUploadSpeed"));
+    upload.adjustSize();
+    speed.setGeometry(window->width() - 30 - upload.width(), window->height() - 30, upload.width(), 30);
+    speed.show();
+    speed.raise();
     for (int skin : {theme::kDefaultSkin, theme::kDarkSkin, theme::kFreshSkin}) {
         SCOPED_TRACE(skin);
         theme::setSkin(skin);
         EXPECT_EQ(window->property("darkPage").toBool(), skin == theme::kDarkSkin);
         QApplication::processEvents();
-        EXPECT_GE(OstrickTest::textContrast(window->grab().toImage(), version.geometry()), 4.5);
+        const QImage shot = window->grab().toImage();
+        EXPECT_GE(OstrickTest::textContrast(shot, version.geometry()), 4.5) << "version";
+        EXPECT_GE(OstrickTest::textContrast(shot, QRect(speed.mapTo(window, upload.pos()), upload.size())), 4.5)
+            << "upload rate";
     }
     theme::setSkin(theme::kDarkSkin);
     mainPage()->hide();

@@ -1,5 +1,7 @@
 // The model conversion page: the drop rules, the picker and its remembered
 // folder, the delete button and the hand-over of a conversion.
+#include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QComboBox>
@@ -55,6 +57,27 @@ TEST_F(ModelConvertTest, StartsEmptyWithFifteenVersionsAndTheTerms)
     EXPECT_FALSE(terms->isEnabled());
     EXPECT_TRUE(terms->toPlainText().contains("1.模型转换计费为 2R币/Gb/次。"));
     EXPECT_TRUE(terms->toPlainText().contains("5.会员可享受不同折扣"));
+}
+
+// The drop area's pictures have no ground of their own: the area's colour
+// shows around the glyph in every skin, not a light box on the dark one.
+TEST_F(ModelConvertTest, TheDropPictureLiesOnTheAreasGroundInEverySkin)
+{
+    page.resize(1100, 700);
+    page.show();
+    QLabel* logo = page.findChild<QLabel*>("labStatusLogo");
+    QWidget* area = page.findChild<QWidget*>("wgtDragCore");
+    for (int skin : {theme::kDefaultSkin, theme::kDarkSkin, theme::kFreshSkin}) {
+        SCOPED_TRACE(skin);
+        theme::setSkin(skin);
+        QApplication::processEvents();
+        const QImage shot = page.grab().toImage();
+        const QColor corner = shot.pixelColor(logo->mapTo(&page, QPoint(1, 1)));
+        const QColor ground = shot.pixelColor(area->mapTo(&page, QPoint(4, area->height() / 2)));
+        EXPECT_EQ(corner, ground) << corner.name().toStdString() << " on " << ground.name().toStdString();
+    }
+    theme::setSkin(theme::kDefaultSkin);
+    EXPECT_EQ(QImage(":/images/model_convert_drag_ok.png").pixelColor(1, 1).alpha(), 0) << "the chosen look's picture";
 }
 
 TEST_F(ModelConvertTest, DropRules)

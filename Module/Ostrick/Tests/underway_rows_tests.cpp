@@ -16,6 +16,7 @@
 #include <QToolButton>
 
 #include "Common/theme.h"
+#include "Logic/settings.h"
 #include "Pages/underway_widget.h"
 #include "Support/Wait.h"
 #include "WgtOstrick.h"
@@ -169,6 +170,28 @@ TEST_F(UnderwayRowsTest, ServiceTasksShowPreviewOrWaitAndTheirButtons)
     child<QPushButton>(&row, "btnPreview")->click();
     ASSERT_EQ(previews.count(), 1);
     EXPECT_EQ(previews[0][0].toString(), "t1");
+}
+
+// The turning picture has no ground of its own: the card's colour shows
+// around the arc in the light and the dark skin alike, not a white square.
+TEST_F(UnderwayRowsTest, TheTurningPictureLiesOnTheCardsGroundInEverySkin)
+{
+    for (int skin : {theme::kDefaultSkin, theme::kDarkSkin}) {
+        SCOPED_TRACE(skin);
+        LocalSettings::instance()->setValue("skin", QString::number(skin));
+        UnderwayTaskWidget row;
+        row.resize(1000, 100);
+        row.show();
+        row.setData(serviceTask("t1", 10, 0));
+        ASSERT_EQ(shownPage(&row), "pageWaitAnimation");
+        QLabel* spinner = child<QLabel>(&row, "labWaitAnimation");
+        ASSERT_TRUE(TestKit::WaitFor([&] { return spinner->movie() && !spinner->movie()->currentPixmap().isNull(); }));
+        const QImage shot = row.grab().toImage();
+        const QColor corner = shot.pixelColor(spinner->mapTo(&row, QPoint(0, 0)));
+        const QColor ground = shot.pixelColor(spinner->mapTo(&row, QPoint(-2, 0)));
+        EXPECT_EQ(corner, ground) << corner.name().toStdString() << " on " << ground.name().toStdString();
+    }
+    LocalSettings::instance()->setValue("skin", QString());
 }
 
 TEST_F(UnderwayRowsTest, TheWarningMarkAndTheCopiedOrderNumber)

@@ -9,16 +9,27 @@
 
 namespace {
 
-void mark(QWidget* window, bool dark)
+void repolish(QWidget* widget)
+{
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+    widget->update();
+}
+
+// The window's own overlays (beside the branch that holds the page) read the
+// mark in their sheet; a rule on an ancestor's property is read at polish
+// time only.
+void mark(QWidget* window, const QWidget* page, bool dark)
 {
     if (!window || window->property(DarkPageMark::kProperty).toBool() == dark)
         return;
     window->setProperty(DarkPageMark::kProperty, dark);
-    // A sheet's rule on an ancestor's property is read at polish time only.
-    for (QLabel* label : window->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
-        label->style()->unpolish(label);
-        label->style()->polish(label);
-        label->update();
+    for (QWidget* child : window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow() || child == page || child->isAncestorOf(page))
+            continue;
+        repolish(child);
+        for (QLabel* label : child->findChildren<QLabel*>())
+            repolish(label);
     }
 }
 
@@ -53,7 +64,7 @@ void DarkPageMark::update()
 {
     QWidget* window = page->window();
     if (marked && marked != window)
-        mark(marked, false);
+        mark(marked, page, false);
     marked = window;
-    mark(window, page->isVisible() && theme::isDark());
+    mark(window, page, page->isVisible() && theme::isDark());
 }

@@ -3,7 +3,7 @@
 // their colour from the host's base sheet, which cannot know the module's
 // skin: while the watched page is on show in the dark skin its window carries
 // the property "darkPage" true, and the base sheet turns the window's own
-// texts light there. GUI thread only.
+// texts (version, transfer rates) light there. GUI thread only.
 #include <QObject>
 #include <QPointer>
 

@@ -51,10 +51,13 @@ QImage Opaque(const QImage& image, const QColor& background)
 // GIF writer: a four-colour palette (background, ink, their mid tone, white)
 // and LZW codes sent uncompressed
 // (a clear code before the code table would grow), which every reader takes.
+// With a clear ground the background entry is transparent and each frame is
+// cleared before the next, so the picture lies on any page colour.
 class GifWriter {
 public:
-    GifWriter(QByteArray* out, const QColor& background, const QColor& ink)
+    GifWriter(QByteArray* out, const QColor& background, const QColor& ink, bool clearGround = false)
         : out(out)
+        , clearGround(clearGround)
         , colours{background, ink,
                   QColor((background.red() + ink.red()) / 2, (background.green() + ink.green()) / 2,
                          (background.blue() + ink.blue()) / 2),
@@ -81,7 +84,10 @@ public:
 
     void frame(const QImage& image, int delayCentiseconds)
     {
-        out->append("\x21\xF9\x04\x00", 4);
+        // Graphic control: disposal "restore to background" and transparent
+        // entry 0 for a clear ground, else neither.
+        out->append("\x21\xF9\x04", 3);
+        out->append(char(clearGround ? 0x09 : 0x00));
         word(delayCentiseconds);
         out->append(char(0));
         out->append(char(0));
@@ -169,6 +175,7 @@ private:
     }
 
     QByteArray* out;
+    bool clearGround;
     std::vector<QColor> colours;
 };
 
@@ -186,7 +193,8 @@ bool WriteGif(const Entry& e, const ArtworkEntry& art, const QString& file)
     const int frames = art.kind == "spinner" ? 8 : 4;
     const QColor background = art.colour2.isValid() ? art.colour2 : QColor(Qt::white);
     QByteArray bytes;
-    GifWriter gif(&bytes, background, art.colour);
+    // A turning picture shows on light and dark cards alike: no ground of its own.
+    GifWriter gif(&bytes, background, art.colour, art.kind == "spinner");
     gif.header(e.width, e.height);
     for (int i = 0; i < frames; ++i)
         gif.frame(Opaque(artwork.draw(art, e.width, e.height, i, frames), background), art.kind == "spinner" ? 10 : 25);
