@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <expected>
 #include <map>
 
 #include "HttpServer.h"
@@ -23,6 +24,41 @@ namespace {
 
 const QByteArray kEmptyList =
     "<ListBucketResult><IsTruncated>false</IsTruncated></ListBucketResult>";
+
+// A store that takes one multipart upload of "b/obj"; its completion answers
+// after `completionDelayMs`.
+void RouteMultipartStore(HttpServer& server, int completionDelayMs = 0)
+{
+    server.Route("POST", "/b/obj", [completionDelayMs](const HttpRequest& request) {
+        if (request.query.hasQueryItem("uploads"))
+            return HttpReply::Text(200, "<InitiateMultipartUploadResult><UploadId>u1</UploadId>"
+                                        "</InitiateMultipartUploadResult>");
+        HttpReply reply = HttpReply::Text(200, "<CompleteMultipartUploadResult/>");
+        reply.delayMs = completionDelayMs;
+        return reply;
+    });
+    server.Route("PUT", "/b/obj", [](const HttpRequest& request) {
+        HttpReply reply = HttpReply::Text(200, {});
+        reply.headers.append({"ETag", "\"e" + request.query.queryItemValue("partNumber").toUtf8() + "\""});
+        return reply;
+    });
+}
+
+// Uploads "123456789abc" as "b/obj" to `server` under `timing`.
+std::expected<void, std::string> UploadTwelveBytes(const HttpServer& server, const S3::Timing& timing)
+{
+    S3::Timing::Set(timing);
+    QTemporaryDir dir;
+    QFile file(dir.filePath("obj"));
+    if (!file.open(QIODevice::WriteOnly) || file.write("123456789abc") != 12)
+        return std::unexpected(std::string("cannot write the file"));
+    file.close();
+    const auto auth = S3::Auth::New("AK", "SK", "http://127.0.0.1:" + std::to_string(server.Port()), "r1", false);
+    const auto done = S3::Upload(Sync::Context::New(), auth,
+                                 S3::UploadObject::New(file.fileName().toStdString(), "b", "obj"), nullptr);
+    S3::Timing::Set({});
+    return done;
+}
 
 } // namespace
 
@@ -215,31 +251,13 @@ TEST(S3Addressing, EachPartCarriesTheCrc32OfItsBytes)
 {
     HttpServer server;
     ASSERT_TRUE(server.Start());
-    server.Route("POST", "/b/obj", [](const HttpRequest& request) {
-        if (request.query.hasQueryItem("uploads"))
-            return HttpReply::Text(200, "<InitiateMultipartUploadResult><UploadId>u1</UploadId>"
-                                        "</InitiateMultipartUploadResult>");
-        return HttpReply::Text(200, "<CompleteMultipartUploadResult/>");
-    });
-    server.Route("PUT", "/b/obj", [](const HttpRequest& request) {
-        HttpReply reply = HttpReply::Text(200, {});
-        reply.headers.append({"ETag", "\"e" + request.query.queryItemValue("partNumber").toUtf8() + "\""});
-        return reply;
-    });
+    RouteMultipartStore(server);
 
     S3::Timing timing;
     timing.multipartThreshold = 6;
     timing.partSize = 5;
     timing.partWorkers = 2;
-    S3::Timing::Set(timing);
-    QTemporaryDir dir;
-    QFile file(dir.filePath("obj"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("123456789abc") == 12);
-    file.close();
-    const auto auth = S3::Auth::New("AK", "SK", "http://127.0.0.1:" + std::to_string(server.Port()), "r1", false);
-    const auto done = S3::Upload(Sync::Context::New(), auth,
-                                 S3::UploadObject::New(file.fileName().toStdString(), "b", "obj"), nullptr);
-    S3::Timing::Set({});
+    const auto done = UploadTwelveBytes(server, timing);
     ASSERT_TRUE(done) << done.error();
 
     const std::map<QByteArray, QByteArray> expected = {
@@ -273,34 +291,14 @@ TEST(S3Addressing, CompletionMayTakeLongerThanASmallCall)
 {
     HttpServer server;
     ASSERT_TRUE(server.Start());
-    server.Route("POST", "/b/obj", [](const HttpRequest& request) {
-        if (request.query.hasQueryItem("uploads"))
-            return HttpReply::Text(200, "<InitiateMultipartUploadResult><UploadId>u1</UploadId>"
-                                        "</InitiateMultipartUploadResult>");
-        HttpReply reply = HttpReply::Text(200, "<CompleteMultipartUploadResult/>");
-        reply.delayMs = 1500; // past the small-call limit of one second
-        return reply;
-    });
-    server.Route("PUT", "/b/obj", [](const HttpRequest& request) {
-        HttpReply reply = HttpReply::Text(200, {});
-        reply.headers.append({"ETag", "\"e" + request.query.queryItemValue("partNumber").toUtf8() + "\""});
-        return reply;
-    });
+    RouteMultipartStore(server, 1500); // past the small-call limit of one second
 
     S3::Timing timing;
     timing.multipartThreshold = 6;
     timing.partSize = 5;
     timing.requestTimeout = std::chrono::seconds(1);
     timing.retryPause = std::chrono::milliseconds(10);
-    S3::Timing::Set(timing);
-    QTemporaryDir dir;
-    QFile file(dir.filePath("obj"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("123456789abc") == 12); // three parts
-    file.close();
-    const auto auth = S3::Auth::New("AK", "SK", "http://127.0.0.1:" + std::to_string(server.Port()), "r1", false);
-    const auto done = S3::Upload(Sync::Context::New(), auth,
-                                 S3::UploadObject::New(file.fileName().toStdString(), "b", "obj"), nullptr);
-    S3::Timing::Set({});
+    const auto done = UploadTwelveBytes(server, timing); // three parts
     ASSERT_TRUE(done) << done.error();
     int completions = 0;
     for (const HttpRequest& request : server.Requests())

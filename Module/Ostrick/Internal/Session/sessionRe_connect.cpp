@@ -12,6 +12,8 @@
 #include <grpcpp/security/credentials.h>
 #include <grpcpp/support/channel_arguments.h>
 
+#include <Utils/QuietChannel.h>
+
 #include "Common/ostrick_timing.h"
 #include "Common/sysutil.h"
 #include "Common/teardown.h"
@@ -68,12 +70,7 @@ bool SessionRe::connectTo(const std::string& target)
     const bool tls = sessionSettings::useTls();
     const auto credentials =
         tls ? grpc::SslCredentials(grpc::SslCredentialsOptions()) : grpc::InsecureChannelCredentials();
-    grpc::ChannelArguments arguments;
-    // The calls are small requests and replies, made every few seconds by a
-    // signed-in session: probing the bandwidth only adds pings and timers to
-    // each reply.
-    arguments.SetInt(GRPC_ARG_HTTP2_BDP_PROBE, 0);
-    const auto channel = grpc::CreateCustomChannel(target, credentials, arguments);
+    const auto channel = grpc::CreateCustomChannel(target, credentials, QuietChannel::Arguments());
     // A target whose state keeps changing (refused, retried, refused ...)
     // never has a silent window: the whole wait is bounded as well.
     const auto limit = std::chrono::system_clock::now() + timing.connectLimit;
