@@ -7,8 +7,6 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QResource>
-#include <QTimer>
-#include <QWindow>
 
 #include <StyleController.h>
 
@@ -21,51 +19,6 @@
 #include "Pages/login_widget.h"
 #include "Widgets/main_page_widget.h"
 #include "application/application.h"
-
-namespace {
-
-// Builds the main page's content once the module has first been on screen
-// and the event loop is free again, so the window shows without waiting for
-// it, and a sign-in finds it ready.
-class BuildAfterFirstExpose : public QObject {
-public:
-    BuildAfterFirstExpose(QWidget* shown, MainPageWidget* page)
-        : QObject(page)
-        , shown(shown)
-        , page(page)
-    {
-        shown->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == shown && event->type() == QEvent::Show) {
-            QWindow* window = shown->window()->windowHandle();
-            if (!window || window->isExposed())
-                buildSoon();
-            else if (!watchedWindow)
-                (watchedWindow = window)->installEventFilter(this);
-        } else if (watched == watchedWindow && event->type() == QEvent::Expose && watchedWindow->isExposed()) {
-            buildSoon();
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    void buildSoon()
-    {
-        // After the expose has been painted; this watch then goes.
-        QTimer::singleShot(0, page, &MainPageWidget::build);
-        deleteLater();
-    }
-
-    QWidget* shown;
-    MainPageWidget* page;
-    QPointer<QWindow> watchedWindow;
-};
-
-} // namespace
 
 WgtOstrick* WgtOstrick::Instance(QWidget* parent)
 {
@@ -109,12 +62,11 @@ WgtOstrick::WgtOstrick(QWidget* parent)
 
     auto* login = new WgtOstrickLogin(this);
     addWidget(login);
-    // Its content is built after the first expose or at sign-in, whichever
-    // comes first.
+    // Its content is built by BuildPages, at sign-in or when shown,
+    // whichever comes first.
     auto* mainPage = new MainPageWidget(this);
     addWidget(mainPage);
     setCurrentIndex(0);
-    new BuildAfterFirstExpose(this, mainPage);
 
     new Application(login, mainPage);
 
@@ -123,4 +75,9 @@ WgtOstrick::WgtOstrick(QWidget* parent)
         setCurrentIndex(1);
     });
     connect(Controller::instance(), &Controller::SglLogout, this, [this] { setCurrentIndex(0); });
+}
+
+void WgtOstrick::BuildPages()
+{
+    static_cast<MainPageWidget*>(widget(1))->build();
 }

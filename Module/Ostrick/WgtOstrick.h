@@ -2,7 +2,7 @@
 // The Ostrick tab of the tray host: a stack of the login page (0) and the
 // main page (1), switched by the module's signal hub. Building it starts the
 // module (its controller, the local plug-in server, the script check). The
-// one export of the module library is WgtOstrick::Instance.
+// exports of the module library are WgtOstrick::Instance and BuildPages.
 #include <QStackedWidget>
 
 #if defined(__GNUC__)
@@ -23,6 +23,9 @@ public:
     // closes the local plug-in server and deletes the widget. No dialog is
     // shown. The module cannot start again afterwards.
     static void Teardown();
+    // Builds the main page's content unless it is there (a sign-in or its
+    // first show builds it too); the host calls it after its first picture.
+    OSTRICK_EXPORT void BuildPages();
 
 private:
     explicit WgtOstrick(QWidget* parent);

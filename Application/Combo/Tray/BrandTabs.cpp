@@ -14,12 +14,17 @@ QWidget* VendrelPage(QWidget* parent) { return WgtVendrel::Instance(parent); }
 QWidget* PalumoPage(QWidget* parent) { return WgtPalumo::Instance(parent); }
 QWidget* OstrickPage(QWidget* parent) { return WgtOstrick::Instance(parent); }
 QWidget* ZentiqPage(QWidget* parent) { return WgtZentiq::Instance(parent); }
-// The module's services start with its widget, which shows its login page;
-// its main page waits.
+// These modules start their services with their widget, which shows its
+// login page; their main page waits.
 void VendrelMainPage(QWidget* page)
 {
     if (auto* vendrel = qobject_cast<WgtVendrel*>(page))
         vendrel->BuildPages();
+}
+// The tab's page is the module's one widget (the library exports no more).
+void OstrickMainPage(QWidget*)
+{
+    WgtOstrick::Instance(nullptr)->BuildPages();
 }
 // The module shows an empty frame; the service's web page goes into it. The
 // page's library, and with it the web engine, loads only now.
@@ -32,7 +37,7 @@ void ZentiqWebPage(QWidget* page)
 
 BrandTab Vendrel() { return {QStringLiteral("Vendrel"), QStringLiteral(":/Image/Vendrel/App.png"), 94, &VendrelPage, &VendrelMainPage}; }
 BrandTab Palumo() { return {QStringLiteral("Palumo"), QStringLiteral(":/Image/Palumo/App.png"), 90, &PalumoPage, nullptr, true}; }
-BrandTab Ostrick() { return {QStringLiteral("Ostrick"), QStringLiteral(":/Image/Ostrick/App.png"), 94, &OstrickPage}; }
+BrandTab Ostrick() { return {QStringLiteral("Ostrick"), QStringLiteral(":/Image/Ostrick/App.png"), 94, &OstrickPage, &OstrickMainPage}; }
 BrandTab Zentiq() { return {QStringLiteral("Zentiq"), QStringLiteral(":/Image/Zentiq/App.png"), 94, &ZentiqPage, &ZentiqWebPage}; }
 
 } // namespace

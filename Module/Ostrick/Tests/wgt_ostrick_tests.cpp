@@ -47,16 +47,19 @@ TEST_F(WgtOstrickTest, LogoutOnTheLoginPageStaysAndTwoLoginsStayOnTheMainPage)
     EXPECT_EQ(widget->currentIndex(), 0);
 }
 
-// The main page's content waits until the module has been on screen, so the
-// window shows without it; the sign-in page stays current meanwhile.
-TEST_F(WgtOstrickTest, TheMainPageGetsItsContentOnceTheModuleIsOnScreen)
+// The main page's content waits for BuildPages (the host calls it after its
+// first picture), so the window shows without it; the sign-in page stays
+// current meanwhile.
+TEST_F(WgtOstrickTest, TheMainPageGetsItsContentFromBuildPages)
 {
     WgtOstrick* widget = WgtOstrick::Instance(nullptr);
     QWidget* page = widget->widget(1);
-    EXPECT_EQ(page->findChild<QWidget*>(), nullptr);
     widget->resize(1271, 796);
     widget->show();
-    ASSERT_TRUE(TestKit::WaitFor([&] { return page->findChild<QWidget*>("listWgtMainMenu") != nullptr; }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(widget));
+    EXPECT_EQ(page->findChild<QWidget*>(), nullptr);
+    widget->BuildPages();
+    EXPECT_NE(page->findChild<QWidget*>("listWgtMainMenu"), nullptr);
     EXPECT_EQ(widget->currentIndex(), 0);
     EXPECT_FALSE(page->styleSheet().isEmpty());
 }

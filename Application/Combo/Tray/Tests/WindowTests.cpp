@@ -8,6 +8,7 @@
 #include "TrayDock.h"
 #include "WgtMain.h"
 
+#include <WgtOstrick.h>
 #include <WgtVendrel.h>
 
 #include <Utils/RotateAnimation.h>
@@ -80,11 +81,15 @@ TEST_F(WINDOW_TEST, TabsAndPagesOfTheBrand)
     Open();
     // Pages out of sight at start may be made after the first picture.
     ASSERT_TRUE(TestKit::WaitFor([&] { return !window->findChild<QWidget*>("wgtLatePage"); }));
-    // The Vendrel module shows its login page at once and makes its main
-    // page after the first picture.
+    // The Vendrel and Ostrick modules show their login page at once and make
+    // their main page after the first picture.
     for (int i = 0; i < pages->count(); ++i) {
         if (auto* vendrel = qobject_cast<WgtVendrel*>(pages->widget(i))) {
             EXPECT_TRUE(TestKit::WaitFor([vendrel] { return vendrel->count() == 2; })) << i;
+        }
+        if (pages->widget(i)->objectName() == "WgtOstrick") {
+            QWidget* main = static_cast<QStackedWidget*>(pages->widget(i))->widget(1);
+            EXPECT_TRUE(TestKit::WaitFor([main] { return main->findChild<QWidget*>("listWgtMainMenu"); })) << i;
         }
     }
     const auto expected = TrayDock::TabsOf(Brand());

@@ -186,19 +186,35 @@ QObject* Publisher(WgtHostPage* page)
     return nullptr;
 }
 
+// A page titled `title` in a plain window, and its channel's publisher,
+// whose timer sends property changes to the page.
+struct ChannelPage {
+    QWidget window;
+    WgtHostPage* page = nullptr;
+    QObject* publisher = nullptr;
+
+    ChannelPage(TestKit::HttpServer& service, const QString& title)
+    {
+        service.Route("GET", "/page.html",
+                      Html("<html><head><title>" + title.toUtf8() + "</title></head><body>ok</body></html>"));
+        auto* layout = new QHBoxLayout(&window);
+        page = new WgtHostPage(&window, QUrl(service.Url("/page.html")), &window);
+        layout->addWidget(page);
+        publisher = Publisher(page);
+    }
+    int Timers() const { return QAbstractEventDispatcher::instance()->registeredTimers(publisher).size(); }
+};
+
 // Once the page has connected, the channel looks for property changes to send
 // it on a timer of its own, seen or not: hiding the page (another tab current,
 // the window in the tray) stops that timer.
 TEST_F(HostPageTest, TheChannelRunsNoTimerWhileThePageIsHidden)
 {
-    service.Route("GET", "/page.html", Html("<html><head><title>service</title></head><body>ok</body></html>"));
-    QWidget window;
-    auto* layout = new QHBoxLayout(&window);
-    auto* page = new WgtHostPage(&window, QUrl(service.Url("/page.html")), &window);
-    layout->addWidget(page);
-    QObject* publisher = Publisher(page);
-    ASSERT_NE(publisher, nullptr);
-    const auto timers = [&] { return QAbstractEventDispatcher::instance()->registeredTimers(publisher).size(); };
+    ChannelPage shown(service, "service");
+    ASSERT_NE(shown.publisher, nullptr);
+    QWidget& window = shown.window;
+    WgtHostPage* page = shown.page;
+    const auto timers = [&] { return shown.Timers(); };
 
     window.show();
     ASSERT_TRUE(TestKit::WaitFor([&] { return page->View()->title() == "service" && timers() > 0; },
@@ -217,16 +233,13 @@ TEST_F(HostPageTest, TheChannelRunsNoTimerWhileThePageIsHidden)
 // starts the channel's timer all the same: its first tick stops it.
 TEST_F(HostPageTest, APageConnectingWhileHiddenLeavesNoChannelTimer)
 {
-    service.Route("GET", "/page.html", Html("<html><head><title>loading</title></head><body>ok</body></html>"));
-    QWidget window;
-    auto* layout = new QHBoxLayout(&window);
-    auto* page = new WgtHostPage(&window, QUrl(service.Url("/page.html")), &window);
-    layout->addWidget(page);
-    QObject* publisher = Publisher(page);
-    ASSERT_NE(publisher, nullptr);
+    ChannelPage hidden(service, "loading");
+    ASSERT_NE(hidden.publisher, nullptr);
+    QWidget& window = hidden.window;
+    WgtHostPage* page = hidden.page;
     int ticks = 0;
-    EventCounter counter(publisher, QEvent::Timer, &ticks);
-    const auto timers = [&] { return QAbstractEventDispatcher::instance()->registeredTimers(publisher).size(); };
+    EventCounter counter(hidden.publisher, QEvent::Timer, &ticks);
+    const auto timers = [&] { return hidden.Timers(); };
 
     window.show();
     window.hide();
