@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QImageReader>
 #include <QLabel>
 #include <QMovie>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QTest>
 #include <QToolButton>
 
 #include "Logic/settings.h"
@@ -127,6 +129,13 @@ TEST_F(ToolboxPageTest, ScreenshotsInEachSkin)
         ToolboxWidget page;
         page.resize(1016, 552);
         page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        // The animation is never decoded smaller than the picture itself
+        // (then blown up into blocks on the page).
+        auto* desc = dynamic_cast<ToolDescWidget*>(page.findChild<QStackedWidget*>("stackedWidget")->currentWidget());
+        ASSERT_NE(desc, nullptr);
+        const QSize own = QImageReader(desc->animation()->fileName()).size();
+        EXPECT_EQ(desc->animation()->currentPixmap().size(), own);
         shots << saveSkinnedScreenshot(&page, QStringLiteral("toolbox_widget_%1").arg(skin), "toolbox_widget", skin);
     }
     expectSkinsChangeThePicture(shots, "toolbox_widget");

@@ -1,6 +1,8 @@
 // The Ostrick sandbox: sign in with the demo account through the real login
 // page and visit every page of the main menu.
+#include <QRadioButton>
 #include <QStackedWidget>
+#include <QStyleOptionButton>
 
 #include <map>
 
@@ -10,6 +12,27 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+// Whether the radio button's indicator draws anything over its ground: under
+// the host's sheets an unchecked indicator without a picture vanished, and
+// the choice read as plain text.
+bool IndicatorShows(QRadioButton* button)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const QRect rect = button->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, button);
+    const QImage image = button->grab().toImage().copy(rect);
+    const QRgb ground = image.pixel(0, 0);
+    int marked = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qAbs(qRed(pixel) - qRed(ground)) + qAbs(qGreen(pixel) - qGreen(ground))
+                    + qAbs(qBlue(pixel) - qBlue(ground)) > 96)
+                ++marked;
+        }
+    return marked >= 8;
+}
 
 class OstrickSandbox : public SandboxTest::SandboxTest {};
 
@@ -35,6 +58,9 @@ TEST_F(OstrickSandbox, DemoAccountSignsInAndEveryPageShowsItsDemoRows)
         else
             EXPECT_TRUE(TestKit::WaitFor([&] { return pages->widget(index)->isVisible(); }));
         Screenshot(QString("OstrickPage%1").arg(index));
+        for (QRadioButton* button : pages->widget(index)->findChildren<QRadioButton*>())
+            if (button->isVisible() && !button->text().isEmpty())
+                EXPECT_TRUE(IndicatorShows(button)) << index << " " << button->text().toStdString();
     }
 }
 

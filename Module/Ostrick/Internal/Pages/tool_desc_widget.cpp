@@ -2,7 +2,6 @@
 
 #include <QMovie>
 #include <QPainter>
-#include <QResizeEvent>
 
 #include "Common/theme.h"
 #include "Widgets/shown_movie.h"
@@ -25,7 +24,6 @@ void ToolDescWidget::setData(const QString& text, const QString& animationPath)
     ui->textEdit->setText(text);
     // A child of the page: it stops and goes with it.
     movie = new QMovie(animationPath, QByteArray(), this);
-    movie->setScaledSize(ui->labMv->size());
     connect(movie, &QMovie::frameChanged, ui->labMv, qOverload<>(&QWidget::update));
     movie->start();
     shownmovie::runWhileShown(movie, ui->labMv);
@@ -34,11 +32,12 @@ void ToolDescWidget::setData(const QString& text, const QString& animationPath)
 bool ToolDescWidget::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ui->labMv && movie) {
-        if (event->type() == QEvent::Resize) {
-            movie->setScaledSize(static_cast<QResizeEvent*>(event)->size());
-        } else if (event->type() == QEvent::Paint) {
+        // Frames are decoded at the picture's own size and scaled smoothly
+        // here: a frame decoded at the label's size before the first layout
+        // stayed tiny until the next frame and was blown up into blocks.
+        if (event->type() == QEvent::Paint) {
             QPainter painter(ui->labMv);
-            painter.setRenderHint(QPainter::HighQualityAntialiasing);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
             painter.drawPixmap(ui->labMv->rect(), movie->currentPixmap());
         }
     }
