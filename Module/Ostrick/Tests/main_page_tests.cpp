@@ -111,6 +111,20 @@ TEST_F(MainPageShellTest, NewUserSeesEightEntriesWithRenderingFirst)
     EXPECT_EQ(completedBadge()->pos(), QPoint(200 - 80, listPos.y() + menu()->visualItemRect(menu()->item(1)).y() + 4));
 }
 
+TEST_F(MainPageShellTest, NoBadgeShowsBeforeTheFirstTaskList)
+{
+    // The page shown before any list came: an empty red badge read as a
+    // count that did not load.
+    WgtOstrick* root = module();
+    root->setCurrentIndex(1);
+    root->resize(1271, 796);
+    root->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root));
+    EXPECT_EQ(shown(underwayBadge()), "hidden");
+    EXPECT_EQ(shown(completedBadge()), "hidden");
+    root->hide();
+}
+
 TEST_F(MainPageShellTest, CompletedBadgeCountsWhatArrivedSinceTheLastVisit)
 {
     signInWith(tasksReply(0, 40));

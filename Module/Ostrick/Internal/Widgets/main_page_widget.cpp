@@ -128,6 +128,8 @@ void MainPageWidget::build()
         badge->setObjectName(QStringLiteral("labTaskNewCount"));
         badge->setFixedSize(23, 17);
         badge->setAlignment(Qt::AlignCenter);
+        // Shown once a task list gives it a count.
+        badge->hide();
     }
     pendingCompleted = 0;
 
