@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QRegularExpression>
+#include <QStyleOptionToolButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -132,6 +133,19 @@ TEST(StyleShotsFileDialog, SavesQtsOwnDialogUnderTheBaseSheet)
     ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(shot.size(), QSize(800, 500));
     EXPECT_EQ(MarginOf(shot).name(), background.name());
+    // Its tool buttons (back, up, new folder, views) have room for their
+    // icons inside the sheet's padding: a wide padding left a dot of each.
+    for (QToolButton* button : dialog->findChildren<QToolButton*>()) {
+        if (!button->isVisible() || button->icon().isNull())
+            continue;
+        QStyleOptionToolButton option;
+        option.initFrom(button);
+        option.icon = button->icon();
+        option.iconSize = button->iconSize();
+        option.toolButtonStyle = Qt::ToolButtonIconOnly;
+        const QSize needed = button->style()->sizeFromContents(QStyle::CT_ToolButton, &option, button->iconSize(), button);
+        EXPECT_GE(button->width(), needed.width()) << button->objectName().toStdString();
+    }
 
     // Opened over a module root, the brand's sheet keeps that background.
     const std::pair<const char*, std::unique_ptr<QWidget> (*)(const QString&)> brands[] = {
