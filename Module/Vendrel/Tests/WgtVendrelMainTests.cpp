@@ -144,6 +144,8 @@ TEST_F(WgtVendrelMainTest, SettingsMenuHidesTheTabBar)
     EXPECT_EQ(shot.height(), 720);
     PagesTest::ExpectTopColour(shot, Module(), "btnRecharge", PagesTest::Sheet::kRecharge);
     PagesTest::ExpectColourAt(shot, Module(), "wgtSetup", {20, -20}, PagesTest::Sheet::kBackground);
+    // The page's tool buttons are framed in the hover green, not bare text.
+    PagesTest::ExpectColourAt(shot, Module(), "btnAutoFix", {0, 12}, QColor("#169556"));
 }
 
 TEST_F(WgtVendrelMainTest, NewUploadKeepsAllOrSwitchesTheFilter)
