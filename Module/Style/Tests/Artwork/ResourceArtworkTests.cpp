@@ -227,6 +227,26 @@ TEST_F(ResourceArtwork, BackgroundsKeepTheSheetsTextsReadable)
     }
 }
 
+TEST_F(ResourceArtwork, StretchedBackgroundsAreNarrowAndChangeOnlyDownwards)
+{
+    // The sheets stretch these over their widgets (border-image), and they
+    // are decoded while the first page is built: every row is one colour,
+    // so a narrow picture looks the same as a wide one.
+    for (const char* path : {"/Image/Vendrel/LoginBackground.png", "/Image/Palumo/LoginBackground.png",
+                             "/Image/Vendrel/MenuBar.png", "/Image/Palumo/MenuBar.png"}) {
+        const QImage picture = Style(path);
+        ASSERT_FALSE(picture.isNull()) << path;
+        EXPECT_LE(picture.width(), 8) << path;
+        EXPECT_GE(picture.height(), 600) << path;
+        bool rowsPlain = true;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 1; x < picture.width(); ++x)
+                rowsPlain = rowsPlain && picture.pixel(x, y) == picture.pixel(0, y);
+        EXPECT_TRUE(rowsPlain) << path;
+        EXPECT_NE(picture.pixel(0, 0), picture.pixel(0, picture.height() - 1)) << path << " is a gradient";
+    }
+}
+
 TEST_F(ResourceArtwork, TwoRunsGiveTheSameBytes)
 {
     QTemporaryDir again;
