@@ -11,6 +11,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QPainterPath>
+#include <QRawFont>
 #include <QImageReader>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -245,6 +248,39 @@ TEST_F(ResourceArtwork, StretchedBackgroundsAreNarrowAndChangeOnlyDownwards)
         EXPECT_TRUE(rowsPlain) << path;
         EXPECT_NE(picture.pixel(0, 0), picture.pixel(0, picture.height() - 1)) << path << " is a gradient";
     }
+}
+
+TEST_F(ResourceArtwork, TheApplicationFontIsTheFirstFaceOfTheFontFileAlone)
+{
+    // Every face of a collection is registered at start, a charset each; the
+    // sheets use the first. The shipped font is that face alone, glyph for
+    // glyph.
+    QFile source(APP_FONT);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray whole = source.readAll();
+    const QString shipped = dir->filePath("style/AppFont.otf");
+    QFile qrc(dir->filePath("style/RCC.qrc"));
+    ASSERT_TRUE(qrc.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(qrc.readAll().contains(shipped.toUtf8()));
+
+    const int all = QFontDatabase::addApplicationFontFromData(whole);
+    const int one = QFontDatabase::addApplicationFont(shipped);
+    ASSERT_NE(all, -1);
+    ASSERT_NE(one, -1);
+    const QStringList families = QFontDatabase::applicationFontFamilies(all);
+    ASSERT_FALSE(families.isEmpty());
+    EXPECT_EQ(QFontDatabase::applicationFontFamilies(one), QStringList{families.first()});
+
+    const QRawFont first(whole, 24); // a collection's first face
+    QFile shippedFile(shipped);
+    ASSERT_TRUE(shippedFile.open(QIODevice::ReadOnly));
+    const QRawFont alone(shippedFile.readAll(), 24);
+    ASSERT_TRUE(first.isValid() && alone.isValid());
+    const QString text = QStringLiteral("账号登录 Vendrel 0123");
+    const QVector<quint32> glyphs = first.glyphIndexesForString(text);
+    ASSERT_EQ(alone.glyphIndexesForString(text), glyphs);
+    for (const quint32 glyph : glyphs)
+        EXPECT_EQ(alone.pathForGlyph(glyph), first.pathForGlyph(glyph)) << glyph;
 }
 
 TEST_F(ResourceArtwork, TwoRunsGiveTheSameBytes)
