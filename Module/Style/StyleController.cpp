@@ -74,6 +74,12 @@ void RegisterResources()
 
 int AddFont()
 {
+    // The font database is filled here first: a font added to a database
+    // not filled yet is dropped with it, and the GUI thread then fills it and
+    // registers the font again (every face of the collection, charsets
+    // included) at the first text it lays out.
+    QFontDatabase database;
+    Q_UNUSED(database);
     // Straight from the mapped resource file, without a copy of its megabytes.
     const QResource resource(kFontPath);
     if (resource.isValid() && resource.data() && resource.compressionAlgorithm() == QResource::NoCompression)

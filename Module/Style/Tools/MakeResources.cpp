@@ -1,8 +1,8 @@
 // Build-time tool: draws every image of the Style resource collection from
 // the artwork table (icons of the icon font, shapes, gradients, logos) and
 // writes the two resource descriptions: Style.qrc (images and sheets,
-// compiled into ModuleLook) and RCC.qrc (the application font, compiled to
-// "RCC.rcc").
+// compiled into ModuleLook) and RCC.qrc (the application font, the first face
+// of the font file, compiled to "RCC.rcc").
 //
 // Usage: MakeResources <images.txt> <artwork.txt> <icon-codepoints> <icon-font>
 //                      <sheet-dir> <font-file> <out-dir>
@@ -17,6 +17,7 @@
 #include <cstdio>
 
 #include "Artwork.h"
+#include "FirstFace.h"
 #include "ImageManifest.h"
 
 namespace {
@@ -91,10 +92,14 @@ int main(int argc, char** argv)
     }
     qrc += "</qresource>\n</RCC>\n";
 
+    // The font file's first face alone (FirstFace.h): registered at start.
+    const QString appFont = outDir + "/AppFont.otf";
+    if (!FirstFace::Write(fontFile, appFont))
+        return 1;
     const QString fontQrc = QString(
         "<!DOCTYPE RCC><RCC version=\"1.0\">\n<qresource prefix=\"/\">\n"
         "  <file alias=\"Font/Alibaba_PuHuiTi_2.0_55_Regular_55_Regular.ttf\">%1</file>\n"
-        "</qresource>\n</RCC>\n").arg(fontFile);
+        "</qresource>\n</RCC>\n").arg(appFont);
 
     if (!WriteText(outDir + "/Style.qrc", qrc) || !WriteText(outDir + "/RCC.qrc", fontQrc)) {
         std::fprintf(stderr, "cannot write the resource descriptions\n");

@@ -45,8 +45,10 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent*) override
     {
-        if (WgtVendrelPluginUpdater* updater = WgtVendrelPluginUpdater::Instance()) {
-            const QString title = Text(updater, "labTitle");
+        // The dialog's form is built when it first shows something.
+        WgtVendrelPluginUpdater* updater = WgtVendrelPluginUpdater::Instance();
+        if (QLabel* label = updater ? updater->findChild<QLabel*>("labTitle") : nullptr) {
+            const QString title = label->text();
             if (titles.isEmpty() || titles.last() != title)
                 titles << title;
         }
@@ -100,6 +102,8 @@ TEST_F(PluginUpdaterTest, SilentModeUpdatesAndInstallsAfterTheStartupRun)
                                                       "C:/ProgramData/Kestrune/scripts/c4d/marker.txt")) == "new c4d"; }));
     EXPECT_FALSE(WgtVendrelPluginUpdater::Instance()->isVisible());
     EXPECT_EQ(WgtVendrelPluginUpdater::Instance()->parent(), Module());
+    EXPECT_EQ(WgtVendrelPluginUpdater::Instance()->findChild<QWidget*>("wgtBackground"), nullptr)
+        << "a silent update that succeeds never builds the dialog's form";
 }
 
 TEST_F(PluginUpdaterTest, SilentMismatchShowsTheFailure)

@@ -11,6 +11,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QPainterPath>
+#include <QRawFont>
 #include <QImageReader>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -225,6 +228,59 @@ TEST_F(ResourceArtwork, BackgroundsKeepTheSheetsTextsReadable)
                 worst = qMin(worst, Contrast(c.picture.pixelColor(x, y), c.text));
         EXPECT_GE(worst, 4.5) << c.what;
     }
+}
+
+TEST_F(ResourceArtwork, StretchedBackgroundsAreNarrowAndChangeOnlyDownwards)
+{
+    // The sheets stretch these over their widgets (border-image), and they
+    // are decoded while the first page is built: every row is one colour,
+    // so a narrow picture looks the same as a wide one.
+    for (const char* path : {"/Image/Vendrel/LoginBackground.png", "/Image/Palumo/LoginBackground.png",
+                             "/Image/Vendrel/MenuBar.png", "/Image/Palumo/MenuBar.png"}) {
+        const QImage picture = Style(path);
+        ASSERT_FALSE(picture.isNull()) << path;
+        EXPECT_LE(picture.width(), 8) << path;
+        EXPECT_GE(picture.height(), 600) << path;
+        bool rowsPlain = true;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 1; x < picture.width(); ++x)
+                rowsPlain = rowsPlain && picture.pixel(x, y) == picture.pixel(0, y);
+        EXPECT_TRUE(rowsPlain) << path;
+        EXPECT_NE(picture.pixel(0, 0), picture.pixel(0, picture.height() - 1)) << path << " is a gradient";
+    }
+}
+
+TEST_F(ResourceArtwork, TheApplicationFontIsTheFirstFaceOfTheFontFileAlone)
+{
+    // Every face of a collection is registered at start, a charset each; the
+    // sheets use the first. The shipped font is that face alone, glyph for
+    // glyph.
+    QFile source(APP_FONT);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray whole = source.readAll();
+    const QString shipped = dir->filePath("style/AppFont.otf");
+    QFile qrc(dir->filePath("style/RCC.qrc"));
+    ASSERT_TRUE(qrc.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(qrc.readAll().contains(shipped.toUtf8()));
+
+    const int all = QFontDatabase::addApplicationFontFromData(whole);
+    const int one = QFontDatabase::addApplicationFont(shipped);
+    ASSERT_NE(all, -1);
+    ASSERT_NE(one, -1);
+    const QStringList families = QFontDatabase::applicationFontFamilies(all);
+    ASSERT_FALSE(families.isEmpty());
+    EXPECT_EQ(QFontDatabase::applicationFontFamilies(one), QStringList{families.first()});
+
+    const QRawFont first(whole, 24); // a collection's first face
+    QFile shippedFile(shipped);
+    ASSERT_TRUE(shippedFile.open(QIODevice::ReadOnly));
+    const QRawFont alone(shippedFile.readAll(), 24);
+    ASSERT_TRUE(first.isValid() && alone.isValid());
+    const QString text = QStringLiteral("账号登录 Vendrel 0123");
+    const QVector<quint32> glyphs = first.glyphIndexesForString(text);
+    ASSERT_EQ(alone.glyphIndexesForString(text), glyphs);
+    for (const quint32 glyph : glyphs)
+        EXPECT_EQ(alone.pathForGlyph(glyph), first.pathForGlyph(glyph)) << glyph;
 }
 
 TEST_F(ResourceArtwork, TwoRunsGiveTheSameBytes)

@@ -45,13 +45,9 @@ WgtVendrelPluginUpdater* WgtVendrelPluginUpdater::Instance()
 
 WgtVendrelPluginUpdater::WgtVendrelPluginUpdater()
     : Dialog(Controller::Instance()->GetWidget(), true)
-    , ui(new Ui::WgtVendrelPluginUpdater)
     , shared(std::make_shared<Shared>())
 {
-    ui->setupUi(this);
     qRegisterMetaType<ScriptUpdateResult>("std::expected<QString,QString>");
-    ui->progressBar->setValue(0);
-    connect(ui->btnOk, &QToolButton::clicked, this, &QDialog::accept);
     hide();
     connect(this, &WgtVendrelPluginUpdater::SglSpeed, this, &WgtVendrelPluginUpdater::ShowSpeed);
     connect(this, &WgtVendrelPluginUpdater::SglResult, this, &WgtVendrelPluginUpdater::ShowResult);
@@ -68,8 +64,22 @@ WgtVendrelPluginUpdater::~WgtVendrelPluginUpdater()
     delete ui;
 }
 
+void WgtVendrelPluginUpdater::EnsureForm()
+{
+    // The module makes the updater at start for its silent loop; the form,
+    // polished under the module's sheet with its pictures, waits until the
+    // dialog first has something to show.
+    if (ui)
+        return;
+    ui = new Ui::WgtVendrelPluginUpdater;
+    ui->setupUi(this);
+    ui->progressBar->setValue(0);
+    connect(ui->btnOk, &QToolButton::clicked, this, &QDialog::accept);
+}
+
 void WgtVendrelPluginUpdater::ShowSpeed(const QString& stage, const Sync::Speed::Type& speed)
 {
+    EnsureForm();
     ui->labTitle->setText(stage + QStringLiteral(" (%1%)").arg(speed->percent));
     ui->progressBar->setValue(speed->percent);
     ui->labFileProgress->setText(QString::fromStdString(speed->progressText));
@@ -78,6 +88,7 @@ void WgtVendrelPluginUpdater::ShowSpeed(const QString& stage, const Sync::Speed:
 
 void WgtVendrelPluginUpdater::ShowResult(const ScriptUpdateResult& result)
 {
+    EnsureForm();
     ui->labTitle->setText(result ? QStringLiteral("插件更新成功") : QStringLiteral("插件更新失败"));
     ui->labMsg->setText(result ? *result : result.error());
     ui->stackedWidget->setCurrentIndex(1);
@@ -108,6 +119,7 @@ void WgtVendrelPluginUpdater::Exec()
 
 void WgtVendrelPluginUpdater::RunUpdate(const ScriptUpdate::UpdateList& list)
 {
+    EnsureForm();
     ui->labTitle->setText(QStringLiteral("更新中"));
     ui->progressBar->setValue(0);
     ui->labFileProgress->setText(QString());

@@ -47,6 +47,8 @@ private:
 
     WgtVendrelPluginUpdater();
 
+    // Builds the form the first time the dialog is to show something.
+    void EnsureForm();
     void ShowSpeed(const QString& stage, const Sync::Speed::Type& speed);
     void ShowResult(const ScriptUpdateResult& result);
     // The silent mode: waits, checks, updates and installs until the pool
@@ -55,6 +57,6 @@ private:
     // The dialog-mode update of `list`, holding the guard.
     void RunUpdate(const ScriptUpdate::UpdateList& list);
 
-    Ui::WgtVendrelPluginUpdater* ui;
+    Ui::WgtVendrelPluginUpdater* ui = nullptr;
     std::shared_ptr<Shared> shared;
 };
