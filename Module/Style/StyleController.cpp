@@ -157,8 +157,13 @@ void ChangeStyleSheet()
 void Preload()
 {
     RegisterResources();
-    if (!FontLoad().valid())
+    // Once: the future is spent when the font is waited for, and a second
+    // worker would add the font again, unwaited, maybe past the application.
+    static bool started = false;
+    if (!started) {
+        started = true;
         FontLoad() = std::async(std::launch::async, AddFont);
+    }
 }
 
 void ApplyBase()
