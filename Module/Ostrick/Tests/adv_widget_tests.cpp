@@ -13,6 +13,8 @@
 
 #include <Platform/Paths.h>
 
+#include "Support/Wait.h"
+
 #include "Common/ostrick_timing.h"
 #include "Common/theme.h"
 #include "WgtOstrick.h"
@@ -121,6 +123,34 @@ TEST_F(AdvWidgetTest, TheCarouselRestsWhileHiddenAndTurnsAgainShown)
     EXPECT_TRUE(timer()->isActive());
     ASSERT_TRUE(QTest::qWaitFor([&] { return adv->currentIndex() != index; }, 30000));
 }
+
+// The carousel's turns with a lone picture leave the picture on show as it
+// is (not read, scaled and painted again); with two, each turn shows the
+// other one. One case a process: the carousel is set up once per process.
+struct TurnCase {
+    int pictures;
+    bool redrawn;
+};
+
+class AdvTurnTest : public AdvWidgetTest, public testing::WithParamInterface<TurnCase> {};
+
+TEST_P(AdvTurnTest, ATurnRedrawsOnlyWhenThePictureChanges)
+{
+    ASSERT_TRUE(load(GetParam().pictures));
+    adv->showAt(0, 0);
+    QWidget* picture = adv->findChild<QWidget*>("wgtPic");
+    auto shown = [picture] { return picture->palette().brush(QPalette::Window).texture(); };
+    ASSERT_FALSE(shown().isNull());
+    const qint64 first = shown().cacheKey();
+    QSignalSpy turns(timer(), &QTimer::timeout);
+    ASSERT_TRUE(TestKit::WaitFor([&] { return turns.count() >= 2; }));
+    EXPECT_EQ(shown().cacheKey() != first, GetParam().redrawn);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, AdvTurnTest, testing::Values(TurnCase{1, false}, TurnCase{2, true}),
+                         [](const testing::TestParamInfo<TurnCase>& info) {
+                             return info.param.pictures == 1 ? std::string("Lone") : std::string("Two");
+                         });
 
 TEST_F(AdvWidgetTest, AFailedSecondDownloadLeavesTwo)
 {

@@ -153,11 +153,17 @@ void AdvWidget::showNext()
         next = 0;
     index = next;
     const auto entry = std::next(imageTable.constBegin(), next);
-    const QPixmap picture =
-        QPixmap(entry.key()).scaled(ui->wgtPic->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    QPalette palette = ui->wgtPic->palette();
-    palette.setBrush(QPalette::All, QPalette::Window, QBrush(picture));
-    ui->wgtPic->setPalette(palette);
+    // A lone picture comes round again every few seconds for as long as the
+    // overlay is open: the one on show at this size is not read, scaled and
+    // painted again.
+    if (entry.key() != shownPath || ui->wgtPic->size() != shownSize) {
+        shownPath = entry.key();
+        shownSize = ui->wgtPic->size();
+        const QPixmap picture = QPixmap(shownPath).scaled(shownSize, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        QPalette palette = ui->wgtPic->palette();
+        palette.setBrush(QPalette::All, QPalette::Window, QBrush(picture));
+        ui->wgtPic->setPalette(palette);
+    }
     if (auto* button = ui->wgtBtnGroup->findChild<QRadioButton*>(QStringLiteral("btn%1").arg(next)))
         button->setChecked(true);
 }

@@ -11,6 +11,7 @@
 #include <QButtonGroup>
 #include <QList>
 #include <QMap>
+#include <QSize>
 #include <QString>
 
 #include <Utils/Dialog.h>
@@ -61,4 +62,7 @@ private:
     QTimer* timer = nullptr;
     // The carousel of this overlay has started.
     bool turning = false;
+    // The picture on show and the size it was scaled to.
+    QString shownPath;
+    QSize shownSize;
 };
