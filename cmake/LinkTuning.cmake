@@ -16,11 +16,11 @@ if(NOT DOCK_SANITIZE)
 endif()
 
 # Measured and left out: -Wl,-O1, -Wl,-z,pack-relative-relocs and
-# -Wl,-Bsymbolic-functions on our libraries, and binding at load (-z now, tried
-# as LD_BIND_NOW=1), moved the host's start by nothing the start-up benchmark
-# could see. Our own libraries export little (hidden
-# symbols, see Toolchain.cmake) and hold a small share of the relocations;
-# the time before main goes to the system libraries they need (the gRPC,
-# abseil and protobuf set, libcurl with its TLS, Kerberos and LDAP libraries),
-# and a longer list of loaded libraries also slows every later look-up, such
-# as the GL driver's when the first window is shown.
+# -Wl,-Bsymbolic-functions on our libraries, and binding at load (-z now,
+# tried as LD_BIND_NOW=1), moved the host's start by nothing the start-up
+# benchmark could see. Our own libraries export little (hidden symbols, see
+# Toolchain.cmake) and hold a small share of the relocations; the time before
+# main goes to the system libraries they need (the gRPC, abseil and protobuf
+# set, libcurl with its TLS, Kerberos and LDAP libraries), and a longer list
+# of loaded libraries also slows every later look-up, such as the GL driver's
+# when the first window is shown.
