@@ -18,6 +18,16 @@ TmplTableHeader::~TmplTableHeader() = default;
 void TmplTableHeader::SetData(const QList<std::shared_ptr<TmplTableHeaderItem>>& value)
 {
     columns = value;
+    // Qt keeps a section, fixed ones too, at least as wide as the font's
+    // widest glyph and margins, over 50 px in a CJK font: that widens the
+    // narrow fixed columns and pushes the table sideways. The narrowest
+    // given width is the least instead; a shared column gives way first.
+    int narrowest = 0;
+    for (const auto& column : columns)
+        if (column && column->width > 0 && (narrowest == 0 || column->width < narrowest))
+            narrowest = column->width;
+    if (narrowest > 0)
+        setMinimumSectionSize(qMin(narrowest, minimumSectionSize()));
     viewport()->update();
 }
 
