@@ -106,7 +106,8 @@ QString TmplTableHeader::SectionTitle(int logicalIndex) const
 
 QFont TmplTableHeader::SectionTitleFont(int logicalIndex) const
 {
-    QFont titleFont = font();
+    // The viewport's font, which the painter of paintSection starts with.
+    QFont titleFont = viewport()->font();
     const TmplTableHeaderItem* column = Column(logicalIndex);
     if (column && column->fontSize > 0)
         titleFont.setPixelSize(column->fontSize);
