@@ -6,6 +6,7 @@
 #include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemDelegate>
 #include <QLabel>
@@ -186,8 +187,38 @@ public:
         }
     }
 
+    // A header that paints its titles itself, not from the model, tells what
+    // it paints through invokable SectionTitle, SectionTitleFont and
+    // SectionTitleRect (viewport coordinates) of a logical section.
+    bool PaintedTitles(QHeaderView* header)
+    {
+        const QMetaObject* meta = header->metaObject();
+        if (meta->indexOfMethod("SectionTitle(int)") < 0 || meta->indexOfMethod("SectionTitleFont(int)") < 0 ||
+            meta->indexOfMethod("SectionTitleRect(int)") < 0)
+            return false;
+        const QRect viewport = header->viewport()->rect();
+        for (int visual = 0; visual < header->count(); ++visual) {
+            const int logical = header->logicalIndex(visual);
+            if (header->isSectionHidden(logical) || header->sectionSize(logical) <= 0)
+                continue;
+            QString text;
+            QFont font;
+            QRect rect;
+            QMetaObject::invokeMethod(header, "SectionTitle", Q_RETURN_ARG(QString, text), Q_ARG(int, logical));
+            QMetaObject::invokeMethod(header, "SectionTitleFont", Q_RETURN_ARG(QFont, font), Q_ARG(int, logical));
+            QMetaObject::invokeMethod(header, "SectionTitleRect", Q_RETURN_ARG(QRect, rect), Q_ARG(int, logical));
+            if (text.isEmpty() || text.contains(kEllipsis) || !viewport.intersects(rect))
+                continue;
+            Width(header, text, QFontMetrics(font).horizontalAdvance(text), rect.width(),
+                  QStringLiteral("section %1").arg(logical));
+        }
+        return true;
+    }
+
     void Header(QHeaderView* header)
     {
+        if (PaintedTitles(header))
+            return;
         QAbstractItemModel* model = header->model();
         if (!model)
             return;

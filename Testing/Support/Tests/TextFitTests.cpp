@@ -8,10 +8,12 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QWidget>
 
 #include "Support/TextFit.h"
+#include "Utils/TmplTableHeader.h"
 
 namespace {
 
@@ -122,6 +124,52 @@ TEST(TextFit, TablesReportNarrowHeadersAndCellsWithoutTheirWholeText)
 
     table.setColumnWidth(0, 400);
     table.setColumnWidth(1, 400);
+    QApplication::processEvents();
+    EXPECT_TRUE(TestKit::ClippedTexts(&table).isEmpty()) << TestKit::ClippedTexts(&table).join('\n').toStdString();
+}
+
+// A header that paints its titles from its own column descriptors, each in
+// its own font size and 4 px in from the section's edges, while the model
+// holds no titles: a title cut in its section is reported.
+TEST(TextFit, ATemplateHeaderReportsTheTitlesItPaintsCutShort)
+{
+    struct Column {
+        QString title;
+        int width;
+        int fontSize;
+        bool cut;
+    };
+    const Column columns[] = {
+        {QStringLiteral("状态"), 100, 14, false},
+        {kLong, 60, 14, true},
+        {QStringLiteral("   相机/层"), 60, 14, true},  // the leading blanks take room too
+        {QStringLiteral("帧数"), 40, 11, false},
+        {QStringLiteral("帧数"), 40, 20, true},  // the column's own size, not the header's
+    };
+    QTableWidget table;
+    auto* header = new TmplTableHeader(&table);
+    header->setObjectName("hdrTemplate");
+    table.setHorizontalHeader(header);
+    QList<std::shared_ptr<TmplTableHeaderItem>> items;
+    for (const Column& column : columns)
+        items << std::make_shared<TmplTableHeaderItem>(column.title, nullptr, column.width, column.fontSize,
+                                                       Qt::AlignLeft);
+    header->SetData(items);
+    table.setColumnCount(items.size() + 1);
+    table.setColumnWidth(0, 40);
+    for (int i = 0; i < items.size(); ++i)
+        table.setColumnWidth(i + 1, columns[i].width);
+    table.resize(600, 200);
+    table.show();
+    QApplication::processEvents();
+
+    const QStringList clipped = TestKit::ClippedTexts(&table);
+    for (int i = 0; i < items.size(); ++i)
+        EXPECT_EQ(Names(clipped, QStringLiteral("hdrTemplate [section %1]").arg(i + 1)), columns[i].cut)
+            << i << ": " << clipped.join('\n').toStdString();
+
+    for (int i = 0; i < items.size(); ++i)
+        table.setColumnWidth(i + 1, 400);
     QApplication::processEvents();
     EXPECT_TRUE(TestKit::ClippedTexts(&table).isEmpty()) << TestKit::ClippedTexts(&table).join('\n').toStdString();
 }

@@ -24,6 +24,14 @@ public:
     bool IsChecked() const;
     QRect CheckBoxRect() const;
 
+    // What a section's title shows: the whole title, its font and the
+    // rectangle it is drawn in (viewport coordinates). paintSection draws
+    // from these; tests read them through the meta-object to check a title
+    // fits its section, as the header keeps its titles out of the model.
+    Q_INVOKABLE QString SectionTitle(int logicalIndex) const;
+    Q_INVOKABLE QFont SectionTitleFont(int logicalIndex) const;
+    Q_INVOKABLE QRect SectionTitleRect(int logicalIndex) const;
+
 signals:
     // The user toggled the check-all box.
     void SglChecked(bool checked);
@@ -35,6 +43,8 @@ protected:
 
 private:
     QRect CheckBoxRectIn(const QRect& section) const;
+    QRect TitleRectIn(const QRect& section) const;
+    const TmplTableHeaderItem* Column(int logicalIndex) const;
     QList<std::shared_ptr<TmplTableHeaderItem>> columns;
     bool checked = false;
     bool pressedOnBox = false;

@@ -18,6 +18,16 @@ TmplTableHeader::~TmplTableHeader() = default;
 void TmplTableHeader::SetData(const QList<std::shared_ptr<TmplTableHeaderItem>>& value)
 {
     columns = value;
+    // Qt keeps a section, fixed ones too, at least as wide as the font's
+    // widest glyph and margins, over 50 px in a CJK font: that widens the
+    // narrow fixed columns and pushes the table sideways. The narrowest
+    // given width is the least instead; a shared column gives way first.
+    int narrowest = 0;
+    for (const auto& column : columns)
+        if (column && column->width > 0 && (narrowest == 0 || column->width < narrowest))
+            narrowest = column->width;
+    if (narrowest > 0)
+        setMinimumSectionSize(qMin(narrowest, minimumSectionSize()));
     viewport()->update();
 }
 
@@ -63,19 +73,50 @@ void TmplTableHeader::paintSection(QPainter* painter, const QRect& rect, int log
         style()->drawControl(QStyle::CE_CheckBox, &box, painter, this);
         return;
     }
-    const int index = logicalIndex - 1;
-    if (index < 0 || index >= columns.size() || !columns[index])
+    const TmplTableHeaderItem* column = Column(logicalIndex);
+    if (!column)
         return;
-    const auto& column = *columns[index];
     painter->save();
-    QFont font = painter->font();
-    if (column.fontSize > 0)
-        font.setPixelSize(column.fontSize);
+    const QFont font = SectionTitleFont(logicalIndex);
+    const QRect room = TitleRectIn(rect);
     painter->setFont(font);
     painter->setPen(palette().color(QPalette::WindowText));
-    const Qt::Alignment align = Qt::Alignment(column.alignment) | Qt::AlignVCenter;
-    painter->drawText(rect.adjusted(4, 0, -4, 0), int(align), column.title);
+    // A column the user drags narrower than its title shows it cut with "…".
+    const QString title = QFontMetrics(font).elidedText(column->title, Qt::ElideRight, room.width());
+    painter->drawText(room, int(Qt::Alignment(column->alignment) | Qt::AlignVCenter), title);
     painter->restore();
+}
+
+const TmplTableHeaderItem* TmplTableHeader::Column(int logicalIndex) const
+{
+    const int index = logicalIndex - 1;
+    return index >= 0 && index < columns.size() ? columns[index].get() : nullptr;
+}
+
+QRect TmplTableHeader::TitleRectIn(const QRect& section) const
+{
+    return section.adjusted(4, 0, -4, 0);
+}
+
+QString TmplTableHeader::SectionTitle(int logicalIndex) const
+{
+    const TmplTableHeaderItem* column = Column(logicalIndex);
+    return column ? column->title : QString();
+}
+
+QFont TmplTableHeader::SectionTitleFont(int logicalIndex) const
+{
+    // The viewport's font, which the painter of paintSection starts with.
+    QFont titleFont = viewport()->font();
+    const TmplTableHeaderItem* column = Column(logicalIndex);
+    if (column && column->fontSize > 0)
+        titleFont.setPixelSize(column->fontSize);
+    return titleFont;
+}
+
+QRect TmplTableHeader::SectionTitleRect(int logicalIndex) const
+{
+    return TitleRectIn(QRect(sectionViewportPosition(logicalIndex), 0, sectionSize(logicalIndex), viewport()->height()));
 }
 
 void TmplTableHeader::mousePressEvent(QMouseEvent* event)

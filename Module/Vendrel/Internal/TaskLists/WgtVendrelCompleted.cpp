@@ -55,8 +55,10 @@ QList<std::shared_ptr<TmplTableHeaderItem>> WgtVendrelCompleted::Columns(const s
         std::make_shared<Item>(QStringLiteral("提交时间"), [] { return new CreateTimeLabel(); }, 90, 14, centre),
     };
     if (withDuration)
-        columns << std::make_shared<Item>(QStringLiteral("渲染时长"), [] { return new RenderDurationLabel(); }, 90, 14,
-                                          centre);
+        // 110 px: a duration such as "12时20分30秒" fits the installed CJK
+        // font with room left from the submit time beside it.
+        columns << std::make_shared<Item>(QStringLiteral("渲染时长"), [] { return new RenderDurationLabel(); }, 110,
+                                          14, centre);
     columns << std::make_shared<Item>(QStringLiteral("消费"), [] { return new VirtualConsumeLabel(); }, 80, 14, centre)
             << std::make_shared<Item>(QStringLiteral("消费"), [] { return new WgtVendrelCompletedRealConsume(); }, 80,
                                       14, centre)

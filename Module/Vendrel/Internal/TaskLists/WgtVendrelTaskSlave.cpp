@@ -79,7 +79,9 @@ WgtVendrelTaskSlave::WgtVendrelTaskSlave(QWidget* parent)
     connect(masterList, &QListWidget::currentRowChanged, this, &WgtVendrelTaskSlave::SlotMasterListChanged);
 
     const QList<std::shared_ptr<TmplTableHeaderItem>> columns = {
-        Column<FrameNumberLabel>(QStringLiteral("帧序号"), 40),
+        // The three-glyph titles of the frame-number and order-number columns
+        // need 48 px with the header's 4 px insets in the installed CJK font.
+        Column<FrameNumberLabel>(QStringLiteral("帧序号"), 48),
         std::make_shared<TmplTableHeaderItem>(
             QStringLiteral("状态"),
             [this] { return new StatusLabel([this](pb::TaskSlaveStatus status) { return StatusText(status); }); }, 80,
@@ -94,7 +96,7 @@ WgtVendrelTaskSlave::WgtVendrelTaskSlave(QWidget* parent)
         Column<ButtonCancel>(QStringLiteral("取消"), 36),
         Column<ButtonDownload>(QStringLiteral("下载"), 36),
         Column<ButtonPreview>(QStringLiteral("预览"), 36),
-        Column<ButtonCopyOrder>(QStringLiteral("订单号"), 44),
+        Column<ButtonCopyOrder>(QStringLiteral("订单号"), 48),
     };
     slaveTable = new Table(columns, this, 36, 40);
     ui->laySlaveTable->addWidget(slaveTable);

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -155,6 +156,31 @@ TEST(TmplTable, AnUnfixedColumnTakesTheRestAndCanBeDraggedLater)
     EXPECT_TRUE(TestKit::WaitFor(
         [&] { return table->horizontalHeader()->sectionResizeMode(1) == QHeaderView::Interactive; }));
     EXPECT_EQ(table->horizontalHeader()->sectionResizeMode(2), QHeaderView::Fixed);
+}
+
+// Qt's least section width follows the font's widest glyph, over 50 px in a
+// CJK font: the narrow fixed columns (a 20 px arrow, 40 px counts) keep their
+// given widths all the same, and the shared column takes only the rest, so
+// the table needs no sideways scrolling.
+TEST(TmplTable, NarrowFixedColumnsKeepTheirWidthsAndTheTableDoesNotScrollSideways)
+{
+    const QList<std::shared_ptr<TmplTableHeaderItem>> columns = {
+        std::make_shared<TmplTableHeaderItem>("", [] { return new TextCell(); }, 20, 14, Qt::AlignLeft),
+        std::make_shared<TmplTableHeaderItem>("name", [] { return new TextCell(); }, 0, 14, Qt::AlignLeft),
+        std::make_shared<TmplTableHeaderItem>("n", [] { return new TextCell(); }, 40, 11, Qt::AlignHCenter),
+        std::make_shared<TmplTableHeaderItem>("m", [] { return new TextCell(); }, 40, 11, Qt::AlignHCenter),
+    };
+    Table table(columns, nullptr, 42, 30);
+    table.SetData(Rows(2), {});
+    table.resize(400, 200);
+    table.show();
+    QApplication::processEvents();
+    EXPECT_EQ(table.columnWidth(1), 20);
+    EXPECT_EQ(table.columnWidth(3), 40);
+    EXPECT_EQ(table.columnWidth(4), 40);
+    const int fixed = 40 + 20 + 40 + 40;
+    EXPECT_EQ(table.columnWidth(2), table.viewport()->width() - fixed);
+    EXPECT_EQ(table.horizontalScrollBar()->maximum(), 0);
 }
 
 TEST(TmplList, ItemHeightsFollowTheirWidgetsAndTheSameCountKeepsThem)
