@@ -114,6 +114,7 @@ struct Peer {
     QProcessEnvironment env;
     QString endpoint;
     QString configFile;
+    int readTimeout = 60; // seconds without an answer before the peer gives up on a request
 
     bool Run(const PeerSettings& settings, const QStringList& args) const
     {
@@ -132,7 +133,9 @@ struct Peer {
         QProcess process;
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(program, QStringList{"--endpoint-url", endpoint, "s3", "cp", "--only-show-errors"} + args);
+        process.start(program, QStringList{"--endpoint-url", endpoint, "--cli-read-timeout", QString::number(readTimeout),
+                                           "s3", "cp", "--only-show-errors"} +
+                                   args);
         return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     }
 };
@@ -298,6 +301,10 @@ int main(int argc, char** argv)
     peer.env.insert("AWS_SECRET_ACCESS_KEY", QString::fromStdString(moto.sk));
     peer.env.insert("AWS_DEFAULT_REGION", QString::fromStdString(moto.region));
     peer.configFile = work.filePath("aws-config");
+    // The limit ours gives the store to join the big file's parts: with the
+    // peer's own 60 s, a loaded moto still joining makes the peer repeat the
+    // completion (and wait for both) or give up, which measures its timeout.
+    peer.readTimeout = int(t.requestTimeout.count() + (options.bigSize + t.partSize - 1) / t.partSize);
     peer.env.insert("AWS_CONFIG_FILE", peer.configFile);
     peer.env.insert("AWS_SHARED_CREDENTIALS_FILE", work.filePath("aws-credentials"));
 
