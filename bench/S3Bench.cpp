@@ -26,6 +26,7 @@
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -97,6 +98,14 @@ struct Moto {
     }
 };
 
+// How the peer moves one step's files: written into its config file before
+// the step, so it sends the requests ours sends.
+struct PeerSettings {
+    qint64 threshold = 0; // files from this size go in ranged parts
+    qint64 partSize = 0;
+    int parallel = 1;
+};
+
 // The AWS CLI against the same server: the endpoint on its command line, the
 // key in its environment, and config files pointed into the work folder so
 // nothing in the user's home is read or written.
@@ -104,13 +113,29 @@ struct Peer {
     QString program;
     QProcessEnvironment env;
     QString endpoint;
+    QString configFile;
+    int readTimeout = 60; // seconds without an answer before the peer gives up on a request
 
-    bool Run(const QStringList& args) const
+    bool Run(const PeerSettings& settings, const QStringList& args) const
     {
+        QFile config(configFile);
+        if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        config.write(QString("[default]\ns3 =\n"
+                             "  max_concurrent_requests = %1\n"
+                             "  multipart_threshold = %2\n"
+                             "  multipart_chunksize = %3\n")
+                         .arg(settings.parallel)
+                         .arg(settings.threshold)
+                         .arg(settings.partSize)
+                         .toUtf8());
+        config.close();
         QProcess process;
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(program, QStringList{"--endpoint-url", endpoint, "s3", "cp", "--only-show-errors"} + args);
+        process.start(program, QStringList{"--endpoint-url", endpoint, "--cli-read-timeout", QString::number(readTimeout),
+                                           "s3", "cp", "--only-show-errors"} +
+                                   args);
         return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     }
 };
@@ -154,12 +179,32 @@ Options Parse(const QStringList& args)
     return options;
 }
 
-// One measured figure: seconds per round for each client.
+// One client's rounds of one figure: the rounds that passed, and how many failed.
+struct Side {
+    std::vector<double> seconds, serverCores, serverCpu; // serverCpu: the server's CPU seconds for the step
+    int failed = 0;
+
+    void Add(double time, double cores, double cpu)
+    {
+        seconds.push_back(time);
+        serverCores.push_back(cores);
+        serverCpu.push_back(cpu);
+    }
+    // A step that ran but whose result turned out wrong.
+    void Retract()
+    {
+        if (seconds.empty())
+            return;
+        seconds.pop_back();
+        serverCores.pop_back();
+        serverCpu.pop_back();
+        ++failed;
+    }
+};
+
 struct Figure {
-    std::vector<double> ours, peer;
+    Side ours, peer;
     qint64 ourPeakKiB = 0;
-    std::vector<double> serverCoresOurs, serverCoresPeer;
-    std::vector<double> serverCpuOurs, serverCpuPeer; // the server's CPU seconds for the step
 };
 
 double Median(std::vector<double> values)
@@ -179,6 +224,29 @@ QString PeerVersion(const QString& program)
     if (!process.waitForFinished(60000))
         return QStringLiteral("version unknown");
     return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError()).trimmed();
+}
+
+// Waits until the server has finished what earlier steps left it (a client
+// that gave up leaves the server serving its requests), so that a step is
+// measured on an idle server and objects are not removed while still read.
+void WaitServerIdle(qint64 pid)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (qint64 before = Bench::CpuMs(pid); before >= 0 && clock.elapsed() < 600000;) {
+        QThread::msleep(250);
+        const qint64 now = Bench::CpuMs(pid);
+        if (now < 0 || now - before < 25)
+            break;
+        before = now;
+    }
+    if (clock.elapsed() > 2000)
+        std::printf("  (waited %.0f s for the server to go idle)\n", clock.elapsed() / 1000.0);
+}
+
+QString SideText(const Side& side)
+{
+    return side.seconds.empty() ? QStringLiteral("FAILED") : QString::number(Median(side.seconds), 'f', 2);
 }
 
 } // namespace
@@ -232,7 +300,12 @@ int main(int argc, char** argv)
     peer.env.insert("AWS_ACCESS_KEY_ID", QString::fromStdString(moto.ak));
     peer.env.insert("AWS_SECRET_ACCESS_KEY", QString::fromStdString(moto.sk));
     peer.env.insert("AWS_DEFAULT_REGION", QString::fromStdString(moto.region));
-    peer.env.insert("AWS_CONFIG_FILE", work.filePath("aws-config"));
+    peer.configFile = work.filePath("aws-config");
+    // The limit ours gives the store to join the big file's parts: with the
+    // peer's own 60 s, a loaded moto still joining makes the peer repeat the
+    // completion (and wait for both) or give up, which measures its timeout.
+    peer.readTimeout = int(t.requestTimeout.count() + (options.bigSize + t.partSize - 1) / t.partSize);
+    peer.env.insert("AWS_CONFIG_FILE", peer.configFile);
     peer.env.insert("AWS_SHARED_CREDENTIALS_FILE", work.filePath("aws-credentials"));
 
     const std::string bucket = "dock-bench";
@@ -248,11 +321,14 @@ int main(int argc, char** argv)
         S3::Init();
         const auto auth = S3::Auth::New(moto.ak, moto.sk, moto.endpoint, moto.region, false);
 
-        // Times one step; `ours` also takes our peak memory.
+        // Times one step; `ours` also takes our peak memory. A failed step
+        // counts as failed in its figure, and the run goes on.
         auto measure = [&](const std::string& name, bool ours, const std::function<bool()>& step) {
             if (std::find(order.begin(), order.end(), name) == order.end())
                 order.push_back(name);
             Figure& figure = figures[name];
+            Side& side = ours ? figure.ours : figure.peer;
+            WaitServerIdle(moto.pid);
             if (ours)
                 Bench::ResetPeakRss();
             const qint64 serverBefore = Bench::CpuMs(moto.pid);
@@ -265,11 +341,11 @@ int main(int argc, char** argv)
             std::printf("  %-34s %-5s %8.2f s   server %.2f cores, %.2f CPU s%s\n", name.c_str(),
                         ours ? "ours" : "peer", seconds, serverCores, serverCpu, ok ? "" : "   FAILED");
             std::fflush(stdout);
-            if (!ok)
+            if (!ok) {
+                ++side.failed;
                 return false;
-            (ours ? figure.ours : figure.peer).push_back(seconds);
-            (ours ? figure.serverCoresOurs : figure.serverCoresPeer).push_back(serverCores);
-            (ours ? figure.serverCpuOurs : figure.serverCpuPeer).push_back(serverCpu);
+            }
+            side.Add(seconds, serverCores, serverCpu);
             if (ours)
                 figure.ourPeakKiB = std::max(figure.ourPeakKiB, Bench::PeakRssKiB());
             return true;
@@ -291,7 +367,11 @@ int main(int argc, char** argv)
             const std::string smallPrefix = tag.toStdString() + "/small/";
             const std::string bigName = "upload " + std::to_string(options.bigSize / MiB) + " MiB file";
             const std::string smallName = "upload " + std::to_string(options.smallCount) + " small files";
-            bool ok = true;
+            const std::string bigDownName = "down" + bigName.substr(2);
+            const std::string smallDownName = "down" + smallName.substr(2);
+            // Every step runs even when one before failed (a download of what
+            // did not go up fails on its own); ok says whether all passed.
+            bool ok = true, bigDownOk = false, smallDownOk = false;
             if (ours) {
                 std::list<S3::UploadObject::Type> uploads;
                 std::list<S3::DownloadObject::Type> downloads;
@@ -306,35 +386,49 @@ int main(int argc, char** argv)
                         std::fprintf(stderr, "%s\n", outcome.error().c_str());
                     return bool(outcome);
                 };
-                ok = measure(bigName, true, [&] {
-                         return check(S3::Upload(Sync::Context::New(), auth,
-                                                 S3::UploadObject::New(big.toStdString(), bucket, bigKey), nullptr));
-                     }) &&
-                     measure("down" + bigName.substr(2), true, [&] {
-                         return check(S3::Download(Sync::Context::New(), auth,
-                                                   S3::DownloadObject::New(bucket, bigKey, bigCopy.toStdString(),
-                                                                           options.bigSize),
-                                                   nullptr));
-                     }) &&
-                     measure(smallName, true,
-                             [&] { return check(S3::Upload(Sync::Context::New(), auth, uploads, nullptr)); }) &&
-                     measure("down" + smallName.substr(2), true,
-                             [&] { return check(S3::Download(Sync::Context::New(), auth, downloads, nullptr)); });
+                ok &= measure(bigName, true, [&] {
+                    return check(S3::Upload(Sync::Context::New(), auth,
+                                            S3::UploadObject::New(big.toStdString(), bucket, bigKey), nullptr));
+                });
+                bigDownOk = measure(bigDownName, true, [&] {
+                    return check(S3::Download(
+                        Sync::Context::New(), auth,
+                        S3::DownloadObject::New(bucket, bigKey, bigCopy.toStdString(), options.bigSize), nullptr));
+                });
+                ok &= measure(smallName, true,
+                              [&] { return check(S3::Upload(Sync::Context::New(), auth, uploads, nullptr)); });
+                smallDownOk = measure(smallDownName, true, [&] {
+                    return check(S3::Download(Sync::Context::New(), auth, downloads, nullptr));
+                });
             } else {
+                // The peer sends what ours sends: a big file in parts of our
+                // size, as many at once as ours; a download in one request
+                // per object, as ours (moto answers a ranged request by
+                // reading the whole object, so ranged parts of a big object
+                // cost it the object's size per part); small files as many at
+                // once as ours.
+                const PeerSettings bigUp{t.multipartThreshold, t.partSize, t.partWorkers};
+                const PeerSettings bigDown{options.bigSize + 1, t.partSize, t.partWorkers};
+                const PeerSettings small{t.multipartThreshold, t.partSize, t.objectWorkers};
                 const QString bigUrl = s3Bucket + QString::fromStdString(bigKey);
                 const QString smallUrl = s3Bucket + QString::fromStdString(smallPrefix);
-                ok = measure(bigName, false, [&] { return peer.Run({big, bigUrl}); }) &&
-                     measure("down" + bigName.substr(2), false, [&] { return peer.Run({bigUrl, bigCopy}); }) &&
-                     measure(smallName, false, [&] { return peer.Run({"--recursive", smallDir, smallUrl}); }) &&
-                     measure("down" + smallName.substr(2), false,
-                             [&] { return peer.Run({"--recursive", smallUrl, backDir}); });
+                ok &= measure(bigName, false, [&] { return peer.Run(bigUp, {big, bigUrl}); });
+                bigDownOk = measure(bigDownName, false, [&] { return peer.Run(bigDown, {bigUrl, bigCopy}); });
+                ok &= measure(smallName, false, [&] { return peer.Run(small, {"--recursive", smallDir, smallUrl}); });
+                smallDownOk = measure(smallDownName, false,
+                                      [&] { return peer.Run(small, {"--recursive", smallUrl, backDir}); });
             }
-            if (ok && Md5(big) != Md5(bigCopy)) {
-                std::fprintf(stderr, "the downloaded copy of the big file differs\n");
+            ok = ok && bigDownOk && smallDownOk;
+            Figure& bigDown = figures[bigDownName];
+            Figure& smallDown = figures[smallDownName];
+            if (bigDownOk && Md5(big) != Md5(bigCopy)) {
+                std::fprintf(stderr, "the downloaded copy of the big file differs: that download counts as failed\n");
+                (ours ? bigDown.ours : bigDown.peer).Retract();
                 ok = false;
             }
-            if (ok && QDir(backDir).entryList(QDir::Files).size() != options.smallCount) {
-                std::fprintf(stderr, "small files missing after the download\n");
+            if (smallDownOk && QDir(backDir).entryList(QDir::Files).size() != options.smallCount) {
+                std::fprintf(stderr, "small files missing after the download: that download counts as failed\n");
+                (ours ? smallDown.ours : smallDown.peer).Retract();
                 ok = false;
             }
             QFile::remove(bigCopy);
@@ -352,30 +446,43 @@ int main(int argc, char** argv)
         for (int round = 0; ok && round < options.rounds; ++round) {
             std::printf("round %d\n", round + 1);
             const bool peerFirst = !peer.program.isEmpty() && round % 2 == 1;
+            bool passed = true;
             if (peerFirst)
-                ok = runClient(false, round);
-            ok = ok && runClient(true, round);
-            if (ok && !peerFirst && !peer.program.isEmpty())
-                ok = runClient(false, round);
+                passed &= runClient(false, round);
+            passed &= runClient(true, round);
+            if (!peerFirst && !peer.program.isEmpty())
+                passed &= runClient(false, round);
+            if (!passed)
+                rc = 1;
         }
         if (!ok) {
-            rc = 1;
+            rc = 2;
             break;
         }
 
         std::printf("\nmedian of %d rounds, cores: %d\n", options.rounds, Bench::CoreCount());
         std::printf("%-34s %9s %9s %10s %14s %18s %20s\n", "", "ours s", "peer s", "ours/peer", "our peak MiB",
                     "server cores o/p", "server CPU s o/p");
+        // A client whose every round of a figure failed shows FAILED; one that
+        // failed some rounds shows the median of the others and the count.
         for (const std::string& name : order) {
             const Figure& f = figures[name];
-            const double ours = Median(f.ours), theirs = Median(f.peer);
-            if (f.peer.empty())
-                std::printf("%-34s %9.2f %9s %10s %14.1f %18.2f %20.2f\n", name.c_str(), ours, "-", "-",
-                            double(f.ourPeakKiB) / 1024, Median(f.serverCoresOurs), Median(f.serverCpuOurs));
-            else
-                std::printf("%-34s %9.2f %9.2f %10.2f %14.1f %10.2f / %5.2f %11.2f / %6.2f\n", name.c_str(), ours,
-                            theirs, ours / theirs, double(f.ourPeakKiB) / 1024, Median(f.serverCoresOurs),
-                            Median(f.serverCoresPeer), Median(f.serverCpuOurs), Median(f.serverCpuPeer));
+            const bool hasPeer = !f.peer.seconds.empty() || f.peer.failed > 0;
+            const bool both = !f.ours.seconds.empty() && !f.peer.seconds.empty();
+            QString failures;
+            if (f.ours.failed > 0)
+                failures += QString("   ours FAILED %1 of %2").arg(f.ours.failed).arg(options.rounds);
+            if (f.peer.failed > 0)
+                failures += QString("   peer FAILED %1 of %2").arg(f.peer.failed).arg(options.rounds);
+            const QString ratio =
+                both ? QString::number(Median(f.ours.seconds) / Median(f.peer.seconds), 'f', 2) : QString("-");
+            std::printf("%-34s %9s %9s %10s %14.1f %10.2f / %5s %11.2f / %6s%s\n", name.c_str(),
+                        qPrintable(SideText(f.ours)), hasPeer ? qPrintable(SideText(f.peer)) : "-", qPrintable(ratio),
+                        double(f.ourPeakKiB) / 1024, Median(f.ours.serverCores),
+                        hasPeer ? qPrintable(QString::number(Median(f.peer.serverCores), 'f', 2)) : "-",
+                        Median(f.ours.serverCpu),
+                        hasPeer ? qPrintable(QString::number(Median(f.peer.serverCpu), 'f', 2)) : "-",
+                        qPrintable(failures));
         }
     } while (false);
 

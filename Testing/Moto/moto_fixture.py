@@ -6,7 +6,10 @@
   moto_fixture.py bucket NAME   creates a bucket with the fixture's key
   moto_fixture.py serve PORT    runs the server (started by "start")
 
-The state file path comes from MOTO_STATE_FILE.
+The state file path comes from MOTO_STATE_FILE. With MOTO_REQUEST_LOG set to a
+file, the server appends one JSON line per request to it: method, path, query,
+headers (not the signature), body sizes, and the wall and CPU seconds the
+server spent on it, to compare what two clients make the server do.
 """
 
 import json
@@ -176,8 +179,36 @@ def serve(port):
         return get_current_url(self.scheme, self.host, self.root_path, self.path, self.query_string)
 
     wrappers.Request.url = property(raw_url)
-    from moto.server import main as moto_main
-    moto_main(["-H", "127.0.0.1", "-p", port])
+    import moto.server
+    if os.environ.get("MOTO_REQUEST_LOG"):
+        run_simple = moto.server.run_simple
+        moto.server.run_simple = lambda host, port, app, *args, **kwargs: run_simple(
+            host, port, request_log(app, os.environ["MOTO_REQUEST_LOG"]), *args, **kwargs)
+    moto.server.main(["-H", "127.0.0.1", "-p", port])
+
+
+def request_log(app, path):
+    """Wraps the server's WSGI app to log each request as one JSON line."""
+    import threading
+
+    out = open(path, "a", buffering=1, encoding="utf-8")
+    lock = threading.Lock()
+
+    def logged(environ, start_response):
+        wall, cpu = time.time(), time.thread_time()
+        body = b"".join(app(environ, start_response))
+        record = {
+            "start": round(wall, 3), "method": environ["REQUEST_METHOD"],
+            "path": environ.get("PATH_INFO"), "query": environ.get("QUERY_STRING"),
+            "sent": int(environ.get("CONTENT_LENGTH") or 0), "answered": len(body),
+            "wall": round(time.time() - wall, 4), "cpu": round(time.thread_time() - cpu, 4),
+            "headers": {name[5:].lower(): value for name, value in environ.items()
+                        if name.startswith("HTTP_") and name != "HTTP_AUTHORIZATION"}}
+        with lock:
+            out.write(json.dumps(record) + "\n")
+        return [body]
+
+    return logged
 
 
 def main():
