@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "Model/TaskRender.h"
+#include "PillLineCell.h"
 #include "SceneNameText.h"
 #include "TmplTable.h"
 #include "WgtVendrelGroupArrow.h"
@@ -50,17 +51,10 @@ public:
     };
 
     // A read-only line that a group row draws on a grey pill.
-    class PillLineEdit : public QLineEdit, public Table::Cell
+    class PillLineEdit : public PillLineCell, public Table::Cell
     {
-    public:
-        PillLineEdit();
-
     protected:
         void Show(const Row& row, const QString& text);
-        void paintEvent(QPaintEvent* event) override;
-
-    private:
-        bool group = false;
     };
 
     class CameraNameLabel : public PillLineEdit

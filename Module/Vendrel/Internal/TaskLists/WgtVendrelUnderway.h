@@ -14,6 +14,7 @@
 #include <Utils/WgtStatus.h>
 
 #include "Model/TaskUnderway.h"
+#include "PillLineCell.h"
 #include "SceneNameText.h"
 #include "TmplTable.h"
 #include "WgtVendrelGroupArrow.h"
@@ -52,17 +53,10 @@ public:
     };
 
     // A read-only line that group rows show on a grey pill.
-    class PillLine : public QLineEdit, public Table::Cell
+    class PillLine : public PillLineCell, public Table::Cell
     {
-    public:
-        PillLine();
-
     protected:
         void SetLine(const Row& row, const QString& text);
-        void paintEvent(QPaintEvent* event) override;
-
-    private:
-        bool group = false;
     };
 
     class CameraNameLabel : public PillLine

@@ -1,8 +1,6 @@
 // The cells of the underway table, each filled from one row.
 #include "WgtVendrelUnderway.h"
 
-#include "GroupPill.h"
-
 #include <QPixmap>
 
 namespace {
@@ -32,24 +30,9 @@ void WgtVendrelUnderway::SceneNameLabel::SetData(const Row& row)
         SetTexts(row->GetRemark(), row->GetSceneName());
 }
 
-WgtVendrelUnderway::PillLine::PillLine()
-{
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setReadOnly(true);
-}
-
 void WgtVendrelUnderway::PillLine::SetLine(const Row& row, const QString& text)
 {
-    group = IsGroup(row);
-    setText("   " + text);
-    setCursorPosition(0);
-}
-
-void WgtVendrelUnderway::PillLine::paintEvent(QPaintEvent* event)
-{
-    if (group)
-        PaintGroupPill(this);
-    QLineEdit::paintEvent(event);
+    ShowLine(IsGroup(row), text);
 }
 
 void WgtVendrelUnderway::CameraNameLabel::SetData(const Row& row)

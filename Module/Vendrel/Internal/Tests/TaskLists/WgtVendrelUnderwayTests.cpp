@@ -510,4 +510,21 @@ TEST_F(UnderwayPage, ALongSceneNameIsCutWithItsWholeNameInTheToolTip)
     EXPECT_EQ(QToolTip::text(), name);
 }
 
+TEST_F(UnderwayPage, ALongCameraNameIsCutWithItsWholeNameInTheToolTip)
+{
+    const QString name = QStringLiteral("VRayPhysicalCamera_Living_Room_Final_02");
+    auto longer = Render("t-1", "u-x");
+    longer->set_camera_name(name.toStdString());
+    List({longer, Render("t-2", "u-y")});
+    page->show();
+    auto* cut = CellAt<WgtVendrelUnderway::CameraNameLabel>(0, 3);
+    ASSERT_NE(cut, nullptr);
+    ASSERT_TRUE(VendrelTest::WaitFor([&] { return cut->text().endsWith(QChar(0x2026)); })) << cut->text().toStdString();
+    EXPECT_TRUE(cut->text().startsWith("   VRay"));
+    EXPECT_LE(cut->fontMetrics().horizontalAdvance(cut->text()), cut->width());
+    EXPECT_EQ(cut->toolTip(), name);
+    EXPECT_EQ(CellAt<WgtVendrelUnderway::CameraNameLabel>(1, 3)->text(), "   Camera01");
+    EXPECT_TRUE(CellAt<WgtVendrelUnderway::CameraNameLabel>(1, 3)->toolTip().isEmpty());
+}
+
 } // namespace
