@@ -21,6 +21,11 @@ void VendrelMainPage(QWidget* page)
     if (auto* vendrel = qobject_cast<WgtVendrel*>(page))
         vendrel->BuildPages();
 }
+void PalumoMainPage(QWidget* page)
+{
+    if (auto* palumo = qobject_cast<WgtPalumo*>(page))
+        palumo->BuildPages();
+}
 // The tab's page is the module's one widget (the library exports no more).
 void OstrickMainPage(QWidget*)
 {
@@ -36,7 +41,7 @@ void ZentiqWebPage(QWidget* page)
 }
 
 BrandTab Vendrel() { return {QStringLiteral("Vendrel"), QStringLiteral(":/Image/Vendrel/App.png"), 94, &VendrelPage, &VendrelMainPage}; }
-BrandTab Palumo() { return {QStringLiteral("Palumo"), QStringLiteral(":/Image/Palumo/App.png"), 90, &PalumoPage, nullptr, true}; }
+BrandTab Palumo() { return {QStringLiteral("Palumo"), QStringLiteral(":/Image/Palumo/App.png"), 90, &PalumoPage, &PalumoMainPage, true}; }
 BrandTab Ostrick() { return {QStringLiteral("Ostrick"), QStringLiteral(":/Image/Ostrick/App.png"), 94, &OstrickPage, &OstrickMainPage}; }
 BrandTab Zentiq() { return {QStringLiteral("Zentiq"), QStringLiteral(":/Image/Zentiq/App.png"), 94, &ZentiqPage, &ZentiqWebPage}; }
 
