@@ -63,16 +63,48 @@ WgtPalumo::WgtPalumo(QWidget* parent)
     Controller* controller = Controller::Instance();
     controller->mainWidget = this;
     StyleController::Register(this, ":/StyleSheet/Palumo.qss");
+    // The page in sight at start; the main page follows in BuildPages.
     addWidget(new WgtPalumoLogin(this));
-    addWidget(new WgtPalumoMain(this));
     setCurrentIndex(0);
 
-    connect(controller, &Controller::SglLoginSucceed, this, [this]() { setCurrentIndex(1); });
-    connect(controller, &Controller::SglLogout, this, [this]() { setCurrentIndex(0); });
+    // Kept for a main page made after the sign-in; before the page's own
+    // handler, so both hold the same customer.
+    connect(controller, &Controller::SglUserChanged, this,
+            [this](const std::shared_ptr<pb::UserInfo>& changed) { user = changed; });
+    // Once the main page is there, BuildPages connects the switch to it.
+    connect(controller, &Controller::SglLoginSucceed, this, [this]() {
+        signedIn = true;
+        if (mainPage)
+            return;
+        BuildPages();
+        setCurrentIndex(1);
+    });
+    connect(controller, &Controller::SglLogout, this, [this]() {
+        signedIn = false;
+        user.reset();
+        setCurrentIndex(0);
+    });
     connect(controller, &Controller::SglOffline, this, [this](const QString& reason) {
+        signedIn = false;
+        user.reset();
         Controller::Instance()->ShowError("请重新登录", reason);
         setCurrentIndex(0);
     });
 }
 
 WgtPalumo::~WgtPalumo() = default;
+
+void WgtPalumo::BuildPages()
+{
+    if (mainPage)
+        return;
+    mainPage = new WgtPalumoMain(this);
+    addWidget(mainPage);
+    // After the page's own handler of a sign-in: it fills its chooser and
+    // announces the region while still out of sight.
+    connect(Controller::Instance(), &Controller::SglLoginSucceed, this, [this]() { setCurrentIndex(1); });
+    // Signed in before the page was there: the customer, the regions and the
+    // nodes were reported to nobody, so the page takes them now.
+    if (signedIn)
+        mainPage->ShowSession(user);
+}

@@ -57,6 +57,13 @@ void VendrelMainPage(QWidget* page)
         vendrel->BuildPages();
 }
 #endif
+#ifdef DOCK_TAB_PALUMO
+void PalumoMainPage(QWidget* page)
+{
+    if (auto* palumo = qobject_cast<WgtPalumo*>(page))
+        palumo->BuildPages();
+}
+#endif
 // The tab's page is the module's one widget (the library exports no more).
 #ifdef DOCK_TAB_OSTRICK
 void OstrickMainPage(QWidget*)
@@ -79,7 +86,7 @@ void ZentiqWebPage(QWidget* page)
 BrandTab Vendrel() { return {QStringLiteral("Vendrel"), QStringLiteral(":/Image/Vendrel/App.png"), 94, &VendrelPage, &VendrelMainPage}; }
 #endif
 #ifdef DOCK_TAB_PALUMO
-BrandTab Palumo() { return {QStringLiteral("Palumo"), QStringLiteral(":/Image/Palumo/App.png"), 90, &PalumoPage, nullptr, true}; }
+BrandTab Palumo() { return {QStringLiteral("Palumo"), QStringLiteral(":/Image/Palumo/App.png"), 90, &PalumoPage, &PalumoMainPage, true}; }
 #endif
 #ifdef DOCK_TAB_OSTRICK
 BrandTab Ostrick() { return {QStringLiteral("Ostrick"), QStringLiteral(":/Image/Ostrick/App.png"), 94, &OstrickPage, &OstrickMainPage}; }

@@ -9,6 +9,7 @@
 #include "Node/WgtPalumoNodeList.h"
 #include "Session/Session.h"
 #include "WgtPalumoNetDisk.h"
+#include "WgtPalumoUserBar.h"
 #include "ui_WgtPalumoMain.h"
 
 WgtPalumoMain::WgtPalumoMain(QWidget* parent)
@@ -68,6 +69,14 @@ bool WgtPalumoMain::Stop(std::chrono::steady_clock::time_point deadline)
     for (WgtPalumoImage* images : ui->stackedWidget->findChildren<WgtPalumoImage*>())
         ended = images->Stop(deadline) && ended;
     return ended;
+}
+
+void WgtPalumoMain::ShowSession(const std::shared_ptr<pb::UserInfo>& user)
+{
+    if (user)
+        ui->wgtUserBar->SlotUserChanged(user);
+    Session::Instance()->NotifyTaskChanged();
+    SlotLoginSucceed();
 }
 
 void WgtPalumoMain::SlotChangeMenu(int idx)

@@ -4,7 +4,11 @@
 #include <QWidget>
 
 #include <chrono>
+#include <memory>
 
+namespace pb {
+class UserInfo;
+}
 namespace Ui {
 class WgtPalumoMain;
 }
@@ -20,6 +24,9 @@ public:
     // Stops the pages' workers and transfers, cancelling what they do, and
     // waits for them until `deadline`; false when something still runs then.
     bool Stop(std::chrono::steady_clock::time_point deadline);
+    // For a page made after the sign-in: shows what the sign-in and the
+    // syncs since reported (the regions, `user`, the nodes) as a sign-in does.
+    void ShowSession(const std::shared_ptr<pb::UserInfo>& user);
 
 private slots:
     void SlotChangeMenu(int idx);

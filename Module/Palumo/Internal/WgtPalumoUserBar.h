@@ -23,7 +23,7 @@ public:
     // "余额：" and the balance as printf's %g writes it.
     static QString BalanceText(float balance);
 
-private slots:
+public slots:
     void SlotUserChanged(const std::shared_ptr<pb::UserInfo>& user);
 
 private:

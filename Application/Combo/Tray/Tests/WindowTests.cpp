@@ -9,6 +9,7 @@
 #include "WgtMain.h"
 
 #include <WgtOstrick.h>
+#include <WgtPalumo.h>
 #include <WgtVendrel.h>
 
 #include <Utils/RotateAnimation.h>
@@ -81,11 +82,14 @@ TEST_F(WINDOW_TEST, TabsAndPagesOfTheBrand)
     Open();
     // Pages out of sight at start may be made after the first picture.
     ASSERT_TRUE(TestKit::WaitFor([&] { return !window->findChild<QWidget*>("wgtLatePage"); }));
-    // The Vendrel and Ostrick modules show their login page at once and make
-    // their main page after the first picture.
+    // The Vendrel, Palumo and Ostrick modules show their login page at once
+    // and make their main page after the first picture.
     for (int i = 0; i < pages->count(); ++i) {
         if (auto* vendrel = qobject_cast<WgtVendrel*>(pages->widget(i))) {
             EXPECT_TRUE(TestKit::WaitFor([vendrel] { return vendrel->count() == 2; })) << i;
+        }
+        if (auto* palumo = qobject_cast<WgtPalumo*>(pages->widget(i))) {
+            EXPECT_TRUE(TestKit::WaitFor([palumo] { return palumo->count() == 2; })) << i;
         }
         if (pages->widget(i)->objectName() == "WgtOstrick") {
             QWidget* main = static_cast<QStackedWidget*>(pages->widget(i))->widget(1);
@@ -130,6 +134,9 @@ TEST_F(WINDOW_TEST, APageOutOfSightIsMadeWhenItsTabIsChosen)
     EXPECT_EQ(pages->currentWidget(), expected[last].instance(nullptr));
     if (auto* vendrel = qobject_cast<WgtVendrel*>(pages->currentWidget())) {
         EXPECT_EQ(vendrel->count(), 2);
+    }
+    if (auto* palumo = qobject_cast<WgtPalumo*>(pages->currentWidget())) {
+        EXPECT_EQ(palumo->count(), 2) << "chosen before the first picture, yet no main page";
     }
     EXPECT_EQ(Stored(), QString::number(last));
 

@@ -48,6 +48,7 @@ protected:
         stalled.declaredLength = 100;
         http.Route("GET", "/bucket/u7/big.bin", stalled);
         palumo = WgtPalumo::Instance(nullptr);
+        palumo->BuildPages();
         login = palumo->findChild<WgtPalumoLogin*>();
         nodes = palumo->findChild<QWidget*>("wgtNodeList")->findChild<QListWidget*>("listWidget");
         images = palumo->findChild<QWidget*>("wgtImage")->findChild<QListWidget*>("listWidget");

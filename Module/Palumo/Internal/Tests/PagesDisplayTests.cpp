@@ -30,6 +30,7 @@ protected:
     {
         PalumoPagesTest::SetUp();
         palumo = WgtPalumo::Instance(nullptr);
+        palumo->BuildPages();
         // The host window's default size.
         palumo->resize(1350, 800);
         pages = palumo->findChild<WgtPalumoMain*>()->findChild<QStackedWidget*>("stackedWidget");

@@ -1,5 +1,7 @@
 // The module widget, the main page, the login page and the user bar, signed
 // in against the fake service; screenshots under build/screenshots/.
+#include <cstdio>
+
 #include <QBuffer>
 #include <QComboBox>
 #include <QImage>
@@ -42,6 +44,8 @@ protected:
     {
         PalumoTest::SetUp();
         palumo = WgtPalumo::Instance(nullptr);
+        // As the host does after its first picture, before any sign-in.
+        palumo->BuildPages();
         palumo->resize(1200, 760);
         main = palumo->findChild<WgtPalumoMain*>();
         login = palumo->findChild<WgtPalumoLogin*>();
@@ -332,6 +336,58 @@ TEST_F(WgtPalumoShell, UserDetailFollowsTheAvatarAndSignsOut)
     EXPECT_EQ(logout.count(), 1);
     EXPECT_FALSE(detail->isVisible());
     EXPECT_EQ(palumo->currentIndex(), 0);
+}
+
+class PalumoLatePage : public PalumoTest {};
+
+// A host makes the main page after its first picture; a customer who signs
+// in before that gets the page from the sign-in, and it shows the customer,
+// the regions and the nodes the sign-in reported to nobody.
+TEST_F(PalumoLatePage, MainPageMadeAfterTheSignInShowsWhatTheSessionReported)
+{
+    // The module is made once per process: one of its own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            MessageBoxSink sink;
+            QStringList problems;
+            WgtPalumo* palumo = WgtPalumo::Instance(nullptr);
+            if (palumo->count() != 1 || palumo->findChild<WgtPalumoMain*>())
+                problems << "the main page was made with the module";
+            auto* login = palumo->findChild<WgtPalumoLogin*>();
+            fake.Push("SignIn", SignInReply({Node("node-1", 1), Node("node-2", 2)}));
+            if (!login->GetArguments().login("13800000000", "pw").has_value())
+                problems << "the sign-in failed";
+            emit login->SglLoginSucceed();
+            QCoreApplication::processEvents();
+            auto* main = palumo->findChild<WgtPalumoMain*>();
+            if (palumo->count() != 2 || !main || palumo->currentWidget() != main)
+                problems << "the sign-in did not show a main page";
+            else {
+                auto* bar = main->findChild<WgtPalumoUserBar*>("wgtUserBar");
+                auto* own = bar->findChild<QWidget*>("wgtBackground", Qt::FindDirectChildrenOnly);
+                if (own->findChild<QLabel*>("labUserName")->text() != "Ann")
+                    problems << "the user bar has no customer";
+                if (own->findChild<QLabel*>("labBalance")->text() != "余额：12.5")
+                    problems << "the user bar has no balance";
+                auto* region = main->findChild<QComboBox*>("cbRegion");
+                if (region->count() != 2 || region->itemText(0) != "上海" || Controller::Instance()->region != 31)
+                    problems << "the region chooser is not filled";
+                auto* nodes = main->findChild<QWidget*>("wgtNodeList")->findChild<QListWidget*>("listWidget");
+                const auto shown = [nodes] {
+                    int visible = 0;
+                    for (int row = 0; row < nodes->count(); ++row)
+                        visible += nodes->item(row)->isHidden() ? 0 : 1;
+                    return visible;
+                };
+                if (!WaitFor([&] { return shown() == 2; }))
+                    problems << QString("the node list shows %1 nodes").arg(shown());
+            }
+            std::fprintf(stderr, "%s\n", qPrintable(problems.join("; ")));
+            std::fflush(stderr);
+            std::_Exit(problems.isEmpty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
