@@ -11,6 +11,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 using Platform::RegistryStore;
 
 namespace {
@@ -61,6 +63,26 @@ TEST_F(RegistryStoreTest, PathsAndNamesIgnoreCaseAndKeepTheFirstSpelling)
     EXPECT_EQ(raw.keys(), QStringList({"Software\\Vendrel", "Software\\Vendrel\\Sub"}));
     EXPECT_EQ(raw.value("Software\\Vendrel").toObject(), QJsonObject({{"RPC_PARAM", "two"}}));
     EXPECT_EQ(raw.value("Software\\Vendrel\\Sub").toObject(), QJsonObject({{"X", "3"}}));
+}
+
+// Hosts store the same values at every start: an unchanged hive is not
+// rewritten (a synced write and a rename each time); a change is.
+TEST_F(RegistryStoreTest, StoringTheSameValueLeavesTheHiveFileAsItIs)
+{
+    RegistryStore store("HKEY_CURRENT_USER\\Software\\Vendrel");
+    ASSERT_TRUE(store.setValue("Port", "5000"));
+    const QByteArray file = QFile::encodeName(root_ + "/HKEY_CURRENT_USER.json");
+    struct stat before {};
+    ASSERT_EQ(::stat(file.constData(), &before), 0);
+    ASSERT_TRUE(store.setValue("Port", "5000"));
+    struct stat same {};
+    ASSERT_EQ(::stat(file.constData(), &same), 0);
+    EXPECT_EQ(same.st_ino, before.st_ino);
+    ASSERT_TRUE(store.setValue("Port", "5001"));
+    struct stat changed {};
+    ASSERT_EQ(::stat(file.constData(), &changed), 0);
+    EXPECT_NE(changed.st_ino, before.st_ino);
+    EXPECT_EQ(Raw().value("Software\\Vendrel").toObject(), QJsonObject({{"Port", "5001"}}));
 }
 
 TEST_F(RegistryStoreTest, HiveNamesAndAbbreviationsMapToOneFileEach)

@@ -38,6 +38,11 @@ bool WriteAll(int fd, const QByteArray& data)
 // Writes a synced temporary file beside `file` and renames it over `file`.
 std::expected<void, QString> ReplaceAtomically(const QString& file, const QByteArray& data)
 {
+    // The same hive again (values stored at every start): left as it is,
+    // without a synced rewrite.
+    QFile current(file);
+    if (current.size() == data.size() && current.open(QIODevice::ReadOnly) && current.readAll() == data)
+        return {};
     const QString temp = QString("%1.tmp-%2").arg(file).arg(::getpid());
     const QByteArray tempPath = QFile::encodeName(temp);
     const int fd = ::open(tempPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

@@ -87,6 +87,27 @@ TEST(UtilsSettings, BrokenFileIsSetAsideAndTheStoreGoesOn)
 
 // Owner-only from the first write on, also over a file left readable by
 // others and under a permissive umask.
+// Hosts store the same values at every start: the file is then left as it
+// is (no synced rewrite); a change rewrites it.
+TEST(UtilsSettings, StoringTheSameValueLeavesTheFileAsItIs)
+{
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath("settings.json"));
+    Settings store(QFile::decodeName(path));
+    ASSERT_TRUE(store.Set("Vendrel", "Skin", "0"));
+    struct stat before {};
+    ASSERT_EQ(::stat(path.constData(), &before), 0);
+    ASSERT_TRUE(store.Set("Vendrel", "Skin", "0"));
+    struct stat same {};
+    ASSERT_EQ(::stat(path.constData(), &same), 0);
+    EXPECT_EQ(same.st_ino, before.st_ino);
+    ASSERT_TRUE(store.Set("Vendrel", "Skin", "1"));
+    struct stat changed {};
+    ASSERT_EQ(::stat(path.constData(), &changed), 0);
+    EXPECT_NE(changed.st_ino, before.st_ino);
+    EXPECT_EQ(Settings(QFile::decodeName(path)).Get("Vendrel", "Skin"), "1");
+}
+
 TEST(UtilsSettings, FileIsOwnerOnlyAlsoWhenRewritten)
 {
     QTemporaryDir dir;

@@ -36,6 +36,11 @@ std::expected<void, QString> WriteAtomically(const QString& path, const QByteArr
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
         return std::unexpected("创建文件夹失败 " + info.absolutePath());
+    // The same bytes again: the file is left as it is, without a synced
+    // rewrite.
+    QFile current(path);
+    if (current.size() == bytes.size() && current.open(QIODevice::ReadOnly) && current.readAll() == bytes)
+        return {};
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return std::unexpected("打开文件失败 " + path + " " + file.errorString());

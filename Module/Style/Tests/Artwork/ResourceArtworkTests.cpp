@@ -236,6 +236,7 @@ TEST_F(ResourceArtwork, StretchedBackgroundsAreNarrowAndChangeOnlyDownwards)
     // are decoded while the first page is built: every row is one colour,
     // so a narrow picture looks the same as a wide one.
     for (const char* path : {"/Image/Vendrel/LoginBackground.png", "/Image/Palumo/LoginBackground.png",
+                             "/Image/Ostrick/LoginBackground.png",
                              "/Image/Vendrel/MenuBar.png", "/Image/Palumo/MenuBar.png"}) {
         const QImage picture = Style(path);
         ASSERT_FALSE(picture.isNull()) << path;
