@@ -31,6 +31,9 @@ UTILS_EXPORT QString Join(std::initializer_list<QString> parts);
 
 // The whole file; ":/" paths read Qt resources.
 UTILS_EXPORT std::expected<QByteArray, QString> ReadFile(const QString& path);
+// Whether the file holds exactly `bytes` (false when absent or unreadable):
+// a writer then leaves it as it is, without a synced rewrite.
+UTILS_EXPORT bool Holds(const QString& path, const QByteArray& bytes);
 
 // JSON (UTF-8) as Qt variants: objects are QVariantMap, arrays QVariantList.
 UTILS_EXPORT std::expected<QVariant, QString> ReadJsonFile(const QString& path);

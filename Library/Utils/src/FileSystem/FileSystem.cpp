@@ -36,10 +36,7 @@ std::expected<void, QString> WriteAtomically(const QString& path, const QByteArr
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
         return std::unexpected("创建文件夹失败 " + info.absolutePath());
-    // The same bytes again: the file is left as it is, without a synced
-    // rewrite.
-    QFile current(path);
-    if (current.size() == bytes.size() && current.open(QIODevice::ReadOnly) && current.readAll() == bytes)
+    if (Holds(path, bytes))
         return {};
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -124,6 +121,13 @@ std::expected<void, QString> CopyTree(const QString& from, const QString& to)
 }
 
 } // namespace
+
+bool Holds(const QString& path, const QByteArray& bytes)
+{
+    QFile current(path);
+    return current.exists() && current.size() == bytes.size() && current.open(QIODevice::ReadOnly)
+           && current.readAll() == bytes;
+}
 
 QString Join(const QStringList& parts)
 {

@@ -1,5 +1,7 @@
 #include "Utils/Settings.h"
 
+#include "Utils/FileSystem.h"
+
 #include "Platform/FileLock.h"
 #include "Platform/Paths.h"
 
@@ -44,24 +46,15 @@ QJsonObject Load(const QString& path, bool setAsideBroken)
     return {};
 }
 
-// Whether `path` holds `bytes` already, readable and writable by its owner
-// alone.
-bool UnchangedOwnerOnly(const QString& path, const QByteArray& bytes)
-{
-    QFile current(path);
-    constexpr QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup
-                                                 | QFileDevice::ExeGroup | QFileDevice::ReadOther
-                                                 | QFileDevice::WriteOther | QFileDevice::ExeOther;
-    return current.size() == bytes.size() && !(current.permissions() & kOthers)
-           && current.open(QIODevice::ReadOnly) && current.readAll() == bytes;
-}
-
 bool Save(const QString& path, const QJsonObject& root)
 {
     const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
     // The same settings again (hosts store their values at every start):
     // the file on disk is left as it is, without a synced rewrite.
-    if (UnchangedOwnerOnly(path, bytes))
+    constexpr QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+                                                 | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                                 | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (!(QFile::permissions(path) & kOthers) && FileSystem::Holds(path, bytes))
         return true;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
