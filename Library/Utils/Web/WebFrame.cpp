@@ -1,14 +1,20 @@
 #include "Utils/WebFrame.h"
 
 #include <QChildEvent>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGraphicsEffect>
+#include <QHideEvent>
 #include <QLabel>
+#include <QShowEvent>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include <glog/logging.h>
+
+UTILS_TIMING_DEFINE(WebFrameTiming)
 
 namespace {
 
@@ -63,6 +69,10 @@ WebFrame::WebFrame(QWidget* parent)
     stack->addWidget(labMessage);
     view->installEventFilter(this);
     Watch(view->page());
+
+    hiddenAgain = new QTimer(this);
+    hiddenAgain->setSingleShot(true);
+    connect(hiddenAgain, &QTimer::timeout, this, &WebFrame::HideAgain);
 }
 
 WebFrame::~WebFrame() = default;
@@ -122,11 +132,33 @@ void WebFrame::ShowPage()
 // effect costs more than one without.
 bool WebFrame::eventFilter(QObject* object, QEvent* event)
 {
-    if (object == view && event->type() == QEvent::ChildAdded) {
+    if (object == view && event->type() == QEvent::Hide) {
+        hiddenAgain->start(WebFrameTiming::Get().hiddenAgain);
+    } else if (object == view && event->type() == QEvent::Show) {
+        hiddenAgain->stop();
+    } else if (object == view && event->type() == QEvent::ChildAdded) {
         if (auto* child = static_cast<QChildEvent*>(event)->child(); child && child->isWidgetType())
             child->installEventFilter(this);
     } else if (object != view && event->type() == QEvent::Timer && UnderGraphicsEffect(view)) {
         view->update();
     }
     return QWidget::eventFilter(object, event);
+}
+
+// Hidden while the engine was drawing its first frames (the window closed to
+// the tray as the page came), the engine's compositor went on asking for a
+// frame 60 times a second for as long as the view stayed hidden, though the
+// page drew nothing: half a percent of a core in the tray. Shown and hidden
+// again later, it stops. So a while after the view is hidden, the child that
+// carries the page on screen (the view's focus proxy) is told once more that
+// it was shown and hidden; nothing reaches the screen.
+void WebFrame::HideAgain()
+{
+    QWidget* engine = view->focusProxy();
+    if (view->isVisible() || !engine)
+        return;
+    QShowEvent shown;
+    QCoreApplication::sendEvent(engine, &shown);
+    QHideEvent hidden;
+    QCoreApplication::sendEvent(engine, &hidden);
 }

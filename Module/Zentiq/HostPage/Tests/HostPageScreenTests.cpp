@@ -2,6 +2,9 @@
 // itself, not offscreen): what a user sees, not what the widgets would draw.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QScreen>
@@ -9,40 +12,58 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <memory>
+
 #include <HostPage.h>
 #include <HttpServer.h>
+#include <Utils/WebFrame.h>
 
 #include "Support/Wait.h"
 
 namespace {
 
-// The host window's background draws its children through a drop shadow.
-// The page under it shows on screen from the start, and keeps up with what
-// the page draws later.
+// The page of `html` in a window laid as the host's: its background draws
+// its children through a drop shadow.
+struct ShadowedPage {
+    TestKit::HttpServer service;
+    QWidget window;
+    QObject target;
+    WgtHostPage* page = nullptr;
+
+    bool Start(const QByteArray& body)
+    {
+        if (!service.Start())
+            return false;
+        TestKit::HttpReply html = TestKit::HttpReply::Text(200, body);
+        html.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+        service.Route("GET", "/page.html", html);
+
+        window.resize(600, 400);
+        auto* windowLayout = new QHBoxLayout(&window);
+        windowLayout->setContentsMargins(0, 0, 0, 0);
+        auto* background = new QWidget(&window);
+        windowLayout->addWidget(background);
+        auto* shadow = new QGraphicsDropShadowEffect(&window);
+        shadow->setOffset(0, 0);
+        shadow->setColor(Qt::lightGray);
+        shadow->setBlurRadius(6);
+        background->setGraphicsEffect(shadow);
+        auto* backgroundLayout = new QHBoxLayout(background);
+        backgroundLayout->setContentsMargins(0, 0, 0, 0);
+        page = new WgtHostPage(&target, QUrl(service.Url("/page.html")), background);
+        backgroundLayout->addWidget(page);
+        return true;
+    }
+};
+
+// The page under the shadow shows on screen from the start, and keeps up
+// with what the page draws later.
 TEST(HostPageScreen, PageUnderTheWindowShadowShowsAtStartAndStaysCurrent)
 {
-    TestKit::HttpServer service;
-    ASSERT_TRUE(service.Start());
-    TestKit::HttpReply html = TestKit::HttpReply::Text(200, "<html><body style=\"background:#0E67E6\"></body></html>");
-    html.headers = {{"Content-Type", "text/html; charset=utf-8"}};
-    service.Route("GET", "/page.html", html);
-
-    QWidget window;
-    window.resize(600, 400);
-    auto* windowLayout = new QHBoxLayout(&window);
-    windowLayout->setContentsMargins(0, 0, 0, 0);
-    auto* background = new QWidget(&window);
-    windowLayout->addWidget(background);
-    auto* shadow = new QGraphicsDropShadowEffect(&window);
-    shadow->setOffset(0, 0);
-    shadow->setColor(Qt::lightGray);
-    shadow->setBlurRadius(6);
-    background->setGraphicsEffect(shadow);
-    auto* backgroundLayout = new QHBoxLayout(background);
-    backgroundLayout->setContentsMargins(0, 0, 0, 0);
-    QObject target;
-    auto* page = new WgtHostPage(&target, QUrl(service.Url("/page.html")), background);
-    backgroundLayout->addWidget(page);
+    ShadowedPage shadowed;
+    ASSERT_TRUE(shadowed.Start("<html><body style=\"background:#0E67E6\"></body></html>"));
+    QWidget& window = shadowed.window;
+    WgtHostPage* page = shadowed.page;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
@@ -56,6 +77,65 @@ TEST(HostPageScreen, PageUnderTheWindowShadowShowsAtStartAndStaysCurrent)
     page->View()->page()->runJavaScript("document.body.style.background = '#E6670E';");
     EXPECT_TRUE(TestKit::WaitFor([&] { return onScreen() == QColor("#E6670E"); }, std::chrono::seconds(20)))
         << onScreen().name().toStdString();
+}
+
+// How often the engine's compositor thread woke over the last half second.
+double CompositorWakeupsPerSecond()
+{
+    const auto switches = [] {
+        qint64 sum = 0;
+        const QString tasks = "/proc/self/task/";
+        for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile name(tasks + task + "/comm");
+            if (!name.open(QIODevice::ReadOnly) || !name.readAll().startsWith("VizCompositor"))
+                continue;
+            QFile status(tasks + task + "/status");
+            if (!status.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray& line : status.readAll().split('\n')) {
+                if (line.contains("ctxt_switches:"))
+                    sum += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+            }
+        }
+        return sum;
+    };
+    const qint64 before = switches();
+    QElapsedTimer span;
+    span.start();
+    QTest::qWait(500); // a rate needs a span
+    return double(switches() - before) * 1000.0 / double(span.elapsed());
+}
+
+// Closed to the tray as its page came (while the engine drew its first
+// frames), the host's page could leave the engine's compositor ticking 60
+// times a second in the tray; the view tells the engine once more that it is
+// hidden. Here the page settles either way: this checks that hidden as the
+// page comes, and told again, the compositor falls to the odd wake-up.
+TEST(HostPageScreen, ThePagesCompositorSettlesWhenHiddenAsThePageComes)
+{
+    WebFrameTiming timing = WebFrameTiming::Get();
+    timing.hiddenAgain = std::chrono::milliseconds(100);
+    WebFrameTiming::Set(timing);
+    for (int round = 0; round < 3; ++round) {
+        ShadowedPage shadowed;
+        ASSERT_TRUE(shadowed.Start("<html><head><title>come</title></head><body style=\"background:#0E67E6\">"
+                                   "<h1>Zentiq</h1></body></html>"));
+        QWidget& window = shadowed.window;
+        QWebEngineView* view = shadowed.page->View();
+        auto closed = std::make_shared<bool>(false);
+        QObject::connect(view, &QWebEngineView::titleChanged, &window, [&window, closed](const QString& title) {
+            if (title == "come" && !*closed) {
+                *closed = true;
+                window.hide();
+            }
+        });
+        window.show();
+        ASSERT_TRUE(TestKit::WaitFor([&] { return *closed; }, std::chrono::seconds(30))) << round;
+        double rate = 0;
+        EXPECT_TRUE(TestKit::WaitFor([&] { return (rate = CompositorWakeupsPerSecond()) < 10; },
+                                     std::chrono::seconds(15)))
+            << "round " << round << ": " << rate << " wake-ups a second";
+    }
 }
 
 } // namespace

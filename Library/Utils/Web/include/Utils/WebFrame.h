@@ -4,6 +4,10 @@
 #include <QString>
 #include <QWidget>
 
+#include <chrono>
+
+#include "Utils/Timing.h"
+
 // WebFrame lives in the web library (UtilsWeb), apart from Utils: only a
 // process that shows a web page loads the web engine (see Utils/WebViews.h).
 #if defined(UTILS_WEB_LIBRARY)
@@ -14,8 +18,16 @@
 
 class QLabel;
 class QStackedLayout;
+class QTimer;
 class QWebEnginePage;
 class QWebEngineView;
+
+struct UTILS_WEB_EXPORT WebFrameTiming : Utils::Timing<WebFrameTiming> {
+    // How long after the view was hidden the engine is told once more that
+    // it is hidden (see WebFrame.cpp).
+    std::chrono::milliseconds hiddenAgain{1000};
+    UTILS_TIMING_STORE(WebFrameTiming);
+};
 
 // A web view that never leaves its place blank: when its page fails to load
 // or its web process ends, a readable message takes the view's place until
@@ -43,9 +55,11 @@ private:
     void Watch(QWebEnginePage* page);
     void ShowMessage(const QString& text);
     void ShowPage();
+    void HideAgain();
 
     QStackedLayout* stack = nullptr;
     QWebEngineView* view = nullptr;
     QLabel* labMessage = nullptr;
     QPointer<QWebEnginePage> watched;
+    QTimer* hiddenAgain = nullptr;
 };
