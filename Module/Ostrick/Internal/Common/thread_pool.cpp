@@ -29,14 +29,35 @@ Pool* Pool::instance()
     return pool;
 }
 
+// Starting a thread costs the starting thread its stack and a copy of every
+// library's thread-local storage: 30 of them took the GUI thread about 12 ms
+// while the window was being built. It starts one; that one starts the rest.
 Pool::Pool(int count)
 {
-    for (int i = 0; i < count; ++i) {
-        auto* thread = new Thread(this);
-        thread->setParent(this);
-        // Named, so that a worker left running shows in a thread list.
-        thread->setObjectName(QStringLiteral("ostrick-pool"));
-        thread->start(QThread::InheritPriority);
+    toStart = count;
+    startWorker(true);
+}
+
+bool Pool::startWorker(bool starter)
+{
+    // Started under the lock, so that a stop either joins it or finds that
+    // it never started.
+    std::lock_guard lock(mutex);
+    if (stopping || toStart == 0)
+        return false;
+    --toStart;
+    // Without a parent: the starting worker owns the others.
+    auto* thread = new Thread(this, starter);
+    // Named, so that a worker left running shows in a thread list.
+    thread->setObjectName(QStringLiteral("ostrick-pool"));
+    thread->start(QThread::InheritPriority);
+    workers.push_back(thread);
+    return true;
+}
+
+void Pool::startOthers()
+{
+    while (startWorker(false)) {
     }
 }
 
@@ -74,11 +95,15 @@ bool Pool::stopBy(std::chrono::steady_clock::time_point deadline)
     }
     work.notify_all();
     stopped.notify_all();
+    std::vector<QThread*> started;
+    {
+        std::lock_guard lock(mutex);
+        started = workers;
+    }
     bool ended = true;
-    for (QObject* child : children()) {
-        auto* thread = qobject_cast<QThread*>(child);
+    for (QThread* thread : started) {
         // A job that stops the pool cannot wait for its own worker.
-        if (!thread || thread == QThread::currentThread())
+        if (thread == QThread::currentThread())
             continue;
         if (deadline == std::chrono::steady_clock::time_point::max()) {
             thread->wait();
@@ -92,13 +117,16 @@ bool Pool::stopBy(std::chrono::steady_clock::time_point deadline)
     return ended;
 }
 
-Thread::Thread(Pool* pool)
+Thread::Thread(Pool* pool, bool starter)
     : pool(pool)
+    , starter(starter)
 {
 }
 
 void Thread::run()
 {
+    if (starter)
+        pool->startOthers();
     for (;;) {
         if (pool->waitForStop(OstrickTiming::Get().poolPause))
             return;

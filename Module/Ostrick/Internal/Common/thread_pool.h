@@ -6,12 +6,14 @@
 // joins them, so the process never ends with a worker still running
 // into objects that static destruction has taken. The module's teardown
 // cancels what the jobs wait on first (Common/teardown.h) and then joins
-// them within its bound (stopBy).
+// them within its bound (stopBy). The thread that makes the pool starts one
+// worker, which starts the others.
 #include <condition_variable>
 #include <chrono>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 #include <QObject>
 #include <QThread>
@@ -38,6 +40,11 @@ private:
     explicit Pool(int count);
     friend class Thread;
 
+    // Starts one more worker unless the pool stops; false when none started.
+    bool startWorker(bool starter);
+    // The first worker: starts the rest.
+    void startOthers();
+
     std::mutex mutex;
     // Idle workers wait on `work` for a job; pauses wait on `stopped`, which
     // only a stop signals.
@@ -45,17 +52,21 @@ private:
     std::condition_variable stopped;
     std::deque<std::function<void()>> jobs;
     bool stopping = false;
+    // Every worker started, and how many are still to start.
+    std::vector<QThread*> workers;
+    int toStart = 0;
 };
 
 class Thread : public QThread {
 public:
-    explicit Thread(Pool* pool);
+    Thread(Pool* pool, bool starter);
 
 protected:
     void run() override;
 
 private:
     Pool* pool;
+    bool starter;
 };
 
 } // namespace ThreadPool

@@ -101,4 +101,13 @@ TEST(ThreadPoolTest, AJobWakesOneIdleWorkerAndNoLongJobsSleep)
     EXPECT_EQ(after.at(sleeper), before.at(sleeper)) << "the long job's sleep was woken";
 }
 
+// The first worker starts the others; a stop that comes while it does leaves
+// no worker behind: each started one is joined, and none starts after.
+TEST(ThreadPoolTest, StoppedWhileItsWorkersStartNoneRunsOn)
+{
+    ThreadPool::Pool* pool = ThreadPool::Pool::instance();
+    pool->stop();
+    EXPECT_TRUE(poolWorkers().empty()) << poolWorkers().size() << " workers still run";
+}
+
 } // namespace
