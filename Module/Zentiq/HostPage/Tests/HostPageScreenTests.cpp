@@ -110,7 +110,8 @@ double CompositorWakeupsPerSecond()
 // frames), the host's page could leave the engine's compositor ticking 60
 // times a second in the tray; the view tells the engine once more that it is
 // hidden. Here the page settles either way: this checks that hidden as the
-// page comes, and told again, the compositor falls to the odd wake-up.
+// page comes, and told again, the compositor falls to the odd wake-up, and
+// that the page shows again with the window.
 TEST(HostPageScreen, ThePagesCompositorSettlesWhenHiddenAsThePageComes)
 {
     WebFrameTiming timing = WebFrameTiming::Get();
@@ -135,6 +136,16 @@ TEST(HostPageScreen, ThePagesCompositorSettlesWhenHiddenAsThePageComes)
         EXPECT_TRUE(TestKit::WaitFor([&] { return (rate = CompositorWakeupsPerSecond()) < 10; },
                                      std::chrono::seconds(15)))
             << "round " << round << ": " << rate << " wake-ups a second";
+
+        // Shown again, the page is on screen.
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const auto onScreen = [&] {
+            const QPoint middle = window.mapToGlobal(window.rect().center());
+            return window.screen()->grabWindow(0, middle.x(), middle.y(), 1, 1).toImage().pixelColor(0, 0);
+        };
+        EXPECT_TRUE(TestKit::WaitFor([&] { return onScreen() == QColor("#0E67E6"); }, std::chrono::seconds(20)))
+            << "round " << round << ": " << onScreen().name().toStdString();
     }
 }
 
