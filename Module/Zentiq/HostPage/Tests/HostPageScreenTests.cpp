@@ -79,10 +79,26 @@ TEST(HostPageScreen, PageUnderTheWindowShadowShowsAtStartAndStaysCurrent)
         << onScreen().name().toStdString();
 }
 
-// How often the engine's compositor thread woke over the last half second.
-double CompositorWakeupsPerSecond()
-{
-    const auto switches = [] {
+// How often the engine's compositor thread woke, read between two calls at
+// least half a second apart: a waiting test asks on every turn of its loop.
+class CompositorWakeups {
+public:
+    // Wake-ups a second since the previous reading; negative until half a
+    // second has passed since it.
+    double PerSecond()
+    {
+        if (span.isValid() && span.elapsed() < 500)
+            return -1;
+        const qint64 now = Switches();
+        const double rate = span.isValid() ? double(now - last) * 1000.0 / double(span.elapsed()) : -1;
+        last = now;
+        span.start();
+        return rate;
+    }
+
+private:
+    static qint64 Switches()
+    {
         qint64 sum = 0;
         const QString tasks = "/proc/self/task/";
         for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -98,13 +114,11 @@ double CompositorWakeupsPerSecond()
             }
         }
         return sum;
-    };
-    const qint64 before = switches();
+    }
+
     QElapsedTimer span;
-    span.start();
-    QTest::qWait(500); // a rate needs a span
-    return double(switches() - before) * 1000.0 / double(span.elapsed());
-}
+    qint64 last = 0;
+};
 
 // Closed to the tray as its page came (while the engine drew its first
 // frames), the host's page could leave the engine's compositor ticking 60
@@ -132,9 +146,16 @@ TEST(HostPageScreen, ThePagesCompositorSettlesWhenHiddenAsThePageComes)
         });
         window.show();
         ASSERT_TRUE(TestKit::WaitFor([&] { return *closed; }, std::chrono::seconds(30))) << round;
-        double rate = 0;
-        EXPECT_TRUE(TestKit::WaitFor([&] { return (rate = CompositorWakeupsPerSecond()) < 10; },
-                                     std::chrono::seconds(15)))
+        CompositorWakeups wakeups;
+        double rate = -1;
+        EXPECT_TRUE(TestKit::WaitFor(
+            [&] {
+                const double now = wakeups.PerSecond();
+                if (now >= 0)
+                    rate = now;
+                return now >= 0 && now < 10;
+            },
+            std::chrono::seconds(15)))
             << "round " << round << ": " << rate << " wake-ups a second";
 
         // Shown again, the page is on screen.
