@@ -5,18 +5,29 @@
 
 #include <cstdlib>
 
+#include <memory>
+
+#include <grpcpp/security/credentials.h>
 #include <grpcpp/support/channel_arguments.h>
 
 namespace QuietChannel {
 
-// The library reads this when it starts (the first channel of the process):
-// its backup poller polls every channel every few seconds in case no call
-// does. A client that calls its service periodically polls through its calls,
+// The library reads this when it starts (the first credentials or channel of
+// the process): its backup poller polls every channel every few seconds in
+// case no call does. A client that calls its service periodically polls through its calls,
 // and a channel whose connection dropped meanwhile reconnects on its next
 // call. A value set by the user is kept.
 inline void NoBackupPolling()
 {
     setenv("GRPC_CLIENT_CHANNEL_BACKUP_POLL_INTERVAL_MS", "0", 0);
+}
+
+// The channel's credentials. Making them starts the library, so the backup
+// poller is turned off first.
+inline std::shared_ptr<grpc::ChannelCredentials> Credentials(bool tls)
+{
+    NoBackupPolling();
+    return tls ? grpc::SslCredentials(grpc::SslCredentialsOptions()) : grpc::InsecureChannelCredentials();
 }
 
 // No bandwidth-delay probe: after replies it sends pings and arms timers to

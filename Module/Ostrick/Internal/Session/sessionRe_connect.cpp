@@ -68,9 +68,7 @@ bool SessionRe::connectTo(const std::string& target)
 {
     const OstrickTiming timing = OstrickTiming::Get();
     const bool tls = sessionSettings::useTls();
-    const auto credentials =
-        tls ? grpc::SslCredentials(grpc::SslCredentialsOptions()) : grpc::InsecureChannelCredentials();
-    const auto channel = grpc::CreateCustomChannel(target, credentials, QuietChannel::Arguments());
+    const auto channel = grpc::CreateCustomChannel(target, QuietChannel::Credentials(tls), QuietChannel::Arguments());
     // A target whose state keeps changing (refused, retried, refused ...)
     // never has a silent window: the whole wait is bounded as well.
     const auto limit = std::chrono::system_clock::now() + timing.connectLimit;

@@ -55,14 +55,11 @@ void Session::Connect()
     const std::string target = QString("%1:%2").arg(addressText).arg(ServiceSettings::ServicePort()).toStdString();
 
     grpc::ChannelArguments arguments = QuietChannel::Arguments();
-    std::shared_ptr<grpc::Channel> channel;
     if (ServiceSettings::UseTls()) {
         // Connected by address, but the certificate must name the host.
         arguments.SetSslTargetNameOverride(host.toStdString());
-        channel = grpc::CreateCustomChannel(target, grpc::SslCredentials(grpc::SslCredentialsOptions()), arguments);
-    } else {
-        channel = grpc::CreateCustomChannel(target, grpc::InsecureChannelCredentials(), arguments);
     }
+    const auto channel = grpc::CreateCustomChannel(target, QuietChannel::Credentials(ServiceSettings::UseTls()), arguments);
     {
         // The stub keeps the channel; replacing it releases the old one.
         std::shared_ptr<pb::bs::Stub> stub = pb::bs::NewStub(channel);
