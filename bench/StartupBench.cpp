@@ -4,8 +4,9 @@
 // "DOCK_STARTUP_PROBE"). Then the CPU time of idle hosts closed to the tray
 // and left alone: signed out, and signed in on the sandbox's services.
 //
-//   Testing/Display/xvfb-exec Testing/Main/run-isolated \
+//   Testing/Display/xvfb-exec Testing/Main/run-isolated
 //       <build>/bench/TrayStartupBench [runs=10] [idle-seconds=60]
+// (one command line)
 //
 // xvfb-exec gives an X server of its own, run-isolated private registry,
 // data, settings and home folders, so the hosts never touch a user's files.
@@ -16,6 +17,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -160,16 +164,52 @@ std::expected<std::unique_ptr<Sandbox>, QString> StartSandbox(const QString& bra
     return sandbox;
 }
 
-// CPU time each process (with its children) used over `seconds`, in ms.
-std::vector<qint64> IdleCpuMs(const std::vector<std::unique_ptr<QProcess>>& processes, int seconds)
+// "host:port" of the first gRPC service named in the settings the sandbox
+// wrote (a brand group's "ServiceHost" and "ServicePort"); empty if none.
+QString ServiceTarget(const QProcessEnvironment& env)
 {
-    QThread::sleep(2); // the close and whatever the start left to do
-    std::vector<qint64> used;
-    for (const auto& process : processes)
-        used.push_back(Bench::TreeCpuMs(process->processId()));
+    QFile file(env.value("DOCK_SETTINGS_DIR") + "/settings.json");
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonObject groups = QJsonDocument::fromJson(file.readAll()).object().value("groups").toObject();
+    for (const QJsonValue& group : groups) {
+        const QJsonObject values = group.toObject();
+        if (values.contains("ServiceHost") && values.contains("ServicePort"))
+            return values.value("ServiceHost").toString() + ":" + values.value("ServicePort").toString();
+    }
+    return {};
+}
+
+// What the close and the start leave to do before a host sits still: a web
+// page hidden as it came has its engine tidy up (collections, purges) for
+// some twenty seconds.
+constexpr int kSettleSeconds = 30;
+
+struct IdleCpu {
+    std::vector<qint64> settling; // ms over the settling span after the close
+    std::vector<qint64> idle;     // ms over the idle span after that
+};
+
+// CPU time each process (with its children) used while it settled, then over
+// `seconds`.
+IdleCpu IdleCpuMs(const std::vector<std::unique_ptr<QProcess>>& processes, int seconds)
+{
+    auto read = [&] {
+        std::vector<qint64> ms;
+        for (const auto& process : processes)
+            ms.push_back(Bench::TreeCpuMs(process->processId()));
+        return ms;
+    };
+    const std::vector<qint64> closed = read();
+    QThread::sleep(kSettleSeconds);
+    const std::vector<qint64> settled = read();
     QThread::sleep(static_cast<unsigned long>(seconds));
-    for (size_t i = 0; i < processes.size(); ++i)
-        used[i] = Bench::TreeCpuMs(processes[i]->processId()) - used[i];
+    const std::vector<qint64> end = read();
+    IdleCpu used;
+    for (size_t i = 0; i < processes.size(); ++i) {
+        used.settling.push_back(settled[i] - closed[i]);
+        used.idle.push_back(end[i] - settled[i]);
+    }
     return used;
 }
 
@@ -247,7 +287,8 @@ int main(int argc, char** argv)
     // Every host and the bare window with a tray icon, side by side: shown,
     // closed to the tray at the first expose, then left alone while their CPU
     // time is read.
-    std::printf("\nidle for %d s after the window was closed to the tray\n", idleSeconds);
+    std::printf("\nidle for %d s after the window was closed to the tray and %d s of settling\n", idleSeconds,
+                kSettleSeconds);
     std::vector<std::unique_ptr<QProcess>> idle;
     for (size_t i = 1; i < programs.size(); ++i) {
         idle.push_back(Spawn(programs[i], true));
@@ -256,7 +297,7 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    const std::vector<qint64> signedOut = IdleCpuMs(idle, idleSeconds);
+    const std::vector<qint64> signedOut = IdleCpuMs(idle, idleSeconds).idle;
     for (auto& process : idle)
         Stop(*process);
     idle.clear();
@@ -267,6 +308,7 @@ int main(int argc, char** argv)
     // sandbox), then closes the window to the tray.
     QTemporaryDir folder(QDir::tempPath() + "/dock-bench-XXXXXX");
     std::vector<std::unique_ptr<Sandbox>> sandboxes;
+    QString target;
     for (size_t i = 2; i < programs.size(); ++i) {
         const QString brand = programs[i].label.section(' ', 0, 0);
         auto sandbox = StartSandbox(brand, folder.path());
@@ -275,6 +317,8 @@ int main(int argc, char** argv)
             return 1;
         }
         QProcessEnvironment env = RootsAt((*sandbox)->root);
+        if (target.isEmpty())
+            target = ServiceTarget(env);
         env.insert("DOCK_STARTUP_PROBE_SIGNIN", (*sandbox)->account);
         idle.push_back(Spawn(programs[i], true, env));
         sandboxes.push_back(std::move(*sandbox));
@@ -286,15 +330,34 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    const std::vector<qint64> signedIn = IdleCpuMs(idle, idleSeconds);
+    // Beside them, the least a signed-in client does: the bare window with a
+    // tray icon calling one of those services every two seconds.
+    const Program calling{"bare + tray + calls", benchDir + "/BareWindowCalling", {"--tray", "--call", target}, {}};
+    if (!target.isEmpty()) {
+        idle.push_back(Spawn(calling, true));
+        if (ReadMarks(*idle.back()).isEmpty()) {
+            std::fprintf(stderr, "%s: no first expose reported\n", qPrintable(calling.label));
+            return 1;
+        }
+    }
+    const IdleCpu signedIn = IdleCpuMs(idle, idleSeconds);
     for (auto& process : idle)
         Stop(*process);
     sandboxes.clear();
 
-    std::printf("%-20s %12s %12s   (share of one core over %d s, children summed; cores: %d)\n", "", "signed out",
-                "signed in", idleSeconds, Bench::CoreCount());
-    for (size_t i = 1; i < programs.size(); ++i)
-        std::printf("%-20s %12s %12s\n", qPrintable(programs[i].label), qPrintable(Share(signedOut[i - 1], idleSeconds)),
-                    qPrintable(i < 2 ? QString("-") : Share(signedIn[i - 2], idleSeconds)));
+    std::printf("%-20s %12s %12s %15s   (share of one core over %d s after %d s of settling, children summed; "
+                "cores: %d)\n",
+                "", "signed out", "signed in", "settling in", idleSeconds, kSettleSeconds, Bench::CoreCount());
+    auto row = [&](const QString& label, const QString& out, size_t in) {
+        const bool has = in < signedIn.idle.size();
+        std::printf("%-20s %12s %12s %15s\n", qPrintable(label), qPrintable(out),
+                    qPrintable(has ? Share(signedIn.idle[in], idleSeconds) : QString("-")),
+                    qPrintable(has ? Share(signedIn.settling[in], kSettleSeconds) : QString("-")));
+    };
+    row(programs[1].label, Share(signedOut[0], idleSeconds), signedIn.idle.size());
+    if (signedIn.idle.size() > programs.size() - 2)
+        row(calling.label, "-", signedIn.idle.size() - 1);
+    for (size_t i = 2; i < programs.size(); ++i)
+        row(programs[i].label, Share(signedOut[i - 1], idleSeconds), i - 2);
     return 0;
 }
