@@ -1,4 +1,7 @@
 #include "Utils/FileSystem.h"
+#include "Utils/FlushBehind.h"
+
+#include "Support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +10,8 @@
 #include <QTemporaryDir>
 
 #include <json/value.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -158,4 +163,44 @@ TEST(UtilsFileSystem, RemoveDirNeverFollowsLinksOut)
     ASSERT_TRUE(QFile::link(outside.path(), dir.filePath("linkdir")));
     ASSERT_TRUE(FileSystem::RemoveDir(dir.filePath("linkdir")));
     EXPECT_EQ(ReadText(outside.filePath("keep.txt")), "keep");
+}
+
+// A file written step after step is synced behind its writer, and one that
+// stays under a step is never synced before its end.
+TEST(UtilsFileSystemFlushBehind, SyncsEachStepOfAGrowingFile)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath("big.bin"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    const QByteArray chunk(4096, 'x');
+
+    FileSystem::FlushBehind small(file.handle(), 64 * 1024);
+    file.write(chunk);
+    small.Written(file.pos());
+    ASSERT_TRUE(small.Stop());
+    EXPECT_EQ(small.Flushed(), 0);
+
+    FileSystem::FlushBehind behind(file.handle(), 8 * 1024);
+    for (int i = 0; i < 8; ++i) {
+        file.write(chunk);
+        behind.Written(file.pos());
+    }
+    EXPECT_TRUE(TestKit::WaitFor([&] { return behind.Flushed() >= file.pos() - 8 * 1024; }, std::chrono::seconds(30)))
+        << behind.Flushed() << " of " << file.pos();
+    EXPECT_TRUE(behind.Stop());
+}
+
+// The system tells a failed sync once: the failure must reach the writer,
+// or the sync of its commit could report the file safe.
+TEST(UtilsFileSystemFlushBehind, AFailedSyncIsReportedWhenStopped)
+{
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0); // a pipe cannot be synced
+    FileSystem::FlushBehind behind(pipe[1], 1);
+    behind.Written(2);
+    const auto stopped = behind.Stop();
+    ::close(pipe[0]);
+    ::close(pipe[1]);
+    ASSERT_FALSE(stopped);
+    EXPECT_FALSE(stopped.error().isEmpty());
 }

@@ -3,6 +3,7 @@
 #include "Http/ProgressReporter.h"
 #include "S3/Parallel.h"
 #include "S3/S3Request.h"
+#include "Utils/FlushBehind.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -32,19 +33,29 @@ std::expected<void, std::string> DownloadOne(CURL* easy, const Auth& auth, const
     if (!file.open(QIODevice::WriteOnly))
         return std::unexpected(Where(object).toStdString() + ": 打开文件失败 " + file.errorString().toStdString());
 
+    FileSystem::FlushBehind behind(file.handle(), Timing::Get().flushStep);
+
     S3Detail::Request request;
     request.bucket = object.bucket;
     request.key = object.key;
     request.sink = &file;
     request.metadataCall = false;
     request.context = context;
-    request.onBytes = [&reporter](qint64 bytes) { reporter.Add(bytes); };
+    request.onBytes = [&reporter, &behind, &file](qint64 bytes) {
+        reporter.Add(bytes);
+        behind.Written(file.pos());
+    };
     if (object.size < 0)
         request.onLength = [&reporter](qint64 length) { reporter.AddTotal(length); };
     const Net::Result result = S3Detail::Send(easy, auth, request);
+    const auto flushed = behind.Stop();
     if (!result.Ok()) {
         file.cancelWriting();
         return std::unexpected(S3Detail::Describe(auth, result, Where(object)));
+    }
+    if (!flushed) {
+        file.cancelWriting();
+        return std::unexpected(Where(object).toStdString() + ": 保存文件失败 " + flushed.error().toStdString());
     }
     if (!file.commit())
         return std::unexpected(Where(object).toStdString() + ": 保存文件失败 " + file.errorString().toStdString());
