@@ -107,7 +107,10 @@ TEST(ThreadPoolTest, StoppedWhileItsWorkersStartNoneRunsOn)
 {
     ThreadPool::Pool* pool = ThreadPool::Pool::instance();
     pool->stop();
-    EXPECT_TRUE(poolWorkers().empty()) << poolWorkers().size() << " workers still run";
+    // A joined worker leaves the thread list a moment after the join (it
+    // still unwinds its thread); one that runs on stays in it.
+    EXPECT_TRUE(TestKit::WaitFor([] { return poolWorkers().empty(); }))
+        << poolWorkers().size() << " workers still run";
 }
 
 } // namespace
