@@ -35,8 +35,14 @@ public:
         state_->blocking = blocking;
         state_->capacity = capacity;
         state_->idle = threads;
-        for (std::size_t i = 0; i < threads; ++i)
-            StartWorker();
+        // Starting a thread costs the starter the new stack and a copy of every
+        // library's thread-local storage. Pools are made while the window is
+        // built, so the maker starts one worker and that worker the others.
+        if (threads > 0)
+            workers_.emplace_back([this, state = state_, more = threads - 1] {
+                StartWorkers(more);
+                WorkerLoop(state);
+            });
     }
 
     TaskPool(const TaskPool&) = delete;
@@ -171,6 +177,18 @@ private:
 
     // Called with the mutex held.
     void StartWorker() { workers_.emplace_back(&TaskPool::WorkerLoop, state_); }
+
+    // On the first worker, before it takes jobs. Each start holds the mutex,
+    // so a stop joins every worker started and none starts after it.
+    void StartWorkers(std::size_t count)
+    {
+        for (std::size_t i = 0; i < count; ++i) {
+            std::lock_guard lock(state_->mutex);
+            if (state_->stop)
+                return;
+            StartWorker();
+        }
+    }
 
     static void WorkerLoop(std::shared_ptr<State> state)
     {

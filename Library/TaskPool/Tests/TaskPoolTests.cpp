@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <iterator>
+#include <latch>
 #include <future>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
 
+#include "Support/Wait.h"
 #include "TaskPool.h"
 
 using namespace std::chrono_literals;
@@ -365,6 +369,35 @@ TEST(TaskPool, JobMayStopItsOwnPool)
     EXPECT_EQ(done.get_future().wait_for(30s), std::future_status::ready);
     EXPECT_TRUE(after.load());
     EXPECT_FALSE(pool.Push([] {}));
+}
+
+// The first worker starts the others: every one of them comes up, and a pool
+// stopped while they start leaves none behind.
+TEST(TaskPool, EveryWorkerStartsAndAStopWhileTheyStartLeavesNone)
+{
+    const auto threadsNow = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator());
+    };
+    const auto before = threadsNow();
+    {
+        TaskPool pool(8, false, 0);
+        std::latch allRunning(8);
+        std::promise<void> done;
+        std::atomic<int> ran{0};
+        for (int i = 0; i < 8; ++i) {
+            pool.Push([&] {
+                allRunning.arrive_and_wait(); // returns only once all eight run at once
+                if (++ran == 8)
+                    done.set_value();
+            });
+        }
+        EXPECT_EQ(done.get_future().wait_for(30s), std::future_status::ready);
+    }
+    for (int i = 0; i < 20; ++i)
+        TaskPool(20, false, 0).Stop();
+    // A joined worker leaves the thread list a moment after the join; one
+    // that runs on stays in it.
+    EXPECT_TRUE(TestKit::WaitFor([&] { return threadsNow() == before; })) << threadsNow() - before << " still run";
 }
 
 TEST(TaskPool, GlobalIsOnePoolOfTwentyWorkers)
