@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <filesystem>
-#include <iterator>
 #include <latch>
 #include <future>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
 
+#include "Support/ApplicationEnd.h"
 #include "Support/Wait.h"
 #include "TaskPool.h"
 
@@ -375,9 +374,7 @@ TEST(TaskPool, JobMayStopItsOwnPool)
 // stopped while they start leaves none behind.
 TEST(TaskPool, EveryWorkerStartsAndAStopWhileTheyStartLeavesNone)
 {
-    const auto threadsNow = [] {
-        return std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator());
-    };
+    const auto threadsNow = [] { return TestKit::Threads().size(); };
     const auto before = threadsNow();
     {
         TaskPool pool(8, false, 0);
@@ -397,7 +394,7 @@ TEST(TaskPool, EveryWorkerStartsAndAStopWhileTheyStartLeavesNone)
         TaskPool(20, false, 0).Stop();
     // A joined worker leaves the thread list a moment after the join; one
     // that runs on stays in it.
-    EXPECT_TRUE(TestKit::WaitFor([&] { return threadsNow() == before; })) << threadsNow() - before << " still run";
+    EXPECT_TRUE(TestKit::WaitFor([&] { return threadsNow() == before; })) << threadsNow() << " threads, " << before << " before";
 }
 
 TEST(TaskPool, GlobalIsOnePoolOfTwentyWorkers)

@@ -46,7 +46,8 @@ bool Pool::startWorker(bool starter)
     if (stopping || toStart == 0)
         return false;
     --toStart;
-    // Without a parent: the starting worker owns the others.
+    // Without a parent: made on the first worker, it could not be a child of
+    // the pool (an object of another thread). `workers` keeps them all.
     auto* thread = new Thread(this, starter);
     // Named, so that a worker left running shows in a thread list.
     thread->setObjectName(QStringLiteral("ostrick-pool"));

@@ -2,9 +2,7 @@
 // itself, not offscreen): what a user sees, not what the widgets would draw.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QScreen>
@@ -12,12 +10,14 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <memory>
 
 #include <HostPage.h>
 #include <HttpServer.h>
 #include <Utils/WebFrame.h>
 
+#include "Support/ThreadState.h"
 #include "Support/Wait.h"
 
 namespace {
@@ -97,24 +97,8 @@ public:
     }
 
 private:
-    static qint64 Switches()
-    {
-        qint64 sum = 0;
-        const QString tasks = "/proc/self/task/";
-        for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            QFile name(tasks + task + "/comm");
-            if (!name.open(QIODevice::ReadOnly) || !name.readAll().startsWith("VizCompositor"))
-                continue;
-            QFile status(tasks + task + "/status");
-            if (!status.open(QIODevice::ReadOnly))
-                continue;
-            for (const QByteArray& line : status.readAll().split('\n')) {
-                if (line.contains("ctxt_switches:"))
-                    sum += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
-            }
-        }
-        return sum;
-    }
+    // The compositor thread's trips to sleep: each is a wake-up ended.
+    static qint64 Switches() { return std::max(0L, TestKit::ThreadNow("VizCompositorTh").sleeps); }
 
     QElapsedTimer span;
     qint64 last = 0;
