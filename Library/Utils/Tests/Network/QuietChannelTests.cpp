@@ -6,6 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -13,9 +16,11 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <grpcpp/alarm.h>
 #include <grpcpp/client_context.h>
 #include <grpcpp/create_channel.h>
 #include <grpcpp/generic/generic_stub.h>
@@ -177,3 +182,30 @@ TEST_P(QuietChannelPings, BetweenCalls)
 INSTANTIATE_TEST_SUITE_P(Channels, QuietChannelPings,
                          testing::Values(Case{"Defaults", false, true}, Case{"Quiet", true, false}),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// The library started by the credentials runs its timers on threads that may
+// wake late by the slack, so its timer shards share their wake-ups; the
+// thread that asked for the credentials keeps its own slack. The library
+// starts once per process: a process of its own.
+TEST(QuietChannelCredentials, StartTheLibraryOnThreadsWithTimerSlack)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const long callerSlack = prctl(PR_GET_TIMERSLACK);
+            const auto credentials = QuietChannel::Credentials(false);
+            // A due alarm runs its callback on one of the library's threads.
+            std::promise<long> librarySlack;
+            grpc::Alarm alarm;
+            alarm.Set(std::chrono::system_clock::now(), [&](bool) { librarySlack.set_value(prctl(PR_GET_TIMERSLACK)); });
+            auto slack = librarySlack.get_future();
+            const bool ran = slack.wait_for(kEventWait) == std::future_status::ready;
+            const long library = ran ? slack.get() : -1;
+            std::fprintf(stderr, "library slack %ld, caller slack %ld (was %ld)\n", library,
+                         static_cast<long>(prctl(PR_GET_TIMERSLACK)), callerSlack);
+            const bool right = library == static_cast<long>(QuietChannel::kTimerSlackNs)
+                && prctl(PR_GET_TIMERSLACK) == callerSlack;
+            std::_Exit(right ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
