@@ -27,7 +27,7 @@ BareCalls::~BareCalls()
 
 void BareCalls::Loop(const std::string& target)
 {
-    const auto channel = grpc::CreateCustomChannel(target, QuietChannel::Credentials(false), QuietChannel::Arguments());
+    const auto channel = QuietChannel::Create(target, false, QuietChannel::Arguments());
     const grpc::internal::RpcMethod method("/bench.Idle/Ping", grpc::internal::RpcMethod::NORMAL_RPC);
     std::unique_lock lock(mutex);
     while (!stopping) {

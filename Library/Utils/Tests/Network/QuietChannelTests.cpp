@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <string>
@@ -29,7 +30,10 @@
 
 #include <Utils/QuietChannel.h>
 
+#include <QStringList>
+
 #include "FakeGrpc/Engine.h"
+#include "Support/ApplicationEnd.h"
 #include "Support/Wait.h"
 
 namespace {
@@ -183,29 +187,51 @@ INSTANTIATE_TEST_SUITE_P(Channels, QuietChannelPings,
                          testing::Values(Case{"Defaults", false, true}, Case{"Quiet", true, false}),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
-// The library started by the credentials runs its timers on threads that may
-// wake late by the slack, so its timer shards share their wake-ups; the
-// thread that asked for the credentials keeps its own slack. The library
-// starts once per process: a process of its own.
-TEST(QuietChannelCredentials, StartTheLibraryOnThreadsWithTimerSlack)
+// The library's threads started by a quiet channel may wake late by the
+// slack, so their timer shards share their wake-ups; the thread that asked for
+// the channel keeps its own slack. The library starts once per process: a
+// process of its own.
+namespace {
+// The library's timer thread and its event engine's.
+const QStringList kTimerThreads = QStringList() << "grpc_global_tim"
+                                                << "timer_manager";
+} // namespace
+
+TEST(QuietChannelCreate, StartsTheLibrarysThreadsWithTimerSlack)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             const long callerSlack = prctl(PR_GET_TIMERSLACK);
-            const auto credentials = QuietChannel::Credentials(false);
+            const auto channel = QuietChannel::Create("127.0.0.1:1", false, QuietChannel::Arguments());
+            QStringList wrong;
             // A due alarm runs its callback on one of the library's threads.
             std::promise<long> librarySlack;
             grpc::Alarm alarm;
             alarm.Set(std::chrono::system_clock::now(), [&](bool) { librarySlack.set_value(prctl(PR_GET_TIMERSLACK)); });
             auto slack = librarySlack.get_future();
-            const bool ran = slack.wait_for(kEventWait) == std::future_status::ready;
-            const long library = ran ? slack.get() : -1;
-            std::fprintf(stderr, "library slack %ld, caller slack %ld (was %ld)\n", library,
-                         static_cast<long>(prctl(PR_GET_TIMERSLACK)), callerSlack);
-            const bool right = library == static_cast<long>(QuietChannel::kTimerSlackNs)
-                && prctl(PR_GET_TIMERSLACK) == callerSlack;
-            std::_Exit(right ? 0 : 1);
+            if (slack.wait_for(kEventWait) != std::future_status::ready)
+                wrong << "the alarm never ran";
+            else if (const long library = slack.get(); library != static_cast<long>(QuietChannel::kTimerSlackNs))
+                wrong << QString("a library thread's slack is %1").arg(library);
+            if (prctl(PR_GET_TIMERSLACK) != callerSlack)
+                wrong << "the caller's slack changed";
+            // The timer threads themselves, where this process may read
+            // another thread's slack.
+            const auto threads = TestKit::Threads();
+            for (const QString name : kTimerThreads) {
+                const int tid = threads.key(name, 0);
+                if (tid == 0) {
+                    wrong << name + " is not running";
+                    continue;
+                }
+                std::ifstream file("/proc/" + std::to_string(tid) + "/timerslack_ns");
+                long value = 0;
+                if (file >> value && value != static_cast<long>(QuietChannel::kTimerSlackNs))
+                    wrong << QString("%1 has a slack of %2").arg(name).arg(value);
+            }
+            std::fprintf(stderr, "%s\n", qPrintable(wrong.join("; ")));
+            std::_Exit(wrong.isEmpty() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -6,11 +6,13 @@
 #include <cstdlib>
 
 #include <memory>
+#include <string>
 #include <thread>
 
 #include <sys/prctl.h>
 
-#include <grpc/grpc.h>
+#include <grpcpp/channel.h>
+#include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
 #include <grpcpp/support/channel_arguments.h>
 
@@ -26,31 +28,33 @@ inline void NoBackupPolling()
     setenv("GRPC_CLIENT_CHANNEL_BACKUP_POLL_INTERVAL_MS", "0", 0);
 }
 
-// How late the library's timer threads may wake. Its timer list re-arms the
-// window of each of its shards a second after that shard was last checked, so
-// the shards fall out of step by a few milliseconds and the timer thread wakes
-// five or six times a second in a signed-in client. With this slack one
-// wake-up serves every shard due within it, and the shards stay together from
-// then on. A deadline or backoff of the library fires at most this late.
-inline constexpr unsigned long kTimerSlackNs = 50'000'000;
+// How late the library's timer threads may wake. Its timer lists re-arm the
+// window of each of their shards a second after that shard was last checked,
+// so the shards fall out of step and the timer threads wake several times a
+// second in a signed-in client. With this slack one wake-up serves every shard
+// due within half a second of it, which brings them all together, and they
+// stay together. A deadline, backoff or idle timer of the library fires at
+// most this late; a busy machine wakes them sooner.
+inline constexpr unsigned long kTimerSlackNs = 500'000'000;
 
-// The channel's credentials. Making them starts the library, so the backup
-// poller is turned off first, and the library is started (or held once more)
-// from a thread whose timer slack is kTimerSlackNs: a thread passes its slack
-// on to the threads it starts, so the library's timer threads have it and the
-// caller's threads keep their own. The credentials, and the channels made
-// with them, then hold the library; it stops when none is left.
-inline std::shared_ptr<grpc::ChannelCredentials> Credentials(bool tls)
+// A channel to `target`, plain or with TLS. It is made on a thread of its own
+// whose timer slack is kTimerSlackNs: a thread hands its slack to the threads
+// it starts, and making the channel starts the library's timer threads (its
+// credentials start the library, the channel the event engine) unless they
+// already run, while the caller's threads keep their own slack. The backup
+// poller is turned off before anything starts the library.
+inline std::shared_ptr<grpc::Channel> Create(const std::string& target, bool tls,
+                                             const grpc::ChannelArguments& arguments)
 {
     NoBackupPolling();
-    std::thread([] {
+    std::shared_ptr<grpc::Channel> channel;
+    std::thread([&] {
         prctl(PR_SET_TIMERSLACK, kTimerSlackNs);
-        grpc_init();
+        const auto credentials =
+            tls ? grpc::SslCredentials(grpc::SslCredentialsOptions()) : grpc::InsecureChannelCredentials();
+        channel = grpc::CreateCustomChannel(target, credentials, arguments);
     }).join();
-    auto credentials =
-        tls ? grpc::SslCredentials(grpc::SslCredentialsOptions()) : grpc::InsecureChannelCredentials();
-    grpc_shutdown();
-    return credentials;
+    return channel;
 }
 
 // No bandwidth-delay probe: after replies it sends pings and arms timers to

@@ -68,7 +68,7 @@ bool SessionRe::connectTo(const std::string& target)
 {
     const OstrickTiming timing = OstrickTiming::Get();
     const bool tls = sessionSettings::useTls();
-    const auto channel = grpc::CreateCustomChannel(target, QuietChannel::Credentials(tls), QuietChannel::Arguments());
+    const auto channel = QuietChannel::Create(target, tls, QuietChannel::Arguments());
     // A target whose state keeps changing (refused, retried, refused ...)
     // never has a silent window: the whole wait is bounded as well.
     const auto limit = std::chrono::system_clock::now() + timing.connectLimit;

@@ -59,7 +59,7 @@ void Session::Connect()
         // Connected by address, but the certificate must name the host.
         arguments.SetSslTargetNameOverride(host.toStdString());
     }
-    const auto channel = grpc::CreateCustomChannel(target, QuietChannel::Credentials(ServiceSettings::UseTls()), arguments);
+    const auto channel = QuietChannel::Create(target, ServiceSettings::UseTls(), arguments);
     {
         // The stub keeps the channel; replacing it releases the old one.
         std::shared_ptr<pb::bs::Stub> stub = pb::bs::NewStub(channel);

@@ -80,8 +80,7 @@ grpc::Status Session::NotConnected()
 bool Session::ConnectTo(const std::string& target)
 {
     const VendrelTiming timing = VendrelTiming::Get();
-    const auto channel =
-        grpc::CreateCustomChannel(target, QuietChannel::Credentials(ServiceSettings::UseTls()), QuietChannel::Arguments());
+    const auto channel = QuietChannel::Create(target, ServiceSettings::UseTls(), QuietChannel::Arguments());
     {
         // The stub keeps the channel; replacing it releases the old one.
         std::shared_ptr<bs::BS::Stub> stub = bs::BS::NewStub(channel);
