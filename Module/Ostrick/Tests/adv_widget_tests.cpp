@@ -113,6 +113,7 @@ TEST_F(AdvWidgetTest, ThreePicturesShowThreeRadioButtonsAndWrapAround)
 // timer wakes nothing; shown again, the carousel goes on.
 TEST_F(AdvWidgetTest, TheCarouselRestsWhileHiddenAndTurnsAgainShown)
 {
+    timer()->setInterval(200);
     ASSERT_TRUE(load(3));
     adv->showAt(0, 0);
     EXPECT_TRUE(timer()->isActive());
@@ -124,33 +125,41 @@ TEST_F(AdvWidgetTest, TheCarouselRestsWhileHiddenAndTurnsAgainShown)
     ASSERT_TRUE(QTest::qWaitFor([&] { return adv->currentIndex() != index; }, 30000));
 }
 
-// The carousel's turns with a lone picture leave the picture on show as it
-// is (not read, scaled and painted again); with two, each turn shows the
-// other one. One case a process: the carousel is set up once per process.
-struct TurnCase {
-    int pictures;
-    bool redrawn;
-};
-
-class AdvTurnTest : public AdvWidgetTest, public testing::WithParamInterface<TurnCase> {};
-
-TEST_P(AdvTurnTest, ATurnRedrawsOnlyWhenThePictureChanges)
+// With two pictures each turn shows the other one.
+TEST_F(AdvWidgetTest, ATurnShowsTheOtherPicture)
 {
-    ASSERT_TRUE(load(GetParam().pictures));
+    timer()->setInterval(200);
+    ASSERT_TRUE(load(2));
+    adv->showAt(0, 0);
+    QWidget* picture = adv->findChild<QWidget*>("wgtPic");
+    auto shown = [picture] { return picture->palette().brush(QPalette::Window).texture().cacheKey(); };
+    const qint64 first = shown();
+    QSignalSpy turns(timer(), &QTimer::timeout);
+    ASSERT_TRUE(TestKit::WaitFor([&] { return turns.count() >= 1; }));
+    EXPECT_NE(shown(), first);
+}
+
+// A lone picture has nothing to turn to: shown, hidden and shown again, the
+// overlay keeps it on show and runs no timer; its arrows leave it as it is
+// (not read, scaled and painted again).
+TEST_F(AdvWidgetTest, ALonePictureDoesNotTurn)
+{
+    ASSERT_TRUE(load(1));
     adv->showAt(0, 0);
     QWidget* picture = adv->findChild<QWidget*>("wgtPic");
     auto shown = [picture] { return picture->palette().brush(QPalette::Window).texture(); };
     ASSERT_FALSE(shown().isNull());
     const qint64 first = shown().cacheKey();
-    QSignalSpy turns(timer(), &QTimer::timeout);
-    ASSERT_TRUE(TestKit::WaitFor([&] { return turns.count() >= 2; }));
-    EXPECT_EQ(shown().cacheKey() != first, GetParam().redrawn);
+    EXPECT_FALSE(timer()->isActive());
+    adv->hide();
+    adv->show();
+    EXPECT_FALSE(timer()->isActive());
+    click("btnNext");
+    click("btnLast");
+    EXPECT_FALSE(timer()->isActive());
+    EXPECT_EQ(shown().cacheKey(), first);
+    EXPECT_EQ(adv->currentIndex(), 0);
 }
-
-INSTANTIATE_TEST_SUITE_P(Pictures, AdvTurnTest, testing::Values(TurnCase{1, false}, TurnCase{2, true}),
-                         [](const testing::TestParamInfo<TurnCase>& info) {
-                             return info.param.pictures == 1 ? std::string("Lone") : std::string("Two");
-                         });
 
 TEST_F(AdvWidgetTest, AFailedSecondDownloadLeavesTwo)
 {

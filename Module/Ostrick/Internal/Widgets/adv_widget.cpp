@@ -113,7 +113,7 @@ void AdvWidget::showEvent(QShowEvent* event)
     if (QWidget* parent = parentWidget())
         move(parent->mapToGlobal(QPoint(0, 0)));
     Dialog::showEvent(event);
-    if (turning)
+    if (turns())
         timer->start();
 }
 
@@ -140,8 +140,15 @@ void AdvWidget::startCarousel()
     showNext();
     connect(timer, &QTimer::timeout, this, &AdvWidget::showNext);
     turning = true;
-    if (isVisible())
+    if (isVisible() && turns())
         timer->start();
+}
+
+// A lone picture has nothing to turn to: its turns would only wake the
+// process every few seconds for as long as the overlay is open.
+bool AdvWidget::turns() const
+{
+    return turning && imageTable.size() > 1;
 }
 
 void AdvWidget::showNext()
@@ -153,9 +160,8 @@ void AdvWidget::showNext()
         next = 0;
     index = next;
     const auto entry = std::next(imageTable.constBegin(), next);
-    // A lone picture comes round again every few seconds for as long as the
-    // overlay is open: the one on show at this size is not read, scaled and
-    // painted again.
+    // The picture on show at this size (a lone one, shown again by its
+    // arrows) is not read, scaled and painted again.
     if (entry.key() != shownPath || ui->wgtPic->size() != shownSize) {
         shownPath = entry.key();
         shownSize = ui->wgtPic->size();

@@ -51,6 +51,8 @@ private:
     // GUI thread: the finished download job's pictures.
     void takeImages(const QMap<QString, QString>& downloaded);
     void startCarousel();
+    // The carousel has started and has more than one picture to turn.
+    bool turns() const;
     void showNext();
     // A manual move: the next automatic change waits the whole interval again.
     void restartWait();
