@@ -187,16 +187,16 @@ INSTANTIATE_TEST_SUITE_P(Channels, QuietChannelPings,
                          testing::Values(Case{"Defaults", false, true}, Case{"Quiet", true, false}),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
-// The library's threads started by a quiet channel may wake late by the
-// slack, so their timer shards share their wake-ups; the thread that asked for
-// the channel keeps its own slack. The library starts once per process: a
-// process of its own.
 namespace {
 // The library's timer thread and its event engine's.
 const QStringList kTimerThreads = QStringList() << "grpc_global_tim"
                                                 << "timer_manager";
 } // namespace
 
+// The library's threads started by a quiet channel may wake late by the
+// slack, so their timer shards share their wake-ups; the thread that asked for
+// the channel keeps its own slack. The library starts once per process: a
+// process of its own.
 TEST(QuietChannelCreate, StartsTheLibrarysThreadsWithTimerSlack)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
