@@ -55,11 +55,12 @@ void Session::Connect()
     const std::string target = QString("%1:%2").arg(addressText).arg(ServiceSettings::ServicePort()).toStdString();
 
     grpc::ChannelArguments arguments = QuietChannel::Arguments();
-    if (ServiceSettings::UseTls()) {
+    const bool tls = ServiceSettings::UseTls();
+    if (tls) {
         // Connected by address, but the certificate must name the host.
         arguments.SetSslTargetNameOverride(host.toStdString());
     }
-    const auto channel = QuietChannel::Create(target, ServiceSettings::UseTls(), arguments);
+    const auto channel = QuietChannel::Create(target, tls, arguments);
     {
         // The stub keeps the channel; replacing it releases the old one.
         std::shared_ptr<pb::bs::Stub> stub = pb::bs::NewStub(channel);
