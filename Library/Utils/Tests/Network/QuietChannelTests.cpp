@@ -11,6 +11,7 @@
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -135,9 +136,10 @@ private:
     std::vector<std::thread> threads_;
 };
 
-bool CallOnce(grpc::GenericStub& stub)
+bool CallOnce(grpc::GenericStub& stub, bool waitForReady = false)
 {
     grpc::ClientContext context;
+    context.set_wait_for_ready(waitForReady);
     grpc::Slice slice(std::string("request"));
     grpc::ByteBuffer request(&slice, 1);
     grpc::ByteBuffer response;
@@ -188,9 +190,31 @@ INSTANTIATE_TEST_SUITE_P(Channels, QuietChannelPings,
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 namespace {
-// The library's timer thread and its event engine's.
-const QStringList kTimerThreads = QStringList() << "grpc_global_tim"
-                                                << "timer_manager";
+// The slack of thread `tid`, where this process may read another thread's.
+std::optional<long> SlackOf(int tid)
+{
+    std::ifstream file("/proc/" + std::to_string(tid) + "/timerslack_ns");
+    long value = 0;
+    if (file >> value)
+        return value;
+    return std::nullopt;
+}
+
+// A loopback port nothing listens on.
+int FreePort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0
+        && getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    close(fd);
+    return port;
+}
 } // namespace
 
 // The library's threads started by a quiet channel may wake late by the
@@ -216,20 +240,68 @@ TEST(QuietChannelCreate, StartsTheLibrarysThreadsWithTimerSlack)
                 wrong << QString("a library thread's slack is %1").arg(library);
             if (prctl(PR_GET_TIMERSLACK) != callerSlack)
                 wrong << "the caller's slack changed";
-            // The timer threads themselves, where this process may read
-            // another thread's slack.
-            const auto threads = TestKit::Threads();
-            for (const QString name : kTimerThreads) {
-                const int tid = threads.key(name, 0);
-                if (tid == 0) {
-                    wrong << name + " is not running";
-                    continue;
-                }
-                std::ifstream file("/proc/" + std::to_string(tid) + "/timerslack_ns");
-                long value = 0;
-                if (file >> value && value != static_cast<long>(QuietChannel::kTimerSlackNs))
-                    wrong << QString("%1 has a slack of %2").arg(name).arg(value);
-            }
+            // The timer thread itself.
+            const int tid = TestKit::Threads().key("grpc_global_tim", 0);
+            if (tid == 0)
+                wrong << "grpc_global_tim is not running";
+            else if (const auto value = SlackOf(tid); value && *value != static_cast<long>(QuietChannel::kTimerSlackNs))
+                wrong << QString("grpc_global_tim has a slack of %1").arg(*value);
+            std::fprintf(stderr, "%s\n", qPrintable(wrong.join("; ")));
+            std::_Exit(wrong.isEmpty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+namespace {
+// Calls through a quiet channel to a fake service, then without it, then with
+// it back; what went wrong, if anything.
+QStringList CallsAcrossAnOutage()
+{
+    const std::string address = "127.0.0.1:" + std::to_string(FreePort());
+    grpc::ChannelArguments arguments = QuietChannel::Arguments();
+    arguments.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, 100);
+    arguments.SetInt(GRPC_ARG_MIN_RECONNECT_BACKOFF_MS, 100);
+    arguments.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 200);
+    grpc::GenericStub stub(QuietChannel::Create(address, false, arguments));
+    const FakeGrpc::ServiceShape shape{"test.Svc", {"Get"}, [](const std::string&) { return std::string(); }};
+    const auto timerThread = [] { return TestKit::Threads().key("timer_manager", 0); };
+    QStringList wrong;
+    {
+        FakeGrpc::Engine service(shape, address);
+        service.Set("Get", FakeGrpc::Reply::Raw("reply"));
+        for (int i = 0; i < 3; ++i) {
+            if (!CallOnce(stub))
+                wrong << QString("call %1 failed").arg(i);
+        }
+        if (TestKit::Threads().values().contains("event_engine") || timerThread() != 0)
+            wrong << "the event engine started for calls over a connection";
+    }
+    if (CallOnce(stub))
+        wrong << "a call without its service went through";
+    if (!TestKit::WaitFor([&] { return timerThread() != 0; }, kEventWait))
+        wrong << "the event engine did not start for the retry";
+    else if (const auto value = SlackOf(timerThread());
+             value && *value != static_cast<long>(QuietChannel::kTimerSlackNs))
+        wrong << QString("timer_manager has a slack of %1").arg(*value);
+    FakeGrpc::Engine service(shape, address);
+    service.Set("Get", FakeGrpc::Reply::Raw("reply"));
+    if (!CallOnce(stub, true))
+        wrong << "the channel did not reconnect";
+    return wrong;
+}
+} // namespace
+
+// The library's event engine has a timer thread of its own that wakes once a
+// second while the engine lives. Calls over a connection never need it; a
+// connection that fails does (its retry waits on the engine), and then it
+// starts, with the slack, and the retry reconnects once the service is back.
+// The library starts once per process: a process of its own.
+TEST(QuietChannelCreate, StartsTheEventEngineOnlyWhenNeeded)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const QStringList wrong = CallsAcrossAnOutage();
             std::fprintf(stderr, "%s\n", qPrintable(wrong.join("; ")));
             std::_Exit(wrong.isEmpty() ? 0 : 1);
         },

@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -15,6 +17,14 @@
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
 #include <grpcpp/support/channel_arguments.h>
+
+#include "Utils/LazyEventEngine.h"
+
+namespace grpc_event_engine::experimental {
+// The library's own maker of its default engine (exported by libgrpc, not
+// declared in its public headers).
+std::unique_ptr<EventEngine> DefaultEventEngineFactory();
+} // namespace grpc_event_engine::experimental
 
 namespace QuietChannel {
 
@@ -37,23 +47,50 @@ inline void NoBackupPolling()
 // most this late; a busy machine wakes them sooner.
 inline constexpr unsigned long kTimerSlackNs = 500'000'000;
 
-// A channel to `target`, plain or with TLS. It is made on a thread of its own
-// whose timer slack is kTimerSlackNs: a thread hands its slack to the threads
-// it starts, and making the channel starts the library's timer threads (its
-// credentials start the library, the channel the event engine) unless they
-// already run, while the caller's threads keep their own slack. The backup
-// poller is turned off before anything starts the library.
+// Runs `start` on a thread of its own whose timer slack is kTimerSlackNs and
+// waits for it: a thread hands its slack to the threads it starts, while the
+// caller's threads keep their own.
+inline void OnSlackThread(const std::function<void()>& start)
+{
+    std::thread([&] {
+        prctl(PR_SET_TIMERSLACK, kTimerSlackNs);
+        start();
+    }).join();
+}
+
+// The library's default event engine starts when the library first needs it
+// rather than with the first channel (LazyEventEngine), and then with the
+// slack. Set before anything makes that engine.
+inline void LazyDefaultEventEngine()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        namespace engines = grpc_event_engine::experimental;
+        engines::SetEventEngineFactory([] {
+            return std::make_unique<LazyEventEngine>([] {
+                std::unique_ptr<engines::EventEngine> engine;
+                OnSlackThread([&] { engine = engines::DefaultEventEngineFactory(); });
+                return engine;
+            });
+        });
+    });
+}
+
+// A channel to `target`, plain or with TLS. It is made on a slack thread: its
+// credentials start the library and its timer threads unless they already
+// run. The backup poller is turned off and the event engine made lazy before
+// anything starts the library.
 inline std::shared_ptr<grpc::Channel> Create(const std::string& target, bool tls,
                                              const grpc::ChannelArguments& arguments)
 {
     NoBackupPolling();
+    LazyDefaultEventEngine();
     std::shared_ptr<grpc::Channel> channel;
-    std::thread([&] {
-        prctl(PR_SET_TIMERSLACK, kTimerSlackNs);
+    OnSlackThread([&] {
         const auto credentials =
             tls ? grpc::SslCredentials(grpc::SslCredentialsOptions()) : grpc::InsecureChannelCredentials();
         channel = grpc::CreateCustomChannel(target, credentials, arguments);
-    }).join();
+    });
     return channel;
 }
 
