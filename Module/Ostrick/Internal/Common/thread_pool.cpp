@@ -71,9 +71,59 @@ void Pool::run(std::function<void()> job)
         if (stopping)
             return;
         jobs.push_back(std::move(job));
+        // One job needs one worker; the rest sleep on. Without an idle one,
+        // the next worker to finish a job takes it.
+        if (idle.empty())
+            return;
+        Idle* first = idle.front();
+        idle.pop_front();
+        first->called = true;
+        ++called;
+        // Under the lock: the worker's line entry lives on its stack.
+        first->wake.notify_one();
     }
-    // One job needs one worker; the rest sleep on.
-    work.notify_one();
+}
+
+bool Pool::waitForCall(std::unique_lock<std::mutex>& lock)
+{
+    Idle self;
+    idle.push_back(&self);
+    self.wake.wait(lock, [&] { return stopping || self.called; });
+    if (!self.called)
+        idle.erase(std::find(idle.begin(), idle.end(), &self));
+    return self.called && !stopping;
+}
+
+void Pool::work(std::chrono::steady_clock::time_point pauseEnd)
+{
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock lock(mutex);
+            // A queued job no called worker will take is this one's.
+            if (jobs.size() > called)
+                ++called;
+            else if (!waitForCall(lock))
+                return;
+            // The rest of the pause, if any.
+            if (std::chrono::steady_clock::now() < pauseEnd)
+                stopped.wait_until(lock, pauseEnd, [this] { return stopping; });
+            if (stopping)
+                return;
+            job = std::move(jobs.front());
+            jobs.pop_front();
+            --called;
+        }
+        // A throwing job must not end the process; the worker goes on.
+        try {
+            job();
+        } catch (const std::exception& e) {
+            LOG(ERROR) << "后台任务异常 " << e.what();
+        } catch (...) {
+            LOG(ERROR) << "后台任务异常";
+        }
+        pauseEnd = std::chrono::steady_clock::now() + OstrickTiming::Get().poolPause;
+    }
 }
 
 bool Pool::waitForStop(std::chrono::milliseconds span)
@@ -93,8 +143,10 @@ bool Pool::stopBy(std::chrono::steady_clock::time_point deadline)
         std::lock_guard lock(mutex);
         stopping = true;
         jobs.clear();
+        called = 0;
+        for (Idle* worker : idle)
+            worker->wake.notify_one();
     }
-    work.notify_all();
     stopped.notify_all();
     std::vector<QThread*> started;
     {
@@ -126,29 +178,10 @@ Thread::Thread(Pool* pool, bool starter)
 
 void Thread::run()
 {
+    const auto pauseEnd = std::chrono::steady_clock::now() + OstrickTiming::Get().poolPause;
     if (starter)
         pool->startOthers();
-    for (;;) {
-        if (pool->waitForStop(OstrickTiming::Get().poolPause))
-            return;
-        std::function<void()> job;
-        {
-            std::unique_lock lock(pool->mutex);
-            pool->work.wait(lock, [this] { return pool->stopping || !pool->jobs.empty(); });
-            if (pool->stopping)
-                return;
-            job = std::move(pool->jobs.front());
-            pool->jobs.pop_front();
-        }
-        // A throwing job must not end the process; the worker goes on.
-        try {
-            job();
-        } catch (const std::exception& e) {
-            LOG(ERROR) << "后台任务异常 " << e.what();
-        } catch (...) {
-            LOG(ERROR) << "后台任务异常";
-        }
-    }
+    pool->work(pauseEnd);
 }
 
 } // namespace ThreadPool

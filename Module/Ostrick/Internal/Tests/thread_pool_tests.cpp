@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <optional>
 
 #include <QDir>
 #include <QFile>
@@ -52,6 +53,17 @@ std::map<long, long> poolWorkers()
         workers[tid.toLong()] = asleep ? switches : -1;
     }
     return workers;
+}
+
+// Whether worker `tid` is asleep in a wait with a time limit (a pause), or
+// without one (waiting for a job); empty while it is not asleep in a wait.
+std::optional<bool> waitsWithTimer(long tid)
+{
+    // "number arg1 ... arg6 sp pc": a futex wait's time limit is its arg4.
+    const QList<QByteArray> fields = readTaskFile(QString::number(tid), "syscall").trimmed().split(' ');
+    if (fields.size() < 5 || fields[0] != QByteArray::number(SYS_futex))
+        return std::nullopt;
+    return fields[4] != "0x0";
 }
 
 bool allAsleep(const std::map<long, long>& workers)
@@ -99,6 +111,50 @@ TEST(ThreadPoolTest, AJobWakesOneIdleWorkerAndNoLongJobsSleep)
     EXPECT_GE(woken, 1);
     EXPECT_LE(woken, 2);
     EXPECT_EQ(after.at(sleeper), before.at(sleeper)) << "the long job's sleep was woken";
+}
+
+// A worker that finished a job waits for the next without a timer: its pause
+// runs out while it sleeps, so an idle pool wakes for jobs only. A job that
+// comes to it within its pause still waits for the pause's end.
+TEST(ThreadPoolTest, AWorkerSleepsThroughItsPauseWithoutATimer)
+{
+    OstrickTiming timing = OstrickTiming::Get();
+    timing.poolPause = 0ms;
+    OstrickTiming::Set(timing);
+    ThreadPool::Pool* pool = ThreadPool::Pool::instance();
+    // All 30 started without a pause, and each waiting.
+    ASSERT_TRUE(TestKit::WaitFor([] {
+        const auto workers = poolWorkers();
+        return workers.size() == 30 && allAsleep(workers);
+    }));
+
+    // Its worker pauses an hour after it.
+    std::atomic<long> paused{0};
+    pool->run([&paused, timing]() mutable {
+        timing.poolPause = 1h;
+        OstrickTiming::Set(timing);
+        paused = syscall(SYS_gettid);
+    });
+    ASSERT_TRUE(TestKit::WaitFor([&] { return paused != 0 && waitsWithTimer(paused) == false; }))
+        << "the paused worker does not wait for a job without a timer";
+
+    // Every other worker busy until the pool stops; the next job comes to the
+    // paused one, which waits out its pause first.
+    std::atomic<int> busy{0};
+    for (int i = 0; i < 29; ++i) {
+        pool->run([&busy, pool] {
+            ++busy;
+            pool->waitForStop(1h);
+        });
+    }
+    ASSERT_TRUE(TestKit::WaitFor([&] { return busy == 29; }));
+    std::atomic<bool> ran{false};
+    pool->run([&ran] { ran = true; });
+    EXPECT_TRUE(TestKit::WaitFor([&] { return waitsWithTimer(paused) == true; }))
+        << "the job did not come to the paused worker";
+    EXPECT_FALSE(ran) << "a job ran within its worker's pause";
+    pool->stop();
+    EXPECT_FALSE(ran);
 }
 
 // The first worker starts the others; a stop that comes while it does leaves
