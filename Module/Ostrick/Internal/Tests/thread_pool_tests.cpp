@@ -3,6 +3,7 @@
 // voluntary context switches (one each time it blocks again).
 #include <gtest/gtest.h>
 
+#include <linux/futex.h>
 #include <unistd.h>
 #include <sys/syscall.h>
 
@@ -55,24 +56,40 @@ std::map<long, long> poolWorkers()
     return workers;
 }
 
-// Whether worker `tid` is asleep in a wait with a time limit (a pause), or
-// without one (waiting for a job); empty while it is not asleep in a wait.
-std::optional<bool> waitsWithTimer(long tid)
+// How worker `tid` sleeps: on a condition without a time limit (waiting for a
+// job), on one with a limit (a pause, or a long job's sleep), or neither
+// (running, starting, or on a lock).
+enum class Wait { None, ForJob, Timed };
+
+Wait waitOf(long tid)
 {
-    // "number arg1 ... arg6 sp pc": a futex wait's time limit is its arg4.
+    // "number arg1 ... arg6 sp pc": a condition wait is a futex bitset wait
+    // (the operation's low bits), and its time limit is arg4.
     const QList<QByteArray> fields = readTaskFile(QString::number(tid), "syscall").trimmed().split(' ');
     if (fields.size() < 5 || fields[0] != QByteArray::number(SYS_futex))
-        return std::nullopt;
-    return fields[4] != "0x0";
+        return Wait::None;
+    bool ok = false;
+    const long operation = fields[2].toLong(&ok, 0);
+    if (!ok || (operation & FUTEX_CMD_MASK) != FUTEX_WAIT_BITSET)
+        return Wait::None;
+    return fields[4] == "0x0" ? Wait::ForJob : Wait::Timed;
 }
 
-bool allAsleep(const std::map<long, long>& workers)
+// The pool's 30 workers with their switch counts, once every one but
+// `sleeper` waits for a job and `sleeper` (if any) sleeps with a limit, and
+// none switched while that was read.
+std::optional<std::map<long, long>> settled(long sleeper = 0)
 {
+    const std::map<long, long> workers = poolWorkers();
+    if (workers.size() != 30)
+        return std::nullopt;
     for (const auto& [tid, switches] : workers) {
-        if (switches < 0)
-            return false;
+        if (waitOf(tid) != (tid == sleeper ? Wait::Timed : Wait::ForJob))
+            return std::nullopt;
     }
-    return !workers.empty();
+    if (poolWorkers() != workers)
+        return std::nullopt;
+    return workers;
 }
 
 TEST(ThreadPoolTest, AJobWakesOneIdleWorkerAndNoLongJobsSleep)
@@ -91,17 +108,21 @@ TEST(ThreadPoolTest, AJobWakesOneIdleWorkerAndNoLongJobsSleep)
     });
     std::map<long, long> before;
     ASSERT_TRUE(TestKit::WaitFor([&] {
-        before = poolWorkers();
         // All 30 started, and each waiting.
-        return sleeper != 0 && before.size() == 30 && allAsleep(before);
+        const auto workers = sleeper != 0 ? settled(sleeper) : std::nullopt;
+        if (workers)
+            before = *workers;
+        return workers.has_value();
     }));
 
     std::atomic<long> runner{0};
     pool->run([&runner] { runner = syscall(SYS_gettid); });
     std::map<long, long> after;
     ASSERT_TRUE(TestKit::WaitFor([&] {
-        after = poolWorkers();
-        return runner != 0 && allAsleep(after) && after.at(runner) > before.at(runner);
+        const auto workers = runner != 0 ? settled(sleeper) : std::nullopt;
+        if (workers)
+            after = *workers;
+        return workers && after.at(runner) > before.at(runner);
     }));
 
     int woken = 0;
@@ -123,10 +144,7 @@ TEST(ThreadPoolTest, AWorkerSleepsThroughItsPauseWithoutATimer)
     OstrickTiming::Set(timing);
     ThreadPool::Pool* pool = ThreadPool::Pool::instance();
     // All 30 started without a pause, and each waiting.
-    ASSERT_TRUE(TestKit::WaitFor([] {
-        const auto workers = poolWorkers();
-        return workers.size() == 30 && allAsleep(workers);
-    }));
+    ASSERT_TRUE(TestKit::WaitFor([] { return settled().has_value(); }));
 
     // Its worker pauses an hour after it.
     std::atomic<long> paused{0};
@@ -135,7 +153,7 @@ TEST(ThreadPoolTest, AWorkerSleepsThroughItsPauseWithoutATimer)
         OstrickTiming::Set(timing);
         paused = syscall(SYS_gettid);
     });
-    ASSERT_TRUE(TestKit::WaitFor([&] { return paused != 0 && waitsWithTimer(paused) == false; }))
+    ASSERT_TRUE(TestKit::WaitFor([&] { return paused != 0 && waitOf(paused) == Wait::ForJob; }))
         << "the paused worker does not wait for a job without a timer";
 
     // Every other worker busy until the pool stops; the next job comes to the
@@ -150,7 +168,7 @@ TEST(ThreadPoolTest, AWorkerSleepsThroughItsPauseWithoutATimer)
     ASSERT_TRUE(TestKit::WaitFor([&] { return busy == 29; }));
     std::atomic<bool> ran{false};
     pool->run([&ran] { ran = true; });
-    EXPECT_TRUE(TestKit::WaitFor([&] { return waitsWithTimer(paused) == true; }))
+    EXPECT_TRUE(TestKit::WaitFor([&] { return waitOf(paused) == Wait::Timed; }))
         << "the job did not come to the paused worker";
     EXPECT_FALSE(ran) << "a job ran within its worker's pause";
     pool->stop();
