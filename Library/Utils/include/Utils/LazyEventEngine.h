@@ -27,9 +27,6 @@ public:
     {
     }
 
-    // Whether the real engine has been started.
-    bool Started() const { return made_.load() != nullptr; }
-
     // No thread of an engine that has not started can be asking.
     bool IsWorkerThread() override
     {
