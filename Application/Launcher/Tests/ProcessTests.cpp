@@ -53,9 +53,11 @@ protected:
         return launcher.exitCode();
     }
 
+    // The fake host's line is whole once it ends in a newline: the file is
+    // there from the moment the shell opens it, before the line is written.
     bool HostStarted() const
     {
-        return QTest::qWaitFor([this] { return QFile::exists(app + "/host-started"); }, 30000);
+        return QTest::qWaitFor([this] { return ReadAll(app + "/host-started").endsWith('\n'); }, 30000);
     }
 
     QString LogText() const
@@ -74,7 +76,7 @@ TEST_F(LauncherProcessTest, InstallsThePackageFromTheUsersCacheThenStartsTheHost
     const QString pkg = Platform::Paths::CacheDir("HotUpdate/pkg");
     const QString dat = Platform::Paths::CacheDir("HotUpdate/dat");
     QDir().mkpath(QFileInfo(pkg).path());
-    ASSERT_TRUE(TestZip::Write(pkg, {{"VendrelTrayDock", "#!/bin/sh\ntouch \"$(dirname \"$0\")/host-started\"\n"},
+    ASSERT_TRUE(TestZip::Write(pkg, {{"VendrelTrayDock", "#!/bin/sh\npwd >> \"$(dirname \"$0\")/host-started\"\n"},
                                      {"data/new.txt", "new"}}));
     QFile checksum(dat);
     ASSERT_TRUE(checksum.open(QIODevice::WriteOnly));
@@ -111,7 +113,6 @@ TEST_F(LauncherProcessTest, SecondLauncherDoesNothing)
     // the one a later launcher starts.
     EXPECT_EQ(RunLauncher(), 0);
     ASSERT_TRUE(HostStarted());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return ReadAll(app + "/host-started").endsWith('\n'); }, 30000));
     EXPECT_EQ(ReadAll(app + "/host-started").count('\n'), 1);
 }
 
