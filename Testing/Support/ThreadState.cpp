@@ -2,8 +2,12 @@
 
 #include <algorithm>
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+
 #include <QByteArray>
 #include <QFile>
+#include <QList>
 #include <QMap>
 
 #include "Support/ApplicationEnd.h"
@@ -21,9 +25,12 @@ ThreadState ThreadNow(const QString& name)
         if (it.value() == name)
             newest = std::max(newest, it.key());
     }
-    if (newest < 0)
-        return {};
-    const QString task = QString("/proc/self/task/%1/").arg(newest);
+    return newest < 0 ? ThreadState() : ThreadOf(newest);
+}
+
+ThreadState ThreadOf(int tid)
+{
+    const QString task = QString("/proc/self/task/%1/").arg(tid);
     QFile stat(task + "stat");
     QFile status(task + "status");
     if (!stat.open(QIODevice::ReadOnly) || !status.open(QIODevice::ReadOnly))
@@ -39,6 +46,23 @@ ThreadState ThreadNow(const QString& name)
             thread.sleeps = entry.mid(entry.indexOf(':') + 1).trimmed().toLong();
     }
     return thread;
+}
+
+FutexWait FutexWaitOf(int tid)
+{
+    QFile file(QString("/proc/self/task/%1/syscall").arg(tid));
+    if (!file.open(QIODevice::ReadOnly))
+        return FutexWait::None;
+    // "number arg1 ... arg6 sp pc": the futex operation is arg2, its time
+    // limit arg4.
+    const QList<QByteArray> fields = file.readAll().trimmed().split(' ');
+    if (fields.size() < 5 || fields[0] != QByteArray::number(SYS_futex))
+        return FutexWait::None;
+    bool ok = false;
+    const long operation = fields[2].toLong(&ok, 0);
+    if (!ok || (operation & FUTEX_CMD_MASK) != FUTEX_WAIT_BITSET)
+        return FutexWait::Lock;
+    return fields[4] == "0x0" ? FutexWait::Condition : FutexWait::TimedCondition;
 }
 
 bool ThreadSleeps(const QString& name)

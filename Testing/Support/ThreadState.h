@@ -16,6 +16,16 @@ struct ThreadState {
 
 // The newest thread named `name`; empty without one.
 ThreadState ThreadNow(const QString& name);
+// The thread `tid` of this process (for threads that share a name); empty
+// without one.
+ThreadState ThreadOf(int tid);
+
+// What a sleeping thread waits in, as the system records its call: a lock (a
+// plain futex wait), a condition with or without a time limit (a futex bitset
+// wait, as a condition variable waits), or none of these (running, or in
+// another call).
+enum class FutexWait { None, Lock, Condition, TimedCondition };
+FutexWait FutexWaitOf(int tid);
 // Waits until that thread sleeps.
 bool ThreadSleeps(const QString& name);
 

@@ -3,7 +3,6 @@
 // voluntary context switches (one each time it blocks again).
 #include <gtest/gtest.h>
 
-#include <linux/futex.h>
 #include <unistd.h>
 #include <sys/syscall.h>
 
@@ -12,68 +11,37 @@
 #include <map>
 #include <optional>
 
-#include <QDir>
-#include <QFile>
+#include <QMap>
+#include <QString>
 
 #include "Common/ostrick_timing.h"
 #include "Common/thread_pool.h"
+#include "Support/ApplicationEnd.h"
+#include "Support/ThreadState.h"
 #include "Support/Wait.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-QString taskFile(const QString& tid, const char* name)
-{
-    return QStringLiteral("/proc/self/task/%1/%2").arg(tid, QLatin1String(name));
-}
-
-QByteArray readTaskFile(const QString& tid, const char* name)
-{
-    QFile file(taskFile(tid, name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The pool's workers (named "ostrick-pool") by thread id: their voluntary
 // context switches, or -1 for one that is not asleep now.
 std::map<long, long> poolWorkers()
 {
     std::map<long, long> workers;
-    for (const QString& tid : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (readTaskFile(tid, "comm").trimmed() != "ostrick-pool")
+    const QMap<int, QString> threads = TestKit::Threads();
+    for (auto it = threads.begin(); it != threads.end(); ++it) {
+        if (it.value() != "ostrick-pool")
             continue;
-        // The state follows the command name in parentheses.
-        const QByteArray stat = readTaskFile(tid, "stat");
-        const int end = stat.lastIndexOf(')');
-        const bool asleep = end > 0 && stat.mid(end + 2, 1) == "S";
-        long switches = -1;
-        for (const QByteArray& line : readTaskFile(tid, "status").split('\n')) {
-            if (line.startsWith("voluntary_ctxt_switches:"))
-                switches = line.mid(line.indexOf(':') + 1).trimmed().toLong();
-        }
-        workers[tid.toLong()] = asleep ? switches : -1;
+        const TestKit::ThreadState thread = TestKit::ThreadOf(it.key());
+        workers[it.key()] = thread.state == 'S' ? thread.sleeps : -1;
     }
     return workers;
 }
 
-// How worker `tid` sleeps: on a condition without a time limit (waiting for a
-// job), on one with a limit (a pause, or a long job's sleep), or neither
-// (running, starting, or on a lock).
-enum class Wait { None, ForJob, Timed };
-
-Wait waitOf(long tid)
-{
-    // "number arg1 ... arg6 sp pc": a condition wait is a futex bitset wait
-    // (the operation's low bits), and its time limit is arg4.
-    const QList<QByteArray> fields = readTaskFile(QString::number(tid), "syscall").trimmed().split(' ');
-    if (fields.size() < 5 || fields[0] != QByteArray::number(SYS_futex))
-        return Wait::None;
-    bool ok = false;
-    const long operation = fields[2].toLong(&ok, 0);
-    if (!ok || (operation & FUTEX_CMD_MASK) != FUTEX_WAIT_BITSET)
-        return Wait::None;
-    return fields[4] == "0x0" ? Wait::ForJob : Wait::Timed;
-}
+// A worker waiting for a job sleeps on a condition without a time limit; one
+// in a pause or a long job's sleep, on a condition with one.
+using TestKit::FutexWait;
 
 // The pool's 30 workers with their switch counts, once every one but
 // `sleeper` waits for a job and `sleeper` (if any) sleeps with a limit, and
@@ -84,7 +52,7 @@ std::optional<std::map<long, long>> settled(long sleeper = 0)
     if (workers.size() != 30)
         return std::nullopt;
     for (const auto& [tid, switches] : workers) {
-        if (waitOf(tid) != (tid == sleeper ? Wait::Timed : Wait::ForJob))
+        if (TestKit::FutexWaitOf(tid) != (tid == sleeper ? FutexWait::TimedCondition : FutexWait::Condition))
             return std::nullopt;
     }
     if (poolWorkers() != workers)
@@ -153,7 +121,7 @@ TEST(ThreadPoolTest, AWorkerSleepsThroughItsPauseWithoutATimer)
         OstrickTiming::Set(timing);
         paused = syscall(SYS_gettid);
     });
-    ASSERT_TRUE(TestKit::WaitFor([&] { return paused != 0 && waitOf(paused) == Wait::ForJob; }))
+    ASSERT_TRUE(TestKit::WaitFor([&] { return paused != 0 && TestKit::FutexWaitOf(paused) == FutexWait::Condition; }))
         << "the paused worker does not wait for a job without a timer";
 
     // Every other worker busy until the pool stops; the next job comes to the
@@ -168,7 +136,7 @@ TEST(ThreadPoolTest, AWorkerSleepsThroughItsPauseWithoutATimer)
     ASSERT_TRUE(TestKit::WaitFor([&] { return busy == 29; }));
     std::atomic<bool> ran{false};
     pool->run([&ran] { ran = true; });
-    EXPECT_TRUE(TestKit::WaitFor([&] { return waitOf(paused) == Wait::Timed; }))
+    EXPECT_TRUE(TestKit::WaitFor([&] { return TestKit::FutexWaitOf(paused) == FutexWait::TimedCondition; }))
         << "the job did not come to the paused worker";
     EXPECT_FALSE(ran) << "a job ran within its worker's pause";
     pool->stop();

@@ -13,7 +13,6 @@
 #include <condition_variable>
 #include <thread>
 
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "Analysis/DccScan.h"
@@ -21,6 +20,7 @@
 #include "Main/LogCapture.h"
 #include "Main/TestRoots.h"
 #include "PluginTestKit.h"
+#include "Support/ThreadState.h"
 #include "Support/Wait.h"
 
 namespace {
@@ -343,15 +343,10 @@ private:
 };
 
 // Whether the thread sleeps in a futex wait, as a thread blocked on a mutex
-// does. /proc gives the system call a sleeping thread is in.
+// does.
 bool BlockedInFutex(pid_t tid)
 {
-    QFile file(QString("/proc/self/task/%1/syscall").arg(tid));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    bool number = false;
-    const long call = QString::fromLatin1(file.readAll()).section(' ', 0, 0).toLong(&number);
-    return number && call == SYS_futex;
+    return TestKit::FutexWaitOf(tid) != TestKit::FutexWait::None;
 }
 
 TEST_F(PluginManagerTest, ASecondRunWaitsForTheFirst)
