@@ -8,6 +8,7 @@
 
 #include <sched.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 
 namespace Bench {
@@ -43,40 +44,49 @@ QList<QByteArray> StatFields(qint64 pid)
     return text.mid(text.lastIndexOf(')') + 2).split(' ');
 }
 
-qint64 TicksToMs(const QList<QByteArray>& fields)
+// The process's CPU clock: the scheduler's run time of all its threads, those
+// that have ended included, in nanoseconds. /proc's utime and stime come in
+// clock ticks (10 ms), too coarse for an idle process over a minute.
+qint64 CpuNanos(qint64 pid)
 {
-    const qint64 ticks = fields.value(11).toLongLong() + fields.value(12).toLongLong(); // utime, stime
-    return ticks * 1000 / sysconf(_SC_CLK_TCK);
+    clockid_t clock;
+    timespec time{};
+    if (clock_getcpuclockid(pid_t(pid), &clock) != 0 || clock_gettime(clock, &time) != 0)
+        return -1;
+    return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
 }
 
 } // namespace
 
 qint64 CpuMs(qint64 pid)
 {
-    const QList<QByteArray> fields = StatFields(pid);
-    return fields.isEmpty() ? -1 : TicksToMs(fields);
+    const qint64 nanos = CpuNanos(pid);
+    return nanos < 0 ? -1 : nanos / 1000000;
 }
 
-qint64 TreeCpuMs(qint64 pid)
+qint64 TreeCpuMicros(qint64 pid)
 {
     QMultiMap<qint64, qint64> children; // parent -> child
-    QMap<qint64, qint64> ms;
+    QMap<qint64, qint64> micros;
     for (const QString& name : QDir("/proc").entryList(QDir::Dirs)) {
         bool number = false;
         const qint64 each = name.toLongLong(&number);
         const QList<QByteArray> fields = number ? StatFields(each) : QList<QByteArray>();
         if (fields.isEmpty())
             continue;
+        const qint64 nanos = CpuNanos(each);
+        if (nanos < 0)
+            continue;
         children.insert(fields.value(1).toLongLong(), each);
-        ms.insert(each, TicksToMs(fields));
+        micros.insert(each, nanos / 1000);
     }
-    if (!ms.contains(pid))
+    if (!micros.contains(pid))
         return -1;
     qint64 total = 0;
     QList<qint64> open{pid};
     while (!open.isEmpty()) {
         const qint64 each = open.takeLast();
-        total += ms.value(each);
+        total += micros.value(each);
         open += children.values(each);
     }
     return total;

@@ -12,9 +12,9 @@ qint64 PeakRssKiB();
 void ResetPeakRss();
 // CPU time (user + system) a process has used, in milliseconds; -1 when gone.
 qint64 CpuMs(qint64 pid);
-// The same summed over the process and all its living descendants (the web
-// engine's helper processes, for instance).
-qint64 TreeCpuMs(qint64 pid);
+// The same in microseconds, summed over the process and all its living
+// descendants (the web engine's helper processes, for instance).
+qint64 TreeCpuMicros(qint64 pid);
 // Cores this process may run on (fewer when pinned with taskset).
 int CoreCount();
 

@@ -186,19 +186,19 @@ QString ServiceTarget(const QProcessEnvironment& env)
 constexpr int kSettleSeconds = 30;
 
 struct IdleCpu {
-    std::vector<qint64> settling; // ms over the settling span after the close
-    std::vector<qint64> idle;     // ms over the idle span after that
+    std::vector<qint64> settling; // µs over the settling span after the close
+    std::vector<qint64> idle;     // µs over the idle span after that
 };
 
 // CPU time each process (with its children) used while it settled, then over
 // `seconds`.
-IdleCpu IdleCpuMs(const std::vector<std::unique_ptr<QProcess>>& processes, int seconds)
+IdleCpu IdleCpuMicros(const std::vector<std::unique_ptr<QProcess>>& processes, int seconds)
 {
     auto read = [&] {
-        std::vector<qint64> ms;
+        std::vector<qint64> micros;
         for (const auto& process : processes)
-            ms.push_back(Bench::TreeCpuMs(process->processId()));
-        return ms;
+            micros.push_back(Bench::TreeCpuMicros(process->processId()));
+        return micros;
     };
     const std::vector<qint64> closed = read();
     QThread::sleep(kSettleSeconds);
@@ -213,9 +213,9 @@ IdleCpu IdleCpuMs(const std::vector<std::unique_ptr<QProcess>>& processes, int s
     return used;
 }
 
-QString Share(qint64 ms, int seconds)
+QString Share(qint64 micros, int seconds)
 {
-    return ms < 0 ? QString("-") : QString("%1 %").arg(100.0 * double(ms) / (seconds * 1000.0), 0, 'f', 3);
+    return micros < 0 ? QString("-") : QString("%1 %").arg(100.0 * double(micros) / (seconds * 1e6), 0, 'f', 3);
 }
 
 } // namespace
@@ -297,7 +297,7 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    const std::vector<qint64> signedOut = IdleCpuMs(idle, idleSeconds).idle;
+    const std::vector<qint64> signedOut = IdleCpuMicros(idle, idleSeconds).idle;
     for (auto& process : idle)
         Stop(*process);
     idle.clear();
@@ -340,7 +340,7 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    const IdleCpu signedIn = IdleCpuMs(idle, idleSeconds);
+    const IdleCpu signedIn = IdleCpuMicros(idle, idleSeconds);
     for (auto& process : idle)
         Stop(*process);
     sandboxes.clear();

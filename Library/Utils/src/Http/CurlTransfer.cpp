@@ -1,5 +1,7 @@
 #include "Http/CurlTransfer.h"
 
+#include "Http/CurlLibrary.h"
+
 #include "Utils/Http.h"
 
 #include <QFile>
@@ -7,7 +9,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <mutex>
 
 namespace Net {
 namespace {
@@ -18,6 +19,7 @@ constexpr qint64 kMaxErrorBody = 256 * 1024;
 constexpr qint64 kLargeBody = 1024 * 1024;
 
 struct State {
+    const Curl::Api* curl = nullptr;
     const Transfer* transfer = nullptr;
     CURL* easy = nullptr;
     Result* result = nullptr;
@@ -38,12 +40,12 @@ size_t OnWrite(char* data, size_t size, size_t count, void* user)
     if (state->Cancelled())
         return 0;
     long status = 0;
-    curl_easy_getinfo(state->easy, CURLINFO_RESPONSE_CODE, &status);
+    state->curl->easyGetinfo(state->easy, CURLINFO_RESPONSE_CODE, &status);
     const bool success = status >= 200 && status < 300;
     if (success && !state->lengthTold) {
         state->lengthTold = true;
         curl_off_t length = -1;
-        curl_easy_getinfo(state->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        state->curl->easyGetinfo(state->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         if (length > 0 && state->transfer->onLength)
             state->transfer->onLength(qint64(length));
     }
@@ -118,7 +120,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user)
         // a hop from https down to http would send the request in the clear.
         const QByteArray location = state->result->headers.value("location");
         const char* current = nullptr;
-        curl_easy_getinfo(state->easy, CURLINFO_EFFECTIVE_URL, &current);
+        state->curl->easyGetinfo(state->easy, CURLINFO_EFFECTIVE_URL, &current);
         if (!location.isEmpty() && current) {
             const QUrl from = QUrl::fromEncoded(current);
             const QUrl to = from.resolved(QUrl::fromEncoded(location));
@@ -138,22 +140,31 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 
 } // namespace
 
-void EnsureCurlInit()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+namespace {
+
+void NoCleanup(CURL*) {}
+
+} // namespace
 
 EasyHandle NewEasy()
 {
-    EnsureCurlInit();
-    return EasyHandle(curl_easy_init(), curl_easy_cleanup);
+    const Curl::Api* curl = Curl::Library();
+    if (!curl)
+        return EasyHandle(nullptr, &NoCleanup);
+    return EasyHandle(curl->easyInit(), curl->easyCleanup);
 }
 
 Result Perform(CURL* easy, const Transfer& transfer)
 {
     Result result;
+    const Curl::Api* curl = Curl::Library();
+    if (!curl || !easy) {
+        result.code = CURLE_FAILED_INIT;
+        result.transportError = curl ? QString("curl_easy_init failed") : Curl::LoadError();
+        return result;
+    }
     State state;
+    state.curl = curl;
     state.transfer = &transfer;
     state.easy = easy;
     state.result = &result;
@@ -175,66 +186,66 @@ Result Perform(CURL* easy, const Transfer& transfer)
         }
     }
 
-    curl_easy_reset(easy);
+    curl->easyReset(easy);
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(easy, CURLOPT_URL, transfer.url.constData());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L); // object keys may hold "." and ".." segments
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, transfer.connectTimeoutSeconds);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT, transfer.timeoutSeconds);
+    curl->easySetopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl->easySetopt(easy, CURLOPT_URL, transfer.url.constData());
+    curl->easySetopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl->easySetopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl->easySetopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl->easySetopt(easy, CURLOPT_PATH_AS_IS, 1L); // object keys may hold "." and ".." segments
+    curl->easySetopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl->easySetopt(easy, CURLOPT_CONNECTTIMEOUT, transfer.connectTimeoutSeconds);
+    curl->easySetopt(easy, CURLOPT_TIMEOUT, transfer.timeoutSeconds);
     if (transfer.stallSeconds > 0) {
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, transfer.stallSeconds);
+        curl->easySetopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl->easySetopt(easy, CURLOPT_LOW_SPEED_TIME, transfer.stallSeconds);
     }
     if (transfer.followRedirects) {
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+        curl->easySetopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl->easySetopt(easy, CURLOPT_MAXREDIRS, 10L);
     }
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnWrite);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &state);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &state);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &state);
+    curl->easySetopt(easy, CURLOPT_WRITEFUNCTION, OnWrite);
+    curl->easySetopt(easy, CURLOPT_WRITEDATA, &state);
+    curl->easySetopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl->easySetopt(easy, CURLOPT_HEADERDATA, &state);
+    curl->easySetopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl->easySetopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl->easySetopt(easy, CURLOPT_XFERINFODATA, &state);
 
     if (transfer.method == "HEAD") {
-        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        curl->easySetopt(easy, CURLOPT_NOBODY, 1L);
     } else if (transfer.method == "PUT") {
-        curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
-        curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, curl_off_t(bodySize));
+        curl->easySetopt(easy, CURLOPT_UPLOAD, 1L);
+        curl->easySetopt(easy, CURLOPT_INFILESIZE_LARGE, curl_off_t(bodySize));
     } else if (transfer.method == "POST") {
-        curl_easy_setopt(easy, CURLOPT_POST, 1L);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(bodySize));
+        curl->easySetopt(easy, CURLOPT_POST, 1L);
+        curl->easySetopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(bodySize));
     } else if (transfer.method != "GET") {
-        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, transfer.method.constData());
+        curl->easySetopt(easy, CURLOPT_CUSTOMREQUEST, transfer.method.constData());
     }
     if (hasBody) {
         // Large bodies go out in fewer, larger writes.
         if (bodySize >= kLargeBody)
-            curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, long(kLargeBody));
-        curl_easy_setopt(easy, CURLOPT_READFUNCTION, OnRead);
-        curl_easy_setopt(easy, CURLOPT_READDATA, &state);
-        curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, OnSeek);
-        curl_easy_setopt(easy, CURLOPT_SEEKDATA, &state);
+            curl->easySetopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, long(kLargeBody));
+        curl->easySetopt(easy, CURLOPT_READFUNCTION, OnRead);
+        curl->easySetopt(easy, CURLOPT_READDATA, &state);
+        curl->easySetopt(easy, CURLOPT_SEEKFUNCTION, OnSeek);
+        curl->easySetopt(easy, CURLOPT_SEEKDATA, &state);
     }
 
     curl_slist* headers = nullptr;
     for (const QByteArray& header : transfer.headers)
-        headers = curl_slist_append(headers, header.constData());
-    headers = curl_slist_append(headers, "Expect:");
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+        headers = curl->slistAppend(headers, header.constData());
+    headers = curl->slistAppend(headers, "Expect:");
+    curl->easySetopt(easy, CURLOPT_HTTPHEADER, headers);
 
-    result.code = curl_easy_perform(easy);
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &result.status);
-    curl_slist_free_all(headers);
+    result.code = curl->easyPerform(easy);
+    curl->easyGetinfo(easy, CURLINFO_RESPONSE_CODE, &result.status);
+    curl->slistFreeAll(headers);
     // The handle keeps no pointer into this frame.
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
+    curl->easySetopt(easy, CURLOPT_ERRORBUFFER, nullptr);
+    curl->easySetopt(easy, CURLOPT_HTTPHEADER, nullptr);
 
     result.cancelled = state.Cancelled();
     if (result.code != CURLE_OK) {
@@ -245,7 +256,7 @@ Result Perform(CURL* easy, const Transfer& transfer)
         else if (state.bodyTooLarge)
             result.transportError = QString("回复内容超过上限 %1 字节").arg(transfer.maxMemoryBody);
         else
-            result.transportError = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(result.code));
+            result.transportError = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl->easyStrerror(result.code));
     }
     return result;
 }

@@ -18,9 +18,8 @@ class QIODevice;
 
 namespace Net {
 
-void EnsureCurlInit();
-
-// An easy handle owned for the life of a worker (connections are reused).
+// An easy handle owned for the life of a worker (connections are reused);
+// null when libcurl cannot be loaded, which Perform reports.
 using EasyHandle = std::unique_ptr<CURL, void (*)(CURL*)>;
 EasyHandle NewEasy();
 
