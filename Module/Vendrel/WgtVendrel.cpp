@@ -73,9 +73,9 @@ WgtVendrel::WgtVendrel(QWidget* parent)
     controller->SetWidget(this);
     StyleController::Register(this, QStringLiteral(":/StyleSheet/Vendrel.qss"));
 
-    // The page in sight at start; the main page follows in BuildPages.
-    addWidget(new WgtVendrelLogin(this));
-    setCurrentIndex(0);
+    // The login page comes when the tab is first shown, the main page in
+    // BuildPages; a host whose first tab is another builds neither before
+    // its window is up.
 
     // Once the main page is there, BuildPages connects the switch to it.
     connect(controller, &Controller::SglLoginSucceed, this, [this] {
@@ -114,10 +114,26 @@ WgtVendrel::WgtVendrel(QWidget* parent)
 
 WgtVendrel::~WgtVendrel() = default;
 
+void WgtVendrel::BuildLogin()
+{
+    if (login)
+        return;
+    login = new WgtVendrelLogin(this);
+    insertWidget(0, login);
+    setCurrentIndex(0);
+}
+
+void WgtVendrel::showEvent(QShowEvent* event)
+{
+    BuildLogin();
+    QStackedWidget::showEvent(event);
+}
+
 void WgtVendrel::BuildPages()
 {
     if (mainPage)
         return;
+    BuildLogin();
     mainPage = new WgtVendrelMain(this);
     addWidget(mainPage);
     // After the page's own handlers of a sign-in: it fills its bars while

@@ -1,9 +1,9 @@
 #pragma once
 // The Vendrel tab of the tray host: a stack of the login page (0) and the
 // main page (1), switched by the module's session signals. Creating it starts
-// the module's services and makes the login page; the main page, the bulk of
-// the widgets, is made by BuildPages. The class is the module library's one
-// export.
+// the module's services; the login page is made when the widget is first
+// shown, and the main page, the bulk of the widgets, by BuildPages (which
+// makes the login page first). The class is the module library's one export.
 #include <QStackedWidget>
 
 #if defined(__GNUC__)
@@ -28,16 +28,22 @@ public:
     // second call does nothing.
     static void Teardown();
 
-    // Makes the main page if it is not there yet. The host calls it after
-    // its window's first expose, or when the tab is chosen before that; a
-    // sign-in or a task sent by a DCC makes it too. A page made after the
-    // sign-in shows what the session holds already.
+    // Makes the login and the main page if they are not there yet. The host
+    // calls it after its window's first expose, or when the tab is chosen
+    // before that; a sign-in or a task sent by a DCC makes it too. A page
+    // made after the sign-in shows what the session holds already.
     void BuildPages();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     explicit WgtVendrel(QWidget* parent = nullptr);
     ~WgtVendrel() override;
 
+    void BuildLogin();
+
+    QWidget* login = nullptr;
     WgtVendrelMain* mainPage = nullptr;
     bool signedIn = false;
 };

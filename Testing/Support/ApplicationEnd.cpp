@@ -60,12 +60,23 @@ QStringList EndApplication(const QMap<int, QString>& before, std::chrono::millis
     delete QCoreApplication::instance();
     if (clock.elapsed() > limit.count())
         problems << QString("ending the application took %1 ms").arg(clock.elapsed());
-    const QMap<int, QString> after = Threads();
-    for (auto it = after.cbegin(); it != after.cend(); ++it) {
-        if (!before.contains(it.key()) && !IsRpcRuntimeThread(it.value()))
-            problems << QString("thread %1 \"%2\" still runs").arg(it.key()).arg(it.value());
+    const auto leftovers = [&before] {
+        QStringList running;
+        const QMap<int, QString> after = Threads();
+        for (auto it = after.cbegin(); it != after.cend(); ++it) {
+            if (!before.contains(it.key()) && !IsRpcRuntimeThread(it.value()))
+                running << QString("thread %1 \"%2\" still runs").arg(it.key()).arg(it.value());
+        }
+        return running;
+    };
+    // A thread that was waited for (QThread::wait) still unwinds a moment
+    // after the wait returns: it is given until the limit to leave the list.
+    QStringList running = leftovers();
+    while (!running.isEmpty() && clock.elapsed() < limit.count()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        running = leftovers();
     }
-    return problems;
+    return problems + running;
 }
 
 } // namespace TestKit

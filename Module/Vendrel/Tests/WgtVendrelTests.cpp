@@ -150,7 +150,7 @@ TEST_F(WgtVendrelTest, MainPageMadeAfterTheSignInShowsWhatTheSessionReported)
 
             QStringList problems;
             WgtVendrel* module = WgtVendrel::Instance(nullptr);
-            if (module->count() != 1)
+            if (module->findChild<WgtVendrelMain*>() != nullptr)
                 problems << "the main page was made with the module";
             StyleController::Init();
             module->resize(1200, 720);

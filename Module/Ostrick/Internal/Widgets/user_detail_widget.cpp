@@ -1,6 +1,9 @@
 #include "Widgets/user_detail_widget.h"
 
 #include <atomic>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QMutex>
@@ -25,6 +28,7 @@ namespace {
 
 // Read and written on the GUI thread only.
 QPointer<UserDetailWidget> popupHolder;
+std::vector<std::function<void(UserDetailWidget*)>> creationHooks;
 bool avatarLoaded = false;
 // The number of the latest accepted avatar request; jobs of older ones skip.
 std::atomic<int> latestAvatarRequest{0};
@@ -45,10 +49,20 @@ UserDetailWidget* UserDetailWidget::instance()
     static const bool created = [] {
         popupHolder = new UserDetailWidget();
         qAddPostRoutine([] { delete popupHolder.data(); });
+        for (const auto& hook : std::exchange(creationHooks, {}))
+            hook(popupHolder.data());
         return true;
     }();
     Q_UNUSED(created);
     return popupHolder.data();
+}
+
+void UserDetailWidget::whenCreated(std::function<void(UserDetailWidget*)> hook)
+{
+    if (popupHolder)
+        hook(popupHolder.data());
+    else
+        creationHooks.push_back(std::move(hook));
 }
 
 bool UserDetailWidget::avatarEverLoaded()

@@ -34,6 +34,9 @@ public:
     };
 
     static UserDetailWidget* instance();
+    // Runs `hook` on the pop-up once it exists: at once, or when first asked
+    // for. Made at start, its skin alone opened the settings store.
+    static void whenCreated(std::function<void(UserDetailWidget*)> hook);
 
     void setUserDetail(const UserDetail& detail);
 

@@ -2,6 +2,7 @@
 
 #include <glog/logging.h>
 
+#include <QPointer>
 #include <QTimer>
 
 #include <Utils/FramelessWgt.h>
@@ -81,7 +82,10 @@ Application::Application(WgtOstrickLogin* login, MainPageWidget* mainPage)
 
     connect(this, &Application::sglFirstSyncCompleted, this, &Application::slotFirstSyncAssets);
     connect(this, &Application::sglSyncAssetsCompleted, this, &Application::applyAssets);
-    connect(UserDetailWidget::instance(), &UserDetailWidget::sglLogOut, this, &Application::slotLogOut);
+    UserDetailWidget::whenCreated([self = QPointer<Application>(this)](UserDetailWidget* popup) {
+        if (self)
+            connect(popup, &UserDetailWidget::sglLogOut, self.data(), &Application::slotLogOut);
+    });
     Functions::setUploadingChecker([mainPage] { return mainPage->isUploading(); });
 
     startCronJob();
