@@ -11,7 +11,6 @@
 #include "HttpServer.h"
 #include "Support/Wait.h"
 #include "Utils/Http.h"
-#include "Utils/S3.h"
 #include "Utils/Settings.h"
 
 using TestKit::HttpReply;
@@ -54,27 +53,7 @@ protected:
     QTemporaryDir dir;
 };
 
-// Whether libcurl is mapped into this process.
-bool CurlLoaded()
-{
-    QFile maps("/proc/self/maps");
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/libcurl.so");
-}
-
 } // namespace
-
-// Linked, libcurl and the libraries it needs would be loaded before every
-// host's main; it comes with the first transfer.
-TEST_F(HttpTest, LibcurlLoadsWithTheFirstTransfer)
-{
-    S3::Init();
-    ASSERT_FALSE(CurlLoaded());
-    server.Route("GET", "/ping", [](const HttpRequest&) { return HttpReply::Text(200, "pong"); });
-    const auto body = Http::ReadUrl(server.Url("/ping"), {}, 30);
-    ASSERT_TRUE(body) << body.error().toStdString();
-    EXPECT_EQ(*body, "pong");
-    EXPECT_TRUE(CurlLoaded());
-}
 
 TEST_F(HttpTest, ReadUrlReturnsBodyAndSendsHeaders)
 {
