@@ -74,18 +74,18 @@ void WriteUninstallInfo()
     const QString appDir = QCoreApplication::applicationDirPath();
     Platform::RegistryStore registry(QString::fromLatin1(kUninstallKey));
     registry.beginGroup(BrandWord());
-    const std::pair<const char*, QString> values[] = {
-        {"DisplayIcon", QDir::toNativeSeparators(appPath)},
-        {"DisplayName", DisplayName()},
-        {"DisplayVersion", QString::fromLatin1(kClientVersion)},
-        {"Publisher", QString::fromLatin1(kPublisher)},
-        {"InstallLocation", QDir::toNativeSeparators(appDir)},
-        {"UninstallString", QDir::toNativeSeparators(FileSystem::Join({appDir, ExecutableName(QStringLiteral("uninstall"))}))},
+    const QList<QPair<QString, QVariant>> values = {
+        {QStringLiteral("DisplayIcon"), QDir::toNativeSeparators(appPath)},
+        {QStringLiteral("DisplayName"), DisplayName()},
+        {QStringLiteral("DisplayVersion"), QString::fromLatin1(kClientVersion)},
+        {QStringLiteral("Publisher"), QString::fromLatin1(kPublisher)},
+        {QStringLiteral("InstallLocation"), QDir::toNativeSeparators(appDir)},
+        {QStringLiteral("UninstallString"),
+         QDir::toNativeSeparators(FileSystem::Join({appDir, ExecutableName(QStringLiteral("uninstall"))}))},
     };
-    for (const auto& [name, value] : values) {
-        if (auto written = registry.setValue(QString::fromLatin1(name), value); !written)
-            LOG(WARNING) << "写入卸载信息失败 " << name << " " << written.error().toStdString();
-    }
+    // One write of the hive for all of them.
+    if (auto written = registry.setValues(values); !written)
+        LOG(WARNING) << "写入卸载信息失败 " << written.error().toStdString();
     registry.endGroup();
 }
 

@@ -85,6 +85,27 @@ TEST_F(RegistryStoreTest, StoringTheSameValueLeavesTheHiveFileAsItIs)
     EXPECT_EQ(Raw().value("Software\\Vendrel").toObject(), QJsonObject({{"Port", "5001"}}));
 }
 
+// The values a host stores at start go in one write; a value that cannot be
+// stored keeps the others out too, and the same values again rewrite nothing.
+TEST_F(RegistryStoreTest, SeveralValuesGoInOneWriteOrNotAtAll)
+{
+    RegistryStore store("HKEY_CURRENT_USER\\Software\\Vendrel");
+    store.beginGroup("Uninstall");
+    ASSERT_TRUE(store.setValues({{"DisplayName", "Vendrel"}, {"Sub/Port", 5000}, {"displayname", "Vendrel 6"}}));
+    EXPECT_EQ(Raw().value("Software\\Vendrel\\Uninstall").toObject(), QJsonObject({{"DisplayName", "Vendrel 6"}}));
+    EXPECT_EQ(Raw().value("Software\\Vendrel\\Uninstall\\Sub").toObject(), QJsonObject({{"Port", "5000"}}));
+
+    const QByteArray file = QFile::encodeName(root_ + "/HKEY_CURRENT_USER.json");
+    struct stat before {};
+    ASSERT_EQ(::stat(file.constData(), &before), 0);
+    EXPECT_FALSE(store.setValues({{"Publisher", "Kestrune"}, {"List", QStringList{"a", "b"}}}));
+    ASSERT_TRUE(store.setValues({{"DisplayName", "Vendrel 6"}, {"Sub/Port", "5000"}}));
+    struct stat after {};
+    ASSERT_EQ(::stat(file.constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_FALSE(store.contains("Publisher"));
+}
+
 TEST_F(RegistryStoreTest, HiveNamesAndAbbreviationsMapToOneFileEach)
 {
     const struct {

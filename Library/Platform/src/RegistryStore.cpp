@@ -115,22 +115,34 @@ bool RegistryStore::contains(const QString& name) const
 
 std::expected<void, QString> RegistryStore::setValue(const QString& name, const QVariant& value)
 {
+    return setValues({{name, value}});
+}
+
+std::expected<void, QString> RegistryStore::setValues(const QList<QPair<QString, QVariant>>& values)
+{
     if (!isValid())
         return std::unexpected(QString("无效的注册表路径: 未知的根键"));
     // A list would turn into an empty text: refuse it rather than lose it.
-    if (value.isValid() && (!value.canConvert<QString>() || value.userType() == QMetaType::QStringList))
-        return std::unexpected(QString("注册表值 %1 无法保存为文本 (类型 %2)").arg(name, value.typeName()));
-    const QString text = value.toString();
-    const Target target = Resolve(CurrentKey(), name);
+    for (const auto& [name, value] : values) {
+        if (value.isValid() && (!value.canConvert<QString>() || value.userType() == QMetaType::QStringList))
+            return std::unexpected(QString("注册表值 %1 无法保存为文本 (类型 %2)").arg(name, value.typeName()));
+    }
+    const QStringList current = CurrentKey();
     return RegistryHiveFile::Update(fileName(), [&](QJsonObject& hive) {
-        const QString key = Keys::FindEntry(hive, Keys::Join(target.keyParts)).value_or(Keys::Spell(hive, target.keyParts));
-        QJsonObject values = hive.value(key).toObject();
-        const QString valueName = Keys::FindName(values, target.name).value_or(target.name);
-        if (hive.contains(key) && values.value(valueName) == QJsonValue(text))
-            return false;
-        values.insert(valueName, text);
-        hive.insert(key, values);
-        return true;
+        bool changed = false;
+        for (const auto& [name, value] : values) {
+            const QString text = value.toString();
+            const Target target = Resolve(current, name);
+            const QString key = Keys::FindEntry(hive, Keys::Join(target.keyParts)).value_or(Keys::Spell(hive, target.keyParts));
+            QJsonObject entry = hive.value(key).toObject();
+            const QString valueName = Keys::FindName(entry, target.name).value_or(target.name);
+            if (hive.contains(key) && entry.value(valueName) == QJsonValue(text))
+                continue;
+            entry.insert(valueName, text);
+            hive.insert(key, entry);
+            changed = true;
+        }
+        return changed;
     });
 }
 

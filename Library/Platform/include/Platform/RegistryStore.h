@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -39,6 +41,9 @@ public:
 
     QVariant value(const QString& name, const QVariant& defaultValue = QVariant()) const;
     std::expected<void, QString> setValue(const QString& name, const QVariant& value);
+    // Several values in one write of the hive: all are stored or, when one
+    // cannot be, none.
+    std::expected<void, QString> setValues(const QList<QPair<QString, QVariant>>& values);
     bool contains(const QString& name) const;
     // Removes the value `name` and the subkey `name` with everything below it;
     // with "" removes the current key and all its subkeys.

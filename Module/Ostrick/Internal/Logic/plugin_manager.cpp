@@ -21,12 +21,11 @@ namespace {
 
 const char kUninstallKey[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
-void setValues(const QString& keyPath, const QList<QPair<QString, QString>>& values)
+void setValues(const QString& keyPath, const QList<QPair<QString, QVariant>>& values)
 {
-    Platform::RegistryStore key(keyPath);
-    for (const auto& [name, value] : values)
-        if (auto written = key.setValue(name, value); !written)
-            LOG(WARNING) << "写入注册表失败 " << name.toStdString() << " " << written.error().toStdString();
+    // One write of the hive for all of them.
+    if (auto written = Platform::RegistryStore(keyPath).setValues(values); !written)
+        LOG(WARNING) << "写入注册表失败 " << keyPath.toStdString() << " " << written.error().toStdString();
 }
 
 } // namespace
