@@ -21,6 +21,8 @@ endif()
 # benchmark could see. Our own libraries export little (hidden symbols, see
 # Toolchain.cmake) and hold a small share of the relocations; the time before
 # main goes to the system libraries they need (the gRPC, abseil and protobuf
-# set, libcurl with its TLS, Kerberos and LDAP libraries), and a longer list
-# of loaded libraries also slows every later look-up, such as the GL driver's
-# when the first window is shown.
+# set above all), and a longer list of loaded libraries also slows every
+# later look-up, such as the GL driver's when the first window is shown. So
+# Utils loads libcurl and libarchive, with the twenty-two libraries they
+# bring, at their first call (Library/Utils/src/Http/CurlLibrary.h,
+# Library/Utils/src/Zip/ArchiveLibrary.cpp).

@@ -118,7 +118,10 @@ void WgtVendrel::BuildLogin()
 {
     if (login)
         return;
-    login = new WgtVendrelLogin(this);
+    // Made apart and then placed: its form polishes pages while the login
+    // class is still being made, and placing it styles it again with the
+    // rules that name that class.
+    login = new WgtVendrelLogin(nullptr);
     insertWidget(0, login);
     setCurrentIndex(0);
 }

@@ -66,6 +66,19 @@ protected:
         Open();
     }
 
+    // The page in sight wears its module's sheet: a login page's button has
+    // the brand's colour only from rules that name the module's login class,
+    // which a form polished before that class was complete misses.
+    void ExpectStyledLogin(const QImage& image) const
+    {
+        auto* login = pages->currentWidget()->findChild<QToolButton*>("btnLogin");
+        if (!login || !login->isVisible())
+            return;
+        const QColor button(image.pixel(login->mapTo(window.get(), QPoint(12, login->height() / 2))));
+        EXPECT_GT(button.hsvSaturation(), 100) << pages->currentWidget()->objectName().toStdString() << " "
+                                               << button.name().toStdString();
+    }
+
     static QString Stored() { return Settings::Instance()->Get(Brand(), "AppBar"); }
     QToolButton* Button(const char* name) const { return window->findChild<QToolButton*>(name); }
 
@@ -145,6 +158,7 @@ TEST_F(WINDOW_TEST, APageOutOfSightIsMadeWhenItsTabIsChosen)
     EXPECT_EQ(pages->currentWidget(), expected[last].instance(nullptr));
     EXPECT_TRUE(pages->currentWidget()->isVisible());
     EXPECT_EQ(tabs->CurrentIndex(), last);
+    ExpectStyledLogin(window->grab().toImage());
 }
 
 TEST_F(WINDOW_TEST, SelectingATabStoresItsIndex)
@@ -324,6 +338,8 @@ TEST_F(WINDOW_TEST, Screenshot)
     const QPoint top = current->mapTo(window.get(), QPoint(current->width() / 2, 8));
     const QColor tab(image.pixel(top));
     EXPECT_GT(tab.hsvSaturation(), 100) << tab.name().toStdString();
+
+    ExpectStyledLogin(image);
 }
 
 // Counts the paint events of the widgets it watches.
