@@ -118,10 +118,7 @@ void WgtVendrel::BuildLogin()
 {
     if (login)
         return;
-    // Made apart and then placed: its form polishes pages while the login
-    // class is still being made, and placing it styles it again with the
-    // rules that name that class.
-    login = new WgtVendrelLogin(nullptr);
+    login = new WgtVendrelLogin(this);
     insertWidget(0, login);
     setCurrentIndex(0);
 }

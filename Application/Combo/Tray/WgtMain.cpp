@@ -173,7 +173,7 @@ void WgtMain::InitTabs()
         }
         if (tab.late)
             late.insert(index, [this, index, tab] { tab.late(ui->stackedWidget->widget(index)); });
-        ui->stackedWidget->addWidget(tab.instance(this));
+        ui->stackedWidget->addWidget(tab.instance(ui->stackedWidget));
     }
     // Wide enough for all its tabs; the placement keeps it centred.
     tabBar->adjustSize();
@@ -194,7 +194,7 @@ void WgtMain::InitTabs()
 void WgtMain::MakeLatePage(int index, const TrayDock::BrandTab& tab)
 {
     QWidget* waiting = ui->stackedWidget->widget(index);
-    QWidget* page = tab.instance(this);
+    QWidget* page = tab.instance(ui->stackedWidget);
     ui->stackedWidget->insertWidget(index, page);
     // In sight already: the page takes the place before the stand-in goes,
     // so the current index never moves to a neighbour.

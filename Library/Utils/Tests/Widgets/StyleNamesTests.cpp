@@ -36,7 +36,11 @@ struct KitClass
 const KitClass kKit[] = {
     {"Pager", [] { return new Pager; }},
     {"MessageBox", [] { return new MessageBox(nullptr, false); }},
-    {"WgtLogin", [] { return new WgtLogin; }},
+    {"WgtLogin", [] {
+         auto* login = new WgtLogin;
+         login->SetArguments({}); // builds the form
+         return login;
+     }},
     {"MenuBar", [] { return new MenuBar; }},
     {"TabBar", [] { return new TabBar; }},
     {"QueryLineEdit", [] { return new QueryLineEdit; }},
@@ -90,6 +94,7 @@ TEST(StyleNamesTest, LoginPageAndDirectChildBackground)
 {
     // Login-page rules select `wgtBackground` as a direct child.
     WgtLogin page;
+    page.SetArguments({}); // builds the form
     auto* background = page.findChild<QWidget*>("wgtBackground", Qt::FindDirectChildrenOnly);
     ASSERT_NE(background, nullptr);
     EXPECT_TRUE(background->testAttribute(Qt::WA_StyledBackground));

@@ -51,6 +51,9 @@ public:
     explicit WgtLogin(QWidget* parent = nullptr);
     ~WgtLogin() override;
 
+    // Also builds the form, the first time (or the first show does): called
+    // from a subclass's constructor, the form's first styling sees the
+    // subclass, which the sheets' rules name.
     void SetArguments(const Arguments& arguments);
     const Arguments& GetArguments() const;
 
@@ -77,6 +80,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void EnsureForm();
     void BuildForm();
     void ShowError(const QString& text);
     void SetBusy(bool busy);

@@ -102,7 +102,17 @@ WgtLogin::WgtLogin(QWidget* parent) : QWidget(parent)
     qrDeadline->setSingleShot(true);
     connect(qrDeadline, &QTimer::timeout, this,
             [this] { StopQr(QStringLiteral("二维码已过期，请点击刷新")); });
-    BuildForm();
+}
+
+void WgtLogin::EnsureForm()
+{
+    // Built from SetArguments, which the module's login class calls from its
+    // own constructor: the form's first look-ups of its style rules then see
+    // that class, which the module sheet's rules name. Built in this class's
+    // constructor they missed it, and only a second styling of the whole
+    // form (the host moving its page) put it right.
+    if (!wgtBackground)
+        BuildForm();
 }
 
 WgtLogin::~WgtLogin() = default;
@@ -286,6 +296,7 @@ void WgtLogin::BuildForm()
 
 void WgtLogin::SetArguments(const Arguments& value)
 {
+    EnsureForm();
     arguments = value;
     const QPixmap logo(arguments.logo);
     labLogo->setPixmap(logo.isNull() ? QPixmap() : logo.scaledToHeight(40, Qt::SmoothTransformation));
@@ -323,6 +334,8 @@ bool WgtLogin::HasQrLogin() const
 
 QString WgtLogin::ErrorText() const
 {
+    if (!stackedWidget)
+        return QString();
     return stackedWidget->currentIndex() == 1 ? labQrTip->text() : labError->text();
 }
 
@@ -353,6 +366,7 @@ void WgtLogin::OpenLink(const QString& url)
 
 void WgtLogin::SlotLogin()
 {
+    EnsureForm();
     if (busy)
         return;
     const QString user = leUser->text().trimmed();
@@ -383,6 +397,7 @@ void WgtLogin::SlotLogin()
 
 void WgtLogin::SlotUseAccount()
 {
+    EnsureForm();
     ++qrGeneration;
     pollTimer->stop();
     qrDeadline->stop();
@@ -397,6 +412,7 @@ void WgtLogin::SlotUseQrCode()
 {
     if (!HasQrLogin())
         return;
+    EnsureForm();
     stackedWidget->setCurrentIndex(1);
     labLoginText->setText(QStringLiteral("微信扫码登录"));
     btnUseWeChat->setVisible(false);
@@ -501,11 +517,13 @@ void WgtLogin::StopQr(const QString& message)
 
 void WgtLogin::ClearPassword()
 {
-    lePass->clear();
+    if (lePass)
+        lePass->clear();
 }
 
 void WgtLogin::showEvent(QShowEvent* event)
 {
+    EnsureForm();
     QWidget::showEvent(event);
     if (stackedWidget->currentIndex() == 0 && leUser->text().isEmpty())
         leUser->setFocus();
@@ -519,7 +537,7 @@ void WgtLogin::resizeEvent(QResizeEvent* event)
 void WgtLogin::hideEvent(QHideEvent* event)
 {
     // Leaving the page cancels a running QR sign-in.
-    if (!event->spontaneous() && stackedWidget->currentIndex() == 1 && (pollTimer->isActive() || polling))
+    if (!event->spontaneous() && stackedWidget && stackedWidget->currentIndex() == 1 && (pollTimer->isActive() || polling))
         StopQr(QStringLiteral("二维码已失效，请点击刷新"));
     QWidget::hideEvent(event);
 }
