@@ -109,7 +109,7 @@ WgtVendrel::WgtVendrel(QWidget* parent)
     // The result download follows the sign-in from the start, not from the
     // making of the settings page that shows it.
     Download::SyncDownloader::Instance();
-    WgtVendrelPluginUpdater::Instance()->StartSilentUpdate();
+    WgtVendrelPluginUpdater::StartSilentUpdate();
 }
 
 WgtVendrel::~WgtVendrel() = default;

@@ -3,6 +3,7 @@
 // turns, against a loopback update service with packages built at test time.
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QTest>
@@ -43,10 +44,13 @@ public:
     QStringList titles;
 
 protected:
-    bool eventFilter(QObject*, QEvent*) override
+    bool eventFilter(QObject* watched, QEvent*) override
     {
-        // The dialog's form is built when it first shows something.
-        WgtVendrelPluginUpdater* updater = WgtVendrelPluginUpdater::Instance();
+        // The dialog is made when first needed (asking for it here would make
+        // it inside its own events), and its form when it first shows
+        // something: it is found by its own first event.
+        if (!updater)
+            updater = qobject_cast<WgtVendrelPluginUpdater*>(watched);
         if (QLabel* label = updater ? updater->findChild<QLabel*>("labTitle") : nullptr) {
             const QString title = label->text();
             if (titles.isEmpty() || titles.last() != title)
@@ -54,6 +58,9 @@ protected:
         }
         return false;
     }
+
+private:
+    QPointer<WgtVendrelPluginUpdater> updater;
 };
 
 class PluginUpdaterTest : public PagesTest::ModuleTest {
@@ -122,6 +129,25 @@ TEST_F(PluginUpdaterTest, SilentMismatchShowsTheFailure)
     PagesTest::ExpectColourAt(shot, updater, "wgtBackground", {10, -10}, PagesTest::Sheet::kBox);
     updater->findChild<QToolButton*>("btnOk")->click();
     EXPECT_FALSE(updater->isVisible());
+}
+
+// The module makes no dialog for its silent loop: one is made when a silent
+// update fails, and shows the failure.
+TEST_F(PluginUpdaterTest, SilentMismatchMakesTheDialogToShowTheFailure)
+{
+    Offer("maya", QString(32, '0'));
+    SetDelay(50ms);
+    // No event has run yet: whatever the loop does, no dialog is made here.
+    EXPECT_EQ(WgtVendrel::Instance(nullptr)->findChild<WgtVendrelPluginUpdater*>(), nullptr);
+    WgtVendrel* module = Module();
+    ASSERT_TRUE(VendrelTest::WaitFor([module] {
+        auto* updater = module->findChild<WgtVendrelPluginUpdater*>();
+        return updater && updater->isVisible();
+    }));
+    auto* updater = module->findChild<WgtVendrelPluginUpdater*>();
+    EXPECT_EQ(updater, WgtVendrelPluginUpdater::Instance());
+    EXPECT_EQ(Text(updater, "labTitle"), "插件更新失败");
+    EXPECT_EQ(Text(updater, "labMsg"), "压缩包MD5不匹配");
 }
 
 TEST_F(PluginUpdaterTest, CheckWithNothingToUpdateShowsTheBoxOnly)

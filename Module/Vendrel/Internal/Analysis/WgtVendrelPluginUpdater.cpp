@@ -2,6 +2,7 @@
 
 #include "ui_WgtVendrelPluginUpdater.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -14,6 +15,7 @@
 #include <semaphore>
 
 #include "Analysis/PluginManager.h"
+#include "Common/ModuleLife.h"
 #include "Common/VendrelTiming.h"
 #include "Controller/Controller.h"
 
@@ -24,16 +26,25 @@ struct WgtVendrelPluginUpdater::Shared {
     std::mutex mutex;
     WgtVendrelPluginUpdater* updater = nullptr;
 
-    // Runs `emitter` with the dialog unless it is gone; the dialog cannot go
-    // meanwhile.
+    // Runs `emitter` with the dialog unless there is none; the dialog cannot
+    // go meanwhile. False when there was none.
     template <class F>
-    void Emit(F emitter)
+    bool Emit(F emitter)
     {
         std::lock_guard lock(mutex);
         if (updater)
             emitter(updater);
+        return updater != nullptr;
     }
 };
+
+// One for the process: the silent loop starts with the module, the dialog
+// only when it first has something to show.
+std::shared_ptr<WgtVendrelPluginUpdater::Shared> WgtVendrelPluginUpdater::SharedState()
+{
+    static const std::shared_ptr<Shared> state = std::make_shared<Shared>();
+    return state;
+}
 
 WgtVendrelPluginUpdater* WgtVendrelPluginUpdater::Instance()
 {
@@ -45,7 +56,7 @@ WgtVendrelPluginUpdater* WgtVendrelPluginUpdater::Instance()
 
 WgtVendrelPluginUpdater::WgtVendrelPluginUpdater()
     : Dialog(Controller::Instance()->GetWidget(), true)
-    , shared(std::make_shared<Shared>())
+    , shared(SharedState())
 {
     qRegisterMetaType<ScriptUpdateResult>("std::expected<QString,QString>");
     hide();
@@ -66,9 +77,8 @@ WgtVendrelPluginUpdater::~WgtVendrelPluginUpdater()
 
 void WgtVendrelPluginUpdater::EnsureForm()
 {
-    // The module makes the updater at start for its silent loop; the form,
-    // polished under the module's sheet with its pictures, waits until the
-    // dialog first has something to show.
+    // The form, polished under the module's sheet with its pictures, waits
+    // until the dialog first has something to show.
     if (ui)
         return;
     ui = new Ui::WgtVendrelPluginUpdater;
@@ -138,7 +148,7 @@ void WgtVendrelPluginUpdater::RunUpdate(const ScriptUpdate::UpdateList& list)
 
 void WgtVendrelPluginUpdater::StartSilentUpdate()
 {
-    const std::shared_ptr<Shared> state = shared;
+    const std::shared_ptr<Shared> state = SharedState();
     TaskPool::Global().Push([state] { SilentLoop(state); });
 }
 
@@ -157,8 +167,17 @@ void WgtVendrelPluginUpdater::SilentLoop(const std::shared_ptr<Shared>& shared)
             if (result) {
                 LOG(INFO) << "插件更新成功 执行修复";
                 PluginManager::Instance()->InstallPlugin();
-            } else {
-                shared->Emit([&](WgtVendrelPluginUpdater* updater) { emit updater->SglResult(result); });
+            } else if (!shared->Emit([&](WgtVendrelPluginUpdater* updater) { emit updater->SglResult(result); })) {
+                // No dialog yet: it is made on the GUI thread to show the failure.
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [result] {
+                        if (ModuleLife::Ended())
+                            return;
+                        if (WgtVendrelPluginUpdater* updater = Instance())
+                            updater->ShowResult(result);
+                    },
+                    Qt::QueuedConnection);
             }
         }
         shared->guard.release();

@@ -33,8 +33,9 @@ public:
     // The on-demand check. Returns once the check has started; the wait box
     // covers the wait for a silent update that is running.
     void Exec();
-    // Starts the silent loop on the module's pool. Returns at once.
-    void StartSilentUpdate();
+    // Starts the silent loop on the module's pool. Returns at once; the
+    // dialog is made when a silent update fails.
+    static void StartSilentUpdate();
 
 signals:
     void SglSpeed(const QString& stage, Sync::Speed::Type speed);
@@ -44,6 +45,7 @@ private:
     // What the workers share with the dialog: the update guard, and the
     // dialog while it exists.
     struct Shared;
+    static std::shared_ptr<Shared> SharedState();
 
     WgtVendrelPluginUpdater();
 
