@@ -34,7 +34,11 @@ TEST(LateLibraries, LibcurlComesWithTheFirstTransfer)
 
 TEST(LateLibraries, LibarchiveComesWithTheFirstArchive)
 {
+    // Unpack names libarchive for the launcher; only a link with --as-needed
+    // (every build but the sanitized one) leaves it out of Utils.
+#if DOCK_LINKED_AS_NEEDED
     ASSERT_FALSE(Mapped("libarchive.so"));
+#endif
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QFile file(dir.filePath("scene.txt"));
