@@ -6,6 +6,8 @@
 #include <QMap>
 #include <QMultiMap>
 
+#include <algorithm>
+
 #include <sched.h>
 #include <thread>
 #include <time.h>
@@ -67,26 +69,22 @@ qint64 CpuMs(qint64 pid)
 qint64 TreeCpuMicros(qint64 pid)
 {
     QMultiMap<qint64, qint64> children; // parent -> child
-    QMap<qint64, qint64> micros;
     for (const QString& name : QDir("/proc").entryList(QDir::Dirs)) {
         bool number = false;
         const qint64 each = name.toLongLong(&number);
         const QList<QByteArray> fields = number ? StatFields(each) : QList<QByteArray>();
-        if (fields.isEmpty())
-            continue;
-        const qint64 nanos = CpuNanos(each);
-        if (nanos < 0)
-            continue;
-        children.insert(fields.value(1).toLongLong(), each);
-        micros.insert(each, nanos / 1000);
+        if (!fields.isEmpty())
+            children.insert(fields.value(1).toLongLong(), each);
     }
-    if (!micros.contains(pid))
+    const qint64 own = CpuNanos(pid);
+    if (own < 0)
         return -1;
-    qint64 total = 0;
-    QList<qint64> open{pid};
+    // The clocks of the tree only; a child that ended meanwhile counts nothing.
+    qint64 total = own / 1000;
+    QList<qint64> open = children.values(pid);
     while (!open.isEmpty()) {
         const qint64 each = open.takeLast();
-        total += micros.value(each);
+        total += std::max<qint64>(CpuNanos(each), 0) / 1000;
         open += children.values(each);
     }
     return total;

@@ -138,10 +138,6 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return static_cast<State*>(user)->Cancelled() ? 1 : 0;
 }
 
-} // namespace
-
-namespace {
-
 void NoCleanup(CURL*) {}
 
 } // namespace
