@@ -1,6 +1,9 @@
 #include "Utils/FileSystem.h"
 #include "Utils/FlushBehind.h"
 
+#include "Support/Files.h"
+#include "Support/OtherUser.h"
+#include "Support/SwapRace.h"
 #include "Support/Wait.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +14,11 @@
 
 #include <json/value.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <functional>
 
 namespace {
 
@@ -163,6 +170,187 @@ TEST(UtilsFileSystem, RemoveDirNeverFollowsLinksOut)
     ASSERT_TRUE(QFile::link(outside.path(), dir.filePath("linkdir")));
     ASSERT_TRUE(FileSystem::RemoveDir(dir.filePath("linkdir")));
     EXPECT_EQ(ReadText(outside.filePath("keep.txt")), "keep");
+}
+
+namespace {
+
+// Makes `name` (bytes, need not be UTF-8) below `folder`: a folder when the
+// name ends with "/", else a file holding the name.
+void MakeRaw(const QString& folder, const QByteArray& name)
+{
+    const QByteArray path = QFile::encodeName(folder) + "/" + name;
+    if (name.endsWith('/')) {
+        ASSERT_EQ(::mkdir(path.constData(), 0755), 0) << path.toStdString();
+        return;
+    }
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0) << path.toStdString();
+    ASSERT_EQ(::write(fd, name.constData(), size_t(name.size())), name.size());
+    ::close(fd);
+}
+
+bool Present(const QString& path)
+{
+    struct stat st{};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+} // namespace
+
+// Whatever the tree holds, it goes and nothing outside it changes.
+TEST(UtilsFileSystem, RemoveDirTakesTheTreeAndLeavesTheOutsideAsItWas)
+{
+    QTemporaryDir dir, outside;
+    TestKit::WriteFile(outside.filePath("keep.txt"), "keep");
+    TestKit::WriteFile(outside.filePath("inner/deep.txt"), "deep");
+    const QString out = outside.path();
+    const struct {
+        const char* name;
+        std::function<void(const QString& tree)> make;
+    } cases[] = {
+        {"a nested tree with hidden entries",
+         [](const QString& tree) {
+             TestKit::WriteFile(tree + "/a/b/c/d.txt", "d");
+             TestKit::WriteFile(tree + "/.hidden/x", "x");
+             TestKit::WriteFile(tree + "/top.txt", "t");
+         }},
+        {"a link to a folder outside",
+         [&out](const QString& tree) {
+             TestKit::WriteFile(tree + "/sub/x.txt", "x");
+             ASSERT_TRUE(QFile::link(out, tree + "/sub/out"));
+             ASSERT_TRUE(QFile::link(out + "/inner", tree + "/in"));
+         }},
+        {"a link to a file outside",
+         [&out](const QString& tree) {
+             QDir().mkpath(tree);
+             ASSERT_TRUE(QFile::link(out + "/keep.txt", tree + "/file"));
+         }},
+        {"names that are not UTF-8",
+         [](const QString& tree) {
+             QDir().mkpath(tree);
+             MakeRaw(tree, "bad\xff\xfe.txt");
+             MakeRaw(tree, "dir\xc3/");
+             MakeRaw(tree, "dir\xc3/inner\x80");
+         }},
+        {"a missing folder", [](const QString&) {}},
+        {"a link given as the folder", [&out](const QString& tree) { ASSERT_TRUE(QFile::link(out, tree)); }},
+    };
+    const auto before = TestKit::Tree(out);
+    ASSERT_EQ(before.size(), 3);
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString tree = dir.filePath(QString("tree%1").arg(++n));
+        c.make(tree);
+        const auto removed = FileSystem::RemoveDir(tree);
+        EXPECT_TRUE(removed) << removed.error().toStdString();
+        EXPECT_FALSE(Present(tree));
+        EXPECT_EQ(TestKit::Tree(out), before);
+    }
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).isEmpty());
+
+    // Past the depth limit: a clear error, nothing outside touched.
+    QByteArray deep = QFile::encodeName(dir.filePath("deep"));
+    ASSERT_EQ(::mkdir(deep.constData(), 0755), 0);
+    for (int level = 0; level < 300; ++level) {
+        deep += "/d";
+        ASSERT_EQ(::mkdir(deep.constData(), 0755), 0);
+    }
+    const auto tooDeep = FileSystem::RemoveDir(dir.filePath("deep"));
+    ASSERT_FALSE(tooDeep);
+    EXPECT_TRUE(tooDeep.error().contains("太深")) << tooDeep.error().toStdString();
+    EXPECT_EQ(TestKit::Tree(out), before);
+}
+
+// A walk opens only what it listed: a file swapped for a link to a file
+// outside, or a sub-folder swapped for a link to a folder outside, after the
+// listing, gives nothing of the outside; a file opened before its name was
+// swapped reads as it was.
+TEST(UtilsFileSystem, WalkReadsOnlyTheFilesItListed)
+{
+    QTemporaryDir dir, outside;
+    TestKit::WriteFile(outside.filePath("secret.txt"), "secret");
+    TestKit::WriteFile(outside.filePath("x.txt"), "outside x");
+    TestKit::WriteFile(dir.filePath("a.txt"), "a");
+    TestKit::WriteFile(dir.filePath("b.txt"), "b");
+    TestKit::WriteFile(dir.filePath("c/x.txt"), "c/x");
+    MakeRaw(dir.path(), "d\xff.txt");
+    ASSERT_TRUE(QFile::link(dir.filePath("a.txt"), dir.filePath("e-in.txt")));
+    ASSERT_TRUE(QFile::link("../a.txt", dir.filePath("c/up.txt")));
+    ASSERT_TRUE(QFile::link(outside.filePath("secret.txt"), dir.filePath("f-out.txt")));
+    ASSERT_TRUE(QFile::link("../../" + QFileInfo(outside.path()).fileName() + "/secret.txt", dir.filePath("c/g-out.txt")));
+
+    const auto swap = [&](const QString& name, const QString& target) {
+        const QString fresh = dir.filePath(name + ".new");
+        EXPECT_TRUE(QFile::link(target, fresh));
+        EXPECT_EQ(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(dir.filePath(name)).constData()), 0);
+    };
+    QStringList seen;
+    const auto walked = FileSystem::Walk(dir.path(), [&](const FileSystem::WalkedFile& file)
+                                                         -> std::expected<FileSystem::WalkStep, QString> {
+        if (file.relative == "a.txt") {
+            const auto held = file.Open();
+            EXPECT_TRUE(held);
+            // Every name still ahead, and this one, swapped for links out.
+            swap("a.txt", outside.filePath("secret.txt"));
+            swap("b.txt", outside.filePath("secret.txt"));
+            EXPECT_EQ(::rename(QFile::encodeName(dir.filePath("c")).constData(),
+                               QFile::encodeName(dir.filePath("c.moved")).constData()), 0);
+            swap("c", outside.path());
+            QFile read(held ? (*held)->ReopenPath() : QString());
+            seen << "a.txt held=" + (held && read.open(QIODevice::ReadOnly) ? read.readAll() : "<none>");
+            seen << (file.Open() ? "a.txt opened again" : "a.txt not opened again");
+            return FileSystem::WalkStep::Next;
+        }
+        const auto opened = file.Open();
+        QFile read(opened ? (*opened)->ReopenPath() : QString());
+        seen << file.relative + "=" + (opened && read.open(QIODevice::ReadOnly) ? read.readAll() : "<none>") + " "
+                    + QString::number(file.size);
+        return FileSystem::WalkStep::Next;
+    });
+    ASSERT_TRUE(walked) << walked.error().toStdString();
+    const QString raw = QFile::decodeName("d\xff.txt");
+    EXPECT_EQ(seen, QStringList({"a.txt held=a", "a.txt not opened again", raw + "=" + raw + " 6"}))
+        << seen.join(" | ").toStdString();
+
+    // Untouched, links inside resolve inside and links out are left out.
+    QTemporaryDir clean;
+    TestKit::WriteFile(clean.filePath("a.txt"), "a");
+    TestKit::WriteFile(clean.filePath("c/x.txt"), "c/x");
+    ASSERT_TRUE(QFile::link(clean.filePath("a.txt"), clean.filePath("e-in.txt")));
+    ASSERT_TRUE(QFile::link("../a.txt", clean.filePath("c/up.txt")));
+    ASSERT_TRUE(QFile::link("../c", clean.filePath("c/loop")));
+    ASSERT_TRUE(QFile::link(outside.filePath("secret.txt"), clean.filePath("f-out.txt")));
+    ASSERT_TRUE(QFile::link("../../" + QFileInfo(outside.path()).fileName() + "/secret.txt", clean.filePath("c/g-out.txt")));
+    QStringList read;
+    ASSERT_TRUE(FileSystem::Walk(clean.path(), [&](const FileSystem::WalkedFile& file)
+                                                   -> std::expected<FileSystem::WalkStep, QString> {
+        auto opened = file.Open();
+        QFile in(opened ? (*opened)->ReopenPath() : QString());
+        read << file.relative + "=" + (opened && in.open(QIODevice::ReadOnly) ? in.readAll() : "<none>");
+        return FileSystem::WalkStep::Next;
+    }));
+    EXPECT_EQ(read, QStringList({"a.txt=a", "c/up.txt=a", "c/x.txt=c/x", "e-in.txt=a"}));
+    EXPECT_EQ(TestKit::ReadFile(outside.filePath("secret.txt")), "secret");
+}
+
+// Another user who can write in a sub-folder of the removed tree swaps that
+// sub-folder for a link to a folder of ours, over and over, while we remove
+// the tree: nothing of ours goes.
+TEST(UtilsFileSystem, RemoveDirLosesNothingOutsideWhileAnotherUserSwapsASubFolder)
+{
+    if (!TestKit::OtherUser::Available())
+        GTEST_SKIP() << TestKit::OtherUser::SkipReason();
+    const TestKit::OtherUser::SharedTemp shared;
+    ASSERT_TRUE(shared.IsValid());
+    const QString tree = shared.Path() + "/scene";
+    const auto race = TestKit::SwapRace::Race(shared.Path(), tree, tree + "/a", [&] { (void)FileSystem::RemoveDir(tree); });
+    ASSERT_TRUE(race.failure.isEmpty()) << race.failure.toStdString();
+    EXPECT_EQ(race.swapperStatus, 0);
+    EXPECT_TRUE(race.after == race.before) << "the victim folder had " << race.before.size() << " entries, now "
+                                           << race.after.size() << " after " << race.rounds << " rounds";
+    EXPECT_TRUE(FileSystem::RemoveDir(tree));
+    EXPECT_FALSE(Present(tree));
 }
 
 // A file written step after step is synced behind its writer, and one that

@@ -1,7 +1,8 @@
 #include "Utils/FileSystem.h"
 
+#include "FileSystem/TreeWalk.h"
+
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QSaveFile>
@@ -55,48 +56,6 @@ std::expected<void, QString> WriteAtomically(const QString& path, const QByteArr
 bool IsInside(const QString& root, const QString& path)
 {
     return path == root || path.startsWith(root.endsWith('/') ? root : root + "/");
-}
-
-std::expected<void, QString> Walk(const QString& root, const QString& dir, const Visitor& visitor)
-{
-    const QFileInfoList entries = QDir(dir).entryInfoList(
-        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QFileInfo& entry : entries) {
-        if (entry.isSymLink()) {
-            // Linked folders are never entered; linked files only when they
-            // point inside the walked folder.
-            const QString target = entry.canonicalFilePath();
-            if (target.isEmpty() || !QFileInfo(target).isFile() || !IsInside(root, target))
-                continue;
-            if (auto r = visitor(entry); !r)
-                return r;
-        } else if (entry.isDir()) {
-            if (auto r = Walk(root, entry.absoluteFilePath(), visitor); !r)
-                return r;
-        } else if (entry.isFile()) {
-            if (auto r = visitor(entry); !r)
-                return r;
-        }
-    }
-    return {};
-}
-
-std::expected<void, QString> RemoveTree(const QString& path)
-{
-    const QFileInfoList entries = QDir(path).entryInfoList(
-        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    for (const QFileInfo& entry : entries) {
-        if (entry.isDir() && !entry.isSymLink()) {
-            if (auto r = RemoveTree(entry.absoluteFilePath()); !r)
-                return r;
-        } else if (!QFile::remove(entry.absoluteFilePath())) {
-            QFile file(entry.absoluteFilePath());
-            return std::unexpected("删除文件失败 " + entry.absoluteFilePath() + " " + file.errorString());
-        }
-    }
-    if (!QDir().rmdir(path))
-        return std::unexpected("删除文件夹失败 " + path);
-    return {};
 }
 
 std::expected<void, QString> CopyTree(const QString& from, const QString& to)
@@ -214,8 +173,19 @@ std::expected<void, QString> TraverseDir(const QString& dir, const Visitor& visi
     const QFileInfo info(dir);
     if (!info.isDir())
         return std::unexpected("文件夹不存在 " + dir);
+    // A link given as the folder is resolved (a folder the user picked may
+    // be one); below it nothing is followed out.
     const QString root = info.canonicalFilePath();
-    return Walk(root, root, visitor);
+    return TreeWalk::Walk(root, [&visitor](const WalkedFile& file) -> std::expected<WalkStep, QString> {
+        if (auto r = visitor(QFileInfo(file.path)); !r)
+            return std::unexpected(r.error());
+        return WalkStep::Next;
+    }, WalkOptions{});
+}
+
+std::expected<void, QString> Walk(const QString& dir, const FileVisitor& visitor, const WalkOptions& options)
+{
+    return TreeWalk::Walk(dir, visitor, options);
 }
 
 std::expected<void, QString> CopyFile(const QString& from, const QString& to)
@@ -270,17 +240,7 @@ std::expected<void, QString> CopyDir(const QString& from, const QString& to)
 
 std::expected<void, QString> RemoveDir(const QString& path)
 {
-    const QFileInfo info(path);
-    if (info.isSymLink()) {
-        if (!QFile::remove(path))
-            return std::unexpected("删除链接失败 " + path);
-        return {};
-    }
-    if (!info.exists())
-        return {};
-    if (!info.isDir())
-        return std::unexpected("不是文件夹 " + path);
-    return RemoveTree(info.absoluteFilePath());
+    return TreeWalk::Remove(path);
 }
 
 } // namespace FileSystem

@@ -3,6 +3,9 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <glog/logging.h>
+
+#include <Utils/FileSystem.h>
 
 namespace fileutil {
 
@@ -95,8 +98,15 @@ bool remove(const QString& path)
     // A link goes as a link, even one that points to a folder.
     if (info.isSymLink() || info.isFile())
         return QFile::remove(path);
-    if (info.isDir())
-        return QDir(path).removeRecursively();
+    // The folder may be one a local peer handed over: removed from folder
+    // descriptors, so a sub-folder swapped for a link meanwhile takes the
+    // removal nowhere else.
+    if (info.isDir()) {
+        const auto removed = FileSystem::RemoveDir(path);
+        if (!removed)
+            LOG(WARNING) << "删除文件夹失败 " << removed.error().toStdString();
+        return removed.has_value();
+    }
     return false;
 }
 
@@ -115,38 +125,26 @@ bool copyFile(const QString& source, const QString& target, QString* error)
     return true;
 }
 
-namespace {
-
-// `inside`: the walked root, links resolved, with a "/" at its end.
-void walkFolder(const QString& inside, const QString& folder,
-                const std::function<bool(const QFileInfo&)>& visitor)
-{
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo& entry : entries) {
-        if (entry.isDir()) {
-            if (!entry.isSymLink())
-                walkFolder(inside, entry.absoluteFilePath(), visitor);
-            continue;
-        }
-        if (entry.isSymLink()) {
-            const QString target = entry.canonicalFilePath();
-            if (!target.startsWith(inside) || !QFileInfo(target).isFile())
-                continue;
-        }
-        if (!visitor(entry))
-            return;
-    }
-}
-
-} // namespace
-
 void walkDir(const QString& root, const std::function<bool(const QFileInfo&)>& visitor)
 {
+    // The root itself may be a link (a save folder the user picked); below
+    // it the walk goes from folder descriptors and follows nothing out.
     const QString resolved = QFileInfo(root).canonicalFilePath();
     if (resolved.isEmpty())
         return;
-    walkFolder(resolved.endsWith('/') ? resolved : resolved + '/', root, visitor);
+    const QString shown = root.endsWith('/') ? root : root + '/';
+    FileSystem::WalkOptions options;
+    options.hidden = false;
+    options.ignoreCase = true;
+    const auto walked = FileSystem::Walk(
+        resolved,
+        [&](const FileSystem::WalkedFile& file) -> std::expected<FileSystem::WalkStep, QString> {
+            return visitor(QFileInfo(shown + file.relative)) ? FileSystem::WalkStep::Next
+                                                             : FileSystem::WalkStep::LeaveFolder;
+        },
+        options);
+    if (!walked)
+        LOG(WARNING) << "遍历文件夹失败 " << walked.error().toStdString();
 }
 
 } // namespace fileutil

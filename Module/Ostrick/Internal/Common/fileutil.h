@@ -29,16 +29,19 @@ bool fileMd5(QString* md5, const QString& path);
 // Creates the folder and its parents; true when it exists afterwards.
 bool mkpath(const QString& path);
 // Deletes a file or a folder with its content. A symbolic link is removed as
-// a link: what it points to stays. Paths shorter than 4 characters (a drive
-// root) are refused.
+// a link: what it points to stays; a folder goes through
+// FileSystem::RemoveDir, so no link inside, even one swapped in meanwhile,
+// is followed. Paths shorter than 4 characters (a drive root) are refused.
 bool remove(const QString& path);
 // Copies over whatever is at the target (a folder goes with its content).
 bool copyFile(const QString& source, const QString& target, QString* error);
 // Hands every file under root to the visitor, folders first as met in name
-// order; false from the visitor ends the listing of that folder only. Linked
-// folders are not entered, so a link cycle ends; a linked file is handed over
-// only when it resolves to a file inside root (a link to a key file elsewhere
-// must not travel with the folder).
+// order; false from the visitor ends the listing of that folder only. Hidden
+// names are left out. Linked folders are not entered, so a link cycle ends; a
+// linked file is handed over only when it resolves to a file inside root (a
+// link to a key file elsewhere must not travel with the folder). A link at
+// root itself is resolved; below it the walk goes from folder descriptors
+// (FileSystem::Walk), so nothing swapped in meanwhile leads out.
 void walkDir(const QString& root, const std::function<bool(const QFileInfo&)>& visitor);
 
 } // namespace fileutil

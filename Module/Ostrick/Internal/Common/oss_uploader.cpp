@@ -47,12 +47,11 @@ bool OssUploader::exec()
     std::expected<void, std::string> stored;
     if (config.uploadMd5) {
         const auto objects = getUploadObjects();
+        if (objects)
+            stored = S3::Upload(running, auth, *objects, speed);
+        openFiles.clear();
         if (!objects)
             return false;
-        for (const auto& object : *objects)
-            LOG(INFO) << object->bucket << " " << object->localPath << " " << object->key << " " << object->size
-                      << " " << object->md5;
-        stored = S3::Upload(running, auth, *objects, speed);
     } else {
         const auto package = S3::UploadObject::New(config.localFile.toStdString(), config.bucket.toStdString(),
                                                    config.objectKey.toStdString());
@@ -83,20 +82,32 @@ void OssUploader::cancel()
 
 std::optional<std::list<S3::UploadObject::Type>> OssUploader::getUploadObjects()
 {
+    openFiles.clear();
     std::list<S3::UploadObject::Type> objects;
     QVariantList entries;
     const std::string bucket = config.bucket.toStdString();
-    const auto walked = FileSystem::TraverseDir(config.uploadDir, [&](const QFileInfo& file) -> std::expected<void, QString> {
-        const QString path = file.absoluteFilePath();
-        const auto md5 = Cipher::GetFileMd5(path);
+    // Each file is read through the descriptor the walk opened it with, so a
+    // name swapped for a link after the walk sends nothing else up.
+    const auto walked = FileSystem::Walk(config.uploadDir, [&](const FileSystem::WalkedFile& file)
+                                                              -> std::expected<FileSystem::WalkStep, QString> {
+        const auto opened = file.Open();
+        if (!opened) {
+            LOG(ERROR) << "打开文件失败 " << opened.error().toStdString();
+            return std::unexpected(opened.error());
+        }
+        const auto md5 = Cipher::GetFileMd5((*opened)->ReopenPath());
         if (!md5) {
-            LOG(ERROR) << "计算文件md5失败 " << path.toStdString() << " " << md5.error().toStdString();
+            LOG(ERROR) << "计算文件md5失败 " << file.path.toStdString() << " " << md5.error().toStdString();
             return std::unexpected("计算文件md5失败 " + md5.error());
         }
-        objects.push_back(S3::UploadObject::New(path.toStdString(), bucket, "upload/1/" + md5->toStdString(),
-                                                file.size(), md5->toStdString()));
-        entries.append(QVariantMap{{"sign", *md5}, {"path", QDir(config.uploadDir).relativeFilePath(path)}});
-        return {};
+        openFiles.push_back(*opened);
+        const std::string key = "upload/1/" + md5->toStdString();
+        LOG(INFO) << bucket << " " << file.path.toStdString() << " " << key << " " << file.size << " "
+                  << md5->toStdString();
+        objects.push_back(S3::UploadObject::New((*opened)->ReopenPath().toStdString(), bucket, key, file.size,
+                                                md5->toStdString()));
+        entries.append(QVariantMap{{"sign", *md5}, {"path", file.relative}});
+        return FileSystem::WalkStep::Next;
     });
     if (!walked) {
         errorText = walked.error();
@@ -114,6 +125,7 @@ std::optional<std::list<S3::UploadObject::Type>> OssUploader::getUploadObjects()
         errorText = written.error();
         return std::nullopt;
     }
+    LOG(INFO) << bucket << " " << listFile.toStdString() << " " << listKey.toStdString();
     objects.push_back(S3::UploadObject::New(listFile.toStdString(), bucket, listKey.toStdString()));
     return objects;
 }

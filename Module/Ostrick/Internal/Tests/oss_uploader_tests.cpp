@@ -135,6 +135,46 @@ TEST_F(OssUploaderTest, FileModeStoresEqualContentsOnceAndListsSubFolders)
     EXPECT_FALSE(log.Contains(moto.secretKey.toStdString()));
 }
 
+// Each file goes up as the walk found it: one swapped for a link to a file
+// outside while the upload runs still goes up with its own bytes, and the
+// outside file's bytes never leave.
+TEST_F(OssUploaderTest, AFileSwappedForALinkOutDuringTheUploadGoesUpAsListed)
+{
+    S3::Timing timing = S3::Timing::Get();
+    timing.objectWorkers = 1; // a.max, then b.png
+    timing.reportInterval = std::chrono::milliseconds(0); // a report for a.max's first bytes
+    S3::Timing::Set(timing);
+    const QByteArray secret = "-----BEGIN PRIVATE KEY----- stays here";
+    TestKit::WriteFile(dir.filePath("private/id_key"), secret);
+    TestKit::WriteFile(dir.filePath("scene/a.max"), QByteArray(64 * 1024, 'a'));
+    TestKit::WriteFile(dir.filePath("scene/b.png"), "texture");
+    OssUploader uploader(config(true));
+    bool swapped = false;
+    uploader.onProgress = [&](int, const std::string&) {
+        if (swapped)
+            return;
+        swapped = true;
+        ASSERT_TRUE(QFile::link(dir.filePath("private/id_key"), dir.filePath("scene/b.png.new")));
+        ASSERT_TRUE(QFile::remove(dir.filePath("scene/b.png")));
+        ASSERT_TRUE(QFile::rename(dir.filePath("scene/b.png.new"), dir.filePath("scene/b.png")));
+    };
+    ASSERT_TRUE(uploader.exec()) << uploader.error();
+    ASSERT_TRUE(swapped);
+    const auto keys = stored();
+    EXPECT_EQ(keys.count("upload/1/" + md5(secret).toStdString()), 0u);
+    ASSERT_EQ(keys.count("upload/1/" + md5("texture").toStdString()), 1u);
+    const auto auth = S3::Auth::New(moto.accessKey.toStdString(), moto.secretKey.toStdString(),
+                                    moto.endpoint.toStdString(), moto.region.toStdString(), false);
+    const QString fetched = dir.filePath("fetched.png");
+    const auto got = S3::Download(Sync::Context::New(), auth,
+                                  S3::DownloadObject::New(bucket.toStdString(), "upload/1/" + md5("texture").toStdString(),
+                                                          fetched.toStdString()),
+                                  nullptr);
+    ASSERT_TRUE(got) << got.error();
+    EXPECT_EQ(TestKit::ReadFile(fetched), "texture");
+    EXPECT_EQ(TestKit::ReadFile(dir.filePath("private/id_key")), secret);
+}
+
 TEST_F(OssUploaderTest, EmptyFolderStoresOnlyAnEmptyList)
 {
     QDir().mkpath(dir.filePath("scene"));

@@ -22,6 +22,8 @@
 #include "Logic/transmit/task_uploader.h"
 #include "MotoFixture.h"
 #include "Support/Files.h"
+#include "Support/OtherUser.h"
+#include "Support/SwapRace.h"
 #include "Support/Wait.h"
 #include "bs.pb.h"
 #include "session_test_kit.h"
@@ -393,6 +395,31 @@ TEST_F(OstrickTaskUploadTest, TheListsAreNotWrittenThroughLinksInTheFolder)
     const QFileInfo packageList(folder + "/cloud-9");
     EXPECT_FALSE(packageList.isSymLink());
     EXPECT_TRUE(TestKit::ReadFile(packageList.filePath()).contains("s.max"));
+}
+
+// Another user who can write in a sub-folder of a handed-over folder swaps
+// that sub-folder for a link to a folder of ours, over and over, while the
+// upload road removes the handed-over folder: nothing of ours goes.
+TEST(OstrickHandedOverRemoval, LosesNothingOutsideWhileAnotherUserSwapsASubFolder)
+{
+    if (!TestKit::OtherUser::Available())
+        GTEST_SKIP() << TestKit::OtherUser::SkipReason();
+    const TestKit::OtherUser::SharedTemp shared; // the system temporary folder meanwhile
+    ASSERT_TRUE(shared.IsValid());
+    const QString folder = shared.Path() + "/scene";
+    const auto race = TestKit::SwapRace::Race(shared.Path(), folder, folder + "/maps", [&] {
+        const auto accepted = transmit::acceptHandedOverFolder(folder);
+        ASSERT_TRUE(accepted) << accepted.error().toStdString();
+        transmit::UploadEntry entry;
+        entry.taskId = "local-1";
+        entry.taskInfo = "{\"Cameras\":[]}";
+        entry.packagePath = (*accepted + "/local-1.zip").toStdString();
+        (void)transmit::removeTemporaryFolder(entry);
+    });
+    ASSERT_TRUE(race.failure.isEmpty()) << race.failure.toStdString();
+    EXPECT_EQ(race.swapperStatus, 0);
+    EXPECT_TRUE(race.after == race.before) << "the victim folder had " << race.before.size() << " entries, now "
+                                           << race.after.size() << " after " << race.rounds << " rounds";
 }
 
 } // namespace

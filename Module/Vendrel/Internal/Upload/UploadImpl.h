@@ -20,6 +20,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <json/value.h>
 
@@ -28,6 +29,10 @@
 #include <Utils/Sync/Speed.h>
 
 #include "Model/TaskUpload.h"
+
+namespace FileSystem {
+class OpenFile;
+}
 
 class UploadImpl
 {
@@ -128,8 +133,11 @@ private:
     // Written under the row's lock.
     bool retired = false;
 
-    // Working state of ListUploadFiles.
+    // Working state of ListUploadFiles. The folder's own files stay open
+    // until the upload step ends: their objects name them by "/proc/self/fd"
+    // paths.
     std::list<std::shared_ptr<S3::UploadObject>> uploads;
+    std::vector<std::shared_ptr<FileSystem::OpenFile>> openFiles;
     QSet<QString> uploadKeys;
     QVariantList fileListInfo;
 };

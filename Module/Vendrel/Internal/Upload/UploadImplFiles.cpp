@@ -293,6 +293,7 @@ std::expected<void, QString> UploadImpl::CarryOriginRecord()
 std::expected<std::list<std::shared_ptr<S3::UploadObject>>, QString> UploadImpl::ListUploadFiles()
 {
     uploads.clear();
+    openFiles.clear();
     uploadKeys.clear();
     fileListInfo.clear();
 
@@ -323,13 +324,27 @@ std::expected<std::list<std::shared_ptr<S3::UploadObject>>, QString> UploadImpl:
         return std::unexpected(written.error());
     }
 
-    // Every JSON file of the folder goes up under the task's JSON prefix.
-    const QFileInfoList entries = QDir(tmpDir).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QFileInfo& entry : entries) {
-        if (!entry.fileName().endsWith(".json", Qt::CaseSensitive))
-            continue;
-        uploads.push_back(S3::UploadObject::New(Text(entry.absoluteFilePath()), bucket,
-                                                json_prefix + Text(entry.fileName()), -1, std::string()));
+    // Every JSON file of the folder goes up under the task's JSON prefix,
+    // read through the descriptor the walk opened it with: a name swapped
+    // for a link after the walk sends nothing else up.
+    FileSystem::WalkOptions options;
+    options.hidden = false;
+    options.subFolders = false;
+    const auto walked = FileSystem::Walk(tmpDir, [this](const FileSystem::WalkedFile& file)
+                                                     -> std::expected<FileSystem::WalkStep, QString> {
+        if (!file.relative.endsWith(".json", Qt::CaseSensitive))
+            return FileSystem::WalkStep::Next;
+        const auto opened = file.Open();
+        if (!opened)
+            return std::unexpected(opened.error());
+        openFiles.push_back(*opened);
+        uploads.push_back(S3::UploadObject::New(Text((*opened)->ReopenPath()), bucket,
+                                                json_prefix + Text(file.relative), -1, std::string()));
+        return FileSystem::WalkStep::Next;
+    }, options);
+    if (!walked) {
+        LOG(ERROR) << Text(taskId) << " 读取任务文件夹失败 " << Text(walked.error());
+        return std::unexpected(walked.error());
     }
     return uploads;
 }

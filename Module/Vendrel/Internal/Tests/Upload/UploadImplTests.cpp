@@ -16,6 +16,10 @@
 #include <Utils/Sync/GlobalSpeedCalculator.h>
 
 #include "Main/LogCapture.h"
+#include "Support/Files.h"
+#include "Support/OtherUser.h"
+#include "Support/SwapRace.h"
+#include "Support/Wait.h"
 
 #include "UploadTestKit.h"
 
@@ -388,6 +392,67 @@ TEST_F(UploadJob, OnlyTheUploadFeedsTheGlobalUploadSpeed)
     fake.Set("FindTaskUploadConfig", ConfigReply());
     Run(Model::TaskUpload::New(pb::APP_TYPE_MAX, NewTask().dir, ""));
     EXPECT_TRUE(WaitFor([&] { return texts.count("0.00Kbps") < texts.size(); }));
+}
+
+// The task folder's own JSON files go up as the walk found them: a link in
+// the folder to a file outside is none of them, and a file swapped for such
+// a link while the upload runs still goes up with its own bytes.
+TEST_F(UploadJob, TheFolderFilesGoUpAsListedNeverThroughALinkOut)
+{
+    S3::Timing s3 = S3::Timing::Get();
+    s3.objectWorkers = 1; // the scene and textures first, the JSON files last
+    s3.reportInterval = std::chrono::milliseconds(0); // a report for the scene's first bytes
+    S3::Timing::Set(s3);
+    QByteArray secret = "{\"secret\": \"stays here\"}";
+    const QString outside = root.path() + "/private/secret.json";
+    WriteFile(outside, secret);
+    const TaskFolder task = NewTask();
+    ASSERT_TRUE(QFile::link(outside, task.dir + "/planted.json"));
+    bool swapped = false;
+    std::vector<Model::TaskUpload> updates;
+    job = std::make_shared<UploadImpl>(Model::TaskUpload::New(pb::APP_TYPE_MAX, task.dir, ""),
+                                       [&](std::shared_ptr<Model::TaskUpload>& row) {
+                                           updates.push_back(row->Snapshot());
+                                           if (swapped || updates.back().status != 5 || updates.back().doneSize <= 0)
+                                               return;
+                                           swapped = true;
+                                           // As long as the file it replaces, so a reader by path
+                                           // would send it up whole.
+                                           secret = secret.leftJustified(int(QFileInfo(task.dir + "/taskInfo.json").size()), ' ');
+                                           WriteFile(outside, secret);
+                                           ASSERT_TRUE(QFile::link(outside, task.dir + "/taskInfo.json.new"));
+                                           ASSERT_TRUE(QFile::remove(task.dir + "/taskInfo.json"));
+                                           ASSERT_TRUE(QFile::rename(task.dir + "/taskInfo.json.new", task.dir + "/taskInfo.json"));
+                                       });
+    job->Exec();
+    ASSERT_EQ(States(updates).back(), 8);
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(BucketKeys().count(std::string(kJsonPrefix) + "planted.json"), 0u);
+    const QByteArray info = Object(std::string(kJsonPrefix) + "taskInfo.json");
+    EXPECT_FALSE(info.contains("stays here")) << "the outside file went up as taskInfo.json";
+    EXPECT_EQ(QJsonDocument::fromJson(info).toVariant().toMap().value("Keep").toString(), "as is");
+    EXPECT_EQ(TestKit::ReadFile(outside), secret);
+    S3::Timing::Set({});
+}
+
+// Another user who can write in a sub-folder of a task folder swaps that
+// sub-folder for a link to a folder of ours, over and over, while the job
+// removes the task folder: nothing of ours goes.
+TEST(UploadJobRemoval, LosesNothingOutsideWhileAnotherUserSwapsASubFolder)
+{
+    if (!TestKit::OtherUser::Available())
+        GTEST_SKIP() << TestKit::OtherUser::SkipReason();
+    const TestKit::OtherUser::SharedTemp shared; // the system temporary folder meanwhile
+    ASSERT_TRUE(shared.IsValid());
+    const QString folder = shared.Path() + "/vendrel_race";
+    // A cancel removes the task folder as the end of an upload does.
+    const auto race = TestKit::SwapRace::Race(shared.Path(), folder, folder + "/maps", [&] {
+        UploadImpl(Model::TaskUpload::New(pb::APP_TYPE_MAX, folder, ""), {}).Clean();
+    });
+    ASSERT_TRUE(race.failure.isEmpty()) << race.failure.toStdString();
+    EXPECT_EQ(race.swapperStatus, 0);
+    EXPECT_TRUE(race.after == race.before) << "the victim folder had " << race.before.size() << " entries, now "
+                                           << race.after.size() << " after " << race.rounds << " rounds";
 }
 
 } // namespace
