@@ -282,6 +282,32 @@ TEST_F(BasicSettingsTest, FolderChoicesGoThroughThePicker)
     EXPECT_EQ(child<QLineEdit>(*page, "lineEditCacheDir")->text(), app.filePath("cache"));
 }
 
+// Command 2 uploads and removes what lies below the cache folder: the root,
+// a home folder or a folder above one is refused with a notice, and the
+// folder chosen before stays.
+TEST_F(BasicSettingsTest, ACacheFolderAtTheRootOrAHomeIsRefusedAndTheOldOneKept)
+{
+    auto page = makePage();
+    const QString kept = app.filePath("cache");
+    sink->AnswerPicker({kept});
+    child<QToolButton>(*page, "btnSelectCacheDir")->click();
+    ASSERT_EQ(LocalSettings::instance()->value("cache_dir"), kept);
+
+    QStringList refused{"/", QDir::homePath()};
+    for (QDir dir(QDir::homePath()); dir.cdUp() && !dir.isRoot();)
+        refused << dir.absolutePath();
+    for (const QString& folder : refused) {
+        sink->AnswerPicker({folder});
+        child<QToolButton>(*page, "btnSelectCacheDir")->click();
+        const auto warnings = sink->Shown(Kind::Warning);
+        ASSERT_FALSE(warnings.isEmpty()) << folder.toStdString();
+        EXPECT_EQ(warnings.last().text, "不能把根目录、主目录或其上级目录设为缓存目录");
+        EXPECT_EQ(LocalSettings::instance()->value("cache_dir"), kept) << folder.toStdString();
+        EXPECT_EQ(child<QLineEdit>(*page, "lineEditCacheDir")->text(), kept);
+    }
+    EXPECT_EQ(sink->Shown(Kind::Warning).size(), refused.size());
+}
+
 TEST_F(BasicSettingsTest, QrSameAddressOnceFailedAgainAnotherAfterSuccess)
 {
     auto page = makePage();

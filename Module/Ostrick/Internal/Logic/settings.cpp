@@ -16,6 +16,7 @@
 
 #include "Common/constants.h"
 #include "Common/fileutil.h"
+#include "Logic/cache_dir_rule.h"
 
 namespace {
 
@@ -227,8 +228,10 @@ void LocalSettings::setAutoOpenDir(bool on)
 
 QString LocalSettings::cacheDir()
 {
+    // A refused folder (one stored before the rule, or by hand) would let
+    // command 2 upload and remove the whole of it: it reads as empty.
     const QString folder = value("cache_dir");
-    return folder.isEmpty() ? QDir::temp().absolutePath() : folder;
+    return folder.isEmpty() || !cacheDirRule::check(folder) ? QDir::temp().absolutePath() : folder;
 }
 
 void LocalSettings::setCacheDir(const QString& folder)

@@ -33,7 +33,8 @@ public:
     void setAutoDownload(bool on);
     bool autoOpenDir();
     void setAutoOpenDir(bool on);
-    // Empty: the system temporary folder.
+    // Empty, or a folder the cache rule refuses (cacheDirRule::check): the
+    // system temporary folder.
     QString cacheDir();
     void setCacheDir(const QString& folder);
     // Empty or missing: "<home>/Ostrick", created on each such read.

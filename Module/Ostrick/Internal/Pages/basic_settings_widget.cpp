@@ -22,6 +22,7 @@
 #include "Common/ostrick_timing.h"
 #include "Common/sysutil.h"
 #include "Common/theme.h"
+#include "Logic/cache_dir_rule.h"
 #include "Logic/plugin_manager.h"
 #include "Logic/settings.h"
 #include "Logic/toolbox_rule.h"
@@ -181,6 +182,12 @@ void BasicSettingsWidget::chooseCacheDir()
                                          QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
     if (folder.isEmpty())
         return;
+    // Command 2 uploads and removes what lies below the cache folder.
+    if (const auto allowed = cacheDirRule::check(folder); !allowed) {
+        LOG(WARNING) << "拒绝的缓存目录 " << allowed.error().toStdString();
+        MessageDialog::showWarning(QStringLiteral("设置失败"), cacheDirRule::refusalText());
+        return;
+    }
     ui->lineEditCacheDir->setText(folder);
     store()->setCacheDir(folder);
 }

@@ -1,7 +1,7 @@
 #include "Analysis/TaskSyncAnalysisImpl.h"
 
 #include <QFile>
-#include <QFileInfo>
+#include <QMutexLocker>
 #include <QThread>
 #include <QtConcurrent>
 
@@ -53,24 +53,28 @@ void TaskSyncAnalysisImpl::Exec()
     // "save_dir" comes from the service: the result goes there only when it
     // names one of our task folders, else into one of ours for this task.
     const QString saveDir = QString::fromUtf8(info->save_dir().c_str());
-    const QString folder = Model::TaskFiles::FetchFolder(saveDir, QString::fromUtf8(info->task_id().c_str()));
-    if (folder.isEmpty()) {
-        LOG(ERROR) << "TaskSyncAnalysisImpl::Exec 云解析任务保存目录无效 " << info->save_dir();
+    const QString taskId = QString::fromUtf8(info->task_id().c_str());
+    // Fetched before (the rows come anew with every list): read it again.
+    if (const QString fetched = Model::TaskFiles::FetchFolder(saveDir, taskId); !fetched.isEmpty()) {
+        SetFolder(fetched);
+        task->LoadTips(fetched);
+        update(task);
+        return;
+    }
+    const auto made = Model::TaskFiles::MakeFetchFolder(saveDir, taskId);
+    if (!made) {
+        LOG(ERROR) << "TaskSyncAnalysisImpl::Exec 云解析任务保存目录无效 " << info->save_dir() << " "
+                   << made.error().toStdString();
         {
             auto lock = task->Lock();
             task->status = 3;
-            task->message = (QStringLiteral("云解析任务保存目录无效: ") + QString::fromUtf8(info->save_dir().c_str()))
-                                .toHtmlEscaped();
+            task->message = (QStringLiteral("云解析任务保存目录无效: ") + saveDir).toHtmlEscaped();
         }
         update(task);
         return;
     }
-    // Fetched before (the rows come anew with every list): read it again.
-    if (QFileInfo(FileSystem::Join({folder, Model::TaskFiles::kLock})).isFile()) {
-        task->LoadTips(folder);
-        update(task);
-        return;
-    }
+    const QString folder = *made;
+    SetFolder(folder);
     if (folder != Model::TaskFiles::SaveDirFolder(saveDir))
         LOG(WARNING) << "TaskSyncAnalysisImpl::Exec 云解析任务保存目录不是本客户端的任务文件夹 " << info->save_dir()
                      << " 改存到 " << folder.toStdString();
@@ -178,8 +182,19 @@ void TaskSyncAnalysisImpl::Abandon()
 
 void TaskSyncAnalysisImpl::SetResultDir(QString) {}
 
+void TaskSyncAnalysisImpl::SetFolder(const QString& folder)
+{
+    QMutexLocker lock(&folderMutex);
+    fetchFolder = folder;
+}
+
 QString TaskSyncAnalysisImpl::GetResultDir() const
 {
+    {
+        QMutexLocker lock(&folderMutex);
+        if (!fetchFolder.isEmpty())
+            return fetchFolder;
+    }
     std::shared_ptr<bs::SyncAssetResp_TaskAsset_TaskInfo> info;
     {
         auto lock = task->Lock();

@@ -1,7 +1,9 @@
 #pragma once
 // A cloud analysis that the service has finished: Exec fetches its result
-// package into the task's folder (TaskFiles::FetchFolder: its "save_dir"
-// when that is one of our task folders) and reads it like a local result.
+// package into the task's folder (TaskFiles::MakeFetchFolder: its
+// "save_dir" when that is one of our task folders, else a new folder of
+// ours) and reads it like a local result.
+#include <QMutex>
 #include <QString>
 
 #include <memory>
@@ -23,16 +25,21 @@ public:
     void Abandon() override;
     // No script reports a folder for this job.
     void SetResultDir(QString dir) override;
-    // The task's folder on this machine (TaskFiles::FetchFolder): it holds
-    // the fetched result the page shows, so clearing the cache must spare it.
+    // The folder this job fetches into, or else the one holding the task's
+    // result (TaskFiles::FetchFolder): the page shows it, so clearing the
+    // cache must spare it.
     QString GetResultDir() const override;
 
 private:
     // One fetch attempt into `folder`; true when the result is in place.
     bool ExecImpl(const QString& folder);
     void SetMessage(const QString& message);
+    void SetFolder(const QString& folder);
 
     Sync::Context::Type context;
     std::shared_ptr<Model::TaskAnalysis> task;
     Update update;
+    // Set on the worker, read by the cache cleaner on the GUI thread.
+    mutable QMutex folderMutex;
+    QString fetchFolder;
 };

@@ -10,6 +10,8 @@
 // and keeps it, without a second one.
 #include <QString>
 
+#include <expected>
+
 namespace Model::TaskFiles {
 
 // The task description: scene, cameras or layers, render settings.
@@ -40,12 +42,19 @@ QString LightMapServerPath(const QString& local);
 // Empty when it names none here: empty, relative, or a network path.
 QString SaveDirFolder(const QString& saveDir);
 
-// The folder a fetched cloud-analysis result goes into, and where the next
-// list finds it again: the task's "save_dir" on this machine when that is
-// one of our task folders (TaskFolders::CheckOwnFolder), else a folder of
-// ours in the cloud-analysis folder named after the task id. Empty when
-// neither gives a folder (no save folder of ours and an empty id).
+// The folder that holds a fetched cloud-analysis result ("lock" in it), as
+// the next list finds it again: the task's "save_dir" on this machine when
+// that is an existing task folder of ours (TaskFolders::CheckOwnFolder),
+// else a folder that MakeFetchFolder made for the task id. Empty when there
+// is none.
 QString FetchFolder(const QString& saveDir, const QString& taskId);
+// A folder to fetch the result into: the task's "save_dir" on this machine
+// when that has the form of one of our task folders and is either made now
+// (mode 0700) or there already as this user's own; else a new folder
+// "vendrel_task_<id>_XXXXXX" in the cloud-analysis folder, made with a fresh
+// random name (mkdtemp, mode 0700), so a folder that someone else made
+// first is never used. Why not, when neither can be had (an empty id).
+std::expected<QString, QString> MakeFetchFolder(const QString& saveDir, const QString& taskId);
 // The task id as a plain folder name: only letters, digits, "-" and "_"
 // kept, the others "_"; an id that had to change, or is longer than 64
 // characters, is cut to 64 and followed by "_" and a short hash of the whole

@@ -8,9 +8,9 @@
 #include <Utils/FileSystem.h>
 
 #include "Analysis/Analyzer.h"
+#include "Common/TaskFolders.h"
 #include "Controller/Controller.h"
 #include "Session/Session.h"
-#include "TcpServer/ScratchFolder.h"
 
 namespace LocalRpc {
 
@@ -83,6 +83,12 @@ QJsonArray ProjectList(int appType, const QString& version)
     return list;
 }
 
+// The folder "temp_dir" names, when it is an existing task folder of ours.
+std::expected<QString, QString> HandedOverFolder(const QVariantMap& request)
+{
+    return TaskFolders::CheckOwnFolder(DecodeBase64Member(request, "temp_dir"), TaskFolders::Presence::Exists);
+}
+
 QJsonArray ProjectGroups()
 {
     QJsonArray list;
@@ -107,7 +113,7 @@ void ReadUserState(QJsonObject& reply)
 
 std::expected<void, QString> SubmitTaskFolder(const QVariantMap& request)
 {
-    const auto folder = CheckScratchFolder(DecodeBase64Member(request, "temp_dir"));
+    const auto folder = HandedOverFolder(request);
     if (!folder)
         return std::unexpected(folder.error());
     const int projectId = ProjectIdOf(*folder);
@@ -118,7 +124,7 @@ std::expected<void, QString> SubmitTaskFolder(const QVariantMap& request)
 
 std::expected<void, QString> DeliverAnalysisResult(const QVariantMap& request)
 {
-    const auto folder = CheckScratchFolder(DecodeBase64Member(request, "temp_dir"));
+    const auto folder = HandedOverFolder(request);
     if (!folder)
         return std::unexpected(folder.error());
     Analyzer::Instance()->DeliverResult(request.value("token").toString(), *folder);

@@ -14,8 +14,9 @@ namespace LocalRpc {
 // 1: the signed-in user.
 void ReadUserState(QJsonObject& reply);
 // 2: submits the task folder "temp_dir" for upload; 3: hands the result
-// folder "temp_dir" to the analysis job under "token". Both only take a
-// scratch folder (CheckScratchFolder) and otherwise fail with why.
+// folder "temp_dir" to the analysis job under "token". Both only take an
+// existing task folder of ours (TaskFolders::CheckOwnFolder) and otherwise
+// fail with why.
 std::expected<void, QString> SubmitTaskFolder(const QVariantMap& request);
 std::expected<void, QString> DeliverAnalysisResult(const QVariantMap& request);
 // 5: the current analysis token.

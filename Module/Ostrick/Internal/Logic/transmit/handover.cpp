@@ -5,6 +5,8 @@
 #include <QMutex>
 #include <QSet>
 
+#include <Utils/FolderOwner.h>
+
 #include "Logic/settings.h"
 
 namespace transmit {
@@ -53,8 +55,21 @@ std::expected<QString, QString> acceptHandedOverFolder(const QString& path)
     const QString resolved = info.canonicalFilePath();
     if (resolved.isEmpty() || !QFileInfo(resolved).isDir())
         return std::unexpected(QStringLiteral("no such folder"));
-    if (!isStrictlyInside(resolved, LocalSettings::instance()->cacheDir()) && !isStrictlyInside(resolved, QDir::tempPath()))
-        return std::unexpected(QStringLiteral("not inside the cache folder or the system temporary folder"));
+    // Taken below the first place whose way down to it is the user's own.
+    QString refusal = QStringLiteral("not inside the cache folder or the system temporary folder");
+    bool owned = false;
+    for (const QString& root : {LocalSettings::instance()->cacheDir(), QDir::tempPath()}) {
+        if (!isStrictlyInside(resolved, root))
+            continue;
+        const auto own = FolderOwner::CheckBelow(QFileInfo(root).canonicalFilePath(), resolved);
+        if (own) {
+            owned = true;
+            break;
+        }
+        refusal = own.error();
+    }
+    if (!owned)
+        return std::unexpected(refusal);
     QMutexLocker lock(&acceptedMutex);
     accepted().insert(resolved);
     return resolved;

@@ -16,6 +16,8 @@
 #include "Analysis/TaskSyncAnalysisImpl.h"
 #include "AnalysisTestKit.h"
 #include "Common/TaskFolders.h"
+#include "Model/TaskFiles.h"
+#include "Support/Files.h"
 #include "Controller/Controller.h"
 
 namespace {
@@ -228,9 +230,12 @@ TEST_F(AnalyzerTest, TheFoldersTheJobsHold)
     EXPECT_TRUE(QFileInfo(cloudDir).fileName().startsWith("vendrel_"));
     EXPECT_TRUE(QFileInfo(cloudDir).isDir());
 
-    // Fetched: its save folder on this machine when that is one of ours,
-    // else the folder of ours named after the task.
+    // Fetched: the folder holding the result, once there is one: its save
+    // folder on this machine when that is one of ours, else the folder made
+    // for the task; nothing before a fetch.
     const QString cloud = TaskFolders::CloudAnalysisFolder();
+    const auto made = Model::TaskFiles::MakeFetchFolder("D:/results/shot", "9001");
+    ASSERT_TRUE(made.has_value()) << made.error().toStdString();
     struct Case {
         QString saveDir;
         QString folder;
@@ -239,17 +244,25 @@ TEST_F(AnalyzerTest, TheFoldersTheJobsHold)
         {"C:/ProgramData/Kestrune/projects/cloud-analysis/vendrel_5", cloud + "/vendrel_5"},
         {"C:\\ProgramData\\Kestrune\\projects\\cloud-analysis\\vendrel_5", cloud + "/vendrel_5"},
         {cloud + "/vendrel_5/", cloud + "/vendrel_5"},
-        {"D:/results/shot", cloud + "/vendrel_task_9001"},
-        {"/srv/results/shot/", cloud + "/vendrel_task_9001"},
-        {"", cloud + "/vendrel_task_9001"},
-        {"results/shot", cloud + "/vendrel_task_9001"},
-        {"//nas/results", cloud + "/vendrel_task_9001"},
+        {"D:/results/shot", *made},
+        {"/srv/results/shot/", *made},
+        {"", *made},
+        {"results/shot", *made},
+        {"//nas/results", *made},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.saveDir.toStdString());
-        TaskSyncAnalysisImpl job(FetchedTask(c.saveDir), [](auto&) {});
-        EXPECT_EQ(job.GetResultDir(), c.folder);
+    for (bool fetched : {false, true}) {
+        if (fetched) {
+            for (const QString& folder : {cloud + "/vendrel_5", *made})
+                TestKit::WriteFile(folder + "/lock", "");
+        }
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.saveDir.toStdString());
+            TaskSyncAnalysisImpl job(FetchedTask(c.saveDir), [](auto&) {});
+            EXPECT_EQ(job.GetResultDir(), fetched ? c.folder : QString());
+        }
     }
+    FileSystem::RemoveDir(cloud + "/vendrel_5");
+    FileSystem::RemoveDir(*made);
 }
 
 TEST_F(AnalyzerTest, CancellingAHangingRunEndsItsProcessGroup)

@@ -7,6 +7,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <Platform/Paths.h>
 #include <Utils/FileSystem.h>
 
@@ -150,8 +153,9 @@ TEST(TaskFoldersTest, OnlyPathsOfOurFormsAreOurs)
     for (const auto& c : cases) {
         const auto own = TaskFolders::CheckOwnFolder(c.path);
         EXPECT_EQ(own.value_or(QString()), c.own) << c.path.toStdString();
-        if (!own)
+        if (!own) {
             EXPECT_TRUE(own.error().contains(c.path)) << own.error().toStdString();
+        }
     }
     QFile::remove(temp + "/vendrel_link");
     QFile::remove(projects + "/linked");
@@ -159,34 +163,68 @@ TEST(TaskFoldersTest, OnlyPathsOfOurFormsAreOurs)
 }
 
 // Where a fetched result goes: its save folder when that is ours, else a
-// folder of ours named after the task id.
+// new folder of ours for the task id, under a name nobody could take first;
+// the next list finds it again once "lock" is in it.
 TEST(TaskFilesTest, FetchFolders)
 {
     const QString cloud = TaskFolders::CloudAnalysisFolder();
     const QString temp = QDir::tempPath();
+    const QString fresh = QStringLiteral("fresh");
     struct Case {
         QString saveDir;
         QString taskId;
-        QString folder;
+        QString folder; // "fresh": a new folder for the id; empty: none
     };
     const QList<Case> cases{
         {"C:/ProgramData/Kestrune/projects/cloud-analysis/vendrel_1700000001", "T-1", cloud + "/vendrel_1700000001"},
         {"C:\\ProgramData\\Kestrune\\projects\\cloud-analysis\\vendrel_7\\", "T-1", cloud + "/vendrel_7"},
         {temp + "/vendrel_x", "T-1", temp + "/vendrel_x"},
-        {"D:/Documents", "T-1", cloud + "/vendrel_task_T-1"},
-        {"D:/Documents/vendrel_1", "T-1", cloud + "/vendrel_task_T-1"},
-        {QDir::homePath(), "T-1", cloud + "/vendrel_task_T-1"},
-        {"C:/ProgramData/Kestrune/projects/cloud-analysis/../../../../Users", "T-1", cloud + "/vendrel_task_T-1"},
-        {temp + "/vendrel_x/../..", "T-1", cloud + "/vendrel_task_T-1"},
-        {"results/vendrel_1", "T-1", cloud + "/vendrel_task_T-1"},
-        {"//nas/share/vendrel_1", "T-1", cloud + "/vendrel_task_T-1"},
-        {"", "T_2-b", cloud + "/vendrel_task_T_2-b"},
+        {"D:/Documents", "T-1", fresh},
+        {"D:/Documents/vendrel_1", "T-1", fresh},
+        {QDir::homePath(), "T-1", fresh},
+        {"C:/ProgramData/Kestrune/projects/cloud-analysis/../../../../Users", "T-1", fresh},
+        {temp + "/vendrel_x/../..", "T-1", fresh},
+        {"results/vendrel_1", "T-1", fresh},
+        {"//nas/share/vendrel_1", "T-1", fresh},
+        {"", "T_2-b", fresh},
         {"", "", ""},
         {"D:/Documents", "", ""},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(TaskFiles::FetchFolder(c.saveDir, c.taskId), c.folder)
-            << c.saveDir.toStdString() << " " << c.taskId.toStdString();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.saveDir.toStdString() + " " + c.taskId.toStdString());
+        EXPECT_TRUE(TaskFiles::FetchFolder(c.saveDir, c.taskId).isEmpty());
+        const auto made = TaskFiles::MakeFetchFolder(c.saveDir, c.taskId);
+        if (c.folder.isEmpty()) {
+            EXPECT_FALSE(made.has_value());
+            continue;
+        }
+        ASSERT_TRUE(made.has_value()) << made.error().toStdString();
+        const QFileInfo info(*made);
+        if (c.folder == fresh) {
+            const QString prefix = "vendrel_task_" + TaskFiles::PlainName(c.taskId) + "_";
+            EXPECT_EQ(info.path(), cloud);
+            EXPECT_TRUE(info.fileName().startsWith(prefix)) << made->toStdString();
+            EXPECT_EQ(info.fileName().size(), prefix.size() + 6) << made->toStdString();
+        } else {
+            EXPECT_EQ(*made, c.folder);
+        }
+        // Made now: this user's and private.
+        struct stat mode {};
+        ASSERT_EQ(::lstat(QFile::encodeName(*made).constData(), &mode), 0);
+        EXPECT_TRUE(S_ISDIR(mode.st_mode));
+        EXPECT_EQ(mode.st_uid, ::geteuid());
+        EXPECT_EQ(mode.st_mode & 07777, 0700u);
+        // Found again once the fetch has marked it, and only then.
+        QFile lock(*made + "/" + TaskFiles::kLock);
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.close();
+        EXPECT_EQ(TaskFiles::FetchFolder(c.saveDir, c.taskId), *made);
+        // A second fetch of an id without a save folder of ours gets a folder of its own.
+        if (c.folder == fresh) {
+            EXPECT_NE(TaskFiles::MakeFetchFolder(c.saveDir, c.taskId).value_or(*made), *made);
+        }
+        EXPECT_TRUE(FileSystem::RemoveDir(c.folder == fresh ? cloud : *made));
+    }
 
     // An id that is not a plain name is cleaned, and told apart by a hash.
     for (const QString& id : {QString("../../x"), QString("a/b"), QString("a\\b"), QString("任务"),
@@ -194,10 +232,12 @@ TEST(TaskFilesTest, FetchFolders)
         const QString name = TaskFiles::PlainName(id);
         EXPECT_TRUE(QRegularExpression("^[A-Za-z0-9_-]+_[0-9a-f]{8}$").match(name).hasMatch()) << name.toStdString();
         EXPECT_LE(name.size(), 64 + 9);
-        const QString folder = TaskFiles::FetchFolder("D:/Documents", id);
-        EXPECT_EQ(QFileInfo(folder).path(), cloud) << folder.toStdString();
-        EXPECT_TRUE(TaskFolders::CheckOwnFolder(folder).has_value()) << folder.toStdString();
+        const auto folder = TaskFiles::MakeFetchFolder("D:/Documents", id);
+        ASSERT_TRUE(folder.has_value());
+        EXPECT_EQ(QFileInfo(*folder).path(), cloud) << folder->toStdString();
+        EXPECT_TRUE(TaskFolders::CheckOwnFolder(*folder).has_value()) << folder->toStdString();
     }
+    FileSystem::RemoveDir(cloud);
     EXPECT_NE(TaskFiles::PlainName("a/b"), TaskFiles::PlainName("a_b"));
     EXPECT_NE(TaskFiles::PlainName("a/b"), TaskFiles::PlainName("a:b"));
 }

@@ -14,12 +14,17 @@
 #include <Platform/Paths.h>
 #include <Utils/FileSystem.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "Analysis/CloudAnalysisImpl.h"
 #include "Analysis/TaskSyncAnalysisImpl.h"
 #include "Common/TaskFolders.h"
 #include "Common/VendrelTiming.h"
 #include "HttpServer.h"
 #include "Model/TaskFiles.h"
+#include "Support/OtherUser.h"
 #include "UploadTestKit.h"
 
 namespace {
@@ -201,7 +206,10 @@ protected:
     void TearDown() override
     {
         FileSystem::RemoveDir(saveDir);
-        FileSystem::RemoveDir(Model::TaskFiles::FetchFolder(QString(), "T-1"));
+        // The folders made for the task id when the save folder was not ours.
+        const QDir cloud(TaskFolders::CloudAnalysisFolder());
+        for (const QFileInfo& made : cloud.entryInfoList({"vendrel_task_T-1_*"}, QDir::Dirs | QDir::NoDotAndDotDot))
+            FileSystem::RemoveDir(made.absoluteFilePath());
         UploadTest::TearDown();
     }
 
@@ -377,6 +385,50 @@ TEST_F(TaskSyncAnalysisImplTest, ASaveDirOfTheCustomersFilesIsNeitherWrittenNorR
     UploadImpl(cancelled, {}).Clean();
     EXPECT_TRUE(cancelled->Snapshot().cleaned);
     EXPECT_EQ(Files(customer), before);
+}
+
+// Another user made the save folder first, where the service's name put it
+// in a temporary folder every user can write, and left a result of theirs in
+// it: it is neither shown nor written into; the result is fetched into a new
+// folder of this user's that only this user may enter.
+TEST_F(TaskSyncAnalysisImplTest, ASaveFolderAnotherUserMadeFirstIsNeverUsed)
+{
+    if (!TestKit::OtherUser::Available())
+        GTEST_SKIP() << TestKit::OtherUser::SkipReason();
+    TestKit::OtherUser::SharedTemp shared;
+    ASSERT_TRUE(shared.IsValid());
+    const QString planted = shared.Path() + "/vendrel_1700000002";
+    const QByteArray name = QFile::encodeName(planted);
+    ASSERT_EQ(TestKit::OtherUser::Run([name] {
+                  if (::mkdir(name.constData(), 0755) != 0)
+                      return 1;
+                  for (const char* file : {"/lock", "/tips.json"}) {
+                      const int fd = ::open((name + file).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                      if (fd < 0 || ::write(fd, "{}", 2) != 2)
+                          return 1;
+                      ::close(fd);
+                  }
+                  return 0;
+              }),
+              0);
+    const QStringList theirs = QDir(planted).entryList(QDir::Files);
+
+    ServePackage(MakeZip({{"tips.json", Tips()}}));
+    const auto row = Row(100, planted);
+    EXPECT_EQ(row->Snapshot().status, 2);
+    EXPECT_EQ(Exec(row), 1);
+    const QString own = row->Snapshot().resultDir;
+    EXPECT_EQ(row->Snapshot().status, 4) << row->Snapshot().message.toStdString();
+    EXPECT_EQ(QFileInfo(own).path(), TaskFolders::CloudAnalysisFolder());
+    struct stat made {};
+    ASSERT_EQ(::lstat(QFile::encodeName(own).constData(), &made), 0);
+    EXPECT_EQ(made.st_uid, ::geteuid());
+    EXPECT_EQ(made.st_mode & 07777, 0700u);
+    EXPECT_TRUE(QFileInfo(own + "/lock").isFile());
+    EXPECT_EQ(QDir(planted).entryList(QDir::Files), theirs);
+
+    // The next list finds this user's folder, not theirs.
+    EXPECT_EQ(Row(100, planted)->Snapshot().resultDir, own);
 }
 
 TEST_F(TaskSyncAnalysisImplTest, ACancelEndsTheDownloadAndNoFurtherAttemptFollows)
