@@ -10,6 +10,9 @@
 
 #include <Platform/Process.h>
 #include <StyleController.h>
+#include <Utils/LogRepeats.h>
+#include <Utils/Logs.h>
+#include <Utils/RequestReader.h>
 #include <Utils/Settings.h>
 #include <Utils/Sync/GlobalSpeedCalculator.h>
 #include <Utils/TabBar.h>
@@ -275,6 +278,29 @@ bool WgtMain::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
+namespace {
+
+RequestReader::Bounds ListenBounds()
+{
+    const TrayDock::Timing timing = TrayDock::Timing::Get();
+    RequestReader::Bounds bounds;
+    bounds.maxConnections = timing.listenMaxConnections;
+    bounds.firstByteDeadline = timing.listenFirstByteDeadline;
+    bounds.deadline = timing.listenDeadline;
+    bounds.maxBytes = 64;
+    return bounds;
+}
+
+// The sender writes its message whole at once and then waits for the close:
+// the first batch of bytes is judged, whatever follows.
+RequestReader::Scan FirstBatch(const QByteArray& buffer, QByteArray& body)
+{
+    body = buffer;
+    return RequestReader::Scan::Complete;
+}
+
+} // namespace
+
 void WgtMain::Listen()
 {
     // Lives as long as the process; nothing else refers to it.
@@ -285,22 +311,23 @@ void WgtMain::Listen()
     }
     LOG(INFO) << "tcp监听: " << server->serverPort();
     Settings::Instance()->Set(QStringLiteral("ROOT"), TrayDock::ListenPortKey(), QString::number(server->serverPort()));
-    connect(server, &QTcpServer::newConnection, server, [this, server] { SlotNewConnection(server); },
-            Qt::DirectConnection);
+    // Held connections cannot use up the host's descriptors: the reader keeps
+    // a few at a time and closes the silent ones.
+    new RequestReader(server, QStringLiteral("Listen"), ListenBounds, FirstBatch,
+                      [this](const QByteArray& bytes, QTcpSocket* socket) { SlotReadyRead(bytes, socket); });
 }
 
-void WgtMain::SlotNewConnection(QTcpServer* server)
+void WgtMain::SlotReadyRead(const QByteArray& bytes, QTcpSocket* socket)
 {
-    while (QTcpSocket* socket = server->nextPendingConnection())
-        connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { SlotReadyRead(socket); }, Qt::DirectConnection);
-}
-
-void WgtMain::SlotReadyRead(QTcpSocket* socket)
-{
-    const QByteArray bytes = socket->readAll();
-    LOG(INFO) << "Listen: " << bytes.toStdString();
-    if (bytes == QByteArrayLiteral("ShowWindow"))
+    if (bytes == QByteArrayLiteral("ShowWindow")) {
+        LOG(INFO) << "Listen: ShowWindow";
         ActivateWindow();
+    } else {
+        // Anything else is only noted, a short prefix, and a flood of it counted.
+        static Logs::Repeats* others = new Logs::Repeats;
+        others->Log(google::GLOG_INFO,
+                    "Listen: " + Logs::Excerpt(bytes, 32) + " size:" + std::to_string(bytes.size()), "Listen: other");
+    }
     socket->close();
 }
 

@@ -50,8 +50,8 @@ private:
     void SlotMaxRestore();
     void SlotTabChanged(int index);
     void SlotPageChanged(int index);
-    void SlotNewConnection(QTcpServer* server);
-    void SlotReadyRead(QTcpSocket* socket);
+    // The first bytes of a listener's connection, which it then closes.
+    void SlotReadyRead(const QByteArray& bytes, QTcpSocket* socket);
     void SlotTrayActivated(QSystemTrayIcon::ActivationReason reason);
     void SlotExit();
     void SlotDevToolsDestroyed();

@@ -2,6 +2,11 @@
 
 #include <glog/logging.h>
 
+#include <Utils/LogRepeats.h>
+#include <Utils/Logs.h>
+
+#include <memory>
+
 #include "LocalRpc/Frame.h"
 
 namespace LocalRpc {
@@ -19,13 +24,15 @@ RequestReader::Bounds ReaderBounds(std::chrono::milliseconds deadline, std::chro
 
 RequestReader::Scanner ReaderScanner(const std::string& logPrefix)
 {
-    return [logPrefix](const QByteArray& buffer, QByteArray& body) {
+    // One line per kind of refusal for a flood of them: the rest are counted.
+    auto refusals = std::make_shared<Logs::Repeats>();
+    return [logPrefix, refusals](const QByteArray& buffer, QByteArray& body) {
         auto scan = ScanRequest(buffer);
         switch (scan.state) {
         case FrameScan::State::NeedMore:
             return RequestReader::Scan::NeedMore;
         case FrameScan::State::Refused:
-            LOG(WARNING) << logPrefix << buffer.left(kHeadSize).toStdString();
+            refusals->Log(google::GLOG_WARNING, logPrefix + Logs::Excerpt(buffer.left(kHeadSize), kHeadSize), logPrefix);
             return RequestReader::Scan::Refused;
         case FrameScan::State::Complete:
             break;

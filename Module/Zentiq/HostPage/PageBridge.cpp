@@ -5,6 +5,9 @@
 
 #include <glog/logging.h>
 
+#include <Utils/LogRepeats.h>
+#include <Utils/Logs.h>
+
 namespace {
 
 // One view, its main frame: the numbers the page-call slot is given.
@@ -39,9 +42,13 @@ bool PageBridge::invokeMethod(const QString& method, const QVariantList& argumen
         return false;
     const QUrl shown = page->url();
     if (!SameOrigin(shown, allowed)) {
-        LOG(WARNING) << "拒绝其他来源页面的调用: "
-                     << shown.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
-                            .toStdString();
+        // A page may call as fast as its script runs: the same refusal again is counted.
+        static Logs::Repeats* refusals = new Logs::Repeats;
+        refusals->Log(google::GLOG_WARNING,
+                      "拒绝其他来源页面的调用: " +
+                          Logs::Excerpt(shown.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
+                                                       QUrl::RemoveUserInfo)
+                                            .toUtf8()));
         return false;
     }
     return QMetaObject::invokeMethod(target, "SlotInvokeMethod", Qt::QueuedConnection, Q_ARG(int, kBrowserId),

@@ -3,6 +3,7 @@
 #include "Brand.h"
 #include "BrandTabs.h"
 #include "Identity.h"
+#include "Support/LoopbackClient.h"
 #include "Support/Screenshot.h"
 #include "Support/Wait.h"
 #include "TrayDock.h"
@@ -37,9 +38,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -250,6 +258,62 @@ TEST_F(WINDOW_TEST, ListenerShowsTheWindowOnlyForTheExactMessage)
     }
     ASSERT_TRUE(Send("ShowWindow"));
     EXPECT_TRUE(window->isVisible());
+}
+
+// A socket connected to 127.0.0.1:port (-1 when that fails within 2 s).
+// 2,000 connections held open without a word by another local process,
+// while this process may open only a few hundred more descriptors than it
+// has: the listener does not spend a descriptor on each (the old one
+// accepted them all and ran out), and a second start still brings the
+// window back.
+TEST_F(WINDOW_TEST, ListenerAnswersWhileThousandsOfConnectionsAreHeld)
+{
+    Open();
+    window->hide();
+    const quint16 port = Settings::Instance()->Get("ROOT", TrayDock::ListenPortKey()).toUShort();
+    constexpr int kHeld = 2000;
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(::pipe2(ready, O_CLOEXEC | O_NONBLOCK), 0);
+    ASSERT_EQ(::pipe2(release, O_CLOEXEC), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        // The flooding process: plain system calls only.
+        ::close(ready[0]);
+        ::close(release[1]);
+        rlimit room{};
+        ::getrlimit(RLIMIT_NOFILE, &room);
+        room.rlim_cur = std::min<rlim_t>(std::max<rlim_t>(room.rlim_cur, kHeld + 200), room.rlim_max);
+        ::setrlimit(RLIMIT_NOFILE, &room);
+        int connected = 0;
+        for (int i = 0; i < kHeld; ++i)
+            connected += TestKit::LoopbackClient::Connect(port) >= 0 ? 1 : 0;
+        (void)::write(ready[1], &connected, sizeof(connected));
+        char byte;
+        (void)::read(release[0], &byte, 1); // until the test closes its end
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const auto open = static_cast<rlim_t>(QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
+    rlimit tight = saved;
+    tight.rlim_cur = std::min(saved.rlim_cur, open + 300);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+
+    int connected = -1;
+    TestKit::WaitFor([&] { return ::read(ready[0], &connected, sizeof(connected)) == sizeof(connected); },
+                     std::chrono::seconds(120));
+    const bool shown = Send("ShowWindow") && window->isVisible();
+    ::close(release[1]);
+    ::close(ready[0]);
+    int status = 0;
+    ::waitpid(holder, &status, 0);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(connected, kHeld);
+    EXPECT_TRUE(shown);
 }
 
 class UrlCatcher : public QObject {

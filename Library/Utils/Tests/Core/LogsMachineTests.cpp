@@ -5,6 +5,7 @@
 
 #include "Support/Wait.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -14,6 +15,7 @@
 
 #include <glog/logging.h>
 
+#include <functional>
 #include <memory>
 
 TEST(UtilsLogs, InitIsHarmlessAfterGlogAndUsesTheDataRoot)
@@ -32,8 +34,13 @@ namespace {
 // The log test host in a data root of its own, glog's settings only its own.
 class LogsHost {
 public:
-    explicit LogsHost(const char* mode)
+    explicit LogsHost(const char* mode, const QStringList& more = {},
+                      const std::function<void(const QDir& logs)>& before = nullptr)
     {
+        if (before) {
+            QDir().mkpath(root.filePath("logs"));
+            before(QDir(root.filePath("logs")));
+        }
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const QString& key : environment.keys()) {
             if (key.startsWith("GLOG_"))
@@ -41,7 +48,7 @@ public:
         }
         environment.insert("DOCK_DATA_ROOT", root.path());
         process.setProcessEnvironment(environment);
-        process.start(UTILS_LOGS_HOST, {mode});
+        process.start(UTILS_LOGS_HOST, QStringList{mode} + more);
         process.waitForStarted(10000);
     }
     ~LogsHost()
@@ -96,6 +103,72 @@ TEST(UtilsLogs, LinesReachTheFileWhileTheHostIsIdle)
     EXPECT_TRUE(TestKit::WaitFor([&] { return host.File("INFO").contains("最后一行 idle"); }, std::chrono::seconds(10)))
         << host.File("INFO").toStdString();
 }
+
+namespace {
+
+// A file of `kib` KiB last written at `when`, as an earlier run left it.
+void OldFile(const QDir& dir, const QString& name, int kib, const QDateTime& when)
+{
+    QFile file(dir.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(kib * 1024, 'o'));
+    ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
+qint64 FolderBytes(const QDir& dir)
+{
+    qint64 total = 0;
+    for (const QFileInfo& file : dir.entryInfoList(QDir::Files | QDir::NoSymLinks))
+        total += file.size();
+    return total;
+}
+
+struct CapCase {
+    const char* name;
+    qint64 folderBytes;
+    bool oldKept; // the second oldest file survives
+};
+
+class LogsFolderCap : public ::testing::TestWithParam<CapCase> {};
+
+} // namespace
+
+// Lines written past the folder's cap remove the oldest files first, and
+// never a file still being written: the host's own, nor the one another host
+// links as its current file. A flood of one line leaves one line and a count.
+TEST_P(LogsFolderCap, RemovesTheOldestButNoFileBeingWritten)
+{
+    const CapCase& c = GetParam();
+    // 1.2 MB before the host starts: under the larger cap, so what goes is
+    // removed while the host writes, not at its start.
+    LogsHost host("fill", {QString::number(c.folderBytes)}, [](const QDir& logs) {
+        OldFile(logs, "Older.INFO.20190101-000000.11", 400, QDateTime(QDate(2019, 1, 1), QTime(0, 0)));
+        OldFile(logs, "Old.INFO.20200101-000000.12", 400, QDateTime(QDate(2020, 1, 1), QTime(0, 0)));
+        OldFile(logs, "Other.INFO.20180101-000000.13", 400, QDateTime(QDate(2018, 1, 1), QTime(0, 0)));
+        QFile::link("Other.INFO.20180101-000000.13", logs.filePath("Other.INFO"));
+    });
+    QByteArray out;
+    ASSERT_TRUE(TestKit::WaitFor([&] {
+        out += host.process.readAllStandardOutput();
+        return out.contains("filled") || host.process.state() != QProcess::Running;
+    }));
+    EXPECT_TRUE(out.contains("filled 10")) << out.constData(); // glog rolls a file at 10 MB
+    const QDir logs(host.root.filePath("logs"));
+    EXPECT_TRUE(TestKit::WaitFor([&] { return !logs.exists("Older.INFO.20190101-000000.11"); }, std::chrono::seconds(10)));
+    EXPECT_EQ(logs.exists("Old.INFO.20200101-000000.12"), c.oldKept);
+    EXPECT_TRUE(logs.exists("Other.INFO.20180101-000000.13"));
+    ASSERT_TRUE(TestKit::WaitFor([&] { return host.File("INFO").contains("填充结束"); }, std::chrono::seconds(10)));
+    if (c.oldKept)
+        EXPECT_LE(FolderBytes(logs), c.folderBytes);
+    const QString info = host.File("INFO");
+    EXPECT_EQ(info.count("拒绝 同一请求"), 2);
+    EXPECT_TRUE(info.contains("拒绝 同一请求（重复 1999 次）"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Caps, LogsFolderCap,
+                         ::testing::Values(CapCase{"OnlyTheOldestGoes", 1300 * 1024, true},
+                                           CapCase{"EverythingButTheCurrentFilesGoes", 64 * 1024, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UtilsMachineId, MacAddressTextAndStableClientGuid)
 {

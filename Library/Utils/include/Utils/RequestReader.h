@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Utils/LogRepeats.h"
 #include "Utils/UtilsExport.h"
 
 #include <QByteArray>
@@ -13,7 +14,11 @@
 
 class QTcpServer;
 class QTcpSocket;
+class QTimer;
 
+// Serves only the processes of the server's own user: a connection whose
+// peer socket the kernel does not name as this effective uid's is closed
+// before a byte of it is read (LoopbackPeer).
 // Reads one request per connection of a local server, within bounds that a
 // hostile local process cannot stretch: a connection that sends no byte
 // within `firstByteDeadline` is closed, and one whose request is not whole
@@ -22,7 +27,11 @@ class QTcpSocket;
 // at once: a new one beyond them closes the connection that has been silent
 // longest, preferring those still waiting for their request over those being
 // answered, so connections held open cannot keep the server deaf. A socket
-// stays open, and counts, until the handler closes it.
+// stays open, and counts, until the handler closes it. A flood of connections
+// costs little: one timer serves every deadline, the lines about closed
+// connections are counted rather than written one by one (Logs::Repeats), and
+// the listen backlog is widened so that a request behind a flood is not
+// dropped by the kernel to wait for its retry.
 class UTILS_EXPORT RequestReader : public QObject {
 public:
     struct Bounds {
@@ -58,6 +67,10 @@ private:
     // Closes the connection that has been silent longest; false when none is open.
     bool Evict();
     void Forget(const QTcpSocket* socket);
+    // Closes the connections past a deadline and sets the timer to the next one.
+    void Sweep();
+    void ArmSweep();
+    void WidenBacklog();
 
     QTcpServer* server_;
     QString name_;
@@ -67,4 +80,10 @@ private:
     QElapsedTimer clock_;
     // The open connections, oldest first.
     std::vector<std::shared_ptr<Connection>> open_;
+    QTimer* sweep_ = nullptr;
+    bool backlogWidened_ = false;
+    // One kind of line each: refused, evicted, past a deadline.
+    Logs::Repeats refusedLines_;
+    Logs::Repeats evictedLines_;
+    Logs::Repeats lateLines_;
 };

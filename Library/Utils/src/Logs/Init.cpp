@@ -9,6 +9,7 @@
 
 #include <glog/logging.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -19,18 +20,26 @@ namespace {
 // glog flushes a buffered file only when a later line arrives; a line
 // followed by silence would stay in memory. Each line arms one flush a second
 // later on the application's thread (lines meanwhile ride along), so a host
-// that logs nothing is never woken for it.
+// that logs nothing is never woken for it. After each checkEveryBytes of
+// lines that flush also trims the folder, since glog's own cleaner goes by
+// age only.
 class FlushSoon : public google::LogSink {
 public:
     void send(google::LogSeverity, const char*, const char*, int, const google::LogMessageTime&, const char*,
-              size_t) override
+              size_t message_len) override
     {
         // Called on the logging thread with glog's locks held: it must not log.
+        if (written.fetch_add(static_cast<qint64>(message_len)) + static_cast<qint64>(message_len) >= checkEvery)
+            trimDue = true;
         if (armed.exchange(true))
             return;
         QCoreApplication* app = QCoreApplication::instance();
         if (!app) {
             armed = false;
+            if (trimDue.exchange(false)) {
+                written = 0;
+                TrimFolder();
+            }
             return;
         }
         QMetaObject::invokeMethod(
@@ -39,13 +48,21 @@ public:
                 QTimer::singleShot(1000, Qt::CoarseTimer, app, [this] {
                     armed = false; // a line from here on arms the next flush
                     google::FlushLogFiles(google::GLOG_INFO);
+                    if (trimDue.exchange(false)) {
+                        written = 0;
+                        TrimFolder();
+                    }
                 });
             },
             Qt::QueuedConnection);
     }
 
+    const qint64 checkEvery = std::max<qint64>(Bounds::Get().checkEveryBytes, 1);
+
 private:
     std::atomic<bool> armed{false};
+    std::atomic<bool> trimDue{false};
+    std::atomic<qint64> written{0};
 };
 
 void FlushAfterEachLine()
@@ -56,6 +73,8 @@ void FlushAfterEachLine()
 }
 
 } // namespace
+
+UTILS_TIMING_DEFINE(Bounds)
 
 QString LogDir()
 {
@@ -76,6 +95,8 @@ void Init()
         if (!google::IsGoogleLoggingInitialized())
             google::InitGoogleLogging(programName.c_str());
         FLAGS_stop_logging_if_full_disk = true;
+        // Read by glog at each write: a file rolls at this size.
+        FLAGS_max_log_size = std::max(Bounds::Get().fileMegabytes, 1u);
         if (FLAGS_logbufsecs > 1)
             FLAGS_logbufsecs = 1;
         // glog adds only the start time and the process id to the base name:
@@ -88,6 +109,7 @@ void Init()
         // A crash signal writes what is still buffered before the process ends.
         google::InstallFailureSignalHandler();
         FlushAfterEachLine();
+        TrimFolder();
         LOG(INFO) << "日志目录 " << dir.toStdString();
     });
 }

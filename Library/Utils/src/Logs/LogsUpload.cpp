@@ -1,5 +1,7 @@
 #include "Utils/Logs.h"
 
+#include "Logs/Folder.h"
+
 #include "Utils/MachineId.h"
 #include "Utils/S3.h"
 #include "Utils/Settings.h"
@@ -51,9 +53,10 @@ std::expected<void, std::string> Upload()
     if (!prefix.isEmpty() && !prefix.endsWith('/'))
         prefix += '/';
 
-    const QDir folder(LogDir());
-    // glog's "<name>.INFO" links point at files that are listed anyway.
-    const QFileInfoList files = folder.entryInfoList(QDir::Files | QDir::NoSymLinks, QDir::Name);
+    // glog's "<name>.INFO" links point at files that are listed anyway. The
+    // folder's trimmer spares the files while they are sent.
+    const HeldFiles held;
+    const QFileInfoList& files = held.Files();
     if (files.isEmpty())
         return std::unexpected(std::string("上传日志失败: 没有日志文件"));
 

@@ -5,6 +5,9 @@
 #include <QJsonObject>
 #include <glog/logging.h>
 
+#include <Utils/LogRepeats.h>
+#include <Utils/Logs.h>
+
 #include "Logic/plugin_manager.h"
 #include "Logic/settings.h"
 #include "Logic/transmit/handover.h"
@@ -35,7 +38,11 @@ QJsonObject newTask(const QJsonObject& request, PluginManager* manager)
     const QString tempDir = decoded(request, "temp_dir");
     const auto folder = transmit::acceptHandedOverFolder(tempDir);
     if (!folder) {
-        LOG(WARNING) << "命令2(提交任务)拒绝了文件夹: " << tempDir.toStdString() << " " << folder.error().toStdString();
+        // Any local process can send this as often as it likes: a prefix of
+        // the path, and the same refusal again only counted.
+        static Logs::Repeats* refusals = new Logs::Repeats;
+        refusals->Log(google::GLOG_WARNING, "命令2(提交任务)拒绝了文件夹: " + Logs::Excerpt(tempDir.toUtf8(), 256) +
+                                                " " + folder.error().toStdString());
         return {{"ok", false}, {"error", "Not valid temp_dir: " + folder.error() + ".  path: " + tempDir}};
     }
     emit manager->sglNewTask(scene, *folder, decoded(request, "renderer_config"), appType, true);

@@ -17,6 +17,9 @@
 #include "Common/ostrick_timing.h"
 #include "Logic/plugin_manager.h"
 #include "Logic/settings.h"
+#include "Main/LogCapture.h"
+#include "Support/LoopbackClient.h"
+#include "Support/OtherUser.h"
 #include "Support/Wait.h"
 #include "bs.pb.h"
 #include "session_test_kit.h"
@@ -292,6 +295,25 @@ TEST_F(OstrickLocalRpcTest, HeldConnectionsDoNotKeepTheServerDeaf)
     silent.connectToHost(QHostAddress::LocalHost, port);
     EXPECT_TRUE(TestKit::WaitFor([&] { return silent.state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_EQ(idle[1]->state(), QAbstractSocket::ConnectedState);
+}
+
+// Another local user's request is closed unread: the window is not brought
+// to the front. The same request from this user is answered.
+TEST_F(OstrickLocalRpcTest, AnotherUsersRequestIsClosedUnread)
+{
+    if (!TestKit::OtherUser::Available())
+        GTEST_SKIP() << TestKit::OtherUser::SkipReason();
+    QSignalSpy activated(PluginManager::instance(), &PluginManager::sglActivateWindow);
+    TestKit::LogCapture log;
+    const unsigned short rpcPort = port;
+    const pid_t child = TestKit::OtherUser::Start(
+        [rpcPort] { return TestKit::LoopbackClient::AskAndReadToEnd(rpcPort, "0000000011{\"cmd\":100}"); });
+    ASSERT_TRUE(TestKit::WaitFor([&] { return log.Contains("PluginManager peer_refused") || activated.count() > 0; }));
+    EXPECT_EQ(TestKit::OtherUser::Wait(child), 0) << "0: closed without a reply, 1: answered";
+    EXPECT_EQ(activated.count(), 0);
+
+    EXPECT_EQ(exchange({"0000000011{\"cmd\":100}"}), "0000000002ok");
+    EXPECT_EQ(activated.count(), 1);
 }
 
 } // namespace

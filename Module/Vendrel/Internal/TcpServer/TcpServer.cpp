@@ -14,6 +14,8 @@
 
 #include <Platform/RegistryStore.h>
 #include <LocalRpc/Reader.h>
+#include <Utils/LogRepeats.h>
+#include <Utils/Logs.h>
 #include <Utils/RequestReader.h>
 
 #include "Common/VendrelTiming.h"
@@ -33,6 +35,28 @@ RequestReader::Bounds RpcBounds()
 QByteArray Compact(const QJsonObject& object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+// A peer may send a megabyte a request and as many requests as it likes:
+// the lines show a prefix and the size, and the same line again is counted.
+constexpr int kLoggedBytes = 256;
+
+Logs::Repeats& RequestLines()
+{
+    static Logs::Repeats* lines = new Logs::Repeats; // logged to the end of the process
+    return *lines;
+}
+
+Logs::Repeats& RefusalLines()
+{
+    static Logs::Repeats* lines = new Logs::Repeats;
+    return *lines;
+}
+
+Logs::Repeats& ReplyLines()
+{
+    static Logs::Repeats* lines = new Logs::Repeats;
+    return *lines;
 }
 
 } // namespace
@@ -86,15 +110,18 @@ void TcpServer::Serve(const QByteArray& body, QPointer<QTcpSocket> socket)
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError) {
         // Not JSON, so nothing in it can be told apart from a token: the size only.
-        LOG(ERROR) << "解析插件请求失败 " << error.error << " " << error.errorString().toStdString()
-                   << " size:" << body.size();
+        RefusalLines().Log(google::GLOG_ERROR,
+                           "解析插件请求失败 " + std::to_string(error.error) + " " + error.errorString().toStdString() +
+                               " size:" + std::to_string(body.size()),
+                           "解析插件请求失败");
         Reply(socket, 0, Compact(QJsonObject{{"ok", false}, {"error", error.errorString()}}));
         return;
     }
     const QVariantMap request = document.object().toVariantMap();
     const int command = request.value("cmd").toInt();
-    LOG(INFO) << "插件请求 cmd:" << command << " size:" << body.size() << " "
-              << Compact(LocalRpc::Redacted(document.object())).toStdString();
+    RequestLines().Log(google::GLOG_INFO, "插件请求 cmd:" + std::to_string(command) + " size:" +
+                                              std::to_string(body.size()) + " " +
+                                              Logs::Excerpt(Compact(LocalRpc::Redacted(document.object())), kLoggedBytes));
     QJsonObject reply{{"ok", true}};
     std::expected<void, QString> done;
     switch (command) {
@@ -114,12 +141,14 @@ void TcpServer::Serve(const QByteArray& body, QPointer<QTcpSocket> socket)
         LocalRpc::ReadAnalysisToken(reply);
         break;
     default:
-        LOG(WARNING) << "Unknow cmd " << command;
+        RefusalLines().Log(google::GLOG_WARNING, "Unknow cmd " + std::to_string(command), "Unknow cmd");
         reply = QJsonObject{{"ok", false}, {"error", "Unknow cmd"}};
         break;
     }
     if (!done) {
-        LOG(WARNING) << "插件请求被拒绝 cmd:" << command << " " << done.error().toStdString();
+        RefusalLines().Log(google::GLOG_WARNING, "插件请求被拒绝 cmd:" + std::to_string(command) + " " +
+                                                     Logs::Excerpt(done.error().toUtf8(), kLoggedBytes),
+                           "插件请求被拒绝 cmd:" + std::to_string(command));
         reply = QJsonObject{{"ok", false}, {"error", done.error()}};
     }
     // A receiver of command 2 may have turned the event loop while the peer
@@ -154,8 +183,9 @@ void TcpServer::Reply(QTcpSocket* socket, int command, const QByteArray& json)
     if (!socket)
         return;
     const QJsonObject object = QJsonDocument::fromJson(json).object();
-    LOG(INFO) << "响应插件 cmd:" << command << " size:" << json.size() << " "
-              << Compact(LocalRpc::Redacted(object)).toStdString();
+    ReplyLines().Log(google::GLOG_INFO, "响应插件 cmd:" + std::to_string(command) + " size:" +
+                                            std::to_string(json.size()) + " " +
+                                            Logs::Excerpt(Compact(LocalRpc::Redacted(object)), kLoggedBytes));
     socket->write(LocalRpc::FrameReply(command, json));
     socket->close();
 }

@@ -16,6 +16,8 @@
 #include <HostPageSettings.h>
 #include <HttpServer.h>
 #include <PageBridge.h>
+#include "Main/LogCapture.h"
+#include <Utils/Logs.h>
 #include <StyleController.h>
 #include <Utils/MessageBoxSink.h>
 #include <Utils/Settings.h>
@@ -159,6 +161,38 @@ TEST_F(HostPageTest, PageOfAnotherOriginCannotCall)
     page->View()->load(QUrl(elsewhere.Url("/evil.html")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->View()->title() == "refused"; }, 60000));
     EXPECT_TRUE(sink.Shown(MessageBoxSink::Kind::Folder).isEmpty());
+    EXPECT_EQ(service.RequestCount("/files/a.txt"), 0);
+}
+
+// A page elsewhere that calls as fast as its script runs leaves one line in
+// the log while it calls, its calls counted, not a line per call.
+TEST_F(HostPageTest, CallsOfAnotherOriginAreCountedInTheLog)
+{
+    service.Route("GET", "/page.html", Html("<html><head><title>service</title></head><body>ok</body></html>"));
+    TestKit::HttpServer elsewhere;
+    ASSERT_TRUE(elsewhere.Start());
+    elsewhere.Route("GET", "/flood.html",
+                    Html(QString("<html><head><title>loading</title></head><body><script>"
+                                 "window.addEventListener('load', function () {"
+                                 "  var refused = 0;"
+                                 "  for (var i = 0; i < 300; ++i)"
+                                 "    TrayDock.invokeMethod('download', \"%1\", function (taken) {"
+                                 "      if (!taken && ++refused == 300) document.title = 'all refused'; });"
+                                 "});</script></body></html>")
+                             .arg(service.Url("/files/a.txt"))
+                             .toUtf8()));
+    WgtHostPage* page = ShowModule();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->View()->title() == "service"; }, 60000));
+    const Logs::Bounds saved = Logs::Bounds::Get();
+    Logs::Bounds longer = saved;
+    longer.repeatWindow = std::chrono::minutes(5);
+    Logs::Bounds::Set(longer);
+    TestKit::LogCapture log;
+    page->View()->load(QUrl(elsewhere.Url("/flood.html")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->View()->title() == "all refused"; }, 60000));
+    Logs::Bounds::Set(saved);
+    EXPECT_EQ(log.LinesStartingWith("拒绝其他来源页面的调用").size(), 1u);
     EXPECT_EQ(service.RequestCount("/files/a.txt"), 0);
 }
 
