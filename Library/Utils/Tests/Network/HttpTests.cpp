@@ -80,6 +80,36 @@ TEST_F(HttpTest, ReadUrlFollowsRedirectsWithinHttp)
     EXPECT_FALSE(Http::ReadUrl(server.Url("/ftp")));
 }
 
+// A reply with two Location headers: curl follows the first, and the hop it
+// makes is the one the redirect rule judges; an allowed hop still follows,
+// for reads and downloads alike, and a refused scheme fails the transfer.
+TEST_F(HttpTest, RedirectWithTwoLocationsIsJudgedOnTheHopCurlMakes)
+{
+    HttpServer other;
+    ASSERT_TRUE(other.Start());
+    other.Route("GET", "/first", HttpReply::Text(200, "first"));
+    server.Route("GET", "/last", HttpReply::Text(200, "last"));
+    const auto twoLocations = [&](const QByteArray& first) {
+        HttpReply moved = HttpReply::Text(302, "");
+        moved.headers.append(qMakePair(QByteArray("Location"), first));
+        moved.headers.append(qMakePair(QByteArray("Location"), server.Url("/last").toUtf8()));
+        return moved;
+    };
+    server.Route("GET", "/two", twoLocations(other.Url("/first").toUtf8()));
+    server.Route("GET", "/ftp-first", twoLocations("ftp://127.0.0.1/x"));
+
+    EXPECT_EQ(Http::ReadUrl(server.Url("/two")).value_or("<error>"), "first");
+    const auto downloaded = Http::Download(Sync::Context::New(), server.Url("/two"), Path("two"), nullptr, -1);
+    ASSERT_TRUE(downloaded) << downloaded.error().toStdString();
+    EXPECT_EQ(ReadAll(Path("two")), "first");
+    EXPECT_EQ(other.RequestCount("/first"), 2);
+
+    const auto refused = Http::ReadUrl(server.Url("/ftp-first"));
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().contains("ftp")) << refused.error().toStdString();
+    EXPECT_EQ(server.RequestCount("/last"), 0);
+}
+
 // Every failure is an error text, and the text never repeats the query (it
 // may hold a token).
 TEST_F(HttpTest, ReadUrlFailuresAreErrors)

@@ -28,7 +28,8 @@ struct State {
     bool sinkFailed = false;
     bool lengthTold = false;
     bool bodyTooLarge = false;
-    QByteArray downgrade; // a redirect from https to http, refused
+    QByteArray previousHop; // the URL of the request before this one
+    QByteArray refusedHop;  // a redirect the rule refuses, not sent
 
     bool Cancelled() const { return transfer->context && transfer->context->IsCancelled(); }
 };
@@ -115,22 +116,25 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user)
         state->result->body.clear(); // a redirect's body is not the answer
     } else if (const int colon = line.indexOf(':'); colon > 0) {
         state->result->headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
-    } else if (line.isEmpty() && state->transfer->followRedirects) {
-        // The end of a reply's headers, before curl follows its Location:
-        // a hop from https down to http would send the request in the clear.
-        const QByteArray location = state->result->headers.value("location");
-        const char* current = nullptr;
-        state->curl->easyGetinfo(state->easy, CURLINFO_EFFECTIVE_URL, &current);
-        if (!location.isEmpty() && current) {
-            const QUrl from = QUrl::fromEncoded(current);
-            const QUrl to = from.resolved(QUrl::fromEncoded(location));
-            if (!Http::RedirectAllowed(from, to)) {
-                state->downgrade = to.toEncoded(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
-                return 0;
-            }
-        }
     }
     return size * count;
+}
+
+// Each request once connected and before it is sent: the hop curl is about
+// to make, whichever Location it took, is checked against the one before.
+int OnPrerequest(void* user, char*, char*, int, int)
+{
+    auto* state = static_cast<State*>(user);
+    const char* current = nullptr;
+    state->curl->easyGetinfo(state->easy, CURLINFO_EFFECTIVE_URL, &current);
+    const QByteArray hop = current ? QByteArray(current) : QByteArray();
+    if (!state->previousHop.isEmpty() && hop != state->previousHop &&
+        !Http::RedirectAllowed(QUrl::fromEncoded(state->previousHop), QUrl::fromEncoded(hop))) {
+        state->refusedHop = QUrl::fromEncoded(hop).toEncoded(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
+        return CURL_PREREQFUNC_ABORT;
+    }
+    state->previousHop = hop;
+    return CURL_PREREQFUNC_OK;
 }
 
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
@@ -187,7 +191,19 @@ Result Perform(CURL* easy, const Transfer& transfer)
     curl->easySetopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
     curl->easySetopt(easy, CURLOPT_URL, transfer.url.constData());
     curl->easySetopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl->easySetopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // curl itself keeps an https transfer on https, whichever Location
+    // header of a reply it follows; the hop check below covers the rest.
+    const bool secure = QUrl::fromEncoded(transfer.url).scheme().compare("https", Qt::CaseInsensitive) == 0;
+    const CURLcode redirectRule = curl->easySetopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    const CURLcode hopCheck = curl->easySetopt(easy, CURLOPT_PREREQFUNCTION, OnPrerequest);
+    curl->easySetopt(easy, CURLOPT_PREREQDATA, &state);
+    if (redirectRule != CURLE_OK || hopCheck != CURLE_OK) {
+        result.code = redirectRule != CURLE_OK ? redirectRule : hopCheck;
+        result.transportError = QString("libcurl 版本过旧, 无法限制重定向: %1").arg(
+            QString::fromUtf8(curl->easyStrerror(result.code)));
+        curl->easyReset(easy); // no pointer into this frame stays behind
+        return result;
+    }
     curl->easySetopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl->easySetopt(easy, CURLOPT_PATH_AS_IS, 1L); // object keys may hold "." and ".." segments
     curl->easySetopt(easy, CURLOPT_ACCEPT_ENCODING, "");
@@ -247,8 +263,11 @@ Result Perform(CURL* easy, const Transfer& transfer)
     if (result.code != CURLE_OK) {
         if (state.sinkFailed)
             result.transportError = QString("写入文件失败: %1").arg(transfer.sink->errorString());
-        else if (!state.downgrade.isEmpty())
-            result.transportError = QString("拒绝从https重定向到http: %1").arg(QString::fromUtf8(state.downgrade));
+        else if (!state.refusedHop.isEmpty())
+            result.transportError = QString("拒绝从https重定向到http: %1").arg(QString::fromUtf8(state.refusedHop));
+        else if (secure && result.code == CURLE_UNSUPPORTED_PROTOCOL)
+            result.transportError = QString("拒绝从https重定向到非https地址: %1")
+                                        .arg(QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl->easyStrerror(result.code)));
         else if (state.bodyTooLarge)
             result.transportError = QString("回复内容超过上限 %1 字节").arg(transfer.maxMemoryBody);
         else
