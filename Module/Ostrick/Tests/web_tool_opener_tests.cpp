@@ -1,7 +1,7 @@
 // The web-tool buttons start the desktop's real opener (a fake "xdg-open"
 // first on PATH that prints the address it gets): the address, which
 // carries the session token, never reaches the host's standard output or
-// error.
+// error, nor the opener's command line.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include "Common/link_page.h"
 #include "Common/sysutil.h"
 #include "Pages/web_tool_page.h"
 #include "Support/Files.h"
@@ -108,7 +109,14 @@ TEST_F(WebToolOpenerTest, TheLaunchAddressWithItsTokenStaysOffTheHostsOutput)
             EXPECT_FALSE(text.contains(token.c_str())) << name << ": " << text.toStdString();
         }
         ASSERT_TRUE(opened) << "the opener ran";
-        EXPECT_EQ(TestKit::ReadFile(mark), c.address.toUtf8()) << "the opener got the address";
+        // The opener's command line names a private page that sends the
+        // browser on to the address.
+        const QByteArray argument = TestKit::ReadFile(mark);
+        EXPECT_FALSE(argument.contains(token.c_str())) << argument.toStdString();
+        const QUrl page(QString::fromUtf8(argument));
+        ASSERT_TRUE(page.isLocalFile()) << argument.toStdString();
+        EXPECT_EQ(TestKit::ReadFile(page.toLocalFile()),
+                  linkPage::pageText(QUrl(c.address, QUrl::TolerantMode).toString(QUrl::FullyEncoded)));
     }
     EXPECT_TRUE(sink->Shown().isEmpty());
 }

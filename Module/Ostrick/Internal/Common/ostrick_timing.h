@@ -70,6 +70,9 @@ struct OstrickTiming : Utils::Timing<OstrickTiming> {
     std::chrono::milliseconds copiedButtonPause{2000};
     // The tool tip "复制成功" closes this long after a copy.
     std::chrono::milliseconds copyTipPause{1000};
+    // How long a page that carries a link with the session token to the
+    // browser stays on disk: the opener returns before the browser reads it.
+    std::chrono::milliseconds linkPageLifetime{180000};
     // Runs before every retry pause (tests count the pauses with it).
     std::function<void()> onPause;
 

@@ -15,7 +15,10 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <glog/logging.h>
+
 #include "Common/fileutil.h"
+#include "Common/link_page.h"
 #include "Common/ostrick_timing.h"
 #include "Common/teardown.h"
 #include "Session/session_settings.h"
@@ -100,10 +103,10 @@ namespace {
 
 // The desktop's opener, searched as Qt's own desktop services search it:
 // "xdg-open", then the browser the environment names, then common browsers.
-QString desktopOpener(const QUrl& url)
+QString desktopOpener(bool webPage)
 {
     QStringList candidates{QStringLiteral("xdg-open")};
-    if (!url.isLocalFile()) {
+    if (webPage) {
         for (const char* variable : {"DEFAULT_BROWSER", "BROWSER"})
             candidates << qEnvironmentVariable(variable);
         candidates << QStringLiteral("google-chrome") << QStringLiteral("firefox") << QStringLiteral("mozilla")
@@ -122,13 +125,24 @@ QString desktopOpener(const QUrl& url)
 // Starts the desktop's opener on the address. Its output and that of the
 // browser it starts go nowhere: they would land in the host's standard error,
 // and some openers print the address they open, with the session token that
-// the web pages and tools carry.
-bool launch(const QUrl& url)
+// the web pages and tools carry. An address with the token never goes on the
+// opener's command line, which every local user can read: the opener gets a
+// private page that sends the browser on.
+bool launch(const QUrl& address)
 {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    const QString program = desktopOpener(url);
+    const QString program = desktopOpener(!address.isLocalFile());
     if (program.isEmpty())
-        return url.isLocalFile() && QDesktopServices::openUrl(url);
+        return address.isLocalFile() && QDesktopServices::openUrl(address);
+    QUrl url = address;
+    if (!address.isLocalFile() && linkPage::carriesSecret(address)) {
+        const auto page = linkPage::write(address);
+        if (!page) {
+            LOG(WARNING) << "带登录凭据的链接未打开: " << page.error().toStdString();
+            return false;
+        }
+        url = QUrl::fromLocalFile(*page);
+    }
     QProcess process;
     process.setProgram(program);
     process.setArguments({url.toString(QUrl::FullyEncoded)});
@@ -137,7 +151,7 @@ bool launch(const QUrl& url)
     process.setStandardErrorFile(QProcess::nullDevice());
     return process.startDetached();
 #else
-    return QDesktopServices::openUrl(url);
+    return QDesktopServices::openUrl(address);
 #endif
 }
 

@@ -2,7 +2,7 @@
 // Stateless system helpers of the module: clipboard, desktop, processes,
 // identifiers, geometry, whole-file reading and writing, and short blocking
 // HTTP fetches. Failures come back as false (or an empty text) with an error
-// text; nothing is logged.
+// text; nothing is logged but a link that could not be opened safely.
 #include <chrono>
 #include <functional>
 
@@ -29,16 +29,20 @@ bool httpGet(const QString& url, QByteArray* body, QString* error,
 bool httpDownload(const QString& url, const QString& path, QString* error);
 
 // Asks the desktop to open the address (tolerant parsing) with its default
-// application; true when the desktop took the request. Nothing is logged.
+// application; true when the desktop took the request. An address that
+// carries the session token reaches the desktop's opener as a private page
+// that sends the browser on (Common/link_page.h), never on its command line;
+// when that page cannot be written the link is not opened (false, logged
+// without the address).
 bool openUrl(const QString& address);
 // Whether the address is an http or https one: addresses that come from the
 // service are fetched or opened only then (another scheme could start a
 // local program).
 bool isWebAddress(const QString& address);
 
-// Test seam: while set, openUrl and openLocalFile hand the parsed address to `opener` instead
-// of the desktop and returns its answer. An empty function restores the
-// desktop.
+// Test seam: while set, openUrl and openLocalFile hand the parsed address
+// (as given, before any private page) to `opener` instead of the desktop and
+// return its answer. An empty function restores the desktop.
 using UrlOpener = std::function<bool(const QUrl&)>;
 void setUrlOpener(UrlOpener opener);
 

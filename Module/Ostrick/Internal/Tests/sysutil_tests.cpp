@@ -1,16 +1,25 @@
-// sysutil::httpGet and httpDownload against the loopback HTTP server.
+// sysutil::httpGet and httpDownload against the loopback HTTP server;
+// openUrl with the desktop's opener replaced by a fake "xdg-open" first on
+// PATH that records its arguments.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "Common/link_page.h"
 #include "Common/ostrick_timing.h"
 #include "Common/sysutil.h"
 #include "HttpServer.h"
+#include "Support/Files.h"
+#include "Support/Wait.h"
 
 namespace {
 
@@ -114,6 +123,132 @@ TEST(sysutilHttpDownload, WritesTheBodyAndNothingOnAFailedGet)
     EXPECT_TRUE(error.startsWith("请求失败: "));
     EXPECT_FALSE(QFileInfo::exists(failed));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("x")));
+}
+
+class sysutilOpenUrl : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(bin.isValid());
+        mark = bin.filePath("arguments");
+        const QString opener = bin.filePath("xdg-open");
+        TestKit::WriteFile(opener, "#!/bin/sh\n"
+                                   "printf '%s\\n' \"$@\" > \"$FAKE_OPENER_MARK.part\"\n"
+                                   "mv \"$FAKE_OPENER_MARK.part\" \"$FAKE_OPENER_MARK\"\n");
+        ASSERT_TRUE(QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()) + ":" + path);
+        qputenv("FAKE_OPENER_MARK", QFile::encodeName(mark));
+        saved = OstrickTiming::Get();
+    }
+    void TearDown() override
+    {
+        qputenv("PATH", path);
+        qunsetenv("FAKE_OPENER_MARK");
+        OstrickTiming::Set(saved);
+    }
+    // The arguments the opener got for the address, one a line.
+    QStringList open(const QString& address)
+    {
+        QFile::remove(mark);
+        EXPECT_TRUE(sysutil::openUrl(address));
+        EXPECT_TRUE(TestKit::WaitFor([&] { return QFile::exists(mark); }));
+        return QString::fromUtf8(TestKit::ReadFile(mark)).split('\n', Qt::SkipEmptyParts);
+    }
+
+    QTemporaryDir bin;
+    QString mark;
+    QByteArray path;
+    OstrickTiming saved;
+};
+
+mode_t modeOf(const QString& path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return info.st_mode & 07777;
+}
+
+// Where the page sends the browser: the meta refresh, the script and the
+// link, each unescaped as the browser reads it; the three must agree.
+QString redirectOf(const QByteArray& page)
+{
+    const QString text = QString::fromUtf8(page);
+    const auto unHtml = [](QString value) {
+        return value.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"").replace("&#39;", "'")
+            .replace("&amp;", "&");
+    };
+    const QString refresh =
+        unHtml(QRegularExpression(R"re(http-equiv="refresh" content="0;url=([^"]*)")re").match(text).captured(1));
+    const QString href = unHtml(QRegularExpression(R"re(<a href="([^"]*)")re").match(text).captured(1));
+    QString script = QRegularExpression(R"re(location\.replace\("([^"]*)"\))re").match(text).captured(1);
+    const QRegularExpression unit(R"re(\\u([0-9a-fA-F]{4}))re");
+    for (auto m = unit.match(script); m.hasMatch(); m = unit.match(script))
+        script.replace(m.capturedStart(), m.capturedLength(), QChar(m.captured(1).toUShort(nullptr, 16)));
+    EXPECT_EQ(script, refresh);
+    EXPECT_EQ(href, refresh);
+    return refresh;
+}
+
+TEST_F(sysutilOpenUrl, ALinkWithTheSessionTokenReachesTheOpenerOnlyAsAPrivatePage)
+{
+    const struct {
+        const char* name;
+        QString address;
+        bool secret;
+    } cases[] = {
+        {"session_token in the fragment", "http://vr.site.test/vrostrick.html#/login?uid=7&session_token=abc", true},
+        {"token in the query", "http://www.site.test/member/task/downloadsource?token=abc&uid=7&task_id=T'1<2>", true},
+        {"sessionToken", "http://www.site.test/member/passport/toPage?uid=7&sessionToken=abc&page=userPay", true},
+        {"no token", "https://www.site.test/index/index/price?x=abc&y=1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString exact = QUrl(c.address, QUrl::TolerantMode).toString(QUrl::FullyEncoded);
+        const QStringList arguments = open(c.address);
+        if (!c.secret) {
+            EXPECT_EQ(arguments, QStringList{exact}) << "passed as before";
+            continue;
+        }
+        ASSERT_EQ(arguments.size(), 1);
+        EXPECT_FALSE(arguments[0].contains("abc")) << arguments[0].toStdString();
+        const QUrl page(arguments[0]);
+        ASSERT_TRUE(page.isLocalFile()) << arguments[0].toStdString();
+        const QFileInfo file(page.toLocalFile());
+        EXPECT_EQ(file.absolutePath(), linkPage::folder());
+        EXPECT_EQ(modeOf(file.absoluteFilePath()), 0600);
+        EXPECT_EQ(modeOf(file.absolutePath()), 0700);
+        EXPECT_EQ(redirectOf(TestKit::ReadFile(file.absoluteFilePath())), exact);
+    }
+}
+
+TEST_F(sysutilOpenUrl, PagesGoAfterTheirLifetimeAndThoseOfAnEarlierRunAreSwept)
+{
+    OstrickTiming timing = OstrickTiming::Get();
+    timing.linkPageLifetime = std::chrono::minutes(1);
+    OstrickTiming::Set(timing);
+    // A page and another file left by an earlier run, an hour old.
+    const QString folder = linkPage::folder();
+    const QString left = folder + "/link-0123456789abcdef0123456789abcdef.html";
+    const QString other = folder + "/notes.txt";
+    for (const QString& file : {left, other}) {
+        TestKit::WriteFile(file, "token=old");
+        QFile handle(file);
+        ASSERT_TRUE(handle.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(handle.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    const QString first = QUrl(open("http://www.site.test/a?token=abc").value(0)).toLocalFile();
+    EXPECT_TRUE(QFile::exists(first));
+    EXPECT_FALSE(QFile::exists(left)) << "swept before a new page is written";
+    EXPECT_TRUE(QFile::exists(other)) << "only pages are swept";
+
+    timing.linkPageLifetime = std::chrono::milliseconds(200);
+    OstrickTiming::Set(timing);
+    const QString second = QUrl(open("http://www.site.test/b?token=abc").value(0)).toLocalFile();
+    EXPECT_TRUE(TestKit::WaitFor([&] { return !QFile::exists(second); })) << "removed after its lifetime";
+    linkPage::sweep();
+    EXPECT_FALSE(QFile::exists(first)) << "older than the lifetime by now";
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "Common/controller.h"
 #include "Common/functions.h"
+#include "Common/link_page.h"
 #include "Common/ostrick_timing.h"
 #include "Common/thread_pool.h"
 #include "Logic/plugin_manager.h"
@@ -63,6 +64,8 @@ Application::Application(WgtOstrickLogin* login, MainPageWidget* mainPage)
     connect(messageTimer, &QTimer::timeout, this, &Application::slotGetOperationalMessage);
 
     PluginManager::instance()->start();
+    // Link pages of an earlier run, which ended before their timers.
+    linkPage::sweep();
     connect(PluginManager::instance(), &PluginManager::sglActivateWindow, this, &Application::activateWindow);
     connect(Controller::instance(), &Controller::SglLoginSucceed, this, &Application::slotLoginSuccess);
     connect(mainPage, &MainPageWidget::sglUpdateSuccess, this, [] {
