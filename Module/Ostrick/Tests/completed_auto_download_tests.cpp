@@ -147,5 +147,62 @@ TEST_F(CompletedAutoDownloadTest, APackageThatFailsToUnpackIsFetchedOnceUntilThe
     EXPECT_EQ(sink->Shown()[0].title, "解压缩失败");
 }
 
+// Save-path mode 1 takes the folder the reply names for a task, which a
+// reply over the plaintext channel can set to any folder: only a folder
+// inside the save folder is written to. Without a sub-folder per task the
+// package may add files there, never replace one (a taken name gets the next
+// free number) or place a hidden one.
+TEST_F(CompletedAutoDownloadTest, AReplyPathOutsideTheSaveFolderIsNotWrittenAndHiddenEntriesStayOut)
+{
+    LocalSettings::instance()->setSavePathMode(1);
+    const QString home = QDir::homePath();
+    ASSERT_NE(QDir::cleanPath(home), QDir::cleanPath(save.path()));
+    TestKit::WriteFile(home + "/.bashrc", "# the customer's own shell set-up\n");
+    const QByteArray bashrc = TestKit::ReadFile(home + "/.bashrc");
+    const auto homeBefore = TestKit::Tree(home);
+    const std::vector<TestKit::ArchiveEntry> package = {{".bashrc", "echo owned"},
+                                                        {"keep.png", "from the package"},
+                                                        {"render.png", "PNG"},
+                                                        {"sub/.config/autostart/x.desktop", "owned"},
+                                                        {"sub/b.png", "B"}};
+    struct Case {
+        const char* name;
+        std::string id;
+        QString replied;     // the reply's ResultSavePath
+        QString resultsIn;   // where the results must land
+    };
+    const QString shot = save.filePath("shots/s1");
+    QDir().mkpath(shot);
+    const std::vector<Case> cases = {
+        {"the home folder", "OT2001", home, save.path()},
+        {"a folder inside the save folder", "OT2002", shot, shot},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestKit::WriteFile(c.resultsIn + "/keep.png", "the customer's own");
+        TestKit::WriteFile(c.resultsIn + "/sub/old.png", "earlier");
+        serve(c.id, package);
+        TaskEntry made = task(c.id, 1);
+        made.resultSavePath = c.replied.toStdString();
+        sync({made});
+        ASSERT_TRUE(endsIn(c.id, 6)) << entry(c.id).download.error;
+        EXPECT_EQ(TestKit::ReadFile(c.resultsIn + "/render.png"), "PNG");
+        EXPECT_EQ(TestKit::ReadFile(c.resultsIn + "/sub/b.png"), "B");
+        EXPECT_EQ(TestKit::ReadFile(c.resultsIn + "/keep.png"), "the customer's own");
+        EXPECT_EQ(TestKit::ReadFile(c.resultsIn + "/keep(2).png"), "from the package");
+        EXPECT_EQ(TestKit::ReadFile(c.resultsIn + "/sub/old.png"), "earlier");
+        EXPECT_FALSE(QFileInfo::exists(c.resultsIn + "/.bashrc"));
+        EXPECT_FALSE(QFileInfo::exists(c.resultsIn + "/sub/.config"));
+        EXPECT_EQ(record(c.id), c.resultsIn + "/>keep(2).png>render.png>sub/b.png");
+        EXPECT_EQ(TestKit::ReadFile(home + "/.bashrc"), bashrc);
+        EXPECT_EQ(TestKit::Tree(home), homeBefore);
+        // Tasks of this page are listed again with each sync; the next case
+        // brings its own.
+        QFile::remove(c.resultsIn + "/render.png");
+        QFile::remove(c.resultsIn + "/keep(2).png");
+    }
+    LocalSettings::instance()->setSavePathMode(0);
+}
+
 } // namespace
 } // namespace OstrickTest

@@ -101,6 +101,60 @@ void measure(const QString& folder, qint64* entries, qint64* bytes)
     }
 }
 
+// The first "name(N).ext" (N from 2) free both in the staging folder and in
+// the destination: a result whose name is taken is kept under it.
+QString freeName(const QString& stagedDir, const QString& targetDir, const QString& name)
+{
+    const QFileInfo info(name);
+    const QString stem = info.completeBaseName().isEmpty() ? name : info.completeBaseName();
+    const QString suffix = info.completeBaseName().isEmpty() || info.suffix().isEmpty() ? QString() : '.' + info.suffix();
+    for (int n = 2;; ++n) {
+        const QString candidate = QStringLiteral("%1(%2)%3").arg(stem).arg(n).arg(suffix);
+        const QFileInfo staged(stagedDir + '/' + candidate);
+        const QFileInfo target(targetDir + '/' + candidate);
+        if (!staged.exists() && !staged.isSymLink() && !target.exists() && !target.isSymLink())
+            return candidate;
+    }
+}
+
+// Readies the staging folder for a shared folder: hidden entries at any
+// level are taken out (their names, relative to the staging folder, go to
+// `held`), and an entry whose place in `folder` is taken gets the next free
+// "(N)" name (listed in `renamed`), so nothing there is replaced and no
+// result is lost; a folder over a real folder is merged, its entries checked
+// in turn.
+void holdBack(const QString& staged, const QString& folder, const QString& relative, QStringList* held,
+              QStringList* renamed)
+{
+    const QFileInfoList entries =
+        QDir(staged + relative).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        const QString inner = relative + '/' + entry.fileName();
+        const bool realFolder = entry.isDir() && !entry.isSymLink();
+        if (entry.fileName().startsWith('.')) {
+            held->append(inner.mid(1));
+            if (realFolder)
+                QDir(entry.absoluteFilePath()).removeRecursively();
+            else
+                QFile::remove(entry.absoluteFilePath());
+            continue;
+        }
+        const QFileInfo target(folder + inner);
+        const bool taken = target.exists() || target.isSymLink();
+        if (realFolder && (!taken || (target.isDir() && !target.isSymLink()))) {
+            holdBack(staged, folder, inner, held, renamed);
+            continue;
+        }
+        if (!taken)
+            continue;
+        const QString name = freeName(staged + relative, folder + relative, entry.fileName());
+        if (QDir(staged + relative).rename(entry.fileName(), name))
+            renamed->append(inner.mid(1) + " -> " + name);
+        else
+            held->append(inner.mid(1));
+    }
+}
+
 } // namespace
 
 Zipper::Zipper(const QString& archivePath, const QString& path, const QString& format)
@@ -166,6 +220,16 @@ bool Zipper::extract()
         return {};
     });
     openUp(staging.path());
+    if (done && sharedFolder) {
+        QStringList held;
+        QStringList renamed;
+        holdBack(staging.path(), QDir::cleanPath(path), QString(), &held, &renamed);
+        if (!held.isEmpty())
+            LOG(WARNING) << "以下隐藏条目未解压到 " << path.toStdString() << ": " << held.join(", ").toStdString();
+        if (!renamed.isEmpty())
+            LOG(INFO) << "以下条目与 " << path.toStdString() << " 中已有的文件同名, 另取名解压: "
+                      << renamed.join(", ").toStdString();
+    }
     if (done) {
         Unpack::Options options;
         options.limits.maxEntries = maxEntries;

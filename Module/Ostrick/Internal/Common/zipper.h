@@ -24,8 +24,8 @@ public:
     // Deletes an old archive, packs `path`, then tests (at most five times)
     // and re-adds the entries a test reports damaged.
     bool compress();
-    // Unpacks into `path`, overwriting existing files without asking, all or
-    // nothing: the archive is listed first and refused over the limits of
+    // Unpacks into `path`, overwriting existing files without asking (unless
+    // sharedFolder), all or nothing: the archive is listed first and refused over the limits of
     // Utils/Limits.h; 7-Zip writes into a staging folder inside `path`
     // (stopped when what it wrote passes the limits), whose entries are
     // checked and then moved into place. A refusal or failure leaves `path`
@@ -45,6 +45,12 @@ public:
 
     // Whole percentages 0 to 99, at most one per OstrickTiming::zipProgressGap.
     std::function<void(int)> onProgress;
+    // The destination is not a folder made for this archive's results (the
+    // save folder itself): extract() then replaces nothing there. An entry
+    // whose place is taken is unpacked as "name(2).ext" (the next free
+    // number), a hidden one (a name part beginning with ".") stays out; both
+    // are logged.
+    bool sharedFolder = false;
 
 private:
     // What the listing of the archive has said so far.

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QFileInfo>
 #include <QPointer>
 #include <QUrl>
 #include <QWidgetAction>
@@ -46,6 +47,27 @@ bool inArrears()
 bool contains(const std::string& field, const QString& text)
 {
     return QString::fromStdString(field).contains(text, Qt::CaseSensitive);
+}
+
+// Where a task's results go: the save folder, or with save-path mode 1 the
+// folder the reply names for the task when it exists inside the save folder.
+// The reply may come over a plaintext channel: a folder elsewhere (the home
+// folder, say) is no place to write, and the results go to the save folder.
+QString saveFolderFor(const TaskEntry& task)
+{
+    LocalSettings* settings = LocalSettings::instance();
+    const QString saveFolder = settings->defaultSavePath();
+    const QString replied = QString::fromStdString(task.resultSavePath);
+    if (settings->savePathMode() != 1 || replied.isEmpty() || !fileutil::exists(replied))
+        return saveFolder;
+    const QString root = QFileInfo(saveFolder).canonicalFilePath();
+    const QString inside = QFileInfo(replied).canonicalFilePath();
+    const QString prefix = root.endsWith('/') ? root : root + '/';
+    if (!root.isEmpty() && QFileInfo(inside).isDir() && (inside == root || inside.startsWith(prefix)))
+        return inside;
+    LOG(WARNING) << "任务 " << task.taskId << " 的结果路径不在下载目录内, 结果改存到下载目录 "
+                 << saveFolder.toStdString() << ": " << replied.toStdString();
+    return saveFolder;
 }
 
 // Runs `work` on the GUI thread, unless `guard` is gone by then.
@@ -257,11 +279,7 @@ bool CompletedWidget::downloadTask(const TaskEntry& task, bool notifyFailure)
         return false;
     if (task.isFailed())
         return false;
-    LocalSettings* settings = LocalSettings::instance();
-    QString folder = settings->defaultSavePath();
-    const QString resultPath = QString::fromStdString(task.resultSavePath);
-    if (settings->savePathMode() == 1 && !resultPath.isEmpty() && fileutil::exists(resultPath))
-        folder = resultPath;
+    const QString folder = saveFolderFor(task);
 
     auto downloader = std::make_shared<transmit::TaskDownloader>(id);
     downloader->url = task.resultPackageUrl;

@@ -61,6 +61,10 @@ void TaskUnzip::exec()
         subFolder.isEmpty() ? packageFolder + "/" : fileutil::joinPath({packageFolder, subFolder});
 
     auto running = std::make_shared<Zipper>(QString::fromStdString(packagePath), resultDir, "zip");
+    // Without a sub-folder the results go into the save folder itself, which
+    // holds other things: the package may add files there, never replace one
+    // or place a hidden one.
+    running->sharedFolder = subFolder.isEmpty();
     running->onProgress = [&](int percent) {
         record.progress = percent;
         report();
