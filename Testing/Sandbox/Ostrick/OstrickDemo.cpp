@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "Archive/Archive.h"
+#include "Core/NotInSandbox.h"
 #include "Ostrick/OstrickState.h"
 #include "FakeGrpc/BasicReply.h"
 #include "Support/Files.h"
@@ -121,6 +122,10 @@ std::expected<void, QString> OstrickDemo::Start(Context& context)
     context.settings.Set("Ostrick", "EndpointFileUrl2", web.Url("/osk/addr.json"));
     context.settings.Set("Ostrick", "LoginFieldKey", kLoginFieldKey);
     context.settings.Set("Ostrick", "ScriptUpdateSite", web.Url());
+    // The web sites and tools, which the sandbox does not imitate.
+    for (const char* key :
+         {"WebSite", "VrToolSite", "ModelToolSite", "RoamToolSite", "CustomerServiceUrl", "SpeedTestPage"})
+        context.settings.Set("Ostrick", key, NotInSandbox(web, QString("ostrick/") + key));
     context.accounts << QString("%1 / %2").arg(kAccount, kPassword);
     Render("OT1001");
     Render("OT1002");

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "Core/NotInSandbox.h"
 #include "Palumo/PalumoState.h"
 #include "FakeGrpc/BasicReply.h"
 #include "Support/Seal.h"
@@ -74,6 +75,8 @@ std::expected<void, QString> PalumoDemo::Start(Context& context)
     context.settings.Set("Palumo", "ServiceHost", "127.0.0.1");
     context.settings.Set("Palumo", "ServicePort", QString::number(service->Port()));
     context.settings.Set("Palumo", "WebApiBase", context.web->Url("/palumo-web"));
+    for (const char* key : {"WebSite", "CustomerServiceUrl"})
+        context.settings.Set("Palumo", key, NotInSandbox(*context.web, QString("palumo/") + key));
     context.accounts << QString("%1 / %2").arg(kMobile, kPassword);
     // The node being created boots on its own.
     Later("PN1003", pb::TaskStatusRunning, 4);

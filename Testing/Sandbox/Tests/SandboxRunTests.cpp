@@ -5,11 +5,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <QUrl>
 
 #include "Main/TestRoots.h"
 #include "Support/Files.h"
@@ -51,7 +53,7 @@ protected:
         QFile::setPermissions(host, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
-    RunResult Run()
+    RunResult Run(const QString& brand = "Vendrel")
     {
         QProcess sandbox;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -62,7 +64,8 @@ protected:
         environment.insert("XDG_CACHE_HOME", base + "/xdg-cache");
         sandbox.setProcessEnvironment(environment);
         sandbox.setProcessChannelMode(QProcess::MergedChannels);
-        sandbox.start(QString(SANDBOX_TEST_DIR) + "/Sandbox", {"Vendrel", "--host", host});
+        QFile::remove(probe + "/settings.json");
+        sandbox.start(QString(SANDBOX_TEST_DIR) + "/Sandbox", {brand, "--host", host});
         RunResult result;
         if (!sandbox.waitForFinished(120'000))
             return result;
@@ -129,6 +132,75 @@ TEST_F(SandboxRun, HostSeesThePrivateSettingsAndEverythingStopsWithItAndLeavesNo
     ASSERT_EQ(second.exitCode, 0) << second.output.toStdString();
     EXPECT_NE(Folder(second), folder);
     EXPECT_EQ(LeftOutside(), QStringList());
+}
+
+// The host a setting names, when it names one: an address with a scheme, a
+// dotted host name (with a port or path) or an address of a key for one
+// ("...Host", "...Site", "...Url", ...; a code page is no address).
+QString HostOf(const QString& key, const QString& value)
+{
+    if (value.contains("://"))
+        return QUrl(value).host();
+    static const QRegularExpression addressKey("(Host|Site|Url\\d*|Base|Endpoint)$");
+    static const QRegularExpression hostName(
+        R"(^[A-Za-z0-9-]+(\.[A-Za-z0-9-]+)*\.[A-Za-z][A-Za-z0-9-]*(:\d+)?(/.*)?$)");
+    if ((addressKey.match(key).hasMatch() && !value.isEmpty()) || hostName.match(value).hasMatch())
+        return value.section('/', 0, 0).section(':', 0, 0);
+    return {};
+}
+
+bool OnLoopback(const QString& host)
+{
+    if (host.compare("localhost", Qt::CaseInsensitive) == 0)
+        return true;
+    bool isIpv4 = false;
+    const quint32 ip = QHostAddress(host).toIPv4Address(&isIpv4);
+    return isIpv4 && (ip >> 24) == 127;
+}
+
+// Each brand's settings name only loopback, and set every web address its
+// clients would otherwise build from a placeholder host off the machine.
+TEST_F(SandboxRun, EveryAddressTheSettingsNameIsOnLoopback)
+{
+    // The address keys of each group (README's settings table).
+    const QMap<QString, QStringList> addressKeys = {
+        {"TrayDock", {"HotUpdateHost"}},
+        {"Vendrel", {"ServiceHost", "ConfigHost", "WebHost", "SpeedTestPage", "ScriptUpdateHost"}},
+        {"Ostrick", {"ServiceHost", "EndpointFileUrl1", "EndpointFileUrl2", "WebSite", "VrToolSite", "ModelToolSite",
+                     "RoamToolSite", "CustomerServiceUrl", "ScriptUpdateSite", "SpeedTestPage"}},
+        {"Palumo", {"ServiceHost", "WebApiBase", "WebSite", "CustomerServiceUrl"}},
+        {"Zentiq", {"PageUrl"}},
+    };
+    // The tabs of each brand's host.
+    const QMap<QString, QStringList> groupsOf = {
+        {"Vendrel", {"TrayDock", "Vendrel", "Palumo"}},
+        {"Palumo", {"TrayDock", "Palumo", "Vendrel"}},
+        {"Zentiq", {"TrayDock", "Zentiq", "Palumo", "Vendrel"}},
+        {"Ostrick", {"TrayDock", "Ostrick", "Palumo"}},
+    };
+    for (auto brand = groupsOf.cbegin(); brand != groupsOf.cend(); ++brand) {
+        SCOPED_TRACE(brand.key().toStdString());
+        const RunResult run = Run(brand.key());
+        ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+        const QJsonObject groups = run.settings.value("groups").toObject();
+        ASSERT_FALSE(groups.isEmpty()) << run.output.toStdString();
+        for (const QString& group : brand.value()) {
+            for (const QString& key : addressKeys.value(group)) {
+                const QString value = groups.value(group).toObject().value(key).toString();
+                EXPECT_FALSE(value.isEmpty()) << group.toStdString() << "/" << key.toStdString();
+            }
+        }
+        for (auto group = groups.begin(); group != groups.end(); ++group) {
+            const QJsonObject values = group.value().toObject();
+            for (auto value = values.begin(); value != values.end(); ++value) {
+                const QString host = HostOf(value.key(), value.value().toString());
+                if (host.isEmpty())
+                    continue;
+                EXPECT_TRUE(OnLoopback(host)) << group.key().toStdString() << "/" << value.key().toStdString() << ": "
+                                              << value.value().toString().toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(SandboxRun, AFolderThatIsNotEmptyIsRefused)

@@ -9,8 +9,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include "Archive/Archive.h"
+#include "Core/NotInSandbox.h"
 #include "Support/Files.h"
 #include "Vendrel/VendrelState.h"
 
@@ -177,6 +179,11 @@ std::expected<void, QString> VendrelDemo::Start(Context& context)
     context.web->Route("GET", "/api/client/script", TestKit::HttpReply::Text(200, R"({"update": false})"));
     context.settings.Set("Vendrel", "ScriptUpdateHost", context.web->Url());
     context.settings.Set("Vendrel", "PasswordCodePage", "UTF-8");
+    // The product web site is always reached over https, which the web
+    // endpoints do not speak: its links fail on loopback.
+    const QUrl web(context.web->Url());
+    context.settings.Set("Vendrel", "WebHost", QString("%1:%2").arg(web.host()).arg(web.port()));
+    context.settings.Set("Vendrel", "SpeedTestPage", NotInSandbox(*context.web, "vendrel/SpeedTestPage"));
     context.accounts << QString("%1 / %2").arg(kUser, kPassword);
 
     // The tasks that render on their own from the start.
