@@ -2,10 +2,13 @@
 # UndefinedBehaviorSanitizer, for a whole-suite run that reports reads of freed
 # memory, leaks and undefined behaviour (README, "Tests"). The Python extension
 # modules are left out: Debian's python3, which loads them, has no sanitizer
-# runtime. A target sets DOCK_NO_SANITIZE to stay out.
+# runtime. A target sets DOCK_NO_SANITIZE to stay out. The vptr check is left
+# out: it needs the type information of every class a call goes through,
+# and the module libraries hide theirs (and the web library's is loaded at
+# run time), so the tests that link a module's widgets would not link.
 option(DOCK_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 if(DOCK_SANITIZE)
-  set(dock_sanitize_flags -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  set(dock_sanitize_flags -fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   set(dock_sanitized "$<NOT:$<BOOL:$<TARGET_PROPERTY:DOCK_NO_SANITIZE>>>")
   add_compile_options("$<${dock_sanitized}:${dock_sanitize_flags}>")
   add_link_options("$<${dock_sanitized}:${dock_sanitize_flags}>")
