@@ -11,13 +11,11 @@
 #include <climits>
 #include <cstring>
 #include <deque>
-#include <mutex>
 #include <optional>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,31 +77,12 @@ Fd OpenSubFolder(int folder, const QByteArray& name, const struct stat& listed)
     return sub;
 }
 
-// Readers that keep every walked file open (an upload of a whole folder)
-// may need more descriptors than the usual soft limit of 1024: once, the
-// soft limit is raised to the hard one rather than fail the walk.
-bool RaiseOpenFileLimit()
-{
-    static std::once_flag once;
-    static bool raised = false;
-    std::call_once(once, [] {
-        struct rlimit limit{};
-        if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-            limit.rlim_cur = limit.rlim_max;
-            raised = ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
-        }
-    });
-    return raised;
-}
-
 // The regular file `name` of `folder`, when it is still the file `listed`.
 // Non-blocking while opened: a pipe put in its place must not hang the open.
 Fd OpenRegular(int folder, const QByteArray& name, const struct stat& listed)
 {
     constexpr int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     Fd file(::openat(folder, name.constData(), flags));
-    if (!file.Valid() && errno == EMFILE && RaiseOpenFileLimit())
-        file = Fd(::openat(folder, name.constData(), flags));
     struct stat opened{};
     if (!file.Valid() || ::fstat(file.Get(), &opened) != 0 || !S_ISREG(opened.st_mode) || !Same(opened, listed))
         return {};

@@ -10,6 +10,10 @@
 
 #include <zlib.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <mutex>
 #include <vector>
 
@@ -93,9 +97,22 @@ struct Call {
 std::expected<void, std::string> ReadSlice(const UploadObject& object, qint64 offset, qint64 length,
                                            QByteArray& bytes)
 {
-    QFile file(QString::fromStdString(object.localPath));
+    // Non-blocking while opened: a pipe put in the file's place must not
+    // hang the upload.
+    const int fd = ::open(object.localPath.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::unexpected(Where(object).toStdString() + ": 无法读取文件 " + object.localPath);
+    struct stat opened{};
+    const bool regular = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
+    const bool checked = object.device != 0 || object.inode != 0;
+    if (!regular || (checked && (opened.st_dev != object.device || opened.st_ino != object.inode))) {
+        ::close(fd);
+        return std::unexpected(Where(object).toStdString() + ": 文件在上传前被替换 " + object.localPath);
+    }
+    QFile file;
     bytes.resize(int(length));
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset) || file.read(bytes.data(), length) != length)
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle) || !file.seek(offset)
+        || file.read(bytes.data(), length) != length)
         return std::unexpected(Where(object).toStdString() + ": 无法读取文件 " + object.localPath);
     return {};
 }

@@ -7,6 +7,8 @@
 #include <QVariantMap>
 #include <glog/logging.h>
 
+#include <sys/stat.h>
+
 #include <Utils/Cipher.h>
 #include <Utils/FileSystem.h>
 #include <Utils/S3.h>
@@ -47,11 +49,9 @@ bool OssUploader::exec()
     std::expected<void, std::string> stored;
     if (config.uploadMd5) {
         const auto objects = getUploadObjects();
-        if (objects)
-            stored = S3::Upload(running, auth, *objects, speed);
-        openFiles.clear();
         if (!objects)
             return false;
+        stored = S3::Upload(running, auth, *objects, speed);
     } else {
         const auto package = S3::UploadObject::New(config.localFile.toStdString(), config.bucket.toStdString(),
                                                    config.objectKey.toStdString());
@@ -82,14 +82,22 @@ void OssUploader::cancel()
 
 std::optional<std::list<S3::UploadObject::Type>> OssUploader::getUploadObjects()
 {
-    openFiles.clear();
     std::list<S3::UploadObject::Type> objects;
     QVariantList entries;
     const std::string bucket = config.bucket.toStdString();
-    // Each file is read through the descriptor the walk opened it with, so a
-    // name swapped for a link after the walk sends nothing else up.
+    const QString listKey = QString(config.objectKey).replace(".zip", ".json");
+    const QString listName = QFileInfo(listKey).baseName();
+    const QString listFile = FileSystem::Join({config.uploadDir, listName});
+    // Each file's digest is read through the descriptor the walk opened it
+    // with, and the upload reads only that same file again (its identity is
+    // checked at each read), so a name swapped for a link sends nothing else
+    // up. Files are not held open: a scene may have thousands.
     const auto walked = FileSystem::Walk(config.uploadDir, [&](const FileSystem::WalkedFile& file)
                                                               -> std::expected<FileSystem::WalkStep, QString> {
+        // The list an earlier attempt left is written anew below, not a file
+        // of the scene.
+        if (file.relative == listName)
+            return FileSystem::WalkStep::Next;
         const auto opened = file.Open();
         if (!opened) {
             LOG(ERROR) << "打开文件失败 " << opened.error().toStdString();
@@ -100,12 +108,17 @@ std::optional<std::list<S3::UploadObject::Type>> OssUploader::getUploadObjects()
             LOG(ERROR) << "计算文件md5失败 " << file.path.toStdString() << " " << md5.error().toStdString();
             return std::unexpected("计算文件md5失败 " + md5.error());
         }
-        openFiles.push_back(*opened);
+        struct stat identity{};
+        if (::fstat((*opened)->Descriptor(), &identity) != 0)
+            return std::unexpected(QStringLiteral("无法读取文件 ") + file.path);
         const std::string key = "upload/1/" + md5->toStdString();
         LOG(INFO) << bucket << " " << file.path.toStdString() << " " << key << " " << file.size << " "
                   << md5->toStdString();
-        objects.push_back(S3::UploadObject::New((*opened)->ReopenPath().toStdString(), bucket, key, file.size,
-                                                md5->toStdString()));
+        auto object = S3::UploadObject::New(QFile::encodeName(file.path).toStdString(), bucket, key, file.size,
+                                            md5->toStdString());
+        object->device = identity.st_dev;
+        object->inode = identity.st_ino;
+        objects.push_back(object);
         entries.append(QVariantMap{{"sign", *md5}, {"path", file.relative}});
         return FileSystem::WalkStep::Next;
     });
@@ -113,8 +126,6 @@ std::optional<std::list<S3::UploadObject::Type>> OssUploader::getUploadObjects()
         errorText = walked.error();
         return std::nullopt;
     }
-    const QString listKey = QString(config.objectKey).replace(".zip", ".json");
-    const QString listFile = FileSystem::Join({config.uploadDir, QFileInfo(listKey).baseName()});
     // The list is written into the folder itself, never through a link found
     // under its name (the link goes, what it points to stays).
     if (QFileInfo(listFile).isSymLink())

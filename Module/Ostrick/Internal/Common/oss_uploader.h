@@ -10,7 +10,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include <QObject>
 #include <QString>
@@ -19,9 +18,6 @@
 
 namespace Sync {
 class Context;
-}
-namespace FileSystem {
-class OpenFile;
 }
 
 class OssUploader : public QObject {
@@ -59,9 +55,6 @@ private:
     // The file-mode objects, the package list last; nothing on failure.
     std::optional<std::list<S3::UploadObject::Type>> getUploadObjects();
 
-    // The walked files, open from the walk until the upload ends: the
-    // objects name them by their "/proc/self/fd" paths.
-    std::vector<std::shared_ptr<FileSystem::OpenFile>> openFiles;
     mutable std::mutex contextMutex;
     std::shared_ptr<Sync::Context> context;
     Config config;

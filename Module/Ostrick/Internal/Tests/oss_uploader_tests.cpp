@@ -135,10 +135,10 @@ TEST_F(OssUploaderTest, FileModeStoresEqualContentsOnceAndListsSubFolders)
     EXPECT_FALSE(log.Contains(moto.secretKey.toStdString()));
 }
 
-// Each file goes up as the walk found it: one swapped for a link to a file
-// outside while the upload runs still goes up with its own bytes, and the
+// Only the files the walk found go up: one swapped for a link to a file
+// outside while the upload runs fails the upload, saying so, and the
 // outside file's bytes never leave.
-TEST_F(OssUploaderTest, AFileSwappedForALinkOutDuringTheUploadGoesUpAsListed)
+TEST_F(OssUploaderTest, AFileSwappedForALinkOutDuringTheUploadFailsItAndSendsNothingElse)
 {
     S3::Timing timing = S3::Timing::Get();
     timing.objectWorkers = 1; // a.max, then b.png
@@ -158,20 +158,12 @@ TEST_F(OssUploaderTest, AFileSwappedForALinkOutDuringTheUploadGoesUpAsListed)
         ASSERT_TRUE(QFile::remove(dir.filePath("scene/b.png")));
         ASSERT_TRUE(QFile::rename(dir.filePath("scene/b.png.new"), dir.filePath("scene/b.png")));
     };
-    ASSERT_TRUE(uploader.exec()) << uploader.error();
+    EXPECT_FALSE(uploader.exec());
     ASSERT_TRUE(swapped);
+    EXPECT_NE(uploader.error().find("文件在上传前被替换"), std::string::npos) << uploader.error();
     const auto keys = stored();
     EXPECT_EQ(keys.count("upload/1/" + md5(secret).toStdString()), 0u);
-    ASSERT_EQ(keys.count("upload/1/" + md5("texture").toStdString()), 1u);
-    const auto auth = S3::Auth::New(moto.accessKey.toStdString(), moto.secretKey.toStdString(),
-                                    moto.endpoint.toStdString(), moto.region.toStdString(), false);
-    const QString fetched = dir.filePath("fetched.png");
-    const auto got = S3::Download(Sync::Context::New(), auth,
-                                  S3::DownloadObject::New(bucket.toStdString(), "upload/1/" + md5("texture").toStdString(),
-                                                          fetched.toStdString()),
-                                  nullptr);
-    ASSERT_TRUE(got) << got.error();
-    EXPECT_EQ(TestKit::ReadFile(fetched), "texture");
+    EXPECT_EQ(keys.count("upload/1/" + md5("texture").toStdString()), 0u);
     EXPECT_EQ(TestKit::ReadFile(dir.filePath("private/id_key")), secret);
 }
 

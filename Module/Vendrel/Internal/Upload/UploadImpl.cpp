@@ -317,7 +317,6 @@ std::expected<void, QString> UploadImpl::Upload(const std::list<std::shared_ptr<
 {
     try {
         const auto stored = S3::Upload(context, auth, list, OnSpeed(true));
-        openFiles.clear(); // the objects' "/proc/self/fd" paths end here
         if (!stored) {
             LOG(ERROR) << Text(taskId) << " 上传失败 " << stored.error();
             return std::unexpected(FromUtf8(stored.error()));

@@ -20,7 +20,6 @@
 #include <list>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include <json/value.h>
 
@@ -29,10 +28,6 @@
 #include <Utils/Sync/Speed.h>
 
 #include "Model/TaskUpload.h"
-
-namespace FileSystem {
-class OpenFile;
-}
 
 class UploadImpl
 {
@@ -133,11 +128,8 @@ private:
     // Written under the row's lock.
     bool retired = false;
 
-    // Working state of ListUploadFiles. The folder's own files stay open
-    // until the upload step ends: their objects name them by "/proc/self/fd"
-    // paths.
+    // Working state of ListUploadFiles.
     std::list<std::shared_ptr<S3::UploadObject>> uploads;
-    std::vector<std::shared_ptr<FileSystem::OpenFile>> openFiles;
     QSet<QString> uploadKeys;
     QVariantList fileListInfo;
 };

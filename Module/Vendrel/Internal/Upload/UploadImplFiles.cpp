@@ -6,9 +6,12 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <glog/logging.h>
+
+#include <sys/stat.h>
 
 #include <Utils/FileSystem.h>
 #include <Utils/Zip.h>
@@ -293,7 +296,6 @@ std::expected<void, QString> UploadImpl::CarryOriginRecord()
 std::expected<std::list<std::shared_ptr<S3::UploadObject>>, QString> UploadImpl::ListUploadFiles()
 {
     uploads.clear();
-    openFiles.clear();
     uploadKeys.clear();
     fileListInfo.clear();
 
@@ -324,9 +326,10 @@ std::expected<std::list<std::shared_ptr<S3::UploadObject>>, QString> UploadImpl:
         return std::unexpected(written.error());
     }
 
-    // Every JSON file of the folder goes up under the task's JSON prefix,
-    // read through the descriptor the walk opened it with: a name swapped
-    // for a link after the walk sends nothing else up.
+    // Every JSON file of the folder goes up under the task's JSON prefix;
+    // the upload reads only the file the walk opened (its identity is
+    // checked at each read): a name swapped for a link after the walk sends
+    // nothing else up.
     FileSystem::WalkOptions options;
     options.hidden = false;
     options.subFolders = false;
@@ -337,9 +340,14 @@ std::expected<std::list<std::shared_ptr<S3::UploadObject>>, QString> UploadImpl:
         const auto opened = file.Open();
         if (!opened)
             return std::unexpected(opened.error());
-        openFiles.push_back(*opened);
-        uploads.push_back(S3::UploadObject::New(Text((*opened)->ReopenPath()), bucket,
-                                                json_prefix + Text(file.relative), -1, std::string()));
+        struct stat identity{};
+        if (::fstat((*opened)->Descriptor(), &identity) != 0)
+            return std::unexpected(QStringLiteral("无法读取文件 ") + file.path);
+        auto object = S3::UploadObject::New(QFile::encodeName(file.path).toStdString(), bucket,
+                                            json_prefix + Text(file.relative), -1, std::string());
+        object->device = identity.st_dev;
+        object->inode = identity.st_ino;
+        uploads.push_back(object);
         return FileSystem::WalkStep::Next;
     }, options);
     if (!walked) {

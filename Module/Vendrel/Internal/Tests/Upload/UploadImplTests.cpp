@@ -396,7 +396,8 @@ TEST_F(UploadJob, OnlyTheUploadFeedsTheGlobalUploadSpeed)
 
 // The task folder's own JSON files go up as the walk found them: a link in
 // the folder to a file outside is none of them, and a file swapped for such
-// a link while the upload runs still goes up with its own bytes.
+// a link while the upload runs fails the upload, saying so, with nothing of
+// the outside file sent.
 TEST_F(UploadJob, TheFolderFilesGoUpAsListedNeverThroughALinkOut)
 {
     S3::Timing s3 = S3::Timing::Get();
@@ -425,12 +426,12 @@ TEST_F(UploadJob, TheFolderFilesGoUpAsListedNeverThroughALinkOut)
                                            ASSERT_TRUE(QFile::rename(task.dir + "/taskInfo.json.new", task.dir + "/taskInfo.json"));
                                        });
     job->Exec();
-    ASSERT_EQ(States(updates).back(), 8);
     ASSERT_TRUE(swapped);
+    ASSERT_EQ(States(updates).back(), 7);
+    EXPECT_TRUE(updates.back().message.contains("文件在上传前被替换")) << updates.back().message.toStdString();
     EXPECT_EQ(BucketKeys().count(std::string(kJsonPrefix) + "planted.json"), 0u);
-    const QByteArray info = Object(std::string(kJsonPrefix) + "taskInfo.json");
-    EXPECT_FALSE(info.contains("stays here")) << "the outside file went up as taskInfo.json";
-    EXPECT_EQ(QJsonDocument::fromJson(info).toVariant().toMap().value("Keep").toString(), "as is");
+    EXPECT_FALSE(Object(std::string(kJsonPrefix) + "taskInfo.json").contains("stays here"))
+        << "the outside file went up as taskInfo.json";
     EXPECT_EQ(TestKit::ReadFile(outside), secret);
     S3::Timing::Set({});
 }
