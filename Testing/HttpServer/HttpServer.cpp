@@ -218,6 +218,12 @@ private:
             socket->write(reply.body);
             socket->flush();
             break;
+        case Mode::NoLength:
+            socket->write(Head({}));
+            socket->write(reply.body);
+            sent = true;
+            socket->disconnectFromHost();
+            break;
         case Mode::Drop:
             sent = true;
             Finished();

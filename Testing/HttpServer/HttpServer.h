@@ -32,6 +32,7 @@ struct HttpReply {
         ShortBody,  // Content-Length of declaredLength, fewer bytes sent, then close
         Stall,      // headers (and Content-Length) sent, then nothing until the server stops
         Drop,       // close the connection without any reply
+        NoLength,   // neither Content-Length nor chunks: the body, then close
     };
 
     int status = 200;

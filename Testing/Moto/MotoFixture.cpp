@@ -63,7 +63,8 @@ namespace {
 // the fixture's key; the path is already percent-encoded. The reply's body, or
 // an error that names `what`.
 std::expected<QByteArray, QString> SignedRequest(const MotoState& state, const QByteArray& path, const QByteArray& content,
-                                                 const QString& what, bool get = false)
+                                                 const QString& what, bool get = false,
+                                                 const QList<QByteArray>& extraHeaders = {})
 {
     CURL* curl = curl_easy_init();
     if (!curl)
@@ -72,6 +73,8 @@ std::expected<QByteArray, QString> SignedRequest(const MotoState& state, const Q
     const QByteArray sigv4 = ("aws:amz:" + state.region + ":s3").toUtf8();
     const QByteArray user = (state.accessKey + ":" + state.secretKey).toUtf8();
     curl_slist* headers = curl_slist_append(nullptr, "x-amz-content-sha256: UNSIGNED-PAYLOAD");
+    for (const QByteArray& header : extraHeaders)
+        headers = curl_slist_append(headers, header.constData());
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     // An upload (PUT) whose body is read from `content`.
     struct Source {
@@ -111,9 +114,9 @@ std::expected<QByteArray, QString> SignedRequest(const MotoState& state, const Q
 }
 
 std::expected<void, QString> SignedPut(const MotoState& state, const QByteArray& path, const QByteArray& content,
-                                       const QString& what)
+                                       const QString& what, const QList<QByteArray>& headers = {})
 {
-    if (auto done = SignedRequest(state, path, content, what); !done)
+    if (auto done = SignedRequest(state, path, content, what, false, headers); !done)
         return std::unexpected(done.error());
     return {};
 }
@@ -131,9 +134,9 @@ std::expected<void, QString> CreateBucket(const MotoState& state, const QString&
 }
 
 std::expected<void, QString> PutObject(const MotoState& state, const QString& bucket, const QString& key,
-                                       const QByteArray& content)
+                                       const QByteArray& content, const QList<QByteArray>& headers)
 {
-    return SignedPut(state, ObjectPath(bucket, key), content, "storing " + bucket + "/" + key);
+    return SignedPut(state, ObjectPath(bucket, key), content, "storing " + bucket + "/" + key, headers);
 }
 
 std::expected<QByteArray, QString> GetObject(const MotoState& state, const QString& bucket, const QString& key)

@@ -4,6 +4,7 @@
 // fixture (Testing/Moto/moto_fixture.py), read from $MOTO_STATE_FILE.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <expected>
@@ -27,9 +28,10 @@ QString UniqueBucketName(const QString& hint = QString());
 // so the fixture does not depend on the code under test).
 std::expected<void, QString> CreateBucket(const MotoState& state, const QString& bucket);
 
-// Stores `content` under `key` (signed by libcurl's own signer as well).
+// Stores `content` under `key` (signed by libcurl's own signer as well),
+// with extra request headers ("Name: value") such as a stored Content-Encoding.
 std::expected<void, QString> PutObject(const MotoState& state, const QString& bucket, const QString& key,
-                                       const QByteArray& content);
+                                       const QByteArray& content, const QList<QByteArray>& headers = {});
 
 // The object stored under `key` (read with the fixture's key as well).
 std::expected<QByteArray, QString> GetObject(const MotoState& state, const QString& bucket, const QString& key);

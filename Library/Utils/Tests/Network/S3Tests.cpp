@@ -307,3 +307,64 @@ TEST_F(S3Test, FailuresAreErrorTexts)
     EXPECT_FALSE(S3::PrefixSize(nullptr, bucket, ""));
     EXPECT_FALSE(S3::ObjectHeader(nullptr, bucket, "x"));
 }
+
+// An object stored with a Content-Encoding comes back as the bytes stored,
+// of the listed size, whether or not the encoding is one an HTTP client knows.
+TEST_F(S3Test, StoredEncodingIsNotDecoded)
+{
+    // "scene archive bytes\n", gzip-compressed.
+    static const unsigned char gzipped[] = {
+        0x1f, 0x8b, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x03, 0x2b, 0x4e, 0x4e, 0xcd,
+        0x4b, 0x55, 0x48, 0x2c, 0x4a, 0xce, 0xc8, 0x2c, 0x4b, 0x55, 0x48, 0xaa, 0x2c, 0x49,
+        0x2d, 0xe6, 0x02, 0x00, 0xbd, 0x44, 0x6d, 0x25, 0x14, 0x00, 0x00, 0x00};
+    const struct {
+        std::string key;
+        QByteArray encoding;
+        QByteArray content;
+    } cases[] = {
+        {"enc/scene.tar.gz", "gzip", QByteArray(reinterpret_cast<const char*>(gzipped), sizeof gzipped)},
+        {"enc/scene.bin", "x-studio-pack", "stored as it is"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const auto put = TestKit::PutObject(moto, QString::fromStdString(bucket), QString::fromStdString(c.key),
+                                            c.content, {"Content-Encoding: " + c.encoding});
+        ASSERT_TRUE(put) << put.error().toStdString();
+        const auto listed = S3::ListObjects(auth, bucket, c.key, "");
+        ASSERT_TRUE(listed) << listed.error();
+        ASSERT_EQ(listed->size(), 1u);
+        ASSERT_EQ(listed->front().size, c.content.size());
+        const std::string back = Local(QString::fromStdString(c.key).replace('/', '_'));
+        const auto down = S3::Download(Sync::Context::New(), auth,
+                                       S3::DownloadObject::New(bucket, c.key, back, listed->front().size), nullptr);
+        ASSERT_TRUE(down) << down.error();
+        QFile file(QString::fromStdString(back));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), c.content);
+    }
+}
+
+// A listing longer than one page of the store comes whole, every key once.
+TEST_F(S3Test, ListingGoesOverEveryPage)
+{
+    constexpr int count = 1001;
+    for (int i = 0; i < count; ++i) {
+        const auto put = TestKit::PutObject(moto, QString::fromStdString(bucket), QString("paged/%1").arg(i, 4, 10, QChar('0')),
+                                            QByteArray(i % 7, 'x'));
+        ASSERT_TRUE(put) << put.error().toStdString();
+    }
+    const auto listed = S3::ListObjects(Sync::Context::New(), auth, bucket, "paged/");
+    ASSERT_TRUE(listed) << listed.error();
+    std::set<std::string> keys;
+    std::int64_t bytes = 0;
+    for (const S3::ObjectInfo& object : *listed) {
+        keys.insert(object.key);
+        bytes += object.size;
+    }
+    EXPECT_EQ(listed->size(), size_t(count));
+    EXPECT_EQ(keys.size(), size_t(count));
+    std::int64_t expected = 0;
+    for (int i = 0; i < count; ++i)
+        expected += i % 7;
+    EXPECT_EQ(bytes, expected);
+}

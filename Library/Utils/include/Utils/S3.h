@@ -32,7 +32,8 @@ UTILS_EXPORT void Init();
 // Stores each file under its bucket and key. Large files go up as parallel
 // multipart parts. Each part (or small file) is read once into memory, hashed
 // and sent from there; Timing::uploadMemory caps those bytes. Cancelling the
-// context ends the call soon with an error.
+// context ends the call soon with an error, except once the store is joining
+// a file's parts: the call then waits for its answer and reports that.
 UTILS_EXPORT std::expected<void, std::string> Upload(const Sync::Context::Type& context, const Auth::Type& auth,
                                                      const UploadObject::Type& object, const Progress& progress);
 UTILS_EXPORT std::expected<void, std::string> Upload(const Sync::Context::Type& context, const Auth::Type& auth,

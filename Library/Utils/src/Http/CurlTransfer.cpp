@@ -26,6 +26,7 @@ struct State {
     QFile file;            // request body from a file
     qint64 sent = 0;       // request body bytes handed to curl
     bool sinkFailed = false;
+    qint64 received = 0;   // 2xx body bytes written to the sink
     bool lengthTold = false;
     bool bodyTooLarge = false;
     QByteArray previousHop; // the URL of the request before this one
@@ -55,6 +56,7 @@ size_t OnWrite(char* data, size_t size, size_t count, void* user)
             state->sinkFailed = true;
             return 0;
         }
+        state->received += qint64(bytes);
     } else if (success && state->transfer->maxMemoryBody > 0 &&
                state->result->body.size() + qint64(bytes) > state->transfer->maxMemoryBody) {
         state->bodyTooLarge = true;
@@ -144,6 +146,26 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 
 void NoCleanup(CURL*) {}
 
+// Why a finished 2xx body is not known to be whole; empty when it is.
+QString BodyGap(const State& state)
+{
+    const Transfer& t = *state.transfer;
+    const Result& r = *state.result;
+    bool declared = false;
+    const qint64 length = r.headers.value("content-length").toLongLong(&declared);
+    if (declared && state.received != length)
+        return QString("回复内容不完整: 收到 %1 字节, 应为 %2 字节").arg(state.received).arg(length);
+    if (t.expectedLength >= 0 && state.received != t.expectedLength)
+        return QString("回复内容 %1 字节, 与对象大小 %2 字节不符").arg(state.received).arg(t.expectedLength);
+    long version = 0;
+    state.curl->easyGetinfo(state.easy, CURLINFO_HTTP_VERSION, &version);
+    const bool framed = r.headers.value("transfer-encoding").toLower().contains("chunked") ||
+                        version >= CURL_HTTP_VERSION_2_0;
+    if (!declared && !framed && t.expectedLength < 0)
+        return QString("回复没有内容长度, 无法确认内容完整");
+    return {};
+}
+
 } // namespace
 
 EasyHandle NewEasy()
@@ -206,7 +228,10 @@ Result Perform(CURL* easy, const Transfer& transfer)
     }
     curl->easySetopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl->easySetopt(easy, CURLOPT_PATH_AS_IS, 1L); // object keys may hold "." and ".." segments
-    curl->easySetopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    if (transfer.decodeContent)
+        curl->easySetopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    else
+        curl->easySetopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     curl->easySetopt(easy, CURLOPT_CONNECTTIMEOUT, transfer.connectTimeoutSeconds);
     curl->easySetopt(easy, CURLOPT_TIMEOUT, transfer.timeoutSeconds);
     if (transfer.stallSeconds > 0) {
@@ -272,6 +297,12 @@ Result Perform(CURL* easy, const Transfer& transfer)
             result.transportError = QString("回复内容超过上限 %1 字节").arg(transfer.maxMemoryBody);
         else
             result.transportError = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl->easyStrerror(result.code));
+    } else if (result.Ok() && transfer.wholeBody && transfer.sink) {
+        // A connection that closed early may have ended the body for curl.
+        if (const QString gap = BodyGap(state); !gap.isEmpty()) {
+            result.code = CURLE_PARTIAL_FILE;
+            result.transportError = gap;
+        }
     }
     return result;
 }

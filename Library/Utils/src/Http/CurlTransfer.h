@@ -43,6 +43,16 @@ struct Transfer {
     bool followRedirects = false;
     // A reply body kept in memory may not grow past this; 0: no cap.
     qint64 maxMemoryBody = 0;
+    // Asks for and undoes content encodings. Off: the body exactly as the
+    // server holds it, as an object's stored bytes must come.
+    bool decodeContent = true;
+    // A 2xx body to the sink counts only whole: as long as its Content-Length,
+    // as expectedLength when that is 0 or more, and with an end that is not
+    // just a closed connection (a length, chunks, HTTP/2 framing or
+    // expectedLength). Anything else ends in CURLE_PARTIAL_FILE. Needs
+    // decodeContent off, since a length counts the encoded bytes.
+    bool wholeBody = false;
+    qint64 expectedLength = -1;
 
     Sync::Context::Type context;
     // Bytes moved since the previous call (request body up, reply body down).

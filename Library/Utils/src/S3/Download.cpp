@@ -40,6 +40,8 @@ std::expected<void, std::string> DownloadOne(CURL* easy, const Auth& auth, const
     request.key = object.key;
     request.sink = &file;
     request.metadataCall = false;
+    request.objectBody = true;
+    request.objectSize = object.size;
     request.context = context;
     request.onBytes = [&reporter, &behind, &file](qint64 bytes) {
         reporter.Add(bytes);

@@ -132,6 +132,9 @@ Net::Result Send(CURL* easy, const S3::Auth& auth, const Request& request)
         transfer.headers.append("Authorization: " + Authorization(signing));
         transfer.body = request.body;
         transfer.sink = request.sink;
+        transfer.decodeContent = !request.objectBody;
+        transfer.wholeBody = request.objectBody;
+        transfer.expectedLength = request.objectSize;
         transfer.connectTimeoutSeconds = long(timing.connectTimeout.count());
         if (request.metadataCall)
             transfer.timeoutSeconds =
@@ -149,7 +152,8 @@ Net::Result Send(CURL* easy, const S3::Auth& auth, const Request& request)
         transfer.onLength = attempt == 1 ? request.onLength : nullptr;
 
         result = Net::Perform(easy, transfer);
-        if (result.Ok() || !Transient(result) || attempt >= timing.attempts)
+        const bool refused = result.Ok() && request.accept && !request.accept(result);
+        if ((!refused && (result.Ok() || !Transient(result))) || attempt >= timing.attempts)
             return result;
         if (moved != 0 && request.onBytes)
             request.onBytes(-moved);

@@ -31,9 +31,17 @@ struct Request {
     QFileDevice* sink = nullptr; // emptied before a retry
     bool metadataCall = true;    // false: a transfer (no total time limit, stall limit instead)
     std::chrono::seconds timeout{0}; // a metadata call's whole-call limit; 0: the timing's
+    // The reply body is an object's stored bytes: asked for without content
+    // encodings, and kept only whole, of objectSize bytes when that is known.
+    bool objectBody = false;
+    qint64 objectSize = -1;
     Sync::Context::Type context;
     std::function<void(qint64)> onBytes;
     std::function<void(qint64)> onLength;
+    // A 2xx reply this refuses (one that lacks what the caller needs, such
+    // as a part's ETag) is tried again like a transient failure; after the
+    // last attempt it is returned as it came.
+    std::function<bool(const Net::Result&)> accept;
 };
 
 Net::Result Send(CURL* easy, const S3::Auth& auth, const Request& request);

@@ -200,11 +200,17 @@ std::expected<void, std::string> PutMultipart(CURL* easy, const Call& call, cons
             part.metadataCall = false;
             part.context = partContext;
             part.onBytes = [&call](qint64 bytes) { call.reporter.Add(bytes); };
+            // A reply cut before its ETag leaves the part unknown to the
+            // completion: it is sent again like any transient failure.
+            part.accept = [](const Net::Result& reply) { return !reply.headers.value("etag").isEmpty(); };
             const Net::Result result = S3Detail::Send(partEasy, auth, part);
             call.partBuffers.Give(std::move(part.body));
             if (!result.Ok())
                 return Failed(auth, result, object);
             etags[size_t(index)] = result.headers.value("etag");
+            if (etags[size_t(index)].isEmpty())
+                return std::unexpected(Where(object).toStdString() + ": 存储服务未返回分片 " +
+                                       std::to_string(index + 1) + " 的 ETag");
             return {};
         });
     if (!sent || (context && context->IsCancelled())) {
@@ -226,7 +232,10 @@ std::expected<void, std::string> PutMultipart(CURL* easy, const Call& call, cons
     complete.query = {{"uploadId", uploadId}};
     complete.body = xml;
     complete.headers = {{"Content-Type", "application/xml"}};
-    complete.context = context;
+    // Not cut by a cancel: once the completion is out the store may join the
+    // parts whatever the call does, so the call waits for its answer and
+    // reports that, never a cancel for an object that is stored.
+    complete.context = nullptr;
     // The store joins the parts before it answers, which takes longer the
     // more parts there are: a limit made for small calls would give up on a
     // big file the store is still joining, and a repeat then finds the
@@ -293,8 +302,7 @@ std::expected<void, std::string> Upload(const Sync::Context::Type& context, cons
                 reporter.FileDone();
             return done;
         });
-    if (outcome && context && context->IsCancelled())
-        outcome = std::unexpected(std::string("上传已取消"));
+    // A cancel that came after every object was stored changes nothing.
     if (outcome)
         reporter.Finish();
     return outcome;

@@ -110,7 +110,7 @@ std::expected<void, QString> UploadImpl::CompressSceneFile()
 
 std::expected<void, QString> UploadImpl::DownloadOriginTaskJson()
 {
-    const auto listed = S3::ListObjects(auth, bucket, origin_json_prefix, std::string());
+    const auto listed = S3::ListObjects(context, auth, bucket, origin_json_prefix, std::string());
     if (!listed)
         return std::unexpected(QString::fromStdString(listed.error()));
     std::list<S3::DownloadObject::Type> objects;

@@ -8,7 +8,9 @@
 
 namespace S3 {
 
-// An object to fetch into a local file. size -1: unknown.
+// An object to fetch into a local file, as stored (no content decoding).
+// size: the stored size, as listed; a body of any other length fails.
+// -1: unknown, the reply's own length decides.
 struct UTILS_EXPORT DownloadObject {
     using Type = std::shared_ptr<DownloadObject>;
 
