@@ -14,6 +14,7 @@
 #include <map>
 
 #include "HttpServer.h"
+#include "S3TwelveBytes.h"
 #include "Utils/S3.h"
 
 using TestKit::HttpReply;
@@ -42,22 +43,6 @@ void RouteMultipartStore(HttpServer& server, int completionDelayMs = 0)
         reply.headers.append({"ETag", "\"e" + request.query.queryItemValue("partNumber").toUtf8() + "\""});
         return reply;
     });
-}
-
-// Uploads "123456789abc" as "b/obj" to `server` under `timing`.
-std::expected<void, std::string> UploadTwelveBytes(const HttpServer& server, const S3::Timing& timing)
-{
-    S3::Timing::Set(timing);
-    QTemporaryDir dir;
-    QFile file(dir.filePath("obj"));
-    if (!file.open(QIODevice::WriteOnly) || file.write("123456789abc") != 12)
-        return std::unexpected(std::string("cannot write the file"));
-    file.close();
-    const auto auth = S3::Auth::New("AK", "SK", "http://127.0.0.1:" + std::to_string(server.Port()), "r1", false);
-    const auto done = S3::Upload(Sync::Context::New(), auth,
-                                 S3::UploadObject::New(file.fileName().toStdString(), "b", "obj"), nullptr);
-    S3::Timing::Set({});
-    return done;
 }
 
 } // namespace
@@ -257,7 +242,7 @@ TEST(S3Addressing, EachPartCarriesTheCrc32OfItsBytes)
     timing.multipartThreshold = 6;
     timing.partSize = 5;
     timing.partWorkers = 2;
-    const auto done = UploadTwelveBytes(server, timing);
+    const auto done = NetTest::UploadTwelveBytes(server, timing);
     ASSERT_TRUE(done) << done.error();
 
     const std::map<QByteArray, QByteArray> expected = {
@@ -298,7 +283,7 @@ TEST(S3Addressing, CompletionMayTakeLongerThanASmallCall)
     timing.partSize = 5;
     timing.requestTimeout = std::chrono::seconds(1);
     timing.retryPause = std::chrono::milliseconds(10);
-    const auto done = UploadTwelveBytes(server, timing); // three parts
+    const auto done = NetTest::UploadTwelveBytes(server, timing); // three parts
     ASSERT_TRUE(done) << done.error();
     int completions = 0;
     for (const HttpRequest& request : server.Requests())

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <atomic>
 #include <expected>
@@ -12,6 +10,7 @@
 #include <thread>
 
 #include "HttpServer.h"
+#include "S3TwelveBytes.h"
 #include "Utils/S3.h"
 #include "Support/Wait.h"
 
@@ -72,22 +71,6 @@ S3::Timing ThreeParts()
     return timing;
 }
 
-// Uploads twelve bytes as "b/obj" (three parts) to `server`.
-std::expected<void, std::string> UploadObject(const HttpServer& server, const Sync::Context::Type& context)
-{
-    S3::Timing::Set(ThreeParts());
-    QTemporaryDir dir;
-    QFile file(dir.filePath("obj"));
-    if (!file.open(QIODevice::WriteOnly) || file.write("123456789abc") != 12)
-        return std::unexpected(std::string("cannot write the file"));
-    file.close();
-    const auto auth = S3::Auth::New("AK", "SK", "http://127.0.0.1:" + std::to_string(server.Port()), "r1", false);
-    const auto done = S3::Upload(context, auth, S3::UploadObject::New(file.fileName().toStdString(), "b", "obj"),
-                                 nullptr);
-    S3::Timing::Set({});
-    return done;
-}
-
 std::map<QByteArray, int> Count(const HttpServer& server)
 {
     std::map<QByteArray, int> count; // "PUT 2", "COMPLETE", "DELETE", ...
@@ -126,7 +109,7 @@ TEST(S3Upload, CompletionNamesEveryPartByItsEtag)
         Script script;
         script.partTwoWithoutEtag = c.partTwoWithoutEtag;
         RouteStrictStore(server, script);
-        const auto done = UploadObject(server, Sync::Context::New());
+        const auto done = NetTest::UploadTwelveBytes(server, ThreeParts());
         const auto count = Count(server);
         EXPECT_EQ(count.count("PUT 2") ? count.at("PUT 2") : 0, c.partTwoSent) << c.name;
         if (c.stored) {
@@ -164,7 +147,7 @@ TEST(S3Upload, CancelDuringTheJoinReportsTheStoresAnswer)
         RouteStrictStore(server, script);
         auto context = Sync::Context::New();
         std::expected<void, std::string> done;
-        std::thread upload([&] { done = UploadObject(server, context); });
+        std::thread upload([&] { done = NetTest::UploadTwelveBytes(server, ThreeParts(), context); });
         const bool joining = TestKit::WaitFor([&] { return server.HeldCount(kJoinHold) == 1; });
         context->Cancel();
         server.Release(kJoinHold);

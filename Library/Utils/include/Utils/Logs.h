@@ -35,7 +35,8 @@ UTILS_EXPORT QString LogDir();
 // Removes the oldest files of LogDir() while the folder holds more than
 // Bounds::folderBytes, sparing the files an upload is reading and the log
 // files still being written (this process's and, through glog's links, those
-// of the other hosts). Runs at Init and then after each checkEveryBytes of lines.
+// of the other hosts). Runs with the first flush after Init and then after
+// each checkEveryBytes of lines.
 UTILS_EXPORT void TrimFolder();
 
 // Uploads the log files of LogDir() to the configured object-storage prefix.

@@ -36,10 +36,7 @@ public:
         QCoreApplication* app = QCoreApplication::instance();
         if (!app) {
             armed = false;
-            if (trimDue.exchange(false)) {
-                written = 0;
-                TrimFolder();
-            }
+            TrimIfDue();
             return;
         }
         QMetaObject::invokeMethod(
@@ -48,10 +45,7 @@ public:
                 QTimer::singleShot(1000, Qt::CoarseTimer, app, [this] {
                     armed = false; // a line from here on arms the next flush
                     google::FlushLogFiles(google::GLOG_INFO);
-                    if (trimDue.exchange(false)) {
-                        written = 0;
-                        TrimFolder();
-                    }
+                    TrimIfDue();
                 });
             },
             Qt::QueuedConnection);
@@ -60,8 +54,17 @@ public:
     const qint64 checkEvery = std::max<qint64>(Bounds::Get().checkEveryBytes, 1);
 
 private:
+    void TrimIfDue()
+    {
+        if (!trimDue.exchange(false))
+            return;
+        written = 0;
+        TrimFolder();
+    }
+
     std::atomic<bool> armed{false};
-    std::atomic<bool> trimDue{false};
+    // The first flush also trims what earlier runs left, off the start-up.
+    std::atomic<bool> trimDue{true};
     std::atomic<qint64> written{0};
 };
 
@@ -109,7 +112,6 @@ void Init()
         // A crash signal writes what is still buffered before the process ends.
         google::InstallFailureSignalHandler();
         FlushAfterEachLine();
-        TrimFolder();
         LOG(INFO) << "日志目录 " << dir.toStdString();
     });
 }

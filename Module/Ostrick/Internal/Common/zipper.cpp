@@ -133,10 +133,7 @@ void holdBack(const QString& staged, const QString& folder, const QString& relat
         const bool realFolder = entry.isDir() && !entry.isSymLink();
         if (entry.fileName().startsWith('.')) {
             held->append(inner.mid(1));
-            if (realFolder)
-                QDir(entry.absoluteFilePath()).removeRecursively();
-            else
-                QFile::remove(entry.absoluteFilePath());
+            fileutil::remove(entry.absoluteFilePath());
             continue;
         }
         const QFileInfo target(folder + inner);
