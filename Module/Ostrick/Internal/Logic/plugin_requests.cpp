@@ -28,9 +28,10 @@ QJsonObject userState()
     return {{"ok", true}, {"is_login", userId != -1}, {"user_id", userId}};
 }
 
-// Any local process can send this: the folder's files are uploaded to the
-// signed-in account and the folder is removed afterwards, so only a folder
-// inside the cache or the system temporary folder is taken, links resolved.
+// Any process of this user can send this: the folder's files are uploaded to
+// the signed-in account and the folder is removed afterwards, so only a
+// folder of this user's inside the cache or the system temporary folder is
+// taken, links resolved.
 QJsonObject newTask(const QJsonObject& request, PluginManager* manager)
 {
     const QString scene = decoded(request, request.contains("max_name") ? "max_name" : "scene_name");
@@ -38,7 +39,7 @@ QJsonObject newTask(const QJsonObject& request, PluginManager* manager)
     const QString tempDir = decoded(request, "temp_dir");
     const auto folder = transmit::acceptHandedOverFolder(tempDir);
     if (!folder) {
-        // Any local process can send this as often as it likes: a prefix of
+        // A local process can send this as often as it likes: a prefix of
         // the path, and the same refusal again only counted.
         static Logs::Repeats* refusals = new Logs::Repeats;
         refusals->Log(google::GLOG_WARNING, "命令2(提交任务)拒绝了文件夹: " + Logs::Excerpt(tempDir.toUtf8(), 256) +

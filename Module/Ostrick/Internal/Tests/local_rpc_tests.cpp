@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <thread>
+
 #include <Platform/Paths.h>
 #include <Platform/RegistryStore.h>
 
@@ -314,6 +317,53 @@ TEST_F(OstrickLocalRpcTest, AnotherUsersRequestIsClosedUnread)
 
     EXPECT_EQ(exchange({"0000000011{\"cmd\":100}"}), "0000000002ok");
     EXPECT_EQ(activated.count(), 1);
+}
+
+// A process that sends the same refused folder as fast as it can leaves a
+// few counted lines in the log, not one per request, and a request of the
+// user's own is still answered within a second meanwhile.
+TEST_F(OstrickLocalRpcTest, ARefusedFolderFloodIsCountedAndOthersAreStillAnswered)
+{
+    TestKit::LogCapture log;
+    const QByteArray body = QJsonDocument(QJsonObject{{"cmd", 2},
+                                                      {"scene_name", QString::fromLatin1(QByteArray("s.max").toBase64())},
+                                                      {"temp_dir", QString::fromLatin1(QByteArray("/etc").toBase64())}})
+                                .toJson(QJsonDocument::Compact);
+    const std::string request = framed(body).toStdString();
+    const std::string probe = framed("{\"cmd\":1}").toStdString();
+    constexpr int kRefused = 600;
+    const unsigned short rpcPort = port;
+    std::atomic<int> answered{0};
+    std::atomic<long long> probeMs{-1};
+    // Three senders side by side, and the user's own request amid them.
+    std::vector<std::thread> flood;
+    for (int sender = 0; sender < 3; ++sender) {
+        flood.emplace_back([&] {
+            for (int i = 0; i < kRefused / 3; ++i)
+                answered += TestKit::LoopbackClient::AskAndReadToEnd(rpcPort, request.c_str()) == 1 ? 1 : 0;
+        });
+    }
+    std::thread own([&] {
+        const auto limit = std::chrono::steady_clock::now() + 60s;
+        while (answered.load() < kRefused / 3 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::yield();
+        const auto start = std::chrono::steady_clock::now();
+        if (TestKit::LoopbackClient::AskAndReadToEnd(rpcPort, probe.c_str()) == 1)
+            probeMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                          .count();
+    });
+    const bool done = TestKit::WaitFor([&] { return answered.load() == kRefused && probeMs.load() >= 0; }, 120s);
+    for (std::thread& sender : flood)
+        sender.join();
+    own.join();
+    ASSERT_TRUE(done) << answered.load();
+    EXPECT_GE(probeMs.load(), 0);
+    EXPECT_LT(probeMs.load(), 1000);
+    int refusalLines = 0;
+    for (const std::string& line : log.Messages(google::GLOG_WARNING))
+        refusalLines += line.find("拒绝了文件夹") != std::string::npos ? 1 : 0;
+    EXPECT_GE(refusalLines, 1);
+    EXPECT_LE(refusalLines, 5) << "each refusal was written";
 }
 
 } // namespace
