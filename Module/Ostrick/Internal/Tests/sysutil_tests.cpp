@@ -198,10 +198,10 @@ TEST_F(sysutilOpenUrl, ALinkWithTheSessionTokenReachesTheOpenerOnlyAsAPrivatePag
         QString address;
         bool secret;
     } cases[] = {
-        {"session_token in the fragment", "http://vr.site.test/vrostrick.html#/login?uid=7&session_token=abc", true},
-        {"token in the query", "http://www.site.test/member/task/downloadsource?token=abc&uid=7&task_id=T'1<2>", true},
-        {"sessionToken", "http://www.site.test/member/passport/toPage?uid=7&sessionToken=abc&page=userPay", true},
-        {"no token", "https://www.site.test/index/index/price?x=abc&y=1", false},
+        {"session_token in the fragment", "http://vr.site.test/vrostrick.html#/login?uid=7&session_token=Tok_Secret", true},
+        {"token in the query", "http://www.site.test/member/task/downloadsource?token=Tok_Secret&uid=7&task_id=T'1<2>", true},
+        {"sessionToken", "http://www.site.test/member/passport/toPage?uid=7&sessionToken=Tok_Secret&page=userPay", true},
+        {"no token", "https://www.site.test/index/index/price?x=Tok_Secret&y=1", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,7 +212,8 @@ TEST_F(sysutilOpenUrl, ALinkWithTheSessionTokenReachesTheOpenerOnlyAsAPrivatePag
             continue;
         }
         ASSERT_EQ(arguments.size(), 1);
-        EXPECT_FALSE(arguments[0].contains("abc")) << arguments[0].toStdString();
+        // Not hex, so no random page name can hold it.
+        EXPECT_FALSE(arguments[0].contains("Tok_Secret")) << arguments[0].toStdString();
         const QUrl page(arguments[0]);
         ASSERT_TRUE(page.isLocalFile()) << arguments[0].toStdString();
         const QFileInfo file(page.toLocalFile());
