@@ -229,10 +229,11 @@ TEST(S3Addressing, PayloadHashIsTheBodySent)
     EXPECT_EQ(smallPut->body, small);
 }
 
-// A file in parts declares CRC32 at the start; each part carries the CRC32 of
-// its own bytes (Base64, most significant byte first), the short last part
-// too, and the completion lists every part's ETag and CRC32 in order.
-TEST(S3Addressing, EachPartCarriesTheCrc32OfItsBytes)
+// Each part carries the MD5 of its own bytes (Base64), the short last part
+// too, which the store checks on arrival; the start declares no checksum
+// and the completion lists every part's ETag in order and nothing else, the
+// form every store takes.
+TEST(S3Addressing, EachPartCarriesTheMd5OfItsBytes)
 {
     HttpServer server;
     ASSERT_TRUE(server.Start());
@@ -246,26 +247,26 @@ TEST(S3Addressing, EachPartCarriesTheCrc32OfItsBytes)
     ASSERT_TRUE(done) << done.error();
 
     const std::map<QByteArray, QByteArray> expected = {
-        {"12345", "y/U6HA=="}, {"6789a", "m/YSfw=="}, {"bc", "wqkrOA=="}};
+        {"12345", "gnzLDuqKcGxMNKFokfhOew=="}, {"6789a", "8aHryGDVVwOOnBCNEzI95Q=="}, {"bc", "U2CvNb3p69jwH0ktwFlZPA=="}};
     QByteArray completion;
     int parts = 0;
     for (const HttpRequest& request : server.Requests()) {
-        if (request.query.hasQueryItem("uploads")) {
-            EXPECT_EQ(request.headers.value("x-amz-checksum-algorithm"), "CRC32");
-        } else if (request.method == "PUT") {
+        for (const QByteArray& name : request.headers.keys())
+            EXPECT_FALSE(name.startsWith("x-amz-checksum")) << name.toStdString();
+        if (request.method == "PUT") {
             ++parts;
             ASSERT_EQ(expected.count(request.body), 1u) << request.body.toStdString();
-            EXPECT_EQ(request.headers.value("x-amz-checksum-crc32"), expected.at(request.body));
-            EXPECT_TRUE(request.headers.value("authorization").contains("x-amz-checksum-crc32"));
-        } else {
+            EXPECT_EQ(request.headers.value("content-md5"), expected.at(request.body));
+            EXPECT_TRUE(request.headers.value("authorization").contains("content-md5"));
+        } else if (request.query.hasQueryItem("uploadId")) {
             completion = request.body;
         }
     }
     EXPECT_EQ(parts, 3);
     EXPECT_EQ(completion, "<CompleteMultipartUpload>"
-                          "<Part><PartNumber>1</PartNumber><ETag>\"e1\"</ETag><ChecksumCRC32>y/U6HA==</ChecksumCRC32></Part>"
-                          "<Part><PartNumber>2</PartNumber><ETag>\"e2\"</ETag><ChecksumCRC32>m/YSfw==</ChecksumCRC32></Part>"
-                          "<Part><PartNumber>3</PartNumber><ETag>\"e3\"</ETag><ChecksumCRC32>wqkrOA==</ChecksumCRC32></Part>"
+                          "<Part><PartNumber>1</PartNumber><ETag>\"e1\"</ETag></Part>"
+                          "<Part><PartNumber>2</PartNumber><ETag>\"e2\"</ETag></Part>"
+                          "<Part><PartNumber>3</PartNumber><ETag>\"e3\"</ETag></Part>"
                           "</CompleteMultipartUpload>");
 }
 

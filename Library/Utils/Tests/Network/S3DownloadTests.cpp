@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -129,4 +130,56 @@ TEST_F(S3DownloadTest, WholeBodiesAreKeptAsSent)
         EXPECT_FALSE(server.Requests().last().headers.contains("accept-encoding"));
     }
     EXPECT_EQ(server.RequestCount("/b/obj"), index);
+}
+
+// Where the ETag is the MD5 of the stored bytes (an object stored in one
+// piece, not encrypted with a managed or customer key), a body that differs
+// from it is tried again and then fails with nothing saved; where it is no
+// such digest, the body is kept as it came.
+TEST_F(S3DownloadTest, BodyIsCheckedAgainstTheStoredMd5WhereThereIsOne)
+{
+    const QByteArray content(50000, 'm');
+    const QByteArray md5 = QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex();
+    const QByteArray other = QCryptographicHash::hash("other bytes", QCryptographicHash::Md5).toHex();
+    struct Case {
+        const char* name;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"matching md5", {{"ETag", '"' + md5 + '"'}}, true},
+        {"matching md5, upper case", {{"ETag", '"' + md5.toUpper() + '"'}}, true},
+        {"matching md5, server-side AES256", {{"ETag", '"' + md5 + '"'}, {"x-amz-server-side-encryption", "AES256"}}, true},
+        {"other md5", {{"ETag", '"' + other + '"'}}, false},
+        {"other md5, unquoted", {{"ETag", other}}, false},
+        {"other md5, server-side AES256", {{"ETag", '"' + other + '"'}, {"x-amz-server-side-encryption", "AES256"}}, false},
+        {"stored in parts", {{"ETag", '"' + other + "-3\""}}, true},
+        {"managed-key encryption", {{"ETag", '"' + other + '"'}, {"x-amz-server-side-encryption", "aws:kms"}}, true},
+        {"customer-key encryption",
+         {{"ETag", '"' + other + '"'}, {"x-amz-server-side-encryption-customer-algorithm", "AES256"}}, true},
+        {"weak tag", {{"ETag", "W/\"" + other + '"'}}, true},
+        {"no tag", {}, true},
+    };
+    int index = 0;
+    int sent = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpReply reply = HttpReply::Text(200, content);
+        reply.headers = c.headers;
+        server.Route("GET", "/b/obj", reply);
+        const QString name = QString("m%1").arg(index++);
+        const auto done = Fetch(name, content.size());
+        sent += c.kept ? 1 : S3::Timing::Get().attempts;
+        EXPECT_EQ(server.RequestCount("/b/obj"), sent);
+        if (c.kept) {
+            ASSERT_TRUE(done) << done.error();
+            QFile file(dir.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), content);
+        } else {
+            ASSERT_FALSE(done);
+            EXPECT_NE(done.error().find("MD5"), std::string::npos) << done.error();
+            EXPECT_FALSE(QFile::exists(dir.filePath(name)));
+        }
+    }
 }

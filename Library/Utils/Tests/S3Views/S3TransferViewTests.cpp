@@ -160,5 +160,18 @@ TEST_F(S3TransferViewTest, ClearStopsTheBatchesAndEmptiesTheList)
     EXPECT_FALSE(Keys("u7/").contains("u7/big.bin"));
 }
 
+// A batch stopped after some of its files were stored still announces them,
+// so the object list shows what is on the store.
+TEST_F(S3TransferViewTest, AStoppedBatchAnnouncesWhatItStored)
+{
+    const QString small = WriteFile("small.txt", "small");
+    const QString big = WriteFile("big.bin", QByteArray(48 << 20, 'b'));
+    QSignalSpy uploaded(&view, &S3TransferView::SglUploaded);
+    view.Upload(auth, bucket, "u8/", dir.path(), {small, big});
+    ASSERT_TRUE(WaitFor([&]() { return Keys("u8/").contains("u8/small.txt"); }));
+    view.Clear();
+    EXPECT_TRUE(WaitFor([&]() { return uploaded.count() == 1; }));
+}
+
 } // namespace
 } // namespace S3ViewTest

@@ -33,7 +33,11 @@ UTILS_EXPORT void Init();
 // multipart parts. Each part (or small file) is read once into memory, hashed
 // and sent from there; Timing::uploadMemory caps those bytes. Cancelling the
 // context ends the call soon with an error, except once the store is joining
-// a file's parts: the call then waits for its answer and reports that.
+// a file's parts: the call then waits for its answer and reports that. Each
+// body carries its MD5 for the store to check. A multipart upload is recorded
+// as open until it is completed or aborted; one left open (an outage, a lost
+// reply, a process that ended) is aborted by the next Upload or Download to
+// that store.
 UTILS_EXPORT std::expected<void, std::string> Upload(const Sync::Context::Type& context, const Auth::Type& auth,
                                                      const UploadObject::Type& object, const Progress& progress);
 UTILS_EXPORT std::expected<void, std::string> Upload(const Sync::Context::Type& context, const Auth::Type& auth,
@@ -41,7 +45,8 @@ UTILS_EXPORT std::expected<void, std::string> Upload(const Sync::Context::Type& 
                                                      const Progress& progress);
 
 // Fetches each object into its local path (folders created); a file appears
-// only when complete.
+// only when complete, and checked against the store's MD5 of it where the
+// store keeps one (an ETag of an object stored in one piece).
 UTILS_EXPORT std::expected<void, std::string> Download(const Sync::Context::Type& context, const Auth::Type& auth,
                                                        const DownloadObject::Type& object, const Progress& progress);
 UTILS_EXPORT std::expected<void, std::string> Download(const Sync::Context::Type& context, const Auth::Type& auth,

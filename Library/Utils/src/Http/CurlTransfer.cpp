@@ -57,6 +57,8 @@ size_t OnWrite(char* data, size_t size, size_t count, void* user)
             return 0;
         }
         state->received += qint64(bytes);
+        if (state->transfer->onBody)
+            state->transfer->onBody(data, qint64(bytes));
     } else if (success && state->transfer->maxMemoryBody > 0 &&
                state->result->body.size() + qint64(bytes) > state->transfer->maxMemoryBody) {
         state->bodyTooLarge = true;

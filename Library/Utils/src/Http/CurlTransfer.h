@@ -57,6 +57,8 @@ struct Transfer {
     Sync::Context::Type context;
     // Bytes moved since the previous call (request body up, reply body down).
     std::function<void(qint64)> onBytes;
+    // Each piece of a 2xx body as it goes to the sink, for a digest of it.
+    std::function<void(const char*, qint64)> onBody;
     // The announced length of a 2xx reply body, once, before its first byte.
     std::function<void(qint64)> onLength;
 };

@@ -1,6 +1,7 @@
 #include "Utils/S3.h"
 
 #include "Http/ProgressReporter.h"
+#include "S3/OpenUploads.h"
 #include "S3/Parallel.h"
 #include "S3/S3Request.h"
 #include "Utils/FlushBehind.h"
@@ -77,6 +78,7 @@ std::expected<void, std::string> Download(const Sync::Context::Type& context, co
 {
     if (!auth)
         return std::unexpected(std::string("下载失败: 未设置存储凭证"));
+    S3Detail::AbortLeftOpen(*auth);
     const Timing timing = Timing::Get();
     Net::ProgressReporter reporter(progress, timing.reportInterval);
     reporter.SetFileCount(int(objects.size()));

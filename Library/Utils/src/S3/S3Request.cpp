@@ -1,5 +1,6 @@
 #include "S3/S3Request.h"
 
+#include <QCryptographicHash>
 #include <QFileDevice>
 #include <QHostAddress>
 #include <QRegularExpression>
@@ -87,6 +88,28 @@ QByteArray AmzDate()
     return text;
 }
 
+// The MD5 of the object's bytes when the reply's ETag is one: a whole object
+// (not a range) stored in one piece, without a key-managed or customer-keyed
+// encryption, whose ETag then is no digest of the bytes. A part count
+// ("-N") marks an object stored in parts. Empty when nothing can be checked.
+QByteArray StoredMd5(const Net::Result& result)
+{
+    if (result.status != 200 || result.headers.contains("x-amz-server-side-encryption-customer-algorithm"))
+        return {};
+    const QByteArray encryption = result.headers.value("x-amz-server-side-encryption").trimmed();
+    if (!encryption.isEmpty() && encryption.compare("AES256", Qt::CaseInsensitive) != 0)
+        return {};
+    QByteArray etag = result.headers.value("etag").trimmed();
+    if (etag.startsWith("W/"))
+        return {};
+    if (etag.size() >= 2 && etag.startsWith('"') && etag.endsWith('"'))
+        etag = etag.mid(1, etag.size() - 2);
+    static const QRegularExpression hex("^[0-9a-fA-F]{32}$");
+    if (!hex.match(QString::fromLatin1(etag)).hasMatch())
+        return {};
+    return etag.toLower();
+}
+
 } // namespace
 
 QByteArray XmlText(const QByteArray& xml, const QByteArray& name)
@@ -150,11 +173,25 @@ Net::Result Send(CURL* easy, const S3::Auth& auth, const Request& request)
                 request.onBytes(bytes);
         };
         transfer.onLength = attempt == 1 ? request.onLength : nullptr;
+        // An object's bytes are checked against the digest the store keeps
+        // of them, where it keeps one: a byte changed on the way fails.
+        QCryptographicHash digest(QCryptographicHash::Md5);
+        if (request.objectBody && request.sink)
+            transfer.onBody = [&digest](const char* data, qint64 size) { digest.addData(data, int(size)); };
 
         result = Net::Perform(easy, transfer);
+        if (result.Ok() && request.objectBody && request.sink) {
+            const QByteArray stored = StoredMd5(result);
+            if (!stored.isEmpty() && digest.result().toHex() != stored) {
+                result.code = CURLE_RECV_ERROR;
+                result.transportError = "下载内容与存储服务记录的 MD5 不符";
+            }
+        }
         const bool refused = result.Ok() && request.accept && !request.accept(result);
         if ((!refused && (result.Ok() || !Transient(result))) || attempt >= timing.attempts)
             return result;
+        if (request.onRetry)
+            request.onRetry(result);
         if (moved != 0 && request.onBytes)
             request.onBytes(-moved);
         if (request.sink && (!request.sink->seek(0) || !request.sink->resize(0)))

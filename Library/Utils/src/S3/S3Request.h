@@ -42,6 +42,8 @@ struct Request {
     // as a part's ETag) is tried again like a transient failure; after the
     // last attempt it is returned as it came.
     std::function<bool(const Net::Result&)> accept;
+    // Told of each failed attempt that is tried again.
+    std::function<void(const Net::Result&)> onRetry;
 };
 
 Net::Result Send(CURL* easy, const S3::Auth& auth, const Request& request);

@@ -2,19 +2,20 @@
 
 #include "Http/ProgressReporter.h"
 #include "S3/ByteBudget.h"
+#include "S3/OpenUploads.h"
 #include "S3/Parallel.h"
 #include "S3/S3Request.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-
-#include <zlib.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace S3 {
@@ -39,18 +40,11 @@ QByteArray ContentMd5(const std::string& md5)
     return QByteArray::fromHex(hex).toBase64();
 }
 
-// The CRC32 of a part as the store's checksum header wants it: Base64 of
-// the four bytes, most significant first.
-QByteArray Crc32Base64(const QByteArray& bytes)
+// The MD5 the store checks the bytes against on arrival; for a single-part
+// object it also becomes the ETag, which a download verifies.
+QByteArray BodyMd5(const QByteArray& bytes)
 {
-    uLong crc = crc32(0L, Z_NULL, 0);
-    for (qint64 done = 0; done < bytes.size();) {
-        const uInt chunk = uInt(std::min<qint64>(bytes.size() - done, 1ll << 30));
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.constData() + done), chunk);
-        done += chunk;
-    }
-    const char big[4] = {char(crc >> 24), char(crc >> 16), char(crc >> 8), char(crc)};
-    return QByteArray(big, 4).toBase64();
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toBase64();
 }
 
 // Part buffers of one call, handed from a sent part to the next one: a
@@ -133,22 +127,66 @@ std::expected<void, std::string> PutWhole(CURL* easy, const Call& call, const Up
     request.metadataCall = false;
     request.context = call.context;
     request.onBytes = [&call](qint64 bytes) { call.reporter.Add(bytes); };
-    if (const QByteArray md5 = ContentMd5(object.md5); !md5.isEmpty())
-        request.headers.append({"Content-MD5", md5});
+    // A digest the caller took earlier also catches a file changed since.
+    const QByteArray given = ContentMd5(object.md5);
+    request.headers.append({"Content-MD5", given.isEmpty() ? BodyMd5(body) : given});
     const Net::Result result = S3Detail::Send(easy, call.auth, request);
     if (!result.Ok())
         return Failed(call.auth, result, object);
     return {};
 }
 
-void AbortMultipart(CURL* easy, const Auth& auth, const UploadObject& object, const QByteArray& uploadId)
+// Aborts the uploads a create opened before its reply was lost: a retried
+// create opens an upload of its own, and the one the lost reply named would
+// keep its parts on the store. Those are the uploads of this key that were
+// not open before and are not this call's own.
+void AbortLostCreates(CURL* easy, const Auth& auth, const UploadObject& object,
+                      const std::optional<QSet<QByteArray>>& openBefore, const QByteArray& own)
 {
-    S3Detail::Request request;
-    request.method = "DELETE";
-    request.bucket = object.bucket;
-    request.key = object.key;
-    request.query = {{"uploadId", uploadId}};
-    S3Detail::Send(easy, auth, request); // best effort: the store expires it otherwise
+    if (!openBefore)
+        return;
+    const auto openNow = S3Detail::OpenUploadIds(easy, auth, object.bucket, object.key);
+    if (!openNow)
+        return;
+    for (const QByteArray& id : *openNow) {
+        if (openBefore->contains(id) || id == own)
+            continue;
+        if (S3Detail::Abort(easy, auth, object.bucket, object.key, id) != S3Detail::AbortOutcome::Gone) {
+            S3Detail::OpenUpload leftOpen; // for a later call to abort
+            S3Detail::OpenUpload::Record(leftOpen, auth.Endpoint(), object.bucket, object.key, id);
+        }
+    }
+}
+
+// The ETag a store gives an object joined from these parts: the MD5 of the
+// parts' MD5s, then the part count. Empty when a part's ETag is no MD5.
+QByteArray JoinedEtag(const std::vector<QByteArray>& etags)
+{
+    QByteArray digests;
+    for (const QByteArray& etag : etags) {
+        const QByteArray hex = QByteArray(etag).replace('"', "").trimmed().toLower();
+        const QByteArray bytes = QByteArray::fromHex(hex);
+        if (hex.size() != 32 || bytes.toHex() != hex)
+            return {};
+        digests += bytes;
+    }
+    return QCryptographicHash::hash(digests, QCryptographicHash::Md5).toHex() + "-" +
+           QByteArray::number(qulonglong(etags.size()));
+}
+
+// Whether the object under the key is the one these parts make: a
+// completion whose reply was lost is done, and its repeat finds no upload.
+bool StoredAsJoined(CURL* easy, const Auth& auth, const UploadObject& object, const std::vector<QByteArray>& etags)
+{
+    const QByteArray expected = JoinedEtag(etags);
+    if (expected.isEmpty())
+        return false;
+    S3Detail::Request head;
+    head.method = "HEAD";
+    head.bucket = object.bucket;
+    head.key = object.key;
+    const Net::Result result = S3Detail::Send(easy, auth, head);
+    return result.Ok() && QByteArray(result.headers.value("etag")).replace('"', "").trimmed().toLower() == expected;
 }
 
 std::expected<void, std::string> PutMultipart(CURL* easy, const Call& call, const UploadObject& object, qint64 size)
@@ -161,23 +199,31 @@ std::expected<void, std::string> PutMultipart(CURL* easy, const Call& call, cons
     start.bucket = object.bucket;
     start.key = object.key;
     start.query = {{"uploads", ""}};
-    // Each part carries its CRC32, which the store checks on arrival; the
-    // object's checksum is then combined from the parts' values, not taken
-    // by the store in a pass over the whole object while the call waits.
-    start.headers = {{"x-amz-checksum-algorithm", "CRC32"}};
     start.context = context;
+    // What was open for this key before, to tell an upload that a create
+    // with a lost reply opened from one of someone else's.
+    const auto openBefore = S3Detail::OpenUploadIds(easy, auth, object.bucket, object.key);
+    bool retried = false;
+    start.onRetry = [&retried](const Net::Result&) { retried = true; };
     const Net::Result started = S3Detail::Send(easy, auth, start);
-    const QByteArray uploadId = S3Detail::XmlText(started.body, "UploadId");
+    const QByteArray uploadId = started.Ok() ? S3Detail::XmlText(started.body, "UploadId") : QByteArray();
+    if (retried)
+        AbortLostCreates(easy, auth, object, openBefore, uploadId);
     if (!started.Ok())
         return Failed(auth, started, object);
     if (uploadId.isEmpty())
         return std::unexpected(Where(object).toStdString() + ": 存储服务未返回分片上传编号");
+    S3Detail::OpenUpload entry;
+    S3Detail::OpenUpload::Record(entry, auth.Endpoint(), object.bucket, object.key, uploadId);
+    const auto abort = [&] {
+        if (S3Detail::Abort(easy, auth, object.bucket, object.key, uploadId) == S3Detail::AbortOutcome::Gone)
+            entry.Forget();
+    };
 
     // At most 10,000 parts, whatever the size.
     const qint64 partSize = std::max<qint64>(timing.partSize, (size + 9999) / 10000);
     const int parts = int((size + partSize - 1) / partSize);
     std::vector<QByteArray> etags(static_cast<size_t>(parts), QByteArray());
-    std::vector<QByteArray> checksums(static_cast<size_t>(parts), QByteArray());
     auto partContext = Sync::Context::New(context);
 
     auto sent = S3Detail::RunParallel(parts, timing.partWorkers, partContext,
@@ -195,8 +241,7 @@ std::expected<void, std::string> PutMultipart(CURL* easy, const Call& call, cons
             part.bucket = object.bucket;
             part.key = object.key;
             part.query = {{"partNumber", QByteArray::number(index + 1)}, {"uploadId", uploadId}};
-            checksums[size_t(index)] = Crc32Base64(part.body);
-            part.headers = {{"x-amz-checksum-crc32", checksums[size_t(index)]}};
+            part.headers = {{"Content-MD5", BodyMd5(part.body)}};
             part.metadataCall = false;
             part.context = partContext;
             part.onBytes = [&call](qint64 bytes) { call.reporter.Add(bytes); };
@@ -214,7 +259,7 @@ std::expected<void, std::string> PutMultipart(CURL* easy, const Call& call, cons
             return {};
         });
     if (!sent || (context && context->IsCancelled())) {
-        AbortMultipart(easy, auth, object, uploadId);
+        abort();
         if (context && context->IsCancelled())
             return std::unexpected(Where(object).toStdString() + ": 已取消");
         return std::unexpected(sent.error());
@@ -223,7 +268,7 @@ std::expected<void, std::string> PutMultipart(CURL* easy, const Call& call, cons
     QByteArray xml = "<CompleteMultipartUpload>";
     for (int i = 0; i < parts; ++i)
         xml += "<Part><PartNumber>" + QByteArray::number(i + 1) + "</PartNumber><ETag>" + etags[size_t(i)] +
-               "</ETag><ChecksumCRC32>" + checksums[size_t(i)] + "</ChecksumCRC32></Part>";
+               "</ETag></Part>";
     xml += "</CompleteMultipartUpload>";
     S3Detail::Request complete;
     complete.method = "POST";
@@ -245,10 +290,15 @@ std::expected<void, std::string> PutMultipart(CURL* easy, const Call& call, cons
     // The store may answer 200 with an error document.
     if (done.Ok() && !S3Detail::XmlText(done.body, "Code").isEmpty())
         done.status = 500;
+    if (!done.Ok() && done.code == CURLE_OK && done.status == 404 && StoredAsJoined(easy, auth, object, etags)) {
+        entry.Forget();
+        return {};
+    }
     if (!done.Ok()) {
-        AbortMultipart(easy, auth, object, uploadId);
+        abort();
         return Failed(auth, done, object);
     }
+    entry.Forget();
     return {};
 }
 
@@ -272,6 +322,7 @@ std::expected<void, std::string> Upload(const Sync::Context::Type& context, cons
 {
     if (!auth)
         return std::unexpected(std::string("上传失败: 未设置存储凭证"));
+    S3Detail::AbortLeftOpen(*auth);
     const Timing timing = Timing::Get();
     Net::ProgressReporter reporter(progress, timing.reportInterval);
     reporter.SetFileCount(int(objects.size()));

@@ -199,7 +199,7 @@ void S3TransferView::RunUpload(S3TransferCard* card, const Sync::Context::Type& 
     QString failure;
     for (const QString& file : files) {
         if (batch->IsCancelled())
-            return;
+            break;
         const QString key = S3Views::UploadKey(prefix, localFolder, file);
         auto progress = [card, finished, total](const Sync::Speed::Type& speed) {
             const qint64 done = finished + speed->transferredSize;
@@ -216,14 +216,16 @@ void S3TransferView::RunUpload(S3TransferCard* card, const Sync::Context::Type& 
         finished += QFileInfo(file).size();
         OnCard(card, [card, finished, total]() { card->SetProgress(finished, total); });
     }
-    if (batch->IsCancelled())
-        return;
-    OnCard(card, [card, failure, total]() {
-        if (failure.isEmpty())
-            card->SetDone(total);
-        else
-            card->SetFailed(failure);
-    });
+    if (!batch->IsCancelled()) {
+        OnCard(card, [card, failure, total]() {
+            if (failure.isEmpty())
+                card->SetDone(total);
+            else
+                card->SetFailed(failure);
+        });
+    }
+    // What was stored before a cancel is on the store all the same, and the
+    // object list shows it.
     if (stored > 0)
         QMetaObject::invokeMethod(this, [this]() { emit SglUploaded(); }, Qt::QueuedConnection);
 }

@@ -1,0 +1,240 @@
+#include "S3/OpenUploads.h"
+
+#include "Platform/Paths.h"
+#include "S3/S3Request.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QXmlStreamReader>
+
+#include <glog/logging.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace S3Detail {
+namespace {
+
+// An entry older than this is dropped unaborted: the keys that opened it
+// have long expired, and no later call could abort it either.
+constexpr qint64 kGiveUpSeconds = 30 * 24 * 3600;
+// An empty entry is one being written, unless it has been empty this long.
+constexpr qint64 kEmptyEntrySeconds = 3600;
+
+QString Folder()
+{
+    return Platform::Paths::CacheDir("ObjectStoreUploads");
+}
+
+bool MakeFolder(const QString& folder)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    // Upload ids let whoever has them add parts to the upload.
+    return ::chmod(QFile::encodeName(folder).constData(), 0700) == 0;
+}
+
+QString EntryName(const std::string& endpoint, const std::string& bucket, const std::string& key,
+                  const QByteArray& uploadId)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const QByteArray& part : {QByteArray::fromStdString(endpoint), QByteArray::fromStdString(bucket),
+                                   QByteArray::fromStdString(key), uploadId}) {
+        hash.addData(part);
+        hash.addData("\n", 1);
+    }
+    return QString::fromLatin1(hash.result().toHex()) + ".json";
+}
+
+bool WriteAll(int fd, const QByteArray& bytes)
+{
+    for (qint64 done = 0; done < bytes.size();) {
+        const ssize_t wrote = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (wrote <= 0)
+            return false;
+        done += wrote;
+    }
+    return true;
+}
+
+QByteArray ReadAll(int fd)
+{
+    QByteArray bytes;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got <= 0 || bytes.size() > 64 * 1024)
+            return bytes;
+        bytes.append(buffer, int(got));
+    }
+}
+
+struct Entry {
+    std::string endpoint;
+    std::string bucket;
+    std::string key;
+    QByteArray uploadId;
+    qint64 opened = 0;
+};
+
+bool Parse(const QByteArray& bytes, Entry& entry)
+{
+    const QJsonObject object = QJsonDocument::fromJson(bytes).object();
+    entry.endpoint = object.value("endpoint").toString().toStdString();
+    entry.bucket = object.value("bucket").toString().toStdString();
+    entry.key = object.value("key").toString().toStdString();
+    entry.uploadId = object.value("uploadId").toString().toUtf8();
+    entry.opened = qint64(object.value("opened").toDouble());
+    return !entry.endpoint.empty() && !entry.bucket.empty() && !entry.key.empty() && !entry.uploadId.isEmpty();
+}
+
+} // namespace
+
+OpenUpload::~OpenUpload()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+void OpenUpload::Record(OpenUpload& entry, const std::string& endpoint, const std::string& bucket,
+                        const std::string& key, const QByteArray& uploadId)
+{
+    const QString folder = Folder();
+    if (!MakeFolder(folder)) {
+        LOG(WARNING) << "无法记录未完成的分片上传: 无法创建文件夹 " << folder.toStdString();
+        return;
+    }
+    const QString path = QDir(folder).filePath(EntryName(endpoint, bucket, key, uploadId));
+    // Locked before anything is written, so a cleanup never takes the
+    // entry of a running upload for one left open.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd, 0) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        LOG(WARNING) << "无法记录未完成的分片上传 " << path.toStdString();
+        return;
+    }
+    QJsonObject object;
+    object["endpoint"] = QString::fromStdString(endpoint);
+    object["bucket"] = QString::fromStdString(bucket);
+    object["key"] = QString::fromStdString(key);
+    object["uploadId"] = QString::fromUtf8(uploadId);
+    object["opened"] = double(QDateTime::currentSecsSinceEpoch());
+    if (!WriteAll(fd, QJsonDocument(object).toJson(QJsonDocument::Compact)) || ::fsync(fd) != 0)
+        LOG(WARNING) << "无法记录未完成的分片上传 " << path.toStdString();
+    if (entry.fd_ >= 0)
+        ::close(entry.fd_);
+    entry.fd_ = fd;
+    entry.path_ = path;
+}
+
+void OpenUpload::Forget()
+{
+    if (fd_ < 0)
+        return;
+    // Removed while still held, so no cleanup reads it in between.
+    ::unlink(QFile::encodeName(path_).constData());
+    ::close(fd_);
+    fd_ = -1;
+}
+
+AbortOutcome Abort(CURL* easy, const S3::Auth& auth, const std::string& bucket, const std::string& key,
+                   const QByteArray& uploadId)
+{
+    Request request;
+    request.method = "DELETE";
+    request.bucket = bucket;
+    request.key = key;
+    request.query = {{"uploadId", uploadId}};
+    const Net::Result result = Send(easy, auth, request);
+    if (result.Ok() || (result.code == CURLE_OK && result.status == 404))
+        return AbortOutcome::Gone;
+    return result.code == CURLE_OK && result.status < 500 ? AbortOutcome::Refused : AbortOutcome::Unreached;
+}
+
+void AbortLeftOpen(const S3::Auth& auth)
+{
+    const QDir folder(Folder());
+    if (!folder.exists())
+        return;
+    Net::EasyHandle easy(nullptr, [](CURL*) {});
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (const QString& name : folder.entryList({"*.json"}, QDir::Files)) {
+        const QByteArray path = QFile::encodeName(folder.filePath(name));
+        const int fd = ::open(path.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // Held: an upload that runs now, in this process or another.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            continue;
+        }
+        struct stat info{};
+        Entry entry;
+        const bool read = ::fstat(fd, &info) == 0 && Parse(ReadAll(fd), entry);
+        bool drop = false;
+        bool unreachable = false;
+        if (!read) {
+            drop = info.st_size == 0 ? now - qint64(info.st_mtime) > kEmptyEntrySeconds : true;
+        } else if (now - entry.opened > kGiveUpSeconds) {
+            drop = true;
+        } else if (entry.endpoint == auth.Endpoint()) {
+            if (!easy)
+                easy = Net::NewEasy();
+            const AbortOutcome outcome = Abort(easy.get(), auth, entry.bucket, entry.key, entry.uploadId);
+            drop = outcome == AbortOutcome::Gone;
+            unreachable = outcome == AbortOutcome::Unreached;
+            if (drop)
+                LOG(INFO) << "已中止遗留的分片上传 " << entry.bucket << "/" << entry.key;
+        }
+        if (drop)
+            ::unlink(path.constData());
+        ::close(fd);
+        if (unreachable)
+            return;
+    }
+}
+
+std::optional<QSet<QByteArray>> OpenUploadIds(CURL* easy, const S3::Auth& auth, const std::string& bucket,
+                                              const std::string& key)
+{
+    Request request;
+    request.bucket = bucket;
+    request.query = {{"uploads", ""}, {"prefix", QByteArray::fromStdString(key)}};
+    const Net::Result result = Send(easy, auth, request);
+    if (!result.Ok())
+        return std::nullopt;
+    QSet<QByteArray> ids;
+    QXmlStreamReader reader(result.body);
+    QByteArray uploadKey;
+    QByteArray uploadId;
+    bool rootClosed = false;
+    while (!reader.atEnd()) {
+        const auto token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && reader.name() == QLatin1String("Upload")) {
+            uploadKey.clear();
+            uploadId.clear();
+        } else if (token == QXmlStreamReader::StartElement && reader.name() == QLatin1String("Key")) {
+            uploadKey = reader.readElementText().toUtf8();
+        } else if (token == QXmlStreamReader::StartElement && reader.name() == QLatin1String("UploadId")) {
+            uploadId = reader.readElementText().toUtf8();
+        } else if (token == QXmlStreamReader::EndElement && reader.name() == QLatin1String("Upload")) {
+            if (uploadKey == QByteArray::fromStdString(key) && !uploadId.isEmpty())
+                ids.insert(uploadId);
+        } else if (token == QXmlStreamReader::EndElement && reader.name() == QLatin1String("ListMultipartUploadsResult")) {
+            rootClosed = true;
+        }
+    }
+    // A cut list would make every upload it leaves out look new.
+    if (reader.hasError() || !rootClosed)
+        return std::nullopt;
+    return ids;
+}
+
+} // namespace S3Detail
