@@ -147,6 +147,27 @@ TEST(S3Upload, AnUploadLeftOpenIsAbortedByTheNextCall)
     S3::Timing::Set({});
 }
 
+// An abort the store refuses (keys that may not abort that upload) keeps the
+// record, and is not asked again at every call.
+TEST(S3Upload, ARefusedAbortIsNotAskedAtEveryCall)
+{
+    HttpServer server;
+    ASSERT_TRUE(server.Start());
+    Script script;
+    script.partStatus = 500;
+    script.abortStatus = 403;
+    RouteStrictStore(server, script);
+    ASSERT_FALSE(NetTest::UploadTwelveBytes(server, ThreeParts()));
+    const int triedBefore = Aborts(server);
+    S3::Timing::Set(ThreeParts());
+    ASSERT_TRUE(FetchOther(server));
+    EXPECT_EQ(Aborts(server), triedBefore + 1);
+    ASSERT_TRUE(FetchOther(server));
+    EXPECT_EQ(Aborts(server), triedBefore + 1);
+    EXPECT_EQ(RecordedUploads(), 1);
+    S3::Timing::Set({});
+}
+
 // An upload that is running is recorded too, and another call to the same
 // store, in this process or another, leaves it alone.
 TEST(S3Upload, ARunningUploadIsNotAbortedByAnotherCall)

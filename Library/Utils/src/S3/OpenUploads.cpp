@@ -26,6 +26,9 @@ namespace {
 constexpr qint64 kGiveUpSeconds = 30 * 24 * 3600;
 // An empty entry is one being written, unless it has been empty this long.
 constexpr qint64 kEmptyEntrySeconds = 3600;
+// An abort the store refused (keys that may not abort it) is asked again
+// after this long, not at every call.
+constexpr qint64 kRefusedPauseSeconds = 3600;
 
 QString Folder()
 {
@@ -81,7 +84,27 @@ struct Entry {
     std::string key;
     QByteArray uploadId;
     qint64 opened = 0;
+    qint64 refused = 0; // when the store last refused to abort it; 0: never
 };
+
+QByteArray Serialise(const Entry& entry)
+{
+    QJsonObject object;
+    object["endpoint"] = QString::fromStdString(entry.endpoint);
+    object["bucket"] = QString::fromStdString(entry.bucket);
+    object["key"] = QString::fromStdString(entry.key);
+    object["uploadId"] = QString::fromUtf8(entry.uploadId);
+    object["opened"] = double(entry.opened);
+    if (entry.refused != 0)
+        object["refused"] = double(entry.refused);
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+bool Rewrite(int fd, const Entry& entry)
+{
+    return ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, Serialise(entry)) &&
+           ::fsync(fd) == 0;
+}
 
 bool Parse(const QByteArray& bytes, Entry& entry)
 {
@@ -91,6 +114,7 @@ bool Parse(const QByteArray& bytes, Entry& entry)
     entry.key = object.value("key").toString().toStdString();
     entry.uploadId = object.value("uploadId").toString().toUtf8();
     entry.opened = qint64(object.value("opened").toDouble());
+    entry.refused = qint64(object.value("refused").toDouble());
     return !entry.endpoint.empty() && !entry.bucket.empty() && !entry.key.empty() && !entry.uploadId.isEmpty();
 }
 
@@ -112,21 +136,17 @@ void OpenUpload::Record(OpenUpload& entry, const std::string& endpoint, const st
     }
     const QString path = QDir(folder).filePath(EntryName(endpoint, bucket, key, uploadId));
     // Locked before anything is written, so a cleanup never takes the
-    // entry of a running upload for one left open.
+    // entry of a running upload for one left open; a cleanup holds a new,
+    // empty entry only for as long as it takes to see that it is empty.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd, 0) != 0) {
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) {
         if (fd >= 0)
             ::close(fd);
         LOG(WARNING) << "无法记录未完成的分片上传 " << path.toStdString();
         return;
     }
-    QJsonObject object;
-    object["endpoint"] = QString::fromStdString(endpoint);
-    object["bucket"] = QString::fromStdString(bucket);
-    object["key"] = QString::fromStdString(key);
-    object["uploadId"] = QString::fromUtf8(uploadId);
-    object["opened"] = double(QDateTime::currentSecsSinceEpoch());
-    if (!WriteAll(fd, QJsonDocument(object).toJson(QJsonDocument::Compact)) || ::fsync(fd) != 0)
+    const Entry written{endpoint, bucket, key, uploadId, QDateTime::currentSecsSinceEpoch(), 0};
+    if (!Rewrite(fd, written))
         LOG(WARNING) << "无法记录未完成的分片上传 " << path.toStdString();
     if (entry.fd_ >= 0)
         ::close(entry.fd_);
@@ -184,7 +204,7 @@ void AbortLeftOpen(const S3::Auth& auth)
             drop = info.st_size == 0 ? now - qint64(info.st_mtime) > kEmptyEntrySeconds : true;
         } else if (now - entry.opened > kGiveUpSeconds) {
             drop = true;
-        } else if (entry.endpoint == auth.Endpoint()) {
+        } else if (entry.endpoint == auth.Endpoint() && now - entry.refused >= kRefusedPauseSeconds) {
             if (!easy)
                 easy = Net::NewEasy();
             const AbortOutcome outcome = Abort(easy.get(), auth, entry.bucket, entry.key, entry.uploadId);
@@ -192,6 +212,10 @@ void AbortLeftOpen(const S3::Auth& auth)
             unreachable = outcome == AbortOutcome::Unreached;
             if (drop)
                 LOG(INFO) << "已中止遗留的分片上传 " << entry.bucket << "/" << entry.key;
+            if (outcome == AbortOutcome::Refused) {
+                entry.refused = now;
+                Rewrite(fd, entry);
+            }
         }
         if (drop)
             ::unlink(path.constData());
