@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include <list>
+#include <vector>
 
 #include <glog/logging.h>
 
@@ -13,6 +14,7 @@
 #include <Utils/FileSystem.h>
 #include <Utils/Http.h>
 #include <Utils/MessageBox.h>
+#include <Utils/ReservedName.h>
 #include <Utils/Settings.h>
 #include <Utils/Sync/GlobalSpeedCalculator.h>
 
@@ -36,19 +38,45 @@ struct Batch {
     std::shared_ptr<Zentiq::DialogLink> link;
 };
 
-void RunBatch(const Batch& batch)
+// One entry per URL, each under a name of its own taken in the folder first,
+// so no download writes over a file that stands there or appears meanwhile.
+// The placeholders of entries that never arrive go when `reserved` does.
+std::expected<std::list<Http::DownloadEntry>, QString> Entries(const Batch& batch,
+                                                               std::vector<FileSystem::ReservedName::Type>& reserved)
 {
     std::list<Http::DownloadEntry> entries;
     const QStringList names = Zentiq::DownloadNames::ForBatch(batch.urls);
-    for (int i = 0; i < batch.urls.size(); ++i)
-        entries.emplace_back(-1, batch.urls.at(i), FileSystem::Join({batch.folder, names.at(i)}));
+    for (int i = 0; i < batch.urls.size(); ++i) {
+        QString path = FileSystem::Join({batch.folder, names.at(i)});
+        // No name: the folder itself, which the download refuses on its own.
+        if (!names.at(i).isEmpty()) {
+            auto name = FileSystem::ReservedName::Reserve(path);
+            if (!name)
+                return std::unexpected(name.error());
+            path = (*name)->Path();
+            reserved.push_back(std::move(*name));
+        }
+        entries.emplace_back(-1, batch.urls.at(i), path);
+    }
+    return entries;
+}
 
+void RunBatch(const Batch& batch)
+{
     const auto link = batch.link;
     const Http::Progress progress = [link](const Sync::Speed::Type& speed) {
         link->With([&](WgtDownloader* dialog) { emit dialog->SglSpeed(QStringLiteral("下载中"), speed); });
         Sync::GlobalSpeedCalculator::Instance()->AddDownloadedSize(speed->increment);
     };
-    const auto result = Http::Download(batch.context, entries, progress);
+    std::expected<void, QString> result;
+    {
+        std::vector<FileSystem::ReservedName::Type> reserved;
+        const auto entries = Entries(batch, reserved);
+        if (entries)
+            result = Http::Download(batch.context, *entries, progress);
+        else
+            result = std::unexpected(entries.error());
+    }
     link->With([&](WgtDownloader* dialog) {
         if (result)
             emit dialog->SglResult(true, QString());

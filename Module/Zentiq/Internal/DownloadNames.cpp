@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QSet>
 
+#include <Utils/ReservedName.h>
+
 namespace Zentiq::DownloadNames {
 namespace {
 
@@ -16,16 +18,6 @@ QString WithoutControls(const QString& text)
             kept += ch;
     }
     return kept;
-}
-
-QString Marked(const QString& name, int position)
-{
-    const QString mark = QStringLiteral("(%1)").arg(position);
-    if (!name.contains(QLatin1Char('.')))
-        return name + mark;
-    QStringList pieces = name.split(QLatin1Char('.'), Qt::KeepEmptyParts);
-    const QString last = pieces.takeLast();
-    return pieces.join(QLatin1Char('.')) + mark + QLatin1Char('.') + last;
 }
 
 } // namespace
@@ -54,7 +46,7 @@ QStringList ForBatch(const QStringList& urls)
     for (int i = 0; i < urls.size(); ++i) {
         QString name = FromUrl(urls.at(i));
         while (used.contains(name))
-            name = Marked(name, i);
+            name = FileSystem::NumberedName(name, i);
         used.insert(name);
         names << name;
     }

@@ -115,6 +115,41 @@ TEST_F(WgtDownloaderTest, BatchLandsWholeAndOpensTheFolder)
     EXPECT_TRUE(QTest::qWaitFor(moved, 30000)) << speeds.join(' ').toStdString();
 }
 
+// The user's files stay byte for byte; a name that stands takes the next
+// free number, also where a batch's own mark meets one.
+TEST_F(WgtDownloaderTest, NamesThatStandInTheFolderAreNeverWrittenOver)
+{
+    server.Route("GET", "/f/dup.png", TestKit::HttpReply::Text(200, "new f"));
+    server.Route("GET", "/g/dup.png", TestKit::HttpReply::Text(200, "new g"));
+    server.Route("GET", "/h/dup.png", TestKit::HttpReply::Text(200, "new h"));
+    server.Route("GET", "/f/README", TestKit::HttpReply::Text(200, "new readme"));
+    const std::pair<QString, QByteArray> mine[] = {
+        {"dup.png", "my dup"}, {"dup(2).png", "my dup(2)"}, {"README", "my readme"}};
+    for (const auto& [name, content] : mine) {
+        QFile file(Saved(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    AnswerFolder();
+    const DialogRun run = RunDialog(
+        [&] {
+            WgtDownloader::AskSaveFolder(
+                {server.Url("/f/dup.png"), server.Url("/g/dup.png"), server.Url("/h/dup.png"), server.Url("/f/README")});
+        },
+        [&](QDialog& d) {
+            ASSERT_TRUE(WaitForTitle(d, "下载成功 (100%)"));
+            Button(d, "btnClose")->click();
+        });
+    ASSERT_TRUE(run.opened);
+    for (const auto& [name, content] : mine)
+        EXPECT_EQ(ReadAll(Saved(name)), content) << name.toStdString();
+    EXPECT_EQ(ReadAll(Saved("dup(3).png")), "new f");
+    EXPECT_EQ(ReadAll(Saved("dup(1).png")), "new g");
+    EXPECT_EQ(ReadAll(Saved("dup(2)(2).png")), "new h");
+    EXPECT_EQ(ReadAll(Saved("README(2)")), "new readme");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 7);
+}
+
 TEST_F(WgtDownloaderTest, ReportsDriveTitleBarAndTexts)
 {
     WgtDownloader dialog(folder.path(), {});

@@ -1,5 +1,6 @@
 // The transfer list: batches off the GUI thread, the has-auth and downloaded
-// callbacks, keys that would leave the chosen folder, prompt destruction.
+// callbacks, keys that would leave the chosen folder, local names that
+// stand, prompt destruction.
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -107,6 +108,42 @@ TEST_F(S3TransferViewTest, KeysThatWouldLeaveTheFolderAreRefusedByName)
     EXPECT_EQ(view.Cards().size(), index);
     EXPECT_TRUE(FilesIn(dir.path()).filter("evil").isEmpty());
     EXPECT_TRUE(FilesIn(out).isEmpty()) << "a refused batch writes nothing";
+}
+
+TEST_F(S3TransferViewTest, NamesThatStandLocallyAreNeverWrittenOver)
+{
+    Put("u7/d/a.txt", "new a");
+    Put("u7/b", "new b");
+    Put("u7/c.txt", "new c");
+    WriteFile("out/d/a.txt", "my a");
+    WriteFile("out/d/a(2).txt", "my a(2)");
+    WriteFile("out/b", "my b");
+    const QString out = dir.filePath("out");
+    view.Download(auth, bucket, "u7/", {{"u7/d/a.txt", 5}, {"u7/b", 5}, {"u7/c.txt", 5}}, out);
+    S3TransferCard* card = Ended();
+    ASSERT_EQ(card->GetState(), State::Done) << card->Message().toStdString();
+    // Folders keep their structure; only the file name takes the number.
+    const std::pair<QString, QByteArray> expected[] = {
+        {"b", "my b"},           {"b(2)", "new b"},          {"c.txt", "new c"},
+        {"d/a(2).txt", "my a(2)"}, {"d/a(3).txt", "new a"}, {"d/a.txt", "my a"},
+    };
+    QStringList names;
+    for (const auto& [name, content] : expected) {
+        names.append(name);
+        EXPECT_EQ(ReadFile(dir.filePath("out/" + name)), content) << name.toStdString();
+    }
+    EXPECT_EQ(FilesIn(out), names);
+}
+
+TEST_F(S3TransferViewTest, FailedDownloadLeavesNoPlaceholder)
+{
+    WriteFile("out/gone.txt", "mine");
+    const QString out = dir.filePath("out");
+    view.Download(auth, bucket, "u7/", {{"u7/gone.txt", 4}}, out);
+    S3TransferCard* card = Ended();
+    EXPECT_EQ(card->GetState(), State::Failed);
+    EXPECT_EQ(FilesIn(out), QStringList{"gone.txt"});
+    EXPECT_EQ(ReadFile(dir.filePath("out/gone.txt")), "mine");
 }
 
 TEST_F(S3TransferViewTest, UploadFailureShowsTheStoreText)

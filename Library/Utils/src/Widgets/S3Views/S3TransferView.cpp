@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "Utils/ReservedName.h"
 #include "Utils/S3.h"
 #include "Utils/S3TransferCard.h"
 #include "Widgets/S3Views/TransferPaths.h"
@@ -172,6 +173,14 @@ void S3TransferView::RunDownload(S3TransferCard* card, const Sync::Context::Type
             const qint64 done = finished + speed->transferredSize;
             OnCard(card, [card, done, total]() { card->SetProgress(done, total); });
         };
+        // Under a free name of its own: a file that stands there, or appears
+        // meanwhile, is never written over. Only the file name gets a number.
+        auto reserved = FileSystem::ReservedName::Reserve(QString::fromStdString(object->localPath));
+        if (!reserved) {
+            OnCard(card, [card, error = reserved.error()]() { card->SetFailed(error); });
+            return;
+        }
+        object->localPath = (*reserved)->Path().toStdString();
         auto result = S3::Download(batch, auth, object, progress);
         if (!result) {
             if (!batch->IsCancelled())
