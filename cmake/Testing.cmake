@@ -28,7 +28,11 @@ function(dock_add_gtest)
   # below to a single value for the same reason.
   set(props TIMEOUT ${T_TIMEOUT})
   if(T_FIXTURES)
-    list(APPEND props FIXTURES_REQUIRED "${T_FIXTURES}")
+    # Several fixtures are one list value: its ";" is escaped deep enough
+    # for every step of the discovery that takes the properties apart.
+    string(REPEAT "\\" 8 list_escape)
+    string(REPLACE ";" "${list_escape};" fixtures "${T_FIXTURES}")
+    list(APPEND props FIXTURES_REQUIRED "${fixtures}")
   endif()
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")

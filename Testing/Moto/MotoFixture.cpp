@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <QUuid>
+#include <QXmlStreamReader>
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -18,26 +19,36 @@
 
 namespace TestKit {
 
-std::expected<MotoState, QString> ReadMotoState()
+std::expected<StoreState, QString> ReadStoreState(const char* variable, const QString& store)
 {
-    QString path = qEnvironmentVariable("MOTO_STATE_FILE");
+    QString path = qEnvironmentVariable(variable);
     if (path.isEmpty() && qEnvironmentVariableIsSet("DOCK_TEST_BINARY_DIR"))
-        path = qEnvironmentVariable("DOCK_TEST_BINARY_DIR") + "/moto/state.json";
+        path = qEnvironmentVariable("DOCK_TEST_BINARY_DIR") + "/" + store + "/state.json";
     if (path.isEmpty())
-        return std::unexpected(QString("MOTO_STATE_FILE is not set: register the test with FIXTURES moto"));
+        return std::unexpected(QString("%1 is not set: register the test with FIXTURES %2").arg(variable, store));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return std::unexpected(QString("moto is not running (no state file %1): register the test with FIXTURES moto").arg(path));
+        return std::unexpected(QString("%1 is not running (no state file %2): register the test with FIXTURES %1").arg(store, path));
     const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
-    MotoState state;
+    StoreState state;
     state.endpoint = object.value("endpoint").toString();
     state.accessKey = object.value("access_key").toString();
     state.secretKey = object.value("secret_key").toString();
     state.region = object.value("region").toString();
     state.pid = object.value("pid").toVariant().toLongLong();
     if (state.endpoint.isEmpty() || state.accessKey.isEmpty() || state.secretKey.isEmpty())
-        return std::unexpected(QString("moto state file %1 is incomplete").arg(path));
+        return std::unexpected(QString("%1 state file %2 is incomplete").arg(store, path));
     return state;
+}
+
+std::expected<MotoState, QString> ReadMotoState()
+{
+    return ReadStoreState("MOTO_STATE_FILE", "moto");
+}
+
+std::expected<StoreState, QString> ReadSwiftState()
+{
+    return ReadStoreState("SWIFT_STATE_FILE", "swift");
 }
 
 QString UniqueBucketName(const QString& hint)
@@ -71,7 +82,8 @@ std::expected<QByteArray, QString> SignedRequest(const MotoState& state, const Q
         return std::unexpected(QString("curl_easy_init failed"));
     const QByteArray url = state.endpoint.toUtf8() + path;
     const QByteArray sigv4 = ("aws:amz:" + state.region + ":s3").toUtf8();
-    const QByteArray user = (state.accessKey + ":" + state.secretKey).toUtf8();
+    const QByteArray accessKey = state.accessKey.toUtf8();
+    const QByteArray secretKey = state.secretKey.toUtf8();
     curl_slist* headers = curl_slist_append(nullptr, "x-amz-content-sha256: UNSIGNED-PAYLOAD");
     for (const QByteArray& header : extraHeaders)
         headers = curl_slist_append(headers, header.constData());
@@ -92,7 +104,9 @@ std::expected<QByteArray, QString> SignedRequest(const MotoState& state, const Q
     });
     curl_easy_setopt(curl, CURLOPT_READDATA, &source);
     curl_easy_setopt(curl, CURLOPT_AWS_SIGV4, sigv4.constData());
-    curl_easy_setopt(curl, CURLOPT_USERPWD, user.constData());
+    // Apart, not as "key:secret": a key may hold a colon (Swift's "account:user").
+    curl_easy_setopt(curl, CURLOPT_USERNAME, accessKey.constData());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, secretKey.constData());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
     QByteArray body;
@@ -142,6 +156,28 @@ std::expected<void, QString> PutObject(const MotoState& state, const QString& bu
 std::expected<QByteArray, QString> GetObject(const MotoState& state, const QString& bucket, const QString& key)
 {
     return SignedRequest(state, ObjectPath(bucket, key), {}, "reading " + bucket + "/" + key, true);
+}
+
+std::expected<QStringList, QString> ListOpenUploads(const MotoState& state, const QString& bucket)
+{
+    // "uploads=": the canonical query libcurl's signer takes as it is.
+    const auto body = SignedRequest(state, "/" + bucket.toUtf8() + "?uploads=", {}, "listing uploads of " + bucket, true);
+    if (!body)
+        return std::unexpected(body.error());
+    QStringList keys;
+    QXmlStreamReader reader(*body);
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("Upload")) {
+            while (!(reader.readNext() == QXmlStreamReader::EndElement && reader.name() == QLatin1String("Upload")) &&
+                   !reader.atEnd()) {
+                if (reader.isStartElement() && reader.name() == QLatin1String("Key"))
+                    keys.append(reader.readElementText());
+            }
+        }
+    }
+    if (reader.hasError())
+        return std::unexpected(QString("listing uploads of %1: unreadable reply: %2").arg(bucket, reader.errorString()));
+    return keys;
 }
 
 std::expected<QString, QString> NewBucket(const MotoState& state, const QString& hint)
