@@ -17,6 +17,7 @@
 #include <Utils/Logs.h>
 #include <Utils/S3.h>
 #include <Utils/Settings.h>
+#include <Utils/UiLanguage.h>
 
 #include <QApplication>
 #include <QDate>
@@ -115,6 +116,8 @@ int Run(int argc, char** argv)
     if (webSandboxOff)
         LOG(WARNING) << Platform::kWebEngineSandboxOffWarning;
     EnableDevTools();
+    // Before the first window and the first web view: both take their texts at creation.
+    UiLanguage::Apply();
     WriteUninstallInfo();
     StartupProbe::Mark("prepared");
 

@@ -2,6 +2,7 @@
 // title and returns from exec() when closed.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -16,6 +17,7 @@
 
 #include "HttpServer.h"
 #include "Utils/Browser.h"
+#include "Utils/UiLanguage.h"
 #include "SheetSelectors.h"
 #include "WaitFor.h"
 
@@ -115,4 +117,38 @@ TEST(BrowserTest, EndedWebProcessShowsAMessage)
     browser.View()->reload();
     EXPECT_TRUE(WaitFor([&] { return loaded && browser.View()->isVisible(); }));
     EXPECT_TRUE(ShownMessage(browser).isEmpty());
+}
+
+// Started as the hosts start it, the browser speaks Chinese: to the page
+// and in its own context menu.
+TEST(BrowserTest, SpeaksChineseAfterTheHostsStart)
+{
+    UiLanguage::Apply();
+    QTemporaryDir dir;
+    const QString page = QDir(dir.path()).filePath("language.html");
+    QFile file(page);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<html><body><script>document.title = navigator.language;</script></body></html>");
+    file.close();
+
+    Browser browser(nullptr, QUrl::fromLocalFile(page).toString(), "语言");
+    // Until the script has run, the view names the page by its address.
+    ASSERT_TRUE(WaitFor([&] {
+        const QString title = browser.View()->title();
+        return !title.isEmpty() && !title.contains("language.html");
+    }));
+    EXPECT_EQ(browser.View()->title().toStdString(), "zh-CN");
+
+    const struct {
+        QWebEnginePage::WebAction action;
+        const char* text;
+    } menu[] = {
+        {QWebEnginePage::Back, "后退"},
+        {QWebEnginePage::Reload, "重新加载"},
+        {QWebEnginePage::Copy, "复制"},
+        {QWebEnginePage::SelectAll, "全选"},
+        {QWebEnginePage::ViewSource, "查看网页源代码"},
+    };
+    for (const auto& entry : menu)
+        EXPECT_EQ(browser.View()->page()->action(entry.action)->text().toStdString(), entry.text);
 }

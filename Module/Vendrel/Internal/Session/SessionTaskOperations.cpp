@@ -172,9 +172,9 @@ void Session::UpdateTaskRemark(const QStringList& ids)
 
 void Session::UpdateResultSaveDir(const std::string& taskId)
 {
-    const QString folder = FilePicker::GetExistingDirectory(Controller::Instance()->GetWidget(), QString(),
-                                                            Settings::Instance()->GetLastUsedPath(),
-                                                            QFileDialog::ShowDirsOnly);
+    const QString folder =
+        FilePicker::GetExistingDirectory(Controller::Instance()->GetWidget(), QStringLiteral("修改下载路径"),
+                                         Settings::Instance()->GetLastUsedPath(), QFileDialog::ShowDirsOnly);
     if (folder.isEmpty())
         return;
     Settings::Instance()->SetLastUsedPath(folder);

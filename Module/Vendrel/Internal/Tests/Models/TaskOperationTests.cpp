@@ -449,6 +449,7 @@ TEST_F(TaskOperations, SaveDirIsRememberedBeforeTheCall)
     EXPECT_EQ(fake.CallCount("UpdateResultSaveDir"), 0u);
     ASSERT_EQ(sink.Shown(Kind::Folder).size(), 1);
     EXPECT_EQ(sink.Shown(Kind::Folder).first().text, "/start");
+    EXPECT_EQ(sink.Shown(Kind::Folder).first().title, "修改下载路径");
 
     sink.AnswerPicker({"/results/新"});
     fake.Push("UpdateResultSaveDir", Refused<bs::UpdateResultSaveDirResp>("不可写"));
