@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QXmlStreamReader>
@@ -17,6 +18,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace S3Detail {
 namespace {
@@ -82,7 +85,8 @@ struct Entry {
     std::string endpoint;
     std::string bucket;
     std::string key;
-    QByteArray uploadId;
+    QByteArray uploadId;    // empty: a create whose answer never came
+    QSet<QByteArray> before; // such a create: the key's uploads open before it
     qint64 opened = 0;
     qint64 refused = 0; // when the store last refused to abort it; 0: never
 };
@@ -93,7 +97,14 @@ QByteArray Serialise(const Entry& entry)
     object["endpoint"] = QString::fromStdString(entry.endpoint);
     object["bucket"] = QString::fromStdString(entry.bucket);
     object["key"] = QString::fromStdString(entry.key);
-    object["uploadId"] = QString::fromUtf8(entry.uploadId);
+    if (!entry.uploadId.isEmpty())
+        object["uploadId"] = QString::fromUtf8(entry.uploadId);
+    else {
+        QJsonArray before;
+        for (const QByteArray& id : entry.before)
+            before.append(QString::fromUtf8(id));
+        object["before"] = before;
+    }
     object["opened"] = double(entry.opened);
     if (entry.refused != 0)
         object["refused"] = double(entry.refused);
@@ -115,7 +126,10 @@ bool Parse(const QByteArray& bytes, Entry& entry)
     entry.uploadId = object.value("uploadId").toString().toUtf8();
     entry.opened = qint64(object.value("opened").toDouble());
     entry.refused = qint64(object.value("refused").toDouble());
-    return !entry.endpoint.empty() && !entry.bucket.empty() && !entry.key.empty() && !entry.uploadId.isEmpty();
+    for (const QJsonValue& id : object.value("before").toArray())
+        entry.before.insert(id.toString().toUtf8());
+    return !entry.endpoint.empty() && !entry.bucket.empty() && !entry.key.empty() &&
+           (!entry.uploadId.isEmpty() || object.value("before").isArray());
 }
 
 } // namespace
@@ -126,15 +140,17 @@ OpenUpload::~OpenUpload()
         ::close(fd_);
 }
 
-void OpenUpload::Record(OpenUpload& entry, const std::string& endpoint, const std::string& bucket,
-                        const std::string& key, const QByteArray& uploadId)
+namespace {
+
+// Writes the entry under `name`, locked; -1 when it cannot be written.
+int WriteEntry(const QString& name, const Entry& written)
 {
     const QString folder = Folder();
     if (!MakeFolder(folder)) {
         LOG(WARNING) << "无法记录未完成的分片上传: 无法创建文件夹 " << folder.toStdString();
-        return;
+        return -1;
     }
-    const QString path = QDir(folder).filePath(EntryName(endpoint, bucket, key, uploadId));
+    const QString path = QDir(folder).filePath(name);
     // Locked before anything is written, so a cleanup never takes the
     // entry of a running upload for one left open; a cleanup holds a new,
     // empty entry only for as long as it takes to see that it is empty.
@@ -143,15 +159,37 @@ void OpenUpload::Record(OpenUpload& entry, const std::string& endpoint, const st
         if (fd >= 0)
             ::close(fd);
         LOG(WARNING) << "无法记录未完成的分片上传 " << path.toStdString();
-        return;
+        return -1;
     }
-    const Entry written{endpoint, bucket, key, uploadId, QDateTime::currentSecsSinceEpoch(), 0};
     if (!Rewrite(fd, written))
         LOG(WARNING) << "无法记录未完成的分片上传 " << path.toStdString();
+    return fd;
+}
+
+} // namespace
+
+void OpenUpload::Record(OpenUpload& entry, const std::string& endpoint, const std::string& bucket,
+                        const std::string& key, const QByteArray& uploadId)
+{
+    const QString name = EntryName(endpoint, bucket, key, uploadId);
+    const int fd = WriteEntry(name, Entry{endpoint, bucket, key, uploadId, {}, QDateTime::currentSecsSinceEpoch(), 0});
+    if (fd < 0)
+        return;
     if (entry.fd_ >= 0)
         ::close(entry.fd_);
     entry.fd_ = fd;
-    entry.path_ = path;
+    entry.path_ = QDir(Folder()).filePath(name);
+}
+
+void RecordLostCreate(const std::string& endpoint, const std::string& bucket, const std::string& key,
+                      const QSet<QByteArray>& before)
+{
+    const QByteArray unique = QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + "-" +
+                              QByteArray::number(qint64(::getpid())) + "-" + QByteArray::number(qulonglong(&before));
+    const int fd = WriteEntry(EntryName(endpoint, bucket, key, "create-" + unique),
+                              Entry{endpoint, bucket, key, {}, before, QDateTime::currentSecsSinceEpoch(), 0});
+    if (fd >= 0)
+        ::close(fd);
 }
 
 void OpenUpload::Forget()
@@ -178,50 +216,91 @@ AbortOutcome Abort(CURL* easy, const S3::Auth& auth, const std::string& bucket, 
     return result.code == CURLE_OK && result.status < 500 ? AbortOutcome::Refused : AbortOutcome::Unreached;
 }
 
+namespace {
+
+struct Unheld {
+    int fd = -1;
+    QByteArray path;
+    Entry entry;
+};
+
+// What happened to a create whose answer never came: the uploads of its key
+// that were not open before it and that no running upload holds are the
+// ones it may have opened.
+AbortOutcome AbortLostCreate(CURL* easy, const S3::Auth& auth, const Entry& entry, const QSet<QByteArray>& held)
+{
+    const auto open = OpenUploadIds(easy, auth, entry.bucket, entry.key);
+    if (!open)
+        return AbortOutcome::Unreached;
+    AbortOutcome outcome = AbortOutcome::Gone;
+    for (const QByteArray& id : *open) {
+        if (entry.before.contains(id) || held.contains(id))
+            continue;
+        const AbortOutcome one = Abort(easy, auth, entry.bucket, entry.key, id);
+        if (one != AbortOutcome::Gone)
+            outcome = one;
+    }
+    return outcome;
+}
+
+} // namespace
+
 void AbortLeftOpen(const S3::Auth& auth)
 {
     const QDir folder(Folder());
     if (!folder.exists())
         return;
-    Net::EasyHandle easy(nullptr, [](CURL*) {});
     const qint64 now = QDateTime::currentSecsSinceEpoch();
+    // First every entry: those held are uploads that run now, in this
+    // process or another, and a lost create must not take theirs.
+    QSet<QByteArray> held;
+    std::vector<Unheld> unheld;
     for (const QString& name : folder.entryList({"*.json"}, QDir::Files)) {
         const QByteArray path = QFile::encodeName(folder.filePath(name));
         const int fd = ::open(path.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
             continue;
-        // Held: an upload that runs now, in this process or another.
+        Entry entry;
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (Parse(ReadAll(fd), entry))
+                held.insert(entry.uploadId);
             ::close(fd);
             continue;
         }
         struct stat info{};
-        Entry entry;
-        const bool read = ::fstat(fd, &info) == 0 && Parse(ReadAll(fd), entry);
-        bool drop = false;
-        bool unreachable = false;
-        if (!read) {
-            drop = info.st_size == 0 ? now - qint64(info.st_mtime) > kEmptyEntrySeconds : true;
-        } else if (now - entry.opened > kGiveUpSeconds) {
-            drop = true;
-        } else if (entry.endpoint == auth.Endpoint() && now - entry.refused >= kRefusedPauseSeconds) {
+        if (::fstat(fd, &info) != 0 || !Parse(ReadAll(fd), entry)) {
+            if (info.st_size != 0 || now - qint64(info.st_mtime) > kEmptyEntrySeconds)
+                ::unlink(path.constData());
+            ::close(fd);
+            continue;
+        }
+        unheld.push_back({fd, path, entry});
+    }
+
+    Net::EasyHandle easy(nullptr, [](CURL*) {});
+    bool unreachable = false;
+    for (Unheld& item : unheld) {
+        Entry& entry = item.entry;
+        bool drop = now - entry.opened > kGiveUpSeconds;
+        if (!drop && !unreachable && entry.endpoint == auth.Endpoint() && now - entry.refused >= kRefusedPauseSeconds) {
             if (!easy)
                 easy = Net::NewEasy();
-            const AbortOutcome outcome = Abort(easy.get(), auth, entry.bucket, entry.key, entry.uploadId);
+            const AbortOutcome outcome = entry.uploadId.isEmpty()
+                                             ? AbortLostCreate(easy.get(), auth, entry, held)
+                                             : Abort(easy.get(), auth, entry.bucket, entry.key, entry.uploadId);
             drop = outcome == AbortOutcome::Gone;
+            // The store is still away: the next call tries again.
             unreachable = outcome == AbortOutcome::Unreached;
             if (drop)
                 LOG(INFO) << "已中止遗留的分片上传 " << entry.bucket << "/" << entry.key;
             if (outcome == AbortOutcome::Refused) {
                 entry.refused = now;
-                Rewrite(fd, entry);
+                Rewrite(item.fd, entry);
             }
         }
         if (drop)
-            ::unlink(path.constData());
-        ::close(fd);
-        if (unreachable)
-            return;
+            ::unlink(item.path.constData());
+        ::close(item.fd);
     }
 }
 

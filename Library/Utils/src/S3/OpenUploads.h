@@ -46,6 +46,13 @@ private:
 // reach the store: it is still away, and the next call tries again.
 void AbortLeftOpen(const S3::Auth& auth);
 
+// A create whose answer never came (cut, cancelled) may have opened an
+// upload all the same, perhaps only after the call gave up on it: the next
+// call aborts the uploads of the key that were not open `before` it and that
+// no running upload holds.
+void RecordLostCreate(const std::string& endpoint, const std::string& bucket, const std::string& key,
+                      const QSet<QByteArray>& before);
+
 // The ids of the uploads open on the store for exactly this key; nothing
 // when the store does not tell (keys without the right to list them).
 std::optional<QSet<QByteArray>> OpenUploadIds(CURL* easy, const S3::Auth& auth, const std::string& bucket,

@@ -209,8 +209,14 @@ std::expected<void, std::string> PutMultipart(CURL* easy, const Call& call, cons
     const QByteArray uploadId = started.Ok() ? S3Detail::XmlText(started.body, "UploadId") : QByteArray();
     if (retried)
         AbortLostCreates(easy, auth, object, openBefore, uploadId);
-    if (!started.Ok())
+    if (!started.Ok()) {
+        // No answer (cut, cancelled, a server error): the store may have
+        // opened an upload all the same, even after the call gave up on it.
+        const bool answered = started.code == CURLE_OK && !started.cancelled && started.status < 500;
+        if (!answered && openBefore)
+            S3Detail::RecordLostCreate(auth.Endpoint(), object.bucket, object.key, *openBefore);
         return Failed(auth, started, object);
+    }
     if (uploadId.isEmpty())
         return std::unexpected(Where(object).toStdString() + ": 存储服务未返回分片上传编号");
     S3Detail::OpenUpload entry;
