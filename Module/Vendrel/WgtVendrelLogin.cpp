@@ -22,8 +22,10 @@ WgtVendrelLogin::WgtVendrelLogin(QWidget* parent)
     SetArguments(arguments);
 
     connect(this, &WgtLogin::SglLoginSucceed, Controller::Instance(), &Controller::SglLoginSucceed);
-    // The form offers no remembered password: signing out leaves none in it.
+    // The form offers no remembered password: no way out of the account,
+    // signing out or going offline, leaves one in it.
     connect(Controller::Instance(), &Controller::SglLogout, this, &WgtLogin::ClearPassword);
+    connect(Controller::Instance(), &Controller::SglOffline, this, &WgtLogin::ClearPassword);
 }
 
 std::expected<void, QString> WgtVendrelLogin::LoginImpl(const QString& user, const QString& password)

@@ -1,5 +1,6 @@
 // What a signed-in customer sees of the app-type bar when the service names
-// only some types, and what the login form holds after "退出登录".
+// only some types, and what the login form holds after "退出登录" or going
+// offline.
 #include <QApplication>
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -69,6 +70,20 @@ TEST_F(SignedInModule, SigningOutLeavesNoPasswordInTheForm)
     WgtVendrelUserDetail detail(Module());
     detail.findChild<QToolButton*>("btnLogout")->click();
     ASSERT_EQ(Module()->currentIndex(), 0);
+    EXPECT_TRUE(Module()->findChild<QLineEdit*>("lePass")->text().isEmpty());
+    EXPECT_EQ(Module()->findChild<QLineEdit*>("leUser")->text(), "customer") << "the account stays";
+}
+
+// The service ends the session: the module goes back to the login page, and
+// the password goes with the account as it does when the user signs out.
+TEST_F(SignedInModule, GoingOfflineLeavesNoPasswordInTheForm)
+{
+    LoginThroughForm();
+    bs::SyncAssetResp ended;
+    ended.mutable_basic()->set_ok(false);
+    ended.mutable_basic()->set_msg("登录已过期");
+    fake.Set("SyncAsset", ended);
+    ASSERT_TRUE(VendrelTest::WaitFor([this] { return Module()->currentIndex() == 0; }));
     EXPECT_TRUE(Module()->findChild<QLineEdit*>("lePass")->text().isEmpty());
     EXPECT_EQ(Module()->findChild<QLineEdit*>("leUser")->text(), "customer") << "the account stays";
 }

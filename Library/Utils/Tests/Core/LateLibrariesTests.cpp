@@ -4,7 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "HttpServer.h"
 #include "Utils/Http.h"
@@ -12,6 +19,9 @@
 #include "Utils/Zip.h"
 
 namespace {
+
+std::string Text(const std::string& text) { return text; }
+std::string Text(const QString& text) { return text.toStdString(); }
 
 bool Mapped(const QByteArray& library)
 {
@@ -54,6 +64,55 @@ TEST(LateLibraries, LibarchiveComesWithTheFirstArchive)
     QFile out(dir.filePath("out/scene.txt"));
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     EXPECT_EQ(out.readAll(), "frame 1\n");
+}
+
+// A library that is missing at its first use fails that call, and every
+// later one, with the reason; the process goes on. The library loads once per
+// process: a process of its own for each.
+TEST(LateLibraries, AMissingLibraryFailsItsCallsWithTheReason)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile file(dir.filePath("scene.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("frame 1\n");
+    file.close();
+    const std::string scene = file.fileName().toStdString();
+    const std::string archive = dir.filePath("scene.7z").toStdString();
+    const std::string folder = dir.filePath("out").toStdString();
+    using Call = std::function<std::string()>;
+    const auto failure = [](const auto& result) { return result ? std::string("succeeded") : Text(result.error()); };
+    const struct {
+        const char* variable;
+        std::vector<Call> calls;
+    } cases[] = {
+        {"DOCK_LIBARCHIVE",
+         {[&] { return failure(Zip::Compress(Sync::Context::New(), scene, archive, {})); },
+          [&] { return failure(Zip::Uncompress(Sync::Context::New(), archive, folder, {})); },
+          [&] { return failure(Zip::Compress(nullptr, scene, archive, {})); }}},
+        {"DOCK_LIBCURL",
+         {[&] { return failure(Http::ReadUrl("http://127.0.0.1:9/ping", {}, 30)); },
+          [&] { return failure(Http::ReadUrl("http://127.0.0.1:9/ping", {}, 30)); }}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EXIT(
+            {
+                qputenv(c.variable, "libdock-missing.so.0");
+                QStringList wrong;
+                for (const Call& call : c.calls) {
+                    const QString error = QString::fromStdString(call());
+                    std::fprintf(stderr, "%s\n", qPrintable(error));
+                    if (!error.contains("无法加载 libdock-missing.so.0"))
+                        wrong << error;
+                }
+                std::fprintf(stderr, "%s\n", qPrintable(wrong.isEmpty() ? "all failed" : "wrong: " + wrong.join("; ")));
+                std::_Exit(wrong.isEmpty() ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "all failed")
+            << c.variable;
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("scene.7z")));
 }
 
 } // namespace

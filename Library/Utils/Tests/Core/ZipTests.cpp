@@ -17,7 +17,9 @@
 
 #include "Archive/Archive.h"
 
+#include <cerrno>
 #include <clocale>
+#include <cstring>
 
 namespace {
 
@@ -99,6 +101,39 @@ TEST(UtilsZip, CompressMakesA7zThat7zzOpensAndUncompressRestores)
                               dir.filePath("one.7z").toStdString(), nullptr));
     ASSERT_EQ(Run7zz({"x", "-y", "-o" + dir.filePath("one"), dir.filePath("one.7z")}), 0);
     EXPECT_EQ(Listing(dir.filePath("one")), QStringList({"tex.png"}));
+}
+
+// The uploader names a scene's archive after the scene, with a suffix of up
+// to seven bytes: an archive name that fits packs, one that does not fails
+// with the system's reason. Neither leaves a half-made file.
+TEST(UtilsZip, LongArchiveNamesPackWhenTheyFit)
+{
+    ASSERT_TRUE(QFileInfo(k7zz).isExecutable());
+    QTemporaryDir dir;
+    const QString scene = QString(236, 's') + ".max";
+    ASSERT_EQ(QFile::encodeName(scene).size(), 240);
+    WriteText(dir.filePath(scene), "scene");
+    const struct {
+        QString archive;
+        bool packs;
+    } cases[] = {
+        {scene + ".max.7z", true},
+        {QString(253, 'a') + ".7z", false},
+    };
+    for (const auto& c : cases) {
+        const QString archive = dir.filePath("out/" + c.archive);
+        const auto result = Zip::Compress(nullptr, dir.filePath(scene).toStdString(), archive.toStdString(), nullptr);
+        const QString name = QString::number(QFile::encodeName(c.archive).size()) + " bytes";
+        if (c.packs) {
+            ASSERT_TRUE(result) << name.toStdString() << ": " << result.error();
+            EXPECT_EQ(Run7zz({"x", "-y", "-o" + dir.filePath("by7zz"), archive}), 0);
+            EXPECT_EQ(ReadText(dir.filePath("by7zz/" + scene)), "scene");
+        } else {
+            ASSERT_FALSE(result) << name.toStdString();
+            EXPECT_NE(result.error().find(std::strerror(ENAMETOOLONG)), std::string::npos) << result.error();
+        }
+    }
+    EXPECT_EQ(QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden), QStringList{cases[0].archive});
 }
 
 TEST(UtilsZip, UncompressListReadsZipAnd7zFrom7zzAndReplacesFiles)

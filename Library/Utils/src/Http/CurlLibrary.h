@@ -25,8 +25,9 @@ struct Api {
     void (*slistFreeAll)(curl_slist*);
 };
 
-// Loads and initialises libcurl once (any thread); null when it cannot be
-// loaded, with the reason in LoadError().
+// Loads and initialises libcurl once (any thread, Loader/LateLibrary.h; the
+// environment variable DOCK_LIBCURL may name another file); null when it
+// cannot be loaded, with the reason in LoadError().
 const Api* Library();
 QString LoadError();
 

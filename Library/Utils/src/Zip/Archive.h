@@ -10,6 +10,10 @@
 
 namespace Zip::Detail {
 
+// Loads libarchive at the first call; the reason when it cannot be loaded.
+// Every archive call of Utils asks it first.
+std::expected<void, QString> ArchiveLibrary();
+
 // Unpacks one zip or 7z archive into `folder`; `base` is the byte position
 // the reporter has reached before this archive. Error texts name the entry.
 std::expected<void, QString> Extract(const Sync::Context::Type& context, const QString& archive,

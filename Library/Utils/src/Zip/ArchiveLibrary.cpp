@@ -1,16 +1,19 @@
-// libarchive, loaded at the first archive call. Linked, it and the five
-// libraries it needs (libxml2 among them) were mapped and relocated before
-// every host's main, and each lengthened every later symbol look-up, the GL
-// driver's at the first show among them. The functions Utils and Unpack call
-// are defined here under their own names (hidden, so only this library's
-// calls bind to them), each forwarding to the loaded library.
+// libarchive, loaded at the first archive call (Loader/LateLibrary.h; the
+// environment variable DOCK_LIBARCHIVE may name another file). Linked, it and
+// the five libraries it needs (libxml2 among them) were mapped and relocated
+// before every host's main, and each lengthened every later symbol look-up,
+// the GL driver's at the first show among them. The functions Utils and
+// Unpack call are defined here under their own names (hidden, so only this
+// library's calls bind to them), each forwarding to the loaded library.
 #include <archive.h>
 #include <archive_entry.h>
 
-#include <dlfcn.h>
+#include <glog/logging.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <type_traits>
+
+#include "Loader/LateLibrary.h"
+#include "Zip/Archive.h"
 
 namespace {
 
@@ -62,41 +65,65 @@ struct Api {
 #undef X
 };
 
-// The soname the headers were built against: the ABI this code speaks.
-constexpr char kLibrary[] = "libarchive.so.13";
+struct Loaded {
+    Api api;
+    std::expected<void, QString> outcome;
+};
 
-// Without it the program could not have started when it was linked; it ends
-// the same way, saying why.
-[[noreturn]] void Fail(const char* what, const char* detail)
+const Loaded& Once()
 {
-    std::fprintf(stderr, "%s %s: %s\n", what, kLibrary, detail ? detail : "");
-    std::abort();
+    static const Loaded loaded = [] {
+        Loaded made;
+        // The soname the headers were built against: the ABI this code speaks.
+        made.outcome = LateLibrary::Load("libarchive.so.13", "DOCK_LIBARCHIVE", {
+#define X(result, name, parameters, arguments) {#name, made.api.name},
+            ARCHIVE_CALLS(X)
+#undef X
+        });
+        if (!made.outcome)
+            LOG(ERROR) << "压缩库不可用 " << made.outcome.error().toStdString();
+        return made;
+    }();
+    return loaded;
 }
 
-const Api& Library()
+// What a call answers while the library is missing: its failure value. The
+// packer and the unpacker ask ArchiveLibrary() first and never get here.
+template <typename T>
+T Failed()
 {
-    static const Api api = [] {
-        // Local: its symbols stay out of the look-ups of everything loaded later.
-        void* handle = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
-        if (!handle)
-            Fail("无法加载", dlerror());
-        Api loaded;
-#define X(result, name, parameters, arguments)                                      \
-    loaded.name = reinterpret_cast<result(*) parameters>(dlsym(handle, #name));    \
-    if (!loaded.name)                                                              \
-        Fail("缺少函数 " #name, dlerror());
-        ARCHIVE_CALLS(X)
-#undef X
-        return loaded;
-    }();
-    return api;
+    if constexpr (std::is_void_v<T>)
+        return;
+    else if constexpr (std::is_pointer_v<T>)
+        return nullptr;
+    else if constexpr (std::is_same_v<T, int>)
+        return ARCHIVE_FATAL;
+    else if constexpr (std::is_signed_v<T>)
+        return T(-1);
+    else
+        return T{};
 }
 
 } // namespace
 
+namespace Zip::Detail {
+
+std::expected<void, QString> ArchiveLibrary()
+{
+    return Once().outcome;
+}
+
+} // namespace Zip::Detail
+
 extern "C" {
 #define X(result, name, parameters, arguments) \
-    result name parameters { return Library().name arguments; }
+    result name parameters                     \
+    {                                          \
+        const Loaded& loaded = Once();         \
+        if (!loaded.outcome)                   \
+            return Failed<result>();           \
+        return loaded.api.name arguments;      \
+    }
 ARCHIVE_CALLS(X)
 #undef X
 }

@@ -9,6 +9,8 @@ namespace Zip::Detail {
 std::expected<void, QString> Extract(const Sync::Context::Type& context, const QString& archivePath,
                                      const QString& folder, Reporter& reporter, std::int64_t base)
 {
+    if (auto library = ArchiveLibrary(); !library)
+        return library;
     Unpack::Options options;
     options.limits.maxBytes = Limits::ArchiveBytes();
     options.limits.maxEntries = Limits::ArchiveEntries();

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -96,13 +98,17 @@ std::expected<void, QString> Pack(const Sync::Context::Type& context, const QStr
         total = source.size();
     }
 
+    if (auto library = ArchiveLibrary(); !library)
+        return library;
     const QFileInfo target(archivePath);
     if (!QDir().mkpath(target.absolutePath()))
         return std::unexpected("创建文件夹失败 " + target.absolutePath());
-    QByteArray pattern = QFile::encodeName(target.absoluteFilePath() + ".tmp-XXXXXX");
+    // A short name beside the archive: one made from the archive's own name
+    // passes the file system's name limit when that name is long.
+    QByteArray pattern = QFile::encodeName(target.absolutePath() + "/.pack-XXXXXX");
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0)
-        return std::unexpected("创建压缩包失败 " + archivePath);
+        return std::unexpected("创建压缩包失败 " + archivePath + " " + QString::fromLocal8Bit(std::strerror(errno)));
     TempFile temp(QFile::decodeName(pattern));
 
     std::unique_ptr<archive, WriteFree> out(archive_write_new());
@@ -173,7 +179,7 @@ std::expected<void, QString> Pack(const Sync::Context::Type& context, const QStr
     if (QFile::exists(archivePath) && !QFile::remove(archivePath))
         return std::unexpected("无法替换已有的压缩包 " + archivePath);
     if (::rename(pattern.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
-        return std::unexpected("写入压缩包失败 " + archivePath);
+        return std::unexpected("写入压缩包失败 " + archivePath + " " + QString::fromLocal8Bit(std::strerror(errno)));
     ::chmod(QFile::encodeName(target.absoluteFilePath()).constData(), 0644);
     temp.Keep();
     reporter.Finish();

@@ -49,6 +49,10 @@ struct VendrelTiming : Utils::Timing<VendrelTiming> {
     int syncDownloadBusyPoll = 1;
     // Pause between two attempts to report a package's outcome.
     std::chrono::milliseconds syncDownloadReportPause{2000};
+    // A package that failed is not fetched again for this long; the pause
+    // doubles up to the limit while it fails the same way.
+    std::chrono::milliseconds syncDownloadRetryPause{30000};
+    std::chrono::milliseconds syncDownloadRetryLimit{std::chrono::minutes(10)};
     // The upload job's pauses between two attempts to fetch the upload
     // configuration and between two announcements of a finished upload.
     std::chrono::milliseconds uploadConfigRetryPause{2000};

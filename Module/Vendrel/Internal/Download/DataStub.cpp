@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStringList>
 #include <QUrl>
 
 #include <Utils/Settings.h>
@@ -245,6 +246,47 @@ void DataStub::RemoveTaskSlaveProgress(const QString& id)
 {
     std::lock_guard lock(mutex);
     slaveProgress.remove(id);
+}
+
+void DataStub::SetTaskSlaveFailure(const QString& masterId, const QString& slaveId, const QString& reason)
+{
+    {
+        std::lock_guard lock(mutex);
+        failures[masterId].insert(slaveId, reason);
+    }
+    emit SglTaskMasterFailure(masterId);
+}
+
+void DataStub::RemoveTaskSlaveFailure(const QString& masterId, const QString& slaveId)
+{
+    {
+        std::lock_guard lock(mutex);
+        const auto found = failures.find(masterId);
+        if (found == failures.end() || !found->remove(slaveId))
+            return;
+        if (found->isEmpty())
+            failures.erase(found);
+    }
+    emit SglTaskMasterFailure(masterId);
+}
+
+void DataStub::ClearTaskFailures()
+{
+    QStringList masters;
+    {
+        std::lock_guard lock(mutex);
+        masters = failures.keys();
+        failures.clear();
+    }
+    for (const QString& masterId : masters)
+        emit SglTaskMasterFailure(masterId);
+}
+
+QString DataStub::GetTaskMasterFailure(const QString& masterId) const
+{
+    std::lock_guard lock(mutex);
+    const auto found = failures.constFind(masterId);
+    return found == failures.constEnd() || found->isEmpty() ? QString() : found->last();
 }
 
 } // namespace Download

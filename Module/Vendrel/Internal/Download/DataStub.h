@@ -81,6 +81,14 @@ public:
     void RemoveTaskMasterNetSpeed(const QString& id);
     void RemoveTaskSlaveProgress(const QString& id);
 
+    // A failed package stays on its task's row, with its reason, until that
+    // package arrives; the service's own state of the task does not say it.
+    void SetTaskSlaveFailure(const QString& masterId, const QString& slaveId, const QString& reason);
+    void RemoveTaskSlaveFailure(const QString& masterId, const QString& slaveId);
+    void ClearTaskFailures();
+    // The reason of a failed package of the task; empty when none failed.
+    QString GetTaskMasterFailure(const QString& masterId) const;
+
 signals:
     void SglEnabledSyncDownload(bool enable);
     void SglGlobalSyncDownloadNetSpeed(const QString& netSpeed);
@@ -88,6 +96,8 @@ signals:
     void SglTaskSlaveProgress(TaskSlaveProgress::Type slave);
     void SglDownloadSucceed(int frameNumer, qint64 size);
     void SglSyncDonloadConcurrencyChanged();
+    // A task's failures changed (GetTaskMasterFailure).
+    void SglTaskMasterFailure(const QString& masterId);
 
 private:
     DataStub();
@@ -95,6 +105,8 @@ private:
     mutable std::mutex mutex;
     QMap<QString, TaskMasterNetSpeed::Type> masterSpeeds;
     QMap<QString, TaskSlaveProgress::Type> slaveProgress;
+    // Task id to the reasons of its failed packages, by slave id.
+    QMap<QString, QMap<QString, QString>> failures;
 };
 
 } // namespace Download

@@ -121,6 +121,9 @@ void SyncDownloader::SlotStart()
         std::lock_guard lock(speedMutex);
         speedCalculators.clear();
     }
+    // A new sign-in tries every package afresh.
+    backoff.Clear();
+    DataStub::Instance()->ClearTaskFailures();
     {
         std::lock_guard lock(pollMutex);
         stopped = false;
@@ -208,6 +211,8 @@ int SyncDownloader::Poll()
     for (const auto& item : reply.pkg_list()) {
         if (stopped)
             return 0;
+        if (backoff.Waiting(FromUtf8(item.slave_id()), std::chrono::steady_clock::now()))
+            continue;
         // A package already on its way is not fetched twice: two transfers
         // into one cache archive would corrupt it.
         if (Package pkg = Claim(item))
@@ -265,7 +270,9 @@ void SyncDownloader::DownloadImpl(const Package& pkg, const Sync::Context::Type&
     if (!dir.isEmpty() && !QFileInfo(dir).isDir())
         QDir().mkpath(dir);
     if (dir.isEmpty() || !QFileInfo(dir).isDir()) {
-        Report(pkg, std::string(), false, Utf8("下载失败 输出文件夹不存在 " + dir));
+        const std::string error = Utf8("下载失败 输出文件夹不存在 " + dir);
+        LOG(ERROR) << "Download::SyncDownloader::DownloadImpl" << " " << pkg->slave_id() << " " << error;
+        Report(pkg, std::string(), false, error);
         return;
     }
     pkg->set_save_dir(Utf8(dir));
@@ -320,6 +327,15 @@ void SyncDownloader::UnzipImpl(const Package& pkg, const std::string& zipPath, c
 void SyncDownloader::Report(const Package& pkg, const std::string& zipPath, bool isSucceed,
                             const std::string& errorMessage)
 {
+    // A stop's cancelled transfer is no failure of the package.
+    if (!isSucceed && !context->IsCancelled()) {
+        const QString slaveId = FromUtf8(pkg->slave_id());
+        const QString reason = FromUtf8(errorMessage);
+        const auto pause = backoff.Failed(slaveId, reason, std::chrono::steady_clock::now());
+        DataStub::Instance()->SetTaskSlaveFailure(FromUtf8(pkg->master_id()), slaveId, reason);
+        LOG(WARNING) << "Download::SyncDownloader::Report" << " " << pkg->slave_id() << " "
+                     << std::chrono::duration_cast<std::chrono::seconds>(pause).count() << "秒后再下载";
+    }
     Queue(*reportPool, [this, pkg, zipPath, isSucceed, errorMessage](const Sync::Context::Type& current) {
         ReportImpl(pkg, zipPath, isSucceed, errorMessage, current);
     });
@@ -340,9 +356,14 @@ void SyncDownloader::ReportImpl(const Package& pkg, const std::string& zipPath, 
                 QFile archive(FromUtf8(zipPath));
                 if (!archive.remove())
                     LOG(ERROR) << "删除压缩包失败 " << zipPath << " " << Utf8(archive.errorString());
+                backoff.Succeeded(FromUtf8(pkg->slave_id()));
+                DataStub::Instance()->RemoveTaskSlaveFailure(FromUtf8(pkg->master_id()), FromUtf8(pkg->slave_id()));
                 emit DataStub::Instance()->SglDownloadSucceed(pkg->group_slave_number(), pkg->pkg_size());
+                LOG(INFO) << "Download::SyncDownloader::ReportImpl" << " Succeed " << pkg->slave_id();
+            } else {
+                LOG(INFO) << "Download::SyncDownloader::ReportImpl" << " 已上报失败 " << pkg->slave_id() << " "
+                          << errorMessage;
             }
-            LOG(INFO) << "Download::SyncDownloader::ReportImpl" << " Succeed " << pkg->slave_id();
             break;
         }
         LOG(ERROR) << "Download::SyncDownloader::ReportImpl" << " " << pkg->slave_id() << " " << reply.basic().msg();

@@ -20,6 +20,7 @@
 #include <Utils/Sync/Context.h>
 #include <Utils/Sync/SpeedCalculator.h>
 
+#include "Download/PackageBackoff.h"
 #include "bs_proto.pb.h"
 
 class QThread;
@@ -86,6 +87,8 @@ private:
     // Slave ids whose package is queued, moving or being reported.
     std::shared_ptr<std::mutex> inFlightMutex = std::make_shared<std::mutex>();
     std::shared_ptr<QSet<QString>> inFlight = std::make_shared<QSet<QString>>();
+    // Failed packages wait before they are fetched again.
+    PackageBackoff backoff;
     QThread* thread = nullptr;
 };
 

@@ -11,6 +11,7 @@
 namespace {
 
 const QString kZeroSpeed = QStringLiteral("0.00Kbps");
+const QString kFailureColour = QStringLiteral("#FF0000");
 
 // The service's colour is trusted only when it is one; its text never as markup.
 QString StatusMarkup(const bs::SyncAssetResp_TaskAsset_SyncDownloadStatusDesc& desc)
@@ -34,6 +35,8 @@ WgtVendrelSyncDownload::WgtVendrelSyncDownload(QWidget* parent)
     ui->labProgress->setTextFormat(Qt::PlainText);
     connect(Download::DataStub::Instance(), &Download::DataStub::SglTaskMasterNetSpeed, this,
             &WgtVendrelSyncDownload::UpdateNetSpeed);
+    connect(Download::DataStub::Instance(), &Download::DataStub::SglTaskMasterFailure, this,
+            &WgtVendrelSyncDownload::UpdateFailure);
     connect(ui->btnOperate, &QToolButton::clicked, this, &WgtVendrelSyncDownload::ShowOperateMenu);
 }
 
@@ -49,6 +52,7 @@ void WgtVendrelSyncDownload::SetTask(const std::shared_ptr<Model::TaskRender>& r
         return;
     }
     ui->wgtBackground->show();
+    ui->wgtDisplay->setToolTip(QString());
     if (row->isGroup || !row->task) {
         const int downloaded = row->group ? row->group->downloaded : 0;
         const int total = row->group ? row->group->downloadTotal : 0;
@@ -70,12 +74,21 @@ void WgtVendrelSyncDownload::SetTask(const std::shared_ptr<Model::TaskRender>& r
         ui->btnOperate->hide();
     const auto status = session->GetTaskStatusDesc(task->task->task_status());
     if ((!status.is_completed() && !status.is_deleted()) || sd.downloaded() < sd.total()) {
-        const auto speed =
-            Download::DataStub::Instance()->GetTaskMasterNetSpeed(QString::fromStdString(task->task->task_id()));
+        const QString id = QString::fromStdString(task->task->task_id());
+        const auto speed = Download::DataStub::Instance()->GetTaskMasterNetSpeed(id);
         if (!speed || speed->netSpeed == kZeroSpeed)
             ui->labNetSpeed->hide();
         else
             ui->labNetSpeed->setText(speed->netSpeed);
+        // The service keeps showing its own state; a package this client
+        // could not fetch is shown with the reason.
+        const QString failure = Download::DataStub::Instance()->GetTaskMasterFailure(id);
+        if (!failure.isEmpty()) {
+            ui->labStatus->setText(QString("<font color='%1'>%2</font>").arg(kFailureColour, QStringLiteral("下载失败")));
+            ui->labNetSpeed->setText(failure);
+            ui->wgtDisplay->setToolTip(failure);
+            ui->labNetSpeed->show();
+        }
     } else {
         ui->btnOperate->hide();
         ui->labStatus->setText(QStringLiteral("已下载"));
@@ -83,9 +96,18 @@ void WgtVendrelSyncDownload::SetTask(const std::shared_ptr<Model::TaskRender>& r
     }
 }
 
+void WgtVendrelSyncDownload::UpdateFailure(const QString& masterId)
+{
+    if (task && masterId == QString::fromStdString(task->task->task_id()))
+        SetTask(task);
+}
+
 void WgtVendrelSyncDownload::UpdateNetSpeed(const Download::DataStub::TaskMasterNetSpeed::Type& record)
 {
     if (!task || !record || record->id != QString::fromStdString(task->task->task_id()))
+        return;
+    // The label holds a failure's reason until SetTask shows a rate again.
+    if (!Download::DataStub::Instance()->GetTaskMasterFailure(record->id).isEmpty())
         return;
     ui->labNetSpeed->setText(record->netSpeed);
     if (record->netSpeed == kZeroSpeed)

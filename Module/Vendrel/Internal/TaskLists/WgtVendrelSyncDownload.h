@@ -33,6 +33,7 @@ public:
 
 private:
     void UpdateNetSpeed(const Download::DataStub::TaskMasterNetSpeed::Type& record);
+    void UpdateFailure(const QString& masterId);
     void ShowOperateMenu();
 
     Ui::WgtVendrelSyncDownload* ui;

@@ -7,8 +7,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -20,9 +22,13 @@
 #include "Common/VendrelTiming.h"
 #include "Controller/Controller.h"
 #include "Download/DataStub.h"
+#include "Download/PackageBackoff.h"
 #include "Download/SyncDownloader.h"
 #include "DownloadTestKit.h"
 #include "HttpServer.h"
+#include "Main/LogCapture.h"
+#include "Model/TaskRender.h"
+#include "TaskLists/WgtVendrelSyncDownload.h"
 
 namespace {
 
@@ -258,6 +264,94 @@ TEST_F(SyncDownloaderTest, FailuresAreReportedOnceWithTheirReason)
     EXPECT_FALSE(QFileInfo::exists("out")) << "nothing is made below the working folder";
     EXPECT_FALSE(QFileInfo::exists(QDir::rootPath() + "Cam(0001234)"));
     EXPECT_TRUE(Succeeded().isEmpty());
+}
+
+// A folder that cannot be made: the service offers the package at every poll.
+// The row says so with the reason, the log has it as an error, and the
+// package waits out its pause instead of being fetched at every poll.
+TEST_F(SyncDownloaderTest, AFailedPackageShowsOnItsRowIsLoggedAndWaitsBeforeItsNextTry)
+{
+    VendrelTiming timing = VendrelTiming::Get();
+    timing.syncDownloadRetryPause = std::chrono::hours(1);
+    timing.syncDownloadRetryLimit = std::chrono::hours(1);
+    VendrelTiming::Set(timing);
+    QFile blocker(root.path() + "/blocker");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const std::string blocked = (root.path() + "/blocker/out").toStdString();
+    const std::string reason = "下载失败 输出文件夹不存在 " + blocked + "/Cam(0001234)";
+    fake.Set("SyncDownload", ReplyOf({Package("blocked", "results/none.zip", blocked)}));
+    auto task = std::make_shared<bs::SyncAssetResp_TaskAsset_TaskInfo>();
+    task->set_task_id("master-0001234");
+    task->mutable_sync_download()->set_total(3);
+    WgtVendrelSyncDownload cell;
+    cell.SetTask(Model::TaskRender::NewTask(task));
+    const auto label = [&cell](const char* name) { return cell.findChild<QLabel*>(name)->text(); };
+    TestKit::LogCapture log;
+
+    emit Controller::Instance()->SglLoginSucceed();
+    ASSERT_TRUE(fake.WaitForCalls("NotifySyncDownloadStatus", 1, std::chrono::seconds(20)));
+    // Five more polls offer the package again; none fetches it.
+    const std::size_t polls = fake.CallCount("SyncDownload");
+    ASSERT_TRUE(fake.WaitForCalls("SyncDownload", polls + 5, std::chrono::seconds(30)));
+    EXPECT_EQ(fake.CallCount("NotifySyncDownloadStatus"), 1u) << "tried again within its pause";
+    ASSERT_FALSE(Reports().isEmpty());
+    EXPECT_EQ(Reports().at(0).error_message(), reason);
+
+    EXPECT_TRUE(WaitFor([&] { return label("labStatus") == "<font color='#FF0000'>下载失败</font>"; }))
+        << label("labStatus").toStdString();
+    EXPECT_EQ(label("labNetSpeed").toStdString(), reason);
+    EXPECT_FALSE(cell.findChild<QLabel*>("labNetSpeed")->isHidden());
+    EXPECT_EQ(label("labProgress"), "0/3");
+
+    const auto errors = log.Messages(google::GLOG_ERROR);
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
+                            [&](const std::string& line) { return line.find(reason) != std::string::npos; }))
+        << "no error line with the reason";
+    EXPECT_FALSE(log.Contains("ReportImpl Succeed")) << "a failure is logged as one";
+
+    // A new sign-in tries it at once; a package that then arrives leaves the row.
+    OnItsThread(&SyncDownloader::SlotStop);
+    PutObject("results/one.zip", MakeZip({{"frame.exr", "frame"}}));
+    fake.Set("SyncDownload", ReplyOf({Package("blocked", "results/one.zip", Result().toStdString())}));
+    OnItsThread(&SyncDownloader::SlotStart);
+    ASSERT_TRUE(WaitFor([&] { return Succeeded().size() == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return label("labStatus") != "<font color='#FF0000'>下载失败</font>"; }));
+    EXPECT_TRUE(DataStub::Instance()->GetTaskMasterFailure("master-0001234").isEmpty());
+}
+
+// The pause doubles up to its limit while a package fails the same way; a new
+// reason starts it afresh and an arrival forgets it.
+TEST(PackageBackoff, PausesGrowWhileAPackageFailsTheSameWay)
+{
+    const VendrelTiming saved = VendrelTiming::Get();
+    VendrelTiming timing = saved;
+    timing.syncDownloadRetryPause = std::chrono::seconds(30);
+    timing.syncDownloadRetryLimit = std::chrono::seconds(100);
+    VendrelTiming::Set(timing);
+    using std::chrono::seconds;
+    const struct {
+        const char* slave;
+        const char* reason; // empty: it arrived
+        seconds pause;
+    } steps[] = {
+        {"a", "full", seconds(30)}, {"a", "full", seconds(60)}, {"a", "full", seconds(100)},
+        {"a", "full", seconds(100)}, {"b", "full", seconds(30)}, {"a", "denied", seconds(30)},
+        {"a", "", seconds(0)}, {"a", "denied", seconds(30)},
+    };
+    Download::PackageBackoff backoff;
+    const auto now = Download::PackageBackoff::Clock::now();
+    for (const auto& step : steps) {
+        if (!*step.reason) {
+            backoff.Succeeded(step.slave);
+            EXPECT_FALSE(backoff.Waiting(step.slave, now));
+            continue;
+        }
+        EXPECT_EQ(backoff.Failed(step.slave, step.reason, now), step.pause) << step.slave << " " << step.reason;
+        EXPECT_TRUE(backoff.Waiting(step.slave, now + step.pause - std::chrono::milliseconds(1)));
+        EXPECT_FALSE(backoff.Waiting(step.slave, now + step.pause));
+    }
+    VendrelTiming::Set(saved);
 }
 
 TEST_F(SyncDownloaderTest, RefusedReportsAreGivenUpAfterTenAttempts)
