@@ -40,11 +40,19 @@ void WgtOstrick::Teardown()
     // Everything the threads wait on ends first; then they are joined, and
     // only then does the widget that their reports reach go.
     teardown::begin();
-    if (!stopTransferQueues(deadline))
+    const bool queuesEnded = stopTransferQueues(deadline);
+    if (!queuesEnded)
         LOG(WARNING) << "传输队列未能按时结束";
-    if (!ThreadPool::Pool::instance()->stopBy(deadline))
+    const bool poolEnded = ThreadPool::Pool::instance()->stopBy(deadline);
+    if (!poolEnded)
         LOG(WARNING) << "后台线程未能按时结束";
     PluginManager::instance()->close();
+    if (!queuesEnded || !poolEnded) {
+        // A thread still running may yet report to the pages: their widget
+        // stays, as a leak at the end of the process.
+        LOG(WARNING) << "模块结束时仍有线程运行, 保留模块窗口";
+        return;
+    }
     delete WgtOstrick::Instance(nullptr);
 }
 

@@ -20,8 +20,9 @@ public:
     // Runs inside the application object's destructor (tests may call it
     // first): cancels every wait, call, transfer and 7-Zip run of the module,
     // lets its queues and pool end within OstrickTiming::teardownLimit,
-    // closes the local plug-in server and deletes the widget. No dialog is
-    // shown. The module cannot start again afterwards.
+    // closes the local plug-in server and deletes the widget, unless a
+    // thread still runs then (the widget is left). No dialog is shown. The
+    // module cannot start again afterwards.
     static void Teardown();
     // Builds the main page's content unless it is there (a sign-in or its
     // first show builds it too); the host calls it after its first picture.

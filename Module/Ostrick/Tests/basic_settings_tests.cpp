@@ -308,6 +308,34 @@ TEST_F(BasicSettingsTest, ACacheFolderAtTheRootOrAHomeIsRefusedAndTheOldOneKept)
     EXPECT_EQ(sink->Shown(Kind::Warning).size(), refused.size());
 }
 
+// Every result would fail to land in a folder that takes no file: it is
+// refused with the reason, and the folder chosen before stays.
+TEST_F(BasicSettingsTest, ADownloadFolderThatTakesNoFileIsRefusedAndTheOldOneKept)
+{
+    auto page = makePage();
+    const QString kept = app.filePath("results");
+    ASSERT_TRUE(QDir().mkpath(kept));
+    sink->AnswerPicker({kept});
+    child<QToolButton>(*page, "btnSelectPath")->click();
+    ASSERT_EQ(LocalSettings::instance()->value("default_save_path"), kept);
+
+    const QString lockedPath = app.filePath("locked");
+    ImmutableFolder locked(lockedPath);
+    if (!locked.made())
+        GTEST_SKIP() << "chattr +i is refused on this file system";
+    sink->AnswerPicker({lockedPath});
+    child<QToolButton>(*page, "btnSelectPath")->click();
+    const auto warnings = sink->Shown(Kind::Warning);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_EQ(warnings[0].title, "设置失败");
+    EXPECT_TRUE(warnings[0].text.startsWith("所选文件夹无法写入，请重新选择下载目录。")) << warnings[0].text.toStdString();
+    EXPECT_TRUE(warnings[0].text.contains("无法写入文件夹 " + lockedPath)) << warnings[0].text.toStdString();
+    EXPECT_EQ(LocalSettings::instance()->value("default_save_path"), kept);
+    EXPECT_EQ(child<QLineEdit>(*page, "lineEditSavePath")->text(), kept);
+    EXPECT_TRUE(QDir(kept).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+        << "the probe leaves nothing behind";
+}
+
 TEST_F(BasicSettingsTest, QrSameAddressOnceFailedAgainAnotherAfterSuccess)
 {
     auto page = makePage();

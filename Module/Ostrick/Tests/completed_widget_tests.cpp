@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -327,6 +328,66 @@ TEST_F(CompletedPageTest, AFailedRedownloadIsShown)
     ASSERT_TRUE(TestKit::WaitFor([&] { return !sink->Shown(Kind::Error).isEmpty(); }));
     EXPECT_EQ(sink->Shown(Kind::Error)[0].title, "下载失败");
     EXPECT_EQ(sink->Shown(Kind::Error)[0].text.toStdString(), entry("bad").download.error);
+}
+
+// The stored download folder was deleted: the results go to the fallback
+// folder, and the customer is told once where, not at every download.
+TEST_F(CompletedPageTest, AGoneDownloadFolderTellsOnceWhereTheResultsGo)
+{
+    QTemporaryDir root;
+    const QString gone = root.filePath("results");
+    ASSERT_TRUE(QDir().mkpath(gone));
+    LocalSettings::instance()->setDefaultSavePath(gone);
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+    sync({task("first", 100, 1), task("second", 100, 2)});
+    page->slotDownloadTask("first");
+    page->slotDownloadTask("second");
+    ASSERT_TRUE(downloaded("first"));
+    ASSERT_TRUE(downloaded("second"));
+
+    const QString fallback = QDir::homePath() + "/Ostrick";
+    QString record;
+    ASSERT_TRUE(LocalSettings::instance()->taskSavePath("first", record));
+    EXPECT_TRUE(record.startsWith(fallback + "/")) << record.toStdString();
+    ASSERT_TRUE(TestKit::WaitFor([&] { return !sink->Shown(Kind::Info).isEmpty(); }));
+    const auto notices = sink->Shown(Kind::Info);
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices[0].title, "下载目录不存在");
+    EXPECT_TRUE(notices[0].text.contains(gone)) << notices[0].text.toStdString();
+    EXPECT_TRUE(notices[0].text.contains(fallback)) << notices[0].text.toStdString();
+    EXPECT_EQ(LocalSettings::instance()->value("default_save_path"), gone) << "the choice stays the customer's";
+}
+
+// A download folder that takes no file: the row says why, and nothing is
+// fetched for it.
+TEST_F(CompletedPageTest, ADownloadFolderThatTakesNoFileFailsTheRowWithItsReason)
+{
+    QTemporaryDir root;
+    const QString save = root.filePath("locked");
+    ImmutableFolder locked(save);
+    if (!locked.made())
+        GTEST_SKIP() << "chattr +i is refused on this file system";
+    LocalSettings::instance()->setDefaultSavePath(save);
+    sync({task("locked", 100, 1)});
+    page->slotDownloadTask("locked");
+    ASSERT_TRUE(TestKit::WaitFor([&] { return entry("locked").download.state == 2; }));
+    EXPECT_EQ(entry("locked").statusStyle().tip, "下载异常：下载目录无法写入");
+    EXPECT_NE(entry("locked").download.error.find("无法写入文件夹 " + save.toStdString()), std::string::npos)
+        << entry("locked").download.error;
+    QLabel* desc = nullptr;
+    ASSERT_TRUE(TestKit::WaitFor([&] {
+        QListWidget* view = listView(page.get());
+        desc = view->count() ? view->itemWidget(view->item(0))->findChild<QLabel*>("labStatusDesc") : nullptr;
+        return desc && desc->text() == "下载异常：下载目录无法写入";
+    }));
+    EXPECT_TRUE(desc->toolTip().contains(save)) << desc->toolTip().toStdString();
+    EXPECT_EQ(results.RequestCount("/result"), 0);
+
+    // Asked for again by hand, the whole cause is shown.
+    page->slotDownloadTask("locked", true);
+    ASSERT_TRUE(TestKit::WaitFor([&] { return !sink->Shown(Kind::Error).isEmpty(); }));
+    EXPECT_EQ(sink->Shown(Kind::Error)[0].title, "下载失败");
+    EXPECT_TRUE(sink->Shown(Kind::Error)[0].text.contains("无法写入文件夹 " + save));
 }
 
 TEST_F(CompletedPageTest, BatchDownloadEmailAndDelete)

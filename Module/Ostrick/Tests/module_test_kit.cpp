@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QDir>
 #include <QLabel>
+#include <QProcess>
 
 #include "Common/controller.h"
 #include "Session/sessionRe.h"
@@ -153,6 +154,20 @@ int ModuleTest::logIndex(const std::string& text) const
             return static_cast<int>(i);
     }
     return -1;
+}
+
+ImmutableFolder::ImmutableFolder(const QString& path)
+    : path(path)
+{
+    QDir().mkpath(path);
+    immutable = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) == 0;
+}
+
+ImmutableFolder::~ImmutableFolder()
+{
+    // Else the test's temporary folder could not be removed.
+    if (immutable)
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
 }
 
 QByteArray png(int width, int height)

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 #include <QUrl>
 
 #include <Utils/MessageBoxSink.h>
@@ -69,6 +70,23 @@ protected:
 
     std::unique_ptr<MessageBoxSink> sink;
     QList<QUrl> openedLinks;
+};
+
+// A folder that takes no new file, even from root (these tests run as root,
+// who passes every mode bit): made immutable with chattr +i while the object
+// lives. made() is false where the file system refuses the flag.
+class ImmutableFolder {
+public:
+    explicit ImmutableFolder(const QString& path);
+    ~ImmutableFolder();
+    ImmutableFolder(const ImmutableFolder&) = delete;
+    ImmutableFolder& operator=(const ImmutableFolder&) = delete;
+
+    bool made() const { return immutable; }
+
+private:
+    QString path;
+    bool immutable = false;
 };
 
 // A filled picture of that size in PNG form.

@@ -22,6 +22,7 @@
 #include "Logic/plugin_manager.h"
 #include "Logic/settings.h"
 #include "Pages/underway_widget.h"
+#include "Session/sessionRe.h"
 #include "Support/Files.h"
 #include "Support/Wait.h"
 #include "WgtOstrick.h"
@@ -188,6 +189,37 @@ TEST_F(UnderwayPageTest, AFailedRetryOpensItsErrorWithoutAClick)
     EXPECT_EQ(sink->Shown(Kind::Error)[0].title, "上传失败");
     EXPECT_EQ(sink->Shown(Kind::Error)[0].text, "第二次");
     EXPECT_EQ(page()->findEntry(rows()[0].taskId.toStdString()).upload.retryCount, 1);
+}
+
+// Signed out, a scene handed over cannot be uploaded: the plug-in still gets
+// its "ok", the row fails at once saying why, nothing is asked of the
+// service, and after the sign-in a retry uploads it as a first attempt.
+TEST_F(UnderwayPageTest, ASceneHandedOverSignedOutFailsAtOnceAndUploadsAfterTheSignIn)
+{
+    ASSERT_NE(mainPage(), nullptr);
+    ASSERT_EQ(SessionRe::instance()->userId(), -1);
+    handOver("s.max", sceneFolder("signed-out"));
+    ASSERT_TRUE(TestKit::WaitFor([&] { return !sink->Shown(Kind::Error).isEmpty(); }));
+    EXPECT_EQ(sink->Shown(Kind::Error)[0].title, "上传失败");
+    EXPECT_EQ(sink->Shown(Kind::Error)[0].text, "请先登录Ostrick客户端");
+    ASSERT_TRUE(markerCallThroughThePool());
+    EXPECT_EQ(fake->CallCount("FindTaskUploadConfig"), 0u);
+
+    openPage();
+    ASSERT_EQ(rows().size(), 1);
+    EXPECT_EQ(rows()[0].status, "上传失败");
+    EXPECT_EQ(rows()[0].page, "pageShowError");
+    const QString id = rows()[0].taskId;
+    EXPECT_EQ(page()->findEntry(id.toStdString()).upload.error, "请先登录Ostrick客户端");
+    EXPECT_FALSE(page()->isUploading());
+
+    page()->slotUploadRetry(id);
+    ASSERT_TRUE(TestKit::WaitFor([&] { return rows().isEmpty(); }, 20s))
+        << page()->findEntry(id.toStdString()).upload.error;
+    EXPECT_EQ(fake->CallCount("FindTaskUploadConfig"), 1u);
+    EXPECT_EQ(fake->CallCount("NotifyTaskUploadCompleted"), 1u);
+    EXPECT_TRUE(logs->Contains("记录temp文件夹下所有文件的大小")) << "the retry was the first attempt";
+    EXPECT_EQ(sink->Shown(Kind::Error).size(), 1u);
 }
 
 // The local plug-in server takes scenes from the start, before the main

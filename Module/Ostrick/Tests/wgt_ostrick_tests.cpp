@@ -1,14 +1,19 @@
 // The module root: one widget, its page switches, its resources, and a
 // module that still builds without the external animation file.
+#include <future>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMovie>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "Common/controller.h"
+#include "Common/ostrick_timing.h"
+#include "Common/thread_pool.h"
 #include "Support/Wait.h"
 #include "WgtOstrick.h"
 #include "Widgets/main_page_widget.h"
@@ -157,6 +162,37 @@ TEST_F(WgtOstrickTest, TheHubShowsErrorsAndWaitsOverTheModule)
     Controller::instance()->showWait<int>([] { return 7; }, [&result](int* value) { result = *value; });
     EXPECT_EQ(sink->Shown(MessageBoxSink::Kind::Wait).size(), 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return result == 7; }, 30000));
+}
+
+} // namespace
+
+namespace {
+
+// A job that outlives the teardown's bound may still report to the pages:
+// the widget they hang on stays. The teardown is the module's last act, so
+// this case ends the module for the rest of its process.
+TEST_F(WgtOstrickTest, ATeardownPastItsDeadlineLeavesTheWidget)
+{
+    QPointer<WgtOstrick> widget = module();
+    OstrickTiming timing = OstrickTiming::Get();
+    timing.teardownLimit = std::chrono::milliseconds(50);
+    OstrickTiming::Set(timing);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> started;
+    // Deaf to the module's cancellation: it ends only when released.
+    ThreadPool::Pool::instance()->run([released, &started] {
+        started.set_value();
+        released.wait();
+    });
+    ASSERT_EQ(started.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+
+    WgtOstrick::Teardown();
+    EXPECT_FALSE(widget.isNull());
+    EXPECT_TRUE(logs->Contains("后台线程未能按时结束"));
+
+    release.set_value();
+    ThreadPool::Pool::instance()->stop();
 }
 
 } // namespace

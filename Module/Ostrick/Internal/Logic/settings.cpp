@@ -255,6 +255,12 @@ void LocalSettings::setDefaultSavePath(const QString& folder)
     setValue("default_save_path", folder);
 }
 
+QString LocalSettings::missingSavePath()
+{
+    const QString folder = value("default_save_path");
+    return !folder.isEmpty() && !QFileInfo(folder).isDir() ? folder : QString();
+}
+
 QString LocalSettings::lastUsePath()
 {
     const QString folder = value("last_use_path");

@@ -40,6 +40,9 @@ public:
     // Empty or missing: "<home>/Ostrick", created on each such read.
     QString defaultSavePath();
     void setDefaultSavePath(const QString& folder);
+    // The stored download folder when it is gone, so that defaultSavePath
+    // falls back; else empty.
+    QString missingSavePath();
     QString lastUsePath();
     void setLastUsePath(const QString& folder);
     bool max3dFactoryClosed();

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFileInfo>
 #include <QListView>
 #include <QWidgetAction>
 #include <QMouseEvent>
@@ -22,6 +23,7 @@
 #include "Common/ostrick_timing.h"
 #include "Common/sysutil.h"
 #include "Common/theme.h"
+#include "Common/writable_folder.h"
 #include "Logic/cache_dir_rule.h"
 #include "Logic/plugin_manager.h"
 #include "Logic/settings.h"
@@ -171,6 +173,15 @@ void BasicSettingsWidget::chooseSavePath()
                                          QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
     if (folder.isEmpty())
         return;
+    // Every result would fail to land there: the folder chosen before stays.
+    if (QFileInfo(folder).isDir()) {
+        if (const auto writable = writableFolder::check(folder); !writable) {
+            LOG(WARNING) << "拒绝的下载目录 " << writable.error().toStdString();
+            MessageDialog::showWarning(QStringLiteral("设置失败"),
+                                       QStringLiteral("所选文件夹无法写入，请重新选择下载目录。\n") + writable.error());
+            return;
+        }
+    }
     ui->lineEditSavePath->setText(folder);
     store()->setDefaultSavePath(folder);
 }

@@ -7,9 +7,11 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 #include <QWidgetAction>
 
@@ -272,6 +274,25 @@ void CompletedWidget::slotDownloadTask(const QString& taskId, bool isFailure)
     emit sglRefresh();
 }
 
+void CompletedWidget::noticeSaveFolderFallback()
+{
+    LocalSettings* settings = LocalSettings::instance();
+    const QString missing = settings->missingSavePath();
+    if (missing == noticedMissingFolder)
+        return;
+    noticedMissingFolder = missing;
+    if (missing.isEmpty())
+        return;
+    const QString fallback = settings->defaultSavePath();
+    LOG(WARNING) << "下载目录不存在: " << missing.toStdString() << ", 结果改存到 " << fallback.toStdString();
+    // Not under the page lock: the dialog turns the event loop.
+    QTimer::singleShot(0, this, [missing, fallback] {
+        MessageDialog::showInfo(QStringLiteral("下载目录不存在"),
+                                QStringLiteral("下载目录 %1 已不存在，结果将下载到 %2。\n可在【基本设置】中重新选择下载目录。")
+                                    .arg(QDir::toNativeSeparators(missing), QDir::toNativeSeparators(fallback)));
+    });
+}
+
 bool CompletedWidget::downloadTask(const TaskEntry& task, bool notifyFailure)
 {
     const std::string& id = task.taskId;
@@ -279,6 +300,7 @@ bool CompletedWidget::downloadTask(const TaskEntry& task, bool notifyFailure)
         return false;
     if (task.isFailed())
         return false;
+    noticeSaveFolderFallback();
     const QString folder = saveFolderFor(task);
 
     auto downloader = std::make_shared<transmit::TaskDownloader>(id);

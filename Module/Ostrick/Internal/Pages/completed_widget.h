@@ -74,6 +74,9 @@ private:
     // Queues one result download; false when it is queued already, the task
     // failed, or the queue refused it. Called under the page lock.
     bool downloadTask(const TaskEntry& task, bool notifyFailure);
+    // Tells the customer once per gone download folder where the results go
+    // instead. Called under the page lock; the notice is posted.
+    void noticeSaveFolderFallback();
     static void deleteTask(const QStringList& taskIds);
 
     // The table of the page (completed_table.cpp).
@@ -97,5 +100,7 @@ private:
     QRecursiveMutex pageLock;
     std::map<std::string, CompletedTaskEntry> entries;
     bool pageHidden = true;
+    // The gone download folder the customer was last told about.
+    QString noticedMissingFolder;
     std::shared_ptr<Liveness> alive;
 };

@@ -60,6 +60,23 @@ bool isFailure(const transmit::UploadEntry& upload)
     return upload.statusStyle().failed;
 }
 
+const char kSignInFirst[] = "请先登录Ostrick客户端";
+
+// Signed out, the upload configuration can only be refused, and that after
+// all its attempts: the submission fails at once instead, and a retry after
+// the sign-in sends it.
+bool refuseSignedOut(transmit::UploadEntry& upload)
+{
+    if (SessionRe::instance()->userId() != -1)
+        return false;
+    LOG(WARNING) << "未登录, 任务未上传 " << upload.taskId << " " << upload.sceneName;
+    upload.state = 5;
+    upload.progress = 0;
+    upload.speed.clear();
+    upload.error = kSignInFirst;
+    return true;
+}
+
 } // namespace
 
 transmit::UploadCallback UnderwayWidget::progressCallback(bool showErrors) const
@@ -121,8 +138,13 @@ void UnderwayWidget::slotSubmitNewRenderTask(const QString& cgFileName, const QS
         upload.uploadDir = tmpDir.toStdString();
         upload.state = 3;
     }
+    const bool refused = refuseSignedOut(upload);
+    upload.notAttempted = refused;
     localList.insert(localList.begin(), localEntry(upload));
-    if (uploadMd5) {
+    if (refused) {
+        // After the reply to the plug-in: the dialog turns the event loop.
+        QMetaObject::invokeMethod(this, [this, id] { slotShowTaskErrorMessage(id); }, Qt::QueuedConnection);
+    } else if (uploadMd5) {
         auto task = std::make_shared<transmit::TaskUploader>(upload);
         task->callback = progressCallback(false);
         uploadQueue()->push(task);
@@ -189,8 +211,22 @@ void UnderwayWidget::slotUploadRetry(const QString& taskId)
         return; // no local submission has this id
     LOG(INFO) << "重新上传任务 " << entry.upload.sceneName << entry.upload.cameras;
     transmit::UploadEntry upload = entry.upload;
-    // The tasks prove the temporary folder against its file list on a retry.
-    upload.retryCount += 1;
+    // Still queued or running: the queues refuse it again, and its row stays.
+    if (zipQueue()->contains(upload.taskId) || uploadQueue()->contains(upload.taskId))
+        return;
+    if (refuseSignedOut(upload)) {
+        {
+            std::lock_guard lock(guard->mutex);
+            applyProgress(upload);
+        }
+        slotShowTaskErrorMessage(taskId);
+        return;
+    }
+    // The tasks prove the temporary folder against its file list on a retry;
+    // a submission never sent has none yet.
+    if (!upload.notAttempted)
+        upload.retryCount += 1;
+    upload.notAttempted = false;
     if (upload.uploadMd5) {
         upload.state = 3;
         auto task = std::make_shared<transmit::TaskUploader>(upload);

@@ -83,6 +83,8 @@ void CompletedTaskWidget::setData(const CompletedTaskEntry& entry)
     const StatusStyle download = entry.statusStyle();
     ui->labStatusText->setText(download.label);
     ui->labStatusDesc->setText(download.tip);
+    // The whole cause of a failure: which folder, and what the system said.
+    ui->labStatusDesc->setToolTip(download.failed ? QString::fromStdString(entry.download.error) : QString());
     ui->labStatusIcon->setPixmap(QPixmap(download.icon));
     showDownloadArea(entry, download);
     ui->labStatus->update();

@@ -36,7 +36,7 @@ TEST(transmitRecords, UploadEntryFieldsInOrder)
 TEST(transmitRecords, DownloadProgressStartsEmpty)
 {
     const transmit::DownloadProgress record{.state = 1, .taskId = "t", .progress = 5, .speed = "1.00K",
-                                            .detail = "8.00Kbps", .error = ""};
+                                            .detail = "8.00Kbps", .error = "", .reason = ""};
     EXPECT_EQ(record.detail, "8.00Kbps");
     const transmit::DownloadProgress fresh;
     EXPECT_EQ(fresh.state, 0);

@@ -10,6 +10,11 @@ const std::string downloadErrorTips =
     "5、可点【更多操作 - 跳转到浏览器下载】，或者登录官网下载；\n"
     "6、可直接联系客服协助处理；";
 
+const std::string saveFolderErrorTips =
+    "1、下载目录不存在或无法写入，请在【基本设置】中重新选择下载目录后重新下载；\n"
+    "2、可点【更多操作 - 跳转到浏览器下载】，或者登录官网下载；\n"
+    "3、可直接联系客服协助处理；";
+
 const std::string unzipErrorTips =
     "1、请检查磁盘空间是否充足；\n"
     "2、可以尝试重新安装Ostrick客户端；\n"

@@ -19,6 +19,9 @@ struct DownloadProgress {
     std::string speed;      // the downloader's rate text; empty while unpacking
     std::string detail;     // the transfer report's speed text; empty while unpacking
     std::string error;      // in states 2 and 5
+    // A cause on this machine (the save folder), shown with a failed state;
+    // empty for the generic description.
+    std::string reason;
 
     // The label, colour and panel of the state; a state outside 0 to 6 logs
     // and gives an empty style.
@@ -26,6 +29,7 @@ struct DownloadProgress {
 };
 
 extern const std::string downloadErrorTips;
+extern const std::string saveFolderErrorTips;
 extern const std::string unzipErrorTips;
 extern const std::string zipErrorTips;
 extern const std::string uploadErrorTips;

@@ -39,7 +39,10 @@ StatusStyle DownloadProgress::statusStyle() const
         s = style("下载中", running, QStringLiteral("网速: ") + QString::fromStdString(detail), runningIcon);
         break;
     case 2:
-        s = style("下载失败", kFailColor, QStringLiteral("下载异常，可直接联系客服"), kFailIcon);
+        s = style("下载失败", kFailColor,
+                  reason.empty() ? QStringLiteral("下载异常，可直接联系客服")
+                                 : QStringLiteral("下载异常：") + QString::fromStdString(reason),
+                  kFailIcon);
         s.failed = true;
         break;
     case 3:

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "Common/fileutil.h"
+#include "Common/writable_folder.h"
 
 #include "Logic/transmit/plain_name.h"
 #include "Logic/transmit/task_unzip.h"
@@ -54,6 +55,18 @@ void TaskDownloader::exec()
         return;
     }
     report();
+    // A folder that takes no file fails every download the same way; its
+    // cause is the customer's to mend, not the network's.
+    const QString folder = fileutil::dirPath(QString::fromStdString(savePath));
+    if (const auto writable = writableFolder::check(folder); !writable) {
+        LOG(WARNING) << "结果下载失败, 下载目录无法写入: " << writable.error().toStdString();
+        record.progress = 100;
+        record.reason = QFileInfo(folder).isDir() ? "下载目录无法写入" : "下载目录不存在";
+        record.error = saveFolderErrorTips + "\n\n错误代码:\n" + writable.error().toStdString();
+        record.state = 2;
+        report();
+        return;
+    }
 
     auto running = std::make_shared<UrlDownloader>(url, savePath);
     running->onProgress = [&](int percent, const std::string& speed, const std::string& detail) {

@@ -16,6 +16,9 @@ struct UploadEntry {
     // 0 for a new submission; every retry raises it by one (the check of
     // the temporary folder reads it).
     int32_t retryCount = 0;
+    // Refused before its first attempt (nobody signed in): no file list was
+    // written, so its first retry is that first attempt.
+    bool notAttempted = false;
     // Uploaded file by file from uploadDir instead of as one package.
     bool uploadMd5 = false;
     std::string uploadDir;
