@@ -183,6 +183,8 @@ void S3TransferView::RunDownload(S3TransferCard* card, const Sync::Context::Type
         object->localPath = (*reserved)->Path().toStdString();
         auto result = S3::Download(batch, auth, object, progress);
         if (!result) {
+            // The placeholder goes before the card says the download ended.
+            reserved->reset();
             if (!batch->IsCancelled())
                 OnCard(card, [card, error = QString::fromStdString(result.error())]() { card->SetFailed(error); });
             return;
