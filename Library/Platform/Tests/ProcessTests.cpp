@@ -9,6 +9,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "Support/Processes.h"
+#include "Support/Wait.h"
+
+#include <csignal>
+#include <sys/wait.h>
+
 namespace {
 
 TEST(Process, StartDetachedRunsInTheWorkingDirectory)
@@ -79,3 +85,35 @@ TEST(Process, KillSelfEndsAtOnceWithoutExitHandlers)
 }
 
 } // namespace
+
+// The host is killed outright: the program it owned ends with it, and so does
+// what that program started, although the thread that started it had ended
+// long before; the program opened for the user runs on.
+TEST(OwnedProcess, EndsWithTheHostKilledWhileOpenedProgramsRunOn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcess host;
+    host.start(PLATFORM_TEST_HELPER, {"host-children", dir.path()});
+    ASSERT_TRUE(host.waitForStarted(30000));
+    ASSERT_TRUE(TestKit::WaitFor([&] { return host.canReadLine() || host.state() == QProcess::NotRunning; }));
+    ASSERT_EQ(host.readLine().trimmed(), "ready");
+    const auto pidOf = [&](const char* name) { return TestKit::PidInFile(dir.filePath(name)); };
+    ASSERT_TRUE(TestKit::WaitFor([&] { return pidOf("child") && pidOf("grandchild") && pidOf("opened"); }));
+    const QList<pid_t> owned{pidOf("child"), pidOf("grandchild")};
+    const pid_t opened = pidOf("opened");
+
+    for (const pid_t pid : owned)
+        EXPECT_FALSE(TestKit::ProcessGone(pid)) << "the starting thread's end took it: " << pid;
+    const pid_t group = TestKit::ProcessGroup(owned[0]);
+    EXPECT_NE(group, TestKit::ProcessGroup(static_cast<pid_t>(host.processId())));
+    EXPECT_EQ(TestKit::ProcessGroup(owned[1]), group);
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(host.processId()), SIGKILL), 0);
+    ASSERT_TRUE(host.waitForFinished(30000));
+    EXPECT_TRUE(TestKit::WaitFor([&] {
+        return TestKit::ProcessGone(owned[0]) && TestKit::ProcessGone(owned[1]) && TestKit::ProcessGone(group);
+    })) << "an owned program outlived the host";
+    EXPECT_FALSE(TestKit::ProcessGone(opened)) << "the program opened for the user ended with the host";
+    TestKit::KillLeftovers(owned + QList<pid_t>{opened});
+}

@@ -5,9 +5,15 @@
 #include <QFile>
 #include <QStringList>
 
+#include "Support/Processes.h"
+#include "Support/Wait.h"
+
 #include <csignal>
 #include <mutex>
 #include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -117,7 +123,50 @@ TEST(UtilsSubProcess, EndsWhenTheProgramEndsEvenIfAHelperKeepsTheOutputOpen)
                                    [&](const QString& line) { lines << line; });
     EXPECT_TRUE(result);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);  // well short of the children's 60 s
-    // The helper outlives the program by design; end the one we started.
     ASSERT_EQ(lines.size(), 1);
-    ::kill(lines.first().toInt(), SIGKILL);
+    // The call does not wait for the helper; the helper goes with the call.
+    EXPECT_TRUE(TestKit::WaitFor([&] { return TestKit::ProcessGone(lines.first().toInt()); }));
+    TestKit::KillLeftovers({lines.first().toInt()});
+}
+
+// The host ends outright (SIGKILL) while a worker thread waits in Exec: the
+// program and what it started end with the host.
+TEST(UtilsSubProcess, TheProgramAndItsHelpersEndWithAKilledHost)
+{
+    int pids[2] = {-1, -1};
+    ASSERT_EQ(::pipe(pids), 0);
+    const pid_t host = ::fork();
+    ASSERT_GE(host, 0);
+    if (host == 0) {
+        ::close(pids[0]);
+        std::thread worker([&] {
+            (void)SubProcess::Exec(nullptr, "/bin/sh", {"-c", "sleep 600 & echo $!; echo $$; wait"},
+                                   [&](const QString& line) {
+                                       const QByteArray text = line.toLatin1() + '\n';
+                                       [[maybe_unused]] auto n = ::write(pids[1], text.constData(), text.size());
+                                   });
+        });
+        worker.join();
+        ::_exit(0);
+    }
+    ::close(pids[1]);
+    QByteArray text;
+    while (text.count('\n') < 2) {
+        char buffer[64];
+        const ssize_t n = ::read(pids[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        text.append(buffer, static_cast<int>(n));
+    }
+    ::close(pids[0]);
+    const QList<QByteArray> words = text.trimmed().split('\n');
+    ASSERT_EQ(words.size(), 2) << text.toStdString();
+    const QList<pid_t> started{static_cast<pid_t>(words[0].toInt()), static_cast<pid_t>(words[1].toInt())};
+
+    ASSERT_EQ(::kill(host, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(host, &status, 0), host);
+    EXPECT_TRUE(TestKit::WaitFor([&] { return TestKit::ProcessGone(started[0]) && TestKit::ProcessGone(started[1]); }))
+        << "the program or its helper outlived the host";
+    TestKit::KillLeftovers(started);
 }

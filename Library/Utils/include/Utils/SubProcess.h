@@ -27,7 +27,9 @@ struct UTILS_EXPORT Timing : Utils::Timing<Timing> {
 // of its own and blocks until it has ended, handing each line of its
 // standard output and error (UTF-8) to `handler` on the calling thread. Needs
 // no event loop. Cancelling `context` ends the whole group and the call.
-// A non-zero exit status, a crash or a cancel is an error.
+// The group is owned (Platform::Process::OwnedGroup): what the program left
+// running goes when the call returns, and all of it when this process ends,
+// however it ends. A non-zero exit status, a crash or a cancel is an error.
 UTILS_EXPORT std::expected<void, QString> Exec(const Sync::Context::Type& context,
                                                const QString& program,
                                                const QStringList& arguments,

@@ -1,5 +1,7 @@
 #include "Utils/SubProcess.h"
 
+#include <Platform/Process.h>
+
 #include <QFile>
 
 #include <glog/logging.h>
@@ -132,6 +134,12 @@ std::expected<void, QString> Exec(const Sync::Context::Type& context, const QStr
         argv.push_back(item.data());
     argv.push_back(nullptr);
 
+    // The group ends with this process however it ends, so nothing the
+    // program starts runs on without it.
+    const Platform::Process::OwnedGroup group;
+    if (group.Id() <= 0)
+        return std::unexpected("启动程序失败 " + program + " " + group.Error());
+
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -139,8 +147,8 @@ std::expected<void, QString> Exec(const Sync::Context::Type& context, const QStr
     posix_spawn_file_actions_adddup2(&actions, output.fds[1], STDERR_FILENO);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    // Its own group, so a cancel reaches every process the program starts.
-    posix_spawnattr_setpgroup(&attributes, 0);
+    // Joins the owned group, so a cancel reaches every process the program starts.
+    posix_spawnattr_setpgroup(&attributes, group.Id());
     sigset_t defaults;
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
@@ -187,11 +195,11 @@ std::expected<void, QString> Exec(const Sync::Context::Type& context, const QStr
             break;
         }
         if (cancelled && !killSent) {
-            KillGroup(pid, SIGTERM);
+            KillGroup(group.Id(), SIGTERM);
             killSent = true;
             killDeadline = std::chrono::steady_clock::now() + t.killGrace;
         } else if (killSent && std::chrono::steady_clock::now() >= killDeadline) {
-            KillGroup(pid, SIGKILL);
+            KillGroup(group.Id(), SIGKILL);
             killDeadline = std::chrono::steady_clock::time_point::max();
         }
         pollfd fds[2] = {{wake.fds[0], POLLIN, 0}, {outputOpen ? output.fds[0] : -1, POLLIN, 0}};
@@ -208,7 +216,7 @@ std::expected<void, QString> Exec(const Sync::Context::Type& context, const QStr
         context->RemoveCancelHandler(handlerId);
     if (cancelled) {
         // Helpers the program left behind go with it.
-        KillGroup(pid, SIGKILL);
+        KillGroup(group.Id(), SIGKILL);
     }
     // Whatever the program wrote before it ended; a grandchild still holding
     // the pipe must not keep the call waiting.

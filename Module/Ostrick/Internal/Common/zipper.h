@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <Platform/Process.h>
+
 #include "Common/teardown.h"
 
 class Zipper : public QObject {
@@ -82,7 +84,8 @@ private:
 
     // Read by kill() on other threads: fixed at construction.
     const QString programPath;
-    QProcess process;
+    // Owned: 7-Zip ends with the host, however the host ends.
+    Platform::Process::OwnedProcess process;
     QString archivePath;
     QString path;
     QString format;

@@ -28,6 +28,7 @@
 #include "Common/zipper.h"
 #include "Logic/settings.h"
 #include "Support/Files.h"
+#include "Support/Processes.h"
 #include "Support/Wait.h"
 
 // Every signal this process sends passes here while a test records them:
@@ -83,6 +84,46 @@ TEST(ZipperReal, PacksTestsAndExtractsChineseNamesInBothFormats)
         EXPECT_EQ(TestKit::ReadFile(out + "/场景.max"), "scene data");
         EXPECT_EQ(QFileInfo(out + "/贴图/纹理.png").size(), 5000);
     }
+}
+
+// "退出" kills the host outright while a worker thread packs: 7-Zip, and the
+// group that holds it, end with the host.
+TEST(ZipperReal, SevenZipEndsWithAKilledHost)
+{
+    QTemporaryDir dir;
+    // Far too big to pack in time, and sparse, so it takes no room.
+    QFile big(dir.filePath("scene/big.bin"));
+    QDir().mkpath(dir.filePath("scene"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(qint64(64) << 30));
+    big.close();
+
+    // The host: a copy of this process packing on a worker thread.
+    const pid_t host = ::fork();
+    ASSERT_GE(host, 0);
+    if (host == 0) {
+        std::thread worker([&] {
+            Zipper packer(dir.filePath("pack.7z"), dir.filePath("scene/*"), "7z");
+            packer.compress();
+        });
+        worker.join();
+        ::_exit(0);
+    }
+    QList<pid_t> owned;
+    const bool packing = TestKit::WaitFor([&] {
+        owned = TestKit::ChildrenNamed(host, "osk_7z");
+        return !owned.isEmpty();
+    });
+    if (packing)
+        owned << TestKit::ProcessGroup(owned[0]);
+    ::kill(host, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(host, &status, 0), host);
+    ASSERT_TRUE(packing) << "7-Zip never ran";
+    EXPECT_NE(owned[1], ::getpgrp()) << "7-Zip runs in the host's group";
+    EXPECT_TRUE(TestKit::WaitFor([&] { return TestKit::ProcessGone(owned[0]) && TestKit::ProcessGone(owned[1]); }))
+        << "7-Zip outlived the host";
+    TestKit::KillLeftovers({owned[0]});
 }
 
 TEST(ZipperReal, AFailedRunSaysWhy)

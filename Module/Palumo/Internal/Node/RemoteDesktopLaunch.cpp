@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <Platform/DataProtection.h>
+#include <Platform/Process.h>
 #include <Platform/RemoteDesktop.h>
 #include <Utils/FileSystem.h>
 
@@ -26,10 +27,12 @@
 namespace RemoteDesktopLaunch {
 namespace {
 
+using Platform::Process::OwnedProcess;
+
 // The client processes started, for the module's end.
-QList<QPointer<QProcess>>& ClientProcesses()
+QList<QPointer<OwnedProcess>>& ClientProcesses()
 {
-    static QList<QPointer<QProcess>> clients;
+    static QList<QPointer<OwnedProcess>> clients;
     return clients;
 }
 
@@ -138,7 +141,9 @@ void StartClient(const QString& path, const QString& text, const QString& nodeKe
         input = QByteArray("\n");
     }
 
-    auto* process = new QProcess();
+    // Owned: the client, and whatever a wrapper of it starts, ends with the
+    // host however the host ends ("退出" kills it outright).
+    auto* process = new OwnedProcess();
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->setProcessEnvironment(Platform::RemoteDesktop::Environment(nodeKey));
     auto output = std::make_shared<std::pair<QStringList, QString>>();
@@ -163,7 +168,7 @@ void StartClient(const QString& path, const QString& text, const QString& nodeKe
                          }
                          Controller::Instance()->ShowError(kBillingTitle, kBillingText);
                      });
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, process, &QProcess::kill);
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, process, &OwnedProcess::KillGroup);
     ClientProcesses().append(process);
 
     process->start(*client, Platform::RemoteDesktop::Arguments(path), QIODevice::ReadWrite);
@@ -182,10 +187,10 @@ void StartClient(const QString& path, const QString& text, const QString& nodeKe
 
 void StopClients()
 {
-    for (const QPointer<QProcess>& process : std::exchange(ClientProcesses(), {})) {
+    for (const QPointer<OwnedProcess>& process : std::exchange(ClientProcesses(), {})) {
         if (!process || process->state() == QProcess::NotRunning)
             continue;
-        process->kill();
+        process->KillGroup();
         // Reaps it: a killed process ends at once.
         process->waitForFinished(static_cast<int>(PalumoTiming::Get().teardownBound.count()));
     }

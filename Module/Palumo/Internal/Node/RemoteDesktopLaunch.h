@@ -27,8 +27,8 @@ bool IsPlainAddress(const QString& publicIp);
 QString Folder();
 void RemoveFolder();
 
-// Kills the clients still running (the module's end, where no event loop
-// runs to see them go).
+// Kills the clients still running, with what they started (the module's
+// end, where no event loop runs to see them go).
 void StopClients();
 
 } // namespace RemoteDesktopLaunch

@@ -8,6 +8,9 @@
 #include <QMetaObject>
 #include <QTest>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <FakeRdp/FakeRdpDir.h>
 #include <Platform/DataProtection.h>
 #include <Platform/Paths.h>
@@ -19,6 +22,8 @@
 #include "PagesTestKit.h"
 #include "PalumoTiming.h"
 #include "ServiceSettings.h"
+#include "Support/Files.h"
+#include "Support/Processes.h"
 
 namespace PalumoTest {
 namespace {
@@ -244,6 +249,41 @@ TEST_F(RemoteDesktop, TheModulesEndKillsTheRunningClients)
     ASSERT_EQ(::kill(static_cast<pid_t>(pid), 0), 0) << "the client runs";
     RemoteDesktopLaunch::StopClients();
     EXPECT_NE(::kill(static_cast<pid_t>(pid), 0), 0) << "the client is gone";
+}
+
+// "退出" kills the host outright: the client, here a wrapper script that
+// starts the real one as its own child, ends with the host all the same.
+TEST_F(RemoteDesktop, TheClientAndWhatItStartedEndWithAKilledHost)
+{
+    const QString wrapper = scratch + "/rdp-wrapper";
+    const QString wrapperPid = scratch + "/wrapper.pid";
+    TestKit::WriteFile(wrapper, QString("#!/bin/sh\necho $$ > '%1'\n'%2/xfreerdp' \"$@\"\n")
+                                    .arg(wrapperPid, TestKit::FakeRdpDir())
+                                    .toUtf8());
+    QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    Settings::Instance()->Set(ServiceSettings::kGroup, ServiceSettings::kRdpClient, wrapper);
+    client.SetWaiting(true);
+
+    // The host: a copy of this process that opens the node and waits.
+    const pid_t host = ::fork();
+    ASSERT_GE(host, 0);
+    if (host == 0) {
+        RemoteDesktopLaunch::Open(NodeAt("t", 0));
+        // Its event loop hands the password over.
+        for (;;)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    const bool ran = client.WaitForRuns(1) && WaitFor([&] { return TestKit::PidInFile(wrapperPid) > 0; });
+    QList<pid_t> owned{TestKit::PidInFile(wrapperPid)};
+    if (ran)
+        owned << static_cast<pid_t>(client.Runs()[0].name.section('-', -1).toLongLong());
+    ::kill(host, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(host, &status, 0), host);
+    ASSERT_TRUE(ran) << "the client never ran";
+    EXPECT_TRUE(WaitFor([&] { return TestKit::ProcessGone(owned[0]) && TestKit::ProcessGone(owned[1]); }))
+        << "the client or its child outlived the host";
+    TestKit::KillLeftovers(owned);
 }
 
 TEST_F(RemoteDesktop, AFailedProtectionStillStartsTheClient)
