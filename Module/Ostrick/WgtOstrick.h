@@ -2,7 +2,8 @@
 // The Ostrick tab of the tray host: a stack of the login page (0) and the
 // main page (1), switched by the module's signal hub. Building it starts the
 // module (its controller, the local plug-in server, the script check). The
-// exports of the module library are WgtOstrick::Instance and BuildPages.
+// class is the module library's one export (with its type information, which
+// the host's calls name in the sanitized build).
 #include <QStackedWidget>
 
 #if defined(__GNUC__)
@@ -11,12 +12,12 @@
 #define OSTRICK_EXPORT
 #endif
 
-class WgtOstrick : public QStackedWidget {
+class OSTRICK_EXPORT WgtOstrick : public QStackedWidget {
     Q_OBJECT
 
 public:
     // The one widget of the process; `parent` counts on the first call only.
-    OSTRICK_EXPORT static WgtOstrick* Instance(QWidget* parent);
+    static WgtOstrick* Instance(QWidget* parent);
     // Runs inside the application object's destructor (tests may call it
     // first): cancels every wait, call, transfer and 7-Zip run of the module,
     // lets its queues and pool end within OstrickTiming::teardownLimit,
@@ -26,7 +27,7 @@ public:
     static void Teardown();
     // Builds the main page's content unless it is there (a sign-in or its
     // first show builds it too); the host calls it after its first picture.
-    OSTRICK_EXPORT void BuildPages();
+    void BuildPages();
 
 private:
     explicit WgtOstrick(QWidget* parent);

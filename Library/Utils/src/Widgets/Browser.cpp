@@ -33,7 +33,10 @@ Browser::Browser(QWidget* parent, const QString& address, const QString& title)
     // A page that cannot be shown leaves a readable message in its place.
     webFrame = WebViews::NewFrame(wgtBackground, QUrl::fromUserInput(url));
     if (webFrame) {
-        view = webFrame->View();
+        // Asked through WebPane: WebFrame's own type information lives in
+        // the web library alone, which the sanitizers' type check would name.
+        const WebPane* pane = webFrame;
+        view = pane->View();
         frame.column->addWidget(webFrame, 1);
     }
 

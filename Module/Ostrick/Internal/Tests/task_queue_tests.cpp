@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -191,8 +192,12 @@ TEST_F(TaskQueueTest, StopLetsTheRunningTaskEndAndJoinsTheWorker)
         stoppedAt = ++GateTask::clock;
     });
     // The head ends only once the stop has begun (the queue refuses new
-    // tasks then); ended earlier, it would let the waiting task start.
-    ASSERT_TRUE(TestKit::WaitFor([&] { return !queue->push(std::make_shared<GateTask>("probe")); }));
+    // tasks then); ended earlier, it would let the waiting task start. Each
+    // probe has its own id: one taken before the stop waits and would refuse
+    // the next as a duplicate, not because the stop began.
+    int probes = 0;
+    ASSERT_TRUE(TestKit::WaitFor(
+        [&] { return !queue->push(std::make_shared<GateTask>("probe" + std::to_string(++probes))); }));
     head->release();
     stopper.join();
     ASSERT_TRUE(head->ended);

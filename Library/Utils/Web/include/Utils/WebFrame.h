@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "Utils/Timing.h"
+#include "Utils/WebPane.h"
 
 // WebFrame lives in the web library (UtilsWeb), apart from Utils: only a
 // process that shows a web page loads the web engine (see Utils/WebViews.h).
@@ -33,7 +34,7 @@ struct UTILS_WEB_EXPORT WebFrameTiming : Utils::Timing<WebFrameTiming> {
 // or its web process ends, a readable message takes the view's place until
 // the next load starts. It also keeps the page current on screen when an
 // ancestor carries a graphics effect (see WebFrame.cpp).
-class UTILS_WEB_EXPORT WebFrame : public QWidget
+class UTILS_WEB_EXPORT WebFrame : public QWidget, public WebPane
 {
     Q_OBJECT
 
@@ -41,7 +42,7 @@ public:
     explicit WebFrame(QWidget* parent = nullptr);
     ~WebFrame() override;
 
-    QWebEngineView* View() const { return view; }
+    QWebEngineView* View() const override { return view; }
     // Shows `page` (owned by its own parent) in the view and watches it in
     // place of the page shown before.
     void SetPage(QWebEnginePage* page);
