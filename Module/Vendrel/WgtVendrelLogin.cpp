@@ -1,5 +1,7 @@
 #include "WgtVendrelLogin.h"
 
+#include <Utils/TransportFailure.h>
+
 #include "Controller/Controller.h"
 #include "Session/Session.h"
 #include "Session/WebSite.h"
@@ -10,13 +12,7 @@ WgtVendrelLogin::WgtVendrelLogin(QWidget* parent)
     Arguments arguments;
     arguments.appName = QStringLiteral("Vendrel");
     arguments.logo = QStringLiteral(":/Image/Vendrel/LogoBanner.png");
-    arguments.userNoticeUrl = WebSite::Url(QStringLiteral("/price.html"));
-    arguments.registerUrl = WebSite::Url(QStringLiteral("/member/account/register.html"));
-    arguments.forgetPasswordUrl = WebSite::Url(QStringLiteral("/member/account/forget.html"));
-    arguments.webSiteUrl = WebSite::Root();
-    arguments.priceUrl = WebSite::Url(QStringLiteral("/index/price/index.html"));
-    arguments.helpUrl = WebSite::Url(QStringLiteral("/index/help/index.html"));
-    arguments.customerServiceUrl = WebSite::Url(QStringLiteral("/index/help/index.html?id=38"));
+    FillLinks(arguments);
     arguments.productCode = QStringLiteral("Vendrel");
     arguments.login = &WgtVendrelLogin::LoginImpl;
     SetArguments(arguments);
@@ -28,6 +24,22 @@ WgtVendrelLogin::WgtVendrelLogin(QWidget* parent)
     connect(Controller::Instance(), &Controller::SglOffline, this, &WgtLogin::ClearPassword);
 }
 
+void WgtVendrelLogin::FillLinks(Arguments& links)
+{
+    links.userNoticeUrl = WebSite::Url(QStringLiteral("/price.html"));
+    links.registerUrl = WebSite::Url(QStringLiteral("/member/account/register.html"));
+    links.forgetPasswordUrl = WebSite::Url(QStringLiteral("/member/account/forget.html"));
+    links.webSiteUrl = WebSite::Root();
+    links.priceUrl = WebSite::Url(QStringLiteral("/index/price/index.html"));
+    links.helpUrl = WebSite::Url(QStringLiteral("/index/help/index.html"));
+    links.customerServiceUrl = WebSite::Url(QStringLiteral("/index/help/index.html?id=38"));
+}
+
+void WgtVendrelLogin::UpdateLinks(Arguments& links) const
+{
+    FillLinks(links);
+}
+
 std::expected<void, QString> WgtVendrelLogin::LoginImpl(const QString& user, const QString& password)
 {
     bs::LoginReq request;
@@ -36,12 +48,15 @@ std::expected<void, QString> WgtVendrelLogin::LoginImpl(const QString& user, con
     request.set_client_type(bs::LoginReq::CLIENT);
     Session* session = Session::Instance();
     const bs::LoginResp login = session->Login(request);
+    const QString failed = QString::fromUtf8(kServiceRequestFailed);
     if (!login.basic().ok())
-        return std::unexpected(QString::fromStdString(login.basic().msg()));
+        return std::unexpected(ReadableFailure(QString::fromStdString(login.basic().msg()), failed, "WgtVendrelLogin"));
 
     const bs::FindRenderConfigResp config = session->FindRenderConfig();
     if (!config.basic().ok())
-        return std::unexpected(QStringLiteral("获取渲染配置失败, %1").arg(QString::fromStdString(config.basic().msg())));
+        return std::unexpected(QStringLiteral("获取渲染配置失败, %1")
+                                   .arg(ReadableFailure(QString::fromStdString(config.basic().msg()), failed,
+                                                        "WgtVendrelLogin")));
 
     session->StartSyncAsset();
     return {};

@@ -16,4 +16,11 @@ public:
 
     // Blocking; runs off the GUI thread (the sign-in page decides where).
     static std::expected<void, QString> LoginImpl(const QString& user, const QString& password);
+
+protected:
+    // The links follow the web host setting as it is when clicked.
+    void UpdateLinks(Arguments& links) const override;
+
+private:
+    static void FillLinks(Arguments& links);
 };

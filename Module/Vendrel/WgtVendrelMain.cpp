@@ -2,7 +2,6 @@
 
 #include "ui_WgtVendrelMain.h"
 
-#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -10,6 +9,7 @@
 #include <QUrl>
 
 #include <Utils/FramelessWgt.h>
+#include <Utils/OpenLink.h>
 
 #include <glog/logging.h>
 
@@ -60,7 +60,7 @@ WgtVendrelMain::WgtVendrelMain(QWidget* parent)
     setAcceptDrops(true);
 
     connect(ui->btnTutorial, &QToolButton::clicked, this,
-            [] { QDesktopServices::openUrl(QUrl(WebSite::Url(QStringLiteral("/help.html")))); });
+            [this] { OpenLinkOrSay(this, WebSite::Url(QStringLiteral("/help.html"))); });
     connect(ui->btnCustomer, &QToolButton::clicked, this, &WgtVendrelMain::ShowCustomer);
 }
 

@@ -4,11 +4,10 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
-#include <QUrl>
 
 #include <Platform/NetworkReset.h>
 #include <Utils/Logs.h>
+#include <Utils/OpenLink.h>
 #include <Utils/QrImage.h>
 #include <Utils/Settings.h>
 #include <Utils/SubProcess.h>
@@ -63,7 +62,7 @@ WgtVendrelSettings::WgtVendrelSettings(QWidget* parent)
     connect(ui->btnCheckUpdate, &QToolButton::clicked, this, [] { WgtVendrelPluginUpdater::Instance()->Exec(); });
     connect(ui->btnClearCache, &QToolButton::clicked, this, &WgtVendrelSettings::SlotBtnClearCache);
     connect(ui->btnNetCheck, &QToolButton::clicked, this,
-            [] { QDesktopServices::openUrl(QUrl(WebSite::SpeedTestPage())); });
+            [this] { OpenLinkOrSay(this, WebSite::SpeedTestPage()); });
     connect(ui->btnNetReset, &QToolButton::clicked, this, &WgtVendrelSettings::SlotBtnNetReset);
     connect(ui->btnUploadLog, &QToolButton::clicked, this, &WgtVendrelSettings::SlotBtnUploadLog);
     connect(ui->btnWhiteList, &QToolButton::clicked, this, &WgtVendrelSettings::CopyWhiteList);

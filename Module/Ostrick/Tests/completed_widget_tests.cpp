@@ -33,6 +33,7 @@
 #include "Widgets/context_menu.h"
 #include "Widgets/main_page_widget.h"
 #include "Widgets/null_task_widget.h"
+#include "skin_test_kit.h"
 #include "completed_test_kit.h"
 #include "module_test_kit.h"
 
@@ -317,6 +318,35 @@ TEST_F(CompletedPageTest, RedownloadDespiteARecordAndOpeningTheResultFolder)
     EXPECT_EQ(sink->Shown(Kind::Warning)[0].button, "重新下载");
     EXPECT_TRUE(TestKit::WaitFor([&] { return results.RequestCount("/result") == 2; }));
     EXPECT_TRUE(TestKit::WaitFor([&] { return QFile::exists(QDir(folder).filePath("a.png")); }));
+}
+
+TEST_F(CompletedPageTest, ResultsThatTheDesktopCannotOpenAreNotCalledMissing)
+{
+    sync({task("ok", 100, 1)});
+    page->slotDownloadTask("ok");
+    ASSERT_TRUE(downloaded("ok"));
+    QString record;
+    ASSERT_TRUE(LocalSettings::instance()->taskSavePath("ok", record));
+    const QString folder = record.section('>', 0, 0);
+    answerLinks(false);
+    page->openResultDir("ok");
+    EXPECT_TRUE(sink->Shown(Kind::Warning).isEmpty()) << "the results are there: no offer to download again";
+    const auto errors = sink->Shown(Kind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0].title, "打开文件夹失败");
+    EXPECT_TRUE(errors[0].text.contains(QDir::toNativeSeparators(folder))) << errors[0].text.toStdString();
+    EXPECT_EQ(results.RequestCount("/result"), 1);
+}
+
+TEST_F(CompletedPageTest, BatchDownloadWithNothingCheckedAsksToCheckTasks)
+{
+    sync({task("A", 100, 1)});
+    click("btnBatchDown");
+    const auto hints = sink->Shown(Kind::Info);
+    ASSERT_EQ(hints.size(), 1);
+    EXPECT_EQ(hints[0].title, "批量下载");
+    EXPECT_EQ(hints[0].text, "请先勾选要下载的任务。");
+    EXPECT_EQ(entry("A").downloadState, 0);
 }
 
 TEST_F(CompletedPageTest, AFailedRedownloadIsShown)
@@ -625,6 +655,25 @@ TEST_F(CompletedPageTest, ScreenshotsOfListTableDetailAndEmpty)
     // table and the detail are four different pictures.
     TestKit::ExpectAllDiffer({views[0][0], views[1][0], views[2][0], views[3][0]}, "completed views");
     theme::setSkin(theme::kDefaultSkin);
+}
+
+// The search fields of 已完成 and 渲染中 look the same: the magnifier is drawn
+// into the round end at one size on both pages, in every skin.
+TEST(CompletedSearchIconTest, DrawnAsOnTheUnderwayPage)
+{
+    for (int skin = 0; skin < 3; ++skin) {
+        QImage pictures[2];
+        const char* pages[] = {"completed_widget", "underway_widget"};
+        for (int i = 0; i < 2; ++i) {
+            QWidget holder;
+            holder.setStyleSheet(SkinTest::sheet(pages[i], skin));
+            QLabel icon(&holder);
+            icon.setObjectName("labSearchIcon");
+            icon.setFixedSize(36, 36);
+            pictures[i] = icon.grab().toImage();
+        }
+        EXPECT_EQ(pictures[0], pictures[1]) << "skin " << skin;
+    }
 }
 
 } // namespace

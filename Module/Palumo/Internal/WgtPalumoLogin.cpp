@@ -13,20 +13,30 @@ std::string Utf8(const QString& text)
 
 } // namespace
 
+void WgtPalumoLogin::FillLinks(Arguments& links)
+{
+    const QString site = ServiceSettings::WebSite();
+    links.userNoticeUrl = site + "/user/account/instruction.html";
+    links.registerUrl = site + "/user/account/signup.html";
+    links.forgetPasswordUrl = site + "/user/account/forget.html";
+    links.webSiteUrl = site;
+    links.priceUrl = site + "/index/price/index.html";
+    links.helpUrl = site + "/index/tutorial/index.html";
+    links.customerServiceUrl = ServiceSettings::CustomerServiceUrl();
+}
+
+void WgtPalumoLogin::UpdateLinks(Arguments& links) const
+{
+    FillLinks(links);
+}
+
 WgtPalumoLogin::WgtPalumoLogin(QWidget* parent)
     : WgtLogin(parent)
 {
-    const QString site = ServiceSettings::WebSite();
     WgtLogin::Arguments arguments;
     arguments.appName = "Palumo";
     arguments.logo = ":/Image/Palumo/LogoBanner.png";
-    arguments.userNoticeUrl = site + "/user/account/instruction.html";
-    arguments.registerUrl = site + "/user/account/signup.html";
-    arguments.forgetPasswordUrl = site + "/user/account/forget.html";
-    arguments.webSiteUrl = site;
-    arguments.priceUrl = site + "/index/price/index.html";
-    arguments.helpUrl = site + "/index/tutorial/index.html";
-    arguments.customerServiceUrl = ServiceSettings::CustomerServiceUrl();
+    FillLinks(arguments);
     arguments.productCode = "Palumo";
     arguments.login = [](const QString& mobile, const QString& password) -> std::expected<void, QString> {
         pb::SignInReq request;

@@ -9,4 +9,11 @@ class WgtPalumoLogin : public WgtLogin
 
 public:
     explicit WgtPalumoLogin(QWidget* parent);
+
+protected:
+    // The links follow the web site setting as it is when clicked.
+    void UpdateLinks(Arguments& links) const override;
+
+private:
+    static void FillLinks(Arguments& links);
 };

@@ -1,8 +1,10 @@
 #include "WgtPalumoMain.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 
 #include "Controller.h"
 #include "Image/WgtPalumoImage.h"
@@ -41,6 +43,7 @@ WgtPalumoMain::WgtPalumoMain(QWidget* parent)
     ui->cbRegion->setEditable(true);
     ui->cbRegion->lineEdit()->addAction(QIcon(":/Image/Palumo/Region.png"), QLineEdit::LeadingPosition);
     ui->cbRegion->lineEdit()->setReadOnly(true);
+    ui->cbRegion->lineEdit()->installEventFilter(this);
     connect(ui->cbRegion, qOverload<int>(&QComboBox::currentIndexChanged), this, &WgtPalumoMain::SlotCbRegion);
 
     connect(controller, &Controller::SglImageCreated, this, [this]() { ui->stackedWidget->setCurrentIndex(2); });
@@ -59,6 +62,18 @@ WgtPalumoMain::WgtPalumoMain(QWidget* parent)
 WgtPalumoMain::~WgtPalumoMain()
 {
     delete ui;
+}
+
+bool WgtPalumoMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        // Only the chooser's line edit is watched; its parent is the chooser.
+        if (auto* chooser = qobject_cast<QComboBox*>(watched->parent())) {
+            chooser->showPopup();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool WgtPalumoMain::Stop(std::chrono::steady_clock::time_point deadline)

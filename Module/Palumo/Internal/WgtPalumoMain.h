@@ -28,6 +28,10 @@ public:
     // syncs since reported (the regions, `user`, the nodes) as a sign-in does.
     void ShowSession(const std::shared_ptr<pb::UserInfo>& user);
 
+protected:
+    // A press on the region chooser's text opens its list, as its arrow does.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private slots:
     void SlotChangeMenu(int idx);
     void SlotLoginSucceed();

@@ -1,5 +1,6 @@
 // The login procedure against the fake service, and the page's links.
 #include <QTest>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -98,6 +99,28 @@ TEST_F(WgtVendrelLoginTest, LinksUseTheWebHostOverHttps)
     EXPECT_EQ(arguments.productCode, "Vendrel");
     EXPECT_TRUE(arguments.login);
     EXPECT_FALSE(page.HasQrLogin());
+}
+
+TEST_F(WgtVendrelLoginTest, LinksOpenTheWebHostSetWhenClicked)
+{
+    Settings::Instance()->Set("Vendrel", WebSite::kWebHost, "www.old.test");
+    WgtVendrelLogin page(nullptr);
+    Settings::Instance()->Set("Vendrel", WebSite::kWebHost, "www.new.test");
+    PagesTest::LinkCatcher links;
+    page.findChild<QToolButton*>("btnRegister")->click();
+    ASSERT_EQ(links.urls.size(), 1);
+    EXPECT_EQ(links.urls[0], QUrl("https://www.new.test/member/account/register.html"));
+}
+
+TEST_F(WgtVendrelLoginTest, ARefusedPortReadsAsASentenceWithTheRawTextInTheLog)
+{
+    VendrelTest::SetConfigHost(QString("http://127.0.0.1:%1").arg(VendrelTest::ClosedPort()));
+    VendrelTest::SetServicePort(VendrelTest::ClosedPort());
+    VendrelTest::LogCapture log;
+    const auto result = WgtVendrelLogin::LoginImpl("customer", "secret");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "请求服务器失败: 无法连接服务器，请检查网络连接后重试。");
+    EXPECT_TRUE(log.Contains("Connection refused")) << "the raw text goes to the log";
 }
 
 TEST_F(WgtVendrelLoginTest, SignInIsForwardedToTheController)

@@ -15,6 +15,7 @@
 #include "Controller/Controller.h"
 #include "ModalDriver/DropFiles.h"
 #include "PagesTestKit.h"
+#include "Support/NoOpener.h"
 #include "Session/WebSite.h"
 #include "WgtVendrel.h"
 #include "WgtVendrelCustomer.h"
@@ -207,6 +208,17 @@ TEST_F(WgtVendrelMainTest, TutorialOpensTheHelpPage)
     Main()->findChild<QToolButton*>("btnTutorial")->click();
     ASSERT_EQ(links.urls.size(), 1);
     EXPECT_EQ(links.urls[0], QUrl("https://www.site.test/help.html"));
+}
+
+TEST_F(WgtVendrelMainTest, TutorialWithoutABrowserSaysWhichPageFailed)
+{
+    Settings::Instance()->Set("Vendrel", WebSite::kWebHost, "www.site.test");
+    TestKit::NoOpener noOpener;
+    Module();
+    Main()->findChild<QToolButton*>("btnTutorial")->click();
+    const auto errors = sink->Shown(MessageBoxSink::Kind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].text.contains("https://www.site.test/help.html")) << errors[0].text.toStdString();
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "CacheCleaner.h"
 #include "MotoFixture.h"
 #include "PagesTestKit.h"
+#include "Support/NoOpener.h"
 #include "Upload/Uploader.h"
 #include "WgtVendrelCustomer.h"
 #include "WgtVendrelSettings.h"
@@ -291,6 +292,14 @@ TEST_F(WgtVendrelSettingsTest, AboutPanelAndSpeedTest)
     Click("btnNetCheck");
     ASSERT_EQ(links.urls.size(), 1);
     EXPECT_EQ(links.urls[0], QUrl("https://speed.site.test/run"));
+}
+
+TEST_F(WgtVendrelSettingsTest, SpeedTestWithoutABrowserSaysWhichPageFailed)
+{
+    Settings::Instance()->Set("Vendrel", "SpeedTestPage", "https://speed.site.test/run");
+    TestKit::NoOpener noOpener;
+    Click("btnNetCheck");
+    EXPECT_TRUE(Box().text.contains("https://speed.site.test/run")) << Box().text.toStdString();
 }
 
 } // namespace

@@ -16,7 +16,9 @@
 #include <sys/types.h>
 
 #include "HttpServer.h"
+#include "Support/NoOpener.h"
 #include "Utils/Browser.h"
+#include "Utils/MessageBoxSink.h"
 #include "Utils/UiLanguage.h"
 #include "SheetSelectors.h"
 #include "WaitFor.h"
@@ -151,4 +153,16 @@ TEST(BrowserTest, SpeaksChineseAfterTheHostsStart)
     };
     for (const auto& entry : menu)
         EXPECT_EQ(browser.View()->page()->action(entry.action)->text().toStdString(), entry.text);
+}
+
+TEST(BrowserTest, OpenInBrowserWithoutABrowserSaysWhichPageFailed)
+{
+    Browser browser(nullptr, "https://pay.test/recharge?token=secret", "充值");
+    TestKit::NoOpener noOpener;
+    MessageBoxSink sink;
+    browser.findChild<QToolButton*>("btnJumpBrowser")->click();
+    const auto errors = sink.Shown(MessageBoxSink::Kind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].text.contains("https://pay.test/recharge")) << errors[0].text.toStdString();
+    EXPECT_FALSE(errors[0].text.contains("secret"));
 }

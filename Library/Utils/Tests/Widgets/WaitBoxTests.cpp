@@ -228,3 +228,21 @@ TEST(WaitBoxTest, WaitBoxBlocksItsWindowAndShowsNoMessageParts)
     EXPECT_FALSE(box.findChild<QWidget*>("wgtBottom")->isVisibleTo(&box));
     EXPECT_TRUE(box.findChild<QWidget*>("wgtWait")->isVisibleTo(&box));
 }
+
+TEST(WaitBoxTest, TheBoxIsHiddenBeforeDoneShowsItsResult)
+{
+    QWidget parent;
+    parent.show();
+    bool called = false;
+    bool waitVisibleDuringDone = true;
+    MessageBox::ShowWait<int>(
+        &parent, [] { return 1; },
+        [&](int*) {
+            waitVisibleDuringDone = false;
+            for (MessageBox* box : parent.findChildren<MessageBox*>())
+                waitVisibleDuringDone = waitVisibleDuringDone || box->isVisible();
+            called = true;
+        });
+    ASSERT_TRUE(WaitFor([&] { return called; }));
+    EXPECT_FALSE(waitVisibleDuringDone) << "a result box would sit over a box still saying 请稍候";
+}

@@ -44,7 +44,7 @@ public:
 
     // Shows a wait box over `parent`, runs `work` on the global pool and
     // returns at once; `done` then gets a pointer to the result on the GUI
-    // thread and the box goes away after it. A `work` that throws is logged;
+    // thread, the box hidden before it and deleted after it. A `work` that throws is logged;
     // `done` then gets an unexpected value with the error text when T is a
     // std::expected (so the failure never reads as success), otherwise a
     // default-constructed T.
@@ -114,6 +114,10 @@ private:
                              T result{};
                              if (watcher->future().resultCount() > 0)
                                  result = watcher->future().result();
+                             // Hidden before `done`: a result box it shows
+                             // must not sit over a box still saying "wait".
+                             if (boxGuard)
+                                 boxGuard->hide();
                              if (!guarded || !contextGuard.isNull())
                                  done(&result);
                              if (boxGuard)

@@ -75,6 +75,11 @@ signals:
     void SglLoginSucceed();
 
 protected:
+    // Asked at each link click with the addresses given to SetArguments: a
+    // module whose web site is a setting fills them in again from it, so the
+    // site set now is the one opened. By default they stay as given.
+    virtual void UpdateLinks(Arguments& links) const;
+
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -84,7 +89,7 @@ private:
     void BuildForm();
     void ShowError(const QString& text);
     void SetBusy(bool busy);
-    void OpenLink(const QString& url);
+    void OpenLink(QString Arguments::* link);
     void RequestQrCode();
     void PollScanResult();
     void StopQr(const QString& message);

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "TitledFrame.h"
+#include "Utils/OpenLink.h"
 #include "Utils/WebFrame.h"
 #include "Utils/WebViews.h"
 
@@ -41,7 +42,7 @@ Browser::Browser(QWidget* parent, const QString& address, const QString& title)
     }
 
     connect(btnClose, &QToolButton::clicked, this, &QDialog::reject);
-    connect(btnJumpBrowser, &QToolButton::clicked, this, [this] { QDesktopServices::openUrl(QUrl(url)); });
+    connect(btnJumpBrowser, &QToolButton::clicked, this, [this] { OpenLinkOrSay(this, QUrl(url)); });
 }
 
 Browser::~Browser() = default;

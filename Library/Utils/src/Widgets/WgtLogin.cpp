@@ -3,7 +3,6 @@
 
 #include <glog/logging.h>
 
-#include <QDesktopServices>
 #include <QFrame>
 #include <QHideEvent>
 #include <QFutureWatcher>
@@ -22,6 +21,7 @@
 
 #include <exception>
 
+#include "Utils/OpenLink.h"
 #include "Utils/QrImage.h"
 #include "Utils/WidgetTiming.h"
 
@@ -280,17 +280,17 @@ void WgtLogin::BuildForm()
     connect(btnUseWeChat, &QToolButton::clicked, this, &WgtLogin::SlotUseQrCode);
     connect(btnUseAccount, &QToolButton::clicked, this, &WgtLogin::SlotUseAccount);
     connect(btnRefreshQr, &QToolButton::clicked, this, &WgtLogin::RequestQrCode);
-    connect(btnUserNotice, &QToolButton::clicked, this, [this] { OpenLink(arguments.userNoticeUrl); });
-    connect(btnRegister, &QToolButton::clicked, this, [this] { OpenLink(arguments.registerUrl); });
-    connect(btnForgetPassword, &QToolButton::clicked, this, [this] { OpenLink(arguments.forgetPasswordUrl); });
+    connect(btnUserNotice, &QToolButton::clicked, this, [this] { OpenLink(&Arguments::userNoticeUrl); });
+    connect(btnRegister, &QToolButton::clicked, this, [this] { OpenLink(&Arguments::registerUrl); });
+    connect(btnForgetPassword, &QToolButton::clicked, this, [this] { OpenLink(&Arguments::forgetPasswordUrl); });
     connect(wgtButtons->findChild<QToolButton*>("btnWebSite"), &QToolButton::clicked, this,
-            [this] { OpenLink(arguments.webSiteUrl); });
+            [this] { OpenLink(&Arguments::webSiteUrl); });
     connect(wgtButtons->findChild<QToolButton*>("btnPrice"), &QToolButton::clicked, this,
-            [this] { OpenLink(arguments.priceUrl); });
+            [this] { OpenLink(&Arguments::priceUrl); });
     connect(wgtButtons->findChild<QToolButton*>("btnHelp"), &QToolButton::clicked, this,
-            [this] { OpenLink(arguments.helpUrl); });
+            [this] { OpenLink(&Arguments::helpUrl); });
     connect(wgtButtons->findChild<QToolButton*>("btnCustomerService"), &QToolButton::clicked, this,
-            [this] { OpenLink(arguments.customerServiceUrl); });
+            [this] { OpenLink(&Arguments::customerServiceUrl); });
     SetArguments(arguments);
 }
 
@@ -358,10 +358,16 @@ void WgtLogin::SetBusy(bool value)
     lePass->setEnabled(!busy);
 }
 
-void WgtLogin::OpenLink(const QString& url)
+void WgtLogin::UpdateLinks(Arguments&) const
 {
-    if (!url.isEmpty())
-        QDesktopServices::openUrl(QUrl(url));
+}
+
+void WgtLogin::OpenLink(QString Arguments::* link)
+{
+    Arguments links = arguments;
+    UpdateLinks(links);
+    if (!(links.*link).isEmpty())
+        OpenLinkOrSay(this, links.*link);
 }
 
 void WgtLogin::SlotLogin()

@@ -1,11 +1,11 @@
 #include "Utils/WgtUserDetail.h"
 
 #include <QAbstractButton>
-#include <QDesktopServices>
 #include <QEvent>
 #include <QLabel>
 #include <QUrl>
 
+#include "Utils/OpenLink.h"
 #include "Utils/Shadow.h"
 #include "Utils/WgtUserIcon.h"
 
@@ -26,12 +26,12 @@ void WgtUserDetail::Wire(const Parts& formParts, const Actions& actions)
     connect(parts.logout, &QAbstractButton::clicked, this, &QWidget::close);
     connect(parts.recharge, &QAbstractButton::clicked, this, [recharge = actions.recharge]() { recharge(); });
     connect(parts.web, &QAbstractButton::clicked, this, [this, site = actions.webSite]() {
-        QDesktopServices::openUrl(QUrl(site()));
         hide();
+        OpenLinkOrSay(parentWidget(), site());
     });
     connect(parts.forgetPassword, &QAbstractButton::clicked, this, [this, page = actions.forgetPasswordPage]() {
-        QDesktopServices::openUrl(QUrl(page()));
         hide();
+        OpenLinkOrSay(parentWidget(), page());
     });
 }
 

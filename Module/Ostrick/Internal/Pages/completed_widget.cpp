@@ -220,7 +220,12 @@ void CompletedWidget::slotChangeShowMode()
 
 void CompletedWidget::slotBatchDownload()
 {
-    for (const QString& taskId : checkedTaskIds())
+    const QStringList ids = checkedTaskIds();
+    if (ids.isEmpty()) {
+        MessageDialog::showInfo(QStringLiteral("批量下载"), QStringLiteral("请先勾选要下载的任务。"));
+        return;
+    }
+    for (const QString& taskId : ids)
         slotDownloadTask(taskId, false);
     clearChecked();
 }
@@ -452,8 +457,16 @@ void CompletedWidget::openResultDir(const QString& taskId)
         const bool complete = std::all_of(parts.begin() + 1, parts.end(), [&folder](const QString& file) {
             return fileutil::exists(fileutil::joinPath({folder, file}));
         });
-        if (complete && sysutil::openLocalFile(folder))
+        if (complete) {
+            if (sysutil::openLocalFile(folder))
+                return;
+            // The results are there; only the desktop could not show them.
+            LOG(WARNING) << "打开结果文件夹失败: " << folder.toStdString();
+            MessageDialog::showError(QStringLiteral("打开文件夹失败"),
+                                     QStringLiteral("无法打开文件夹 %1，请检查系统是否设置了默认的文件管理器。")
+                                         .arg(QDir::toNativeSeparators(folder)));
             return;
+        }
     }
     if (MessageDialog::showWarning(QStringLiteral("打开文件夹失败"),
                                    QStringLiteral("任务结果还没有下载或已做手动清理，请重新下载渲染结果。"),

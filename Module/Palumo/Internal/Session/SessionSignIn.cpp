@@ -7,6 +7,7 @@
 
 #include <Utils/Cipher.h>
 #include <Utils/Http.h>
+#include <Utils/TransportFailure.h>
 
 #include "Controller.h"
 #include "ServiceSettings.h"
@@ -53,7 +54,8 @@ bool PostWechat(const QString& path, const QByteArray& body, QString& error, QVa
     const auto reply = Http::Post(Session::Instance()->HttpContext(), ServiceSettings::WebApiBase() + path, body,
                                   PalumoTiming::Get().httpSeconds);
     if (!reply) {
-        error = reply.error();
+        LOG(WARNING) << "微信扫码登录请求失败: " << reply.error().toStdString();
+        error = TransportFailureText(reply.error());
         return false;
     }
     const QJsonObject object = QJsonDocument::fromJson(*reply).object();

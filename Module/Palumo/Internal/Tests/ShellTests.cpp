@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include <QBuffer>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -24,9 +26,11 @@
 #include "HttpServer.h"
 #include "Main/LogCapture.h"
 #include "Support/ApplicationEnd.h"
+#include "Support/NoOpener.h"
 #include "Support/Screenshot.h"
 #include "Support/TextFit.h"
 #include "PalumoTestKit.h"
+#include "ServiceSettings.h"
 #include "WgtPalumo.h"
 #include "WgtPalumoLogin.h"
 #include "WgtPalumoMain.h"
@@ -316,6 +320,30 @@ TEST_F(WgtPalumoShell, LoginCallbacksPassTheServiceTexts)
     EXPECT_EQ(QString::fromStdString(byOpenId.wechatopenid()), "开放");
     EXPECT_TRUE(byOpenId.mobile().empty() && byOpenId.password().empty());
     EXPECT_EQ(palumo->currentIndex(), 0);
+}
+
+TEST_F(WgtPalumoShell, APressOnTheRegionTextOpensTheList)
+{
+    SignInThroughThePage();
+    menu->SlotSetCurrent(1);
+    emit menu->SglChanged(1);
+    palumo->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(palumo));
+    ASSERT_TRUE(region->isVisible());
+    QTest::mouseClick(region->lineEdit(), Qt::LeftButton, Qt::NoModifier, region->lineEdit()->rect().center());
+    EXPECT_TRUE(TestKit::WaitFor([&] { return region->view()->isVisible(); })) << "the list opens, as from the arrow";
+    region->hidePopup();
+}
+
+TEST_F(WgtPalumoShell, LoginLinksOpenTheWebSiteSetWhenClicked)
+{
+    // The page was built in SetUp; the site changes afterwards.
+    Settings::Instance()->Set(ServiceSettings::kGroup, ServiceSettings::kWebSite, "https://www.new.test");
+    TestKit::NoOpener noOpener;
+    login->findChild<QToolButton*>("btnRegister")->click();
+    const auto errors = sink.Shown(Kind::Error);
+    ASSERT_EQ(errors.size(), 1) << "no browser: the page says so";
+    EXPECT_TRUE(errors[0].text.contains("https://www.new.test/user/account/signup.html")) << errors[0].text.toStdString();
 }
 
 TEST_F(WgtPalumoShell, UserDetailFollowsTheAvatarAndSignsOut)

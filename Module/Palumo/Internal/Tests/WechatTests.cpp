@@ -7,6 +7,8 @@
 #include <Utils/Settings.h>
 
 #include "HttpServer.h"
+#include "Main/LogCapture.h"
+#include "Support/Wait.h"
 #include "PalumoTestKit.h"
 #include "ServiceSettings.h"
 
@@ -71,6 +73,33 @@ TEST_F(SessionWechat, HttpFailureGivesItsText)
     QString code;
     EXPECT_FALSE(Session::WechatQrcode(error, key, code));
     EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(SessionWechat, TransportFailuresReadAsSentencesWithTheRawTextInTheLog)
+{
+    const int closed = TestKit::ClosedPort();
+    server.Route("POST", "/api/wechat/qrcode", TestKit::HttpReply::Text(404, "gone"));
+    const struct {
+        const char* name;
+        QString base;
+        QString error;
+        std::string logged;
+    } cases[] = {
+        {"refused port", QString("http://127.0.0.1:%1").arg(closed), "无法连接服务器，请检查网络连接后重试。",
+         std::to_string(closed)},
+        {"not found", server.Url(), "服务器上找不到该服务（HTTP 404），请稍后重试或联系客服。", "HTTP 404"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings::Instance()->Set(ServiceSettings::kGroup, ServiceSettings::kWebApiBase, c.base);
+        TestKit::LogCapture log;
+        QString error;
+        QString key;
+        QString code;
+        EXPECT_FALSE(Session::WechatQrcode(error, key, code));
+        EXPECT_EQ(error, c.error);
+        EXPECT_TRUE(log.Contains(c.logged)) << "the raw text goes to the log";
+    }
 }
 
 TEST_F(SessionWechat, ExactBodies)

@@ -11,6 +11,7 @@
 
 #include <Utils/FileSystem.h>
 #include <Utils/Http.h>
+#include <Utils/TransportFailure.h>
 #include <Utils/Zip.h>
 
 #include "Common/VendrelTiming.h"
@@ -106,7 +107,8 @@ bool TaskSyncAnalysisImpl::ExecImpl(const QString& folder)
     const auto reply = Session::Instance()->FindTaskMasterResult(info->task_id(), info->oss_service());
     if (!reply.basic().ok()) {
         LOG(ERROR) << "TaskSyncAnalysisImpl::ExecImpl 获取云解析任务结果url失败 " << reply.basic().msg();
-        SetMessage(QString::fromUtf8(reply.basic().msg().c_str()));
+        SetMessage(ReadableFailure(QString::fromUtf8(reply.basic().msg().c_str()),
+                                   QString::fromUtf8(kServiceRequestFailed), "TaskSyncAnalysisImpl"));
         return false;
     }
     const QString package = FileSystem::Join({folder, Model::TaskFiles::kPackage});

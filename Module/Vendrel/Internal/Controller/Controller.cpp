@@ -4,6 +4,7 @@
 
 #include <Utils/MessageBox.h>
 #include <Utils/Settings.h>
+#include <Utils/TransportFailure.h>
 
 #include "Common/ModuleTables.h"
 
@@ -100,7 +101,9 @@ QWidget* Controller::GetWidget() const
 
 void Controller::ShowError(const QString& title, const QString& text)
 {
-    MessageBox::ShowError(widget.data(), title, text);
+    // A transport failure reaches the user as a sentence, its raw text the log.
+    MessageBox::ShowError(widget.data(), title,
+                          ReadableFailure(text, QString::fromUtf8(kServiceRequestFailed), "Controller::ShowError"));
 }
 
 bool Controller::ShowQuestion(const QString& title, const QString& text, const QString& button)

@@ -13,6 +13,7 @@
 
 #include <Utils/Http.h>
 #include <Utils/MachineId.h>
+#include <Utils/TransportFailure.h>
 
 #include "Common/ModuleLife.h"
 #include "Common/VendrelTiming.h"
@@ -69,7 +70,7 @@ void Session::SetDeadline(grpc::ClientContext* context, std::chrono::millisecond
 void Session::MarkTransportFailure(pb::BasicResp* basic, const grpc::Status& status)
 {
     basic->set_ok(false);
-    basic->set_msg("请求服务器失败: " + status.error_message());
+    basic->set_msg(kServiceRequestFailed + status.error_message());
 }
 
 grpc::Status Session::NotConnected()

@@ -154,6 +154,19 @@ INSTANTIATE_TEST_SUITE_P(
                    [](Session* s) { s->PauseSyncDownload({"t1"}, false); }, "继续同步下载失败"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(TaskOperations, ARefusedPortShowsASentenceAndLogsTheRawText)
+{
+    // The channel moves to a port nobody listens on.
+    VendrelTest::SetConfigHost(QString("http://127.0.0.1:%1").arg(VendrelTest::ClosedPort()));
+    VendrelTest::SetServicePort(VendrelTest::ClosedPort());
+    ASSERT_FALSE(Login().basic().ok());
+    VendrelTest::LogCapture log;
+    session->PauseTask({"t1"}, true);
+    ASSERT_TRUE(Settle());
+    ExpectOneError("暂停任务失败", "请求服务器失败: 无法连接服务器，请检查网络连接后重试。");
+    EXPECT_TRUE(log.Contains("Connection refused"));
+}
+
 TEST_F(TaskOperations, QuestionsCarryTheirCountsAndDecliningSendsNothing)
 {
     session->CancelTaskSlave("m-1", {"s1", "s2", "s3"});
