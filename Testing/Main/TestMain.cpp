@@ -1,5 +1,6 @@
 // The GoogleTest main shared by every C++ test: private roots first, then the
-// application object (offscreen unless a platform is set) and glog once; at
+// application object (offscreen unless a platform is set, its screen sized
+// as a desktop's) and glog once; at
 // the end, nothing may be left in the application folder.
 #include <gtest/gtest.h>
 #include <glog/logging.h>
@@ -10,6 +11,7 @@
 
 #include "Main/AppFolderGuard.h"
 #include "Main/TestRoots.h"
+#include "Support/Screen.h"
 
 int main(int argc, char** argv)
 {
@@ -30,6 +32,9 @@ int main(int argc, char** argv)
     // On the heap: a test that ends the application itself, in a child
     // process (Support/ApplicationEnd.h), deletes it.
     new QApplication(argc, argv);
+    // Offscreen, a screen of a common desktop size rather than Qt's 800×600,
+    // where every window would be fitted down.
+    TestKit::SetScreen(TestKit::kDefaultScreen);
     ::testing::AddGlobalTestEnvironment(new TestKit::AppFolderGuard);
     const int result = RUN_ALL_TESTS();
     delete QCoreApplication::instance();

@@ -4,7 +4,9 @@
 #include "BrandTabs.h"
 #include "Identity.h"
 #include "Support/LoopbackClient.h"
+#include "Support/Screen.h"
 #include "Support/Screenshot.h"
+#include "Support/TextFit.h"
 #include "Support/Wait.h"
 #include "TrayDock.h"
 #include "WgtMain.h"
@@ -404,6 +406,31 @@ TEST_F(WINDOW_TEST, Screenshot)
     EXPECT_GT(tab.hsvSaturation(), 100) << tab.name().toStdString();
 
     ExpectStyledLogin(image);
+}
+
+// On a small laptop's screen, with a task bar 40 high (offscreen; under
+// xvfb-exec --size 1366x768 the whole screen), the window opens inside the
+// free area, as wide as it starts and as high as the area, and its
+// bottom bar (version, speeds) and title buttons are in sight.
+TEST_F(WINDOW_TEST, FitsALaptopScreen)
+{
+    TestKit::ScreenOfSize screen(QSize(1366, 768), QRect(0, 0, 1366, 728));
+    ASSERT_TRUE(screen.Ok());
+    const QRect free = screen.Free();
+    Open();
+    EXPECT_TRUE(free.contains(window->frameGeometry()));
+    EXPECT_EQ(window->size(), QSize(1350, free.height()));
+    for (const char* name : {"lblVersion", "wgtSpeed", "btnClose", "btnMin"}) {
+        auto* part = window->findChild<QWidget*>(name);
+        ASSERT_NE(part, nullptr) << name;
+        const QRect global(part->mapToGlobal(QPoint()), part->size());
+        EXPECT_TRUE(free.contains(global)) << name;
+        EXPECT_TRUE(window->rect().contains(QRect(part->mapTo(window.get(), QPoint()), part->size()))) << name;
+    }
+    // Nothing in sight is cut short by the lower window.
+    TestKit::SettleLayouts(window.get());
+    TestKit::ExpectTextsFit(window.get(), Brand() + "-1366x768");
+    TestKit::SaveShot(window->grab().toImage(), Brand() + "-1366x768");
 }
 
 // Counts the paint events of the widgets it watches.

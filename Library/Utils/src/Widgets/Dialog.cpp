@@ -2,6 +2,8 @@
 
 #include <QMouseEvent>
 
+#include "Utils/ScreenFit.h"
+
 Dialog::Dialog(QWidget* parent, bool resizable) : QDialog(parent), resizable(resizable)
 {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
@@ -9,6 +11,8 @@ Dialog::Dialog(QWidget* parent, bool resizable) : QDialog(parent), resizable(res
     setAttribute(Qt::WA_StyledBackground);
     setModal(true);
     setSizeGripEnabled(resizable);
+    // Forms larger than a small screen would hide their buttons below its edge.
+    ScreenFit::KeepOnScreen(this);
 }
 
 Dialog::~Dialog() = default;

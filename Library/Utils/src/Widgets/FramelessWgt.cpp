@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QWindow>
 
+#include "Utils/ScreenFit.h"
+
 namespace {
 constexpr int resizeBorder = 5;
 }
@@ -12,6 +14,7 @@ FramelessWgt::FramelessWgt(QWidget* parent) : QWidget(parent)
     setWindowFlags(windowFlags() | Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinMaxButtonsHint);
     setAttribute(Qt::WA_StyledBackground);
     setMouseTracking(true);
+    ScreenFit::KeepOnScreen(this);
 }
 
 FramelessWgt::~FramelessWgt() = default;

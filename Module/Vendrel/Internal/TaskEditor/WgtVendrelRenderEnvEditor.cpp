@@ -2,6 +2,8 @@
 
 #include "ui_WgtVendrelRenderEnvEditor.h"
 
+#include <Utils/ScreenFit.h>
+
 #include "Common/ModuleTables.h"
 #include "Controller/Controller.h"
 #include "Session/Session.h"
@@ -39,6 +41,8 @@ WgtVendrelRenderEnvEditor::WgtVendrelRenderEnvEditor(const bs::FindRenderConfigR
     : Dialog(Controller::Instance()->GetWidget(), false), ui(new Ui::WgtVendrelRenderEnvEditor)
 {
     ui->setupUi(this);
+    // On a low screen the form scrolls; the bottom bar's buttons stay in sight.
+    ScreenFit::ScrollWhenLow(ui->wgtContent, "scrollContent");
     connect(ui->btnCancel, &QToolButton::clicked, this, &QDialog::reject);
     connect(ui->btnClose, &QToolButton::clicked, this, &QDialog::reject);
     connect(ui->btnOk, &QToolButton::clicked, this, &WgtVendrelRenderEnvEditor::SlotBtnOk);

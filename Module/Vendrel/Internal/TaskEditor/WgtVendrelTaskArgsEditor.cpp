@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 
 #include <Utils/FileSystem.h>
+#include <Utils/ScreenFit.h>
 #include <Utils/Settings.h>
 
 #include <glog/logging.h>
@@ -48,6 +49,9 @@ WgtVendrelTaskArgsEditor::WgtVendrelTaskArgsEditor(const QVariantMap& taskInfo, 
     , taskDir(taskDir)
 {
     ui->setupUi(this);
+    // On a low screen the dialog is shorter than its form: the form scrolls
+    // between the title and the bottom bar, whose buttons stay in sight.
+    ScreenFit::ScrollWhenLow(ui->wgtContent, "scrollContent");
     connect(ui->btnCancel, &QToolButton::clicked, this, &QDialog::reject);
     connect(ui->btnClose, &QToolButton::clicked, this, &QDialog::reject);
     connect(ui->btnOk, &QToolButton::clicked, this, &WgtVendrelTaskArgsEditor::SlotBtnOk);
