@@ -1,7 +1,9 @@
 #include "StyleController.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFont>
 #include <QFontDatabase>
 #include <QHash>
@@ -107,11 +109,43 @@ void FinishFont()
         QFont::insertSubstitution(kFontFamily, families.first());
 }
 
+// Marks item views that are windows of their own (a completer's list, which
+// Qt makes a parentless pop-up) with the property the base sheet gives a
+// ground: no selector tells a top-level view from one inside a page. Set
+// when the view is polished, before the sheet's rules are looked up.
+class PopupMarker : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Polish && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget->isWindow() && qobject_cast<QAbstractItemView*>(widget) && !widget->property("popup").isValid())
+                widget->setProperty("popup", true);
+        }
+        return false;
+    }
+};
+
+void MarkPopups(QApplication* app)
+{
+    static PopupMarker* marker = nullptr;
+    if (marker)
+        return;
+    // Owned by the application: gone with it, never past it.
+    marker = new PopupMarker(app);
+    app->installEventFilter(marker);
+    QObject::connect(marker, &QObject::destroyed, [] { marker = nullptr; });
+}
+
 // Setting the application's sheet makes Qt restyle every polished widget,
 // each one together with all its children, so its cost grows with the depth
 // of the widget tree times its size: a sheet already in place is left alone.
 void SetAppSheet(QApplication* app, const QString& sheet)
 {
+    MarkPopups(app);
     if (app->styleSheet() != sheet)
         app->setStyleSheet(sheet);
 }

@@ -16,6 +16,8 @@
 #include <cmath>
 
 #include "ModalDriver/ModalDriver.h"
+#include "Support/Contrast.h"
+#include "Support/Screenshot.h"
 #include "Support/Wait.h"
 #include "Utils/FilePicker.h"
 
@@ -139,6 +141,32 @@ TEST_F(ThemeTest, MenuTitleAndHeaderTextsStayReadableInEverySkin)
             const QRect area(rows->viewport()->mapTo(&results, cell.topLeft()), cell.size());
             EXPECT_GE(textContrast(resultShot, area), 4.5) << "plugin result column " << column;
         }
+    }
+}
+
+// The repair results open over the module root, which carries a sheet of its
+// own: the dialog's header rule still takes effect there, in every skin (its
+// sections 55 px high, their texts readable on the card, never on black).
+TEST_F(ThemeTest, PluginResultsHeaderTakesItsSkinUnderAStyledRoot)
+{
+    for (int skin = 0; skin < 3; ++skin) {
+        SCOPED_TRACE(skin);
+        storeSkin(QString::number(skin));
+        QWidget root;
+        root.setStyleSheet(QStringLiteral("QListWidget::item:hover { background: transparent; }"));
+        root.resize(900, 700);
+        root.show();
+        PluginInstallResultWidget results(&root);
+        results.addResult({true, {}, "Autodesk 3ds Max 2024", "2024", "/opt/Autodesk/3ds Max 2024"});
+        results.show();
+        ASSERT_TRUE(TestKit::WaitFor([&] { return results.isVisible(); }));
+        QApplication::processEvents();
+        QHeaderView* header = results.findChild<QTableWidget*>()->horizontalHeader();
+        EXPECT_GE(header->height(), 55);
+        const QImage shot = results.grab().toImage();
+        const QColor band = TestKit::PixelOf(shot, &results, header, QPoint(header->width() - 4, header->height() / 2));
+        EXPECT_GT(contrastRatio(band, Qt::black), 1.2) << "header band " << band.name().toStdString();
+        EXPECT_EQ(TestKit::LowContrastTexts(&results, shot), QStringList());
     }
 }
 

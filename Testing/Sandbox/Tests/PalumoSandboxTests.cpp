@@ -16,8 +16,9 @@ class PalumoSandbox : public SandboxTest::SandboxTest {};
 template <class T>
 T* FirstVisible(QWidget* page, const char* name)
 {
+    // An enabled one: the sheets grey a disabled button (a failed node's).
     for (T* child : name ? page->findChildren<T*>(name) : page->findChildren<T*>()) {
-        if (child->isVisible())
+        if (child->isVisible() && child->isEnabled())
             return child;
     }
     return nullptr;

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <memory>
+#include "Support/Contrast.h"
 #include "Support/Screenshot.h"
 
 namespace SandboxTest {

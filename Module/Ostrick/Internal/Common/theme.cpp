@@ -31,8 +31,14 @@ void loadSheet(QWidget* widget, const QString& styleName, int skin)
 {
     QString error;
     QString content;
-    if (sysutil::readFile(styleSheetPath(styleName, skin), &error, &content))
-        widget->setStyleSheet(content);
+    if (!sysutil::readFile(styleSheetPath(styleName, skin), &error, &content))
+        return;
+    // Under an ancestor's sheet (the module root's), Qt applies a sheet set
+    // on a widget not polished yet only at its polish, and its children keep
+    // what they measured before (a table header its height and look):
+    // polished first, the new sheet restyles the whole tree at once.
+    widget->ensurePolished();
+    widget->setStyleSheet(content);
 }
 
 // The skin's variant of a plain picture name ("_dark", "_fresh" suffix).
