@@ -7,12 +7,14 @@
 #include <QTest>
 
 #include <functional>
+#include <memory>
 
 #include "Pages/tool_desc_widget.h"
 #include "Pages/web_tool_page.h"
 #include "TaskView/completed_task_widget.h"
 #include "TaskView/wait_animation_widget.h"
 #include "Widgets/underway_task_widget.h"
+#include "Support/Wait.h"
 #include "module_test_kit.h"
 
 namespace {
@@ -117,6 +119,48 @@ TEST_F(ShownMovieTest, AWaitCellFollowsItsPageAndItsTable)
     stack.setCurrentWidget(cell);
     EXPECT_FALSE(cell->isRunning());
     EXPECT_FALSE(cell->isTurning());
+}
+
+// The wait movies of the underway rows and cells are decoded once, at the
+// 20 x 20 they are shown at: a second turn reads nothing from the file.
+TEST_F(ShownMovieTest, WaitMoviesDecodeOneTurnAtTheirShownSize)
+{
+    const std::pair<const char*, std::function<QWidget*()>> owners[] = {
+        {"table cell",
+         [] {
+             auto* cell = new WaitAnimationWidget(nullptr);
+             cell->start();
+             return cell;
+         }},
+        {"underway row",
+         [] {
+             auto* row = new UnderwayTaskWidget(nullptr);
+             auto* pages = row->findChild<QStackedWidget*>("stackedWidget");
+             pages->setCurrentWidget(pages->findChild<QWidget*>("pageWaitAnimation"));
+             return row;
+         }},
+    };
+    for (const auto& [name, make] : owners) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<QWidget> owner(make());
+        owner->resize(400, 100);
+        owner->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(owner.get()));
+        QMovie* movie = nullptr;
+        for (QMovie* candidate : owner->findChildren<QMovie*>())
+            if (candidate->state() == QMovie::Running)
+                movie = candidate;
+        ASSERT_NE(movie, nullptr);
+        ASSERT_GT(movie->frameCount(), 1);
+        // One whole turn, then the place in the file is kept through another.
+        ASSERT_TRUE(TestKit::WaitFor([&] { return movie->currentFrameNumber() == movie->frameCount() - 1; }));
+        ASSERT_TRUE(TestKit::WaitFor([&] { return movie->currentFrameNumber() == 0; }));
+        ASSERT_NE(movie->device(), nullptr);
+        const qint64 read = movie->device()->pos();
+        ASSERT_TRUE(TestKit::WaitFor([&] { return movie->currentFrameNumber() == movie->frameCount() - 1; }));
+        EXPECT_EQ(movie->device()->pos(), read);
+        EXPECT_EQ(movie->currentPixmap().size(), QSize(20, 20));
+    }
 }
 
 // A web-tool page's page-sized animation is decoded once and then played

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHash>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -120,6 +121,89 @@ TEST(RotateAnimationTest, TurnsOnlyWhileVisible)
     animation.hide();
     EXPECT_FALSE(animation.IsTurning());
     EXPECT_EQ(animation.Text(), "Vendrel");
+}
+
+// Counts the paint events of the widgets it watches.
+class PaintCounter : public QObject
+{
+public:
+    void Watch(QWidget* widget) { widget->installEventFilter(this); }
+    int Of(QObject* widget) const { return counts.value(widget); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++counts[watched];
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QHash<QObject*, int> counts;
+};
+
+// Turning draws no picture again: the frames of a turn are drawn once at the
+// shown size, and again only when that size changes.
+TEST(RotateAnimationTest, DrawsTheFramesOfATurnOncePerSize)
+{
+    TimingGuard guard;
+    guard.Change([](WidgetTiming& t) { t.rotateFrameMs = 1; });
+    QWidget page;
+    page.resize(100, 100);
+    auto* animation = new RotateAnimation(&page);
+    animation->SetImage(":/missing.png");
+    animation->setGeometry(10, 10, 30, 30);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    // Two whole turns.
+    int steps = 0;
+    int last = animation->Angle();
+    ASSERT_TRUE(WaitFor([&] {
+        if (animation->Angle() != last) {
+            ++steps;
+            last = animation->Angle();
+        }
+        return steps > 2 * RotateAnimation::kFramesPerTurn;
+    }));
+    EXPECT_EQ(animation->FramesDrawn(), 1);
+    animation->resize(40, 40);
+    ASSERT_TRUE(WaitFor([&] { return animation->FramesDrawn() == 2; }));
+}
+
+// A frame step paints the spinner's square and nothing under it: the page
+// beneath, with a colour of its own, is not painted again at the spinner's
+// rate, and the square still shows that colour round the picture.
+TEST(RotateAnimationTest, AStepPaintsNothingUnderTheSpinner)
+{
+    TimingGuard guard;
+    guard.Change([](WidgetTiming& t) { t.rotateFrameMs = 5; });
+    QWidget page;
+    page.setAutoFillBackground(true);
+    QPalette palette = page.palette();
+    palette.setColor(QPalette::Window, QColor(0, 128, 255));
+    page.setPalette(palette);
+    page.resize(100, 100);
+    auto* animation = new RotateAnimation(&page);
+    animation->setGeometry(10, 10, 40, 40);
+    PaintCounter painted;
+    painted.Watch(&page);
+    painted.Watch(animation);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ASSERT_TRUE(WaitFor([&] { return animation->testAttribute(Qt::WA_OpaquePaintEvent); }));
+    const int pageBefore = painted.Of(&page);
+    const int stepsBefore = painted.Of(animation);
+    ASSERT_TRUE(WaitFor([&] { return painted.Of(animation) > stepsBefore + 2 * RotateAnimation::kFramesPerTurn; }));
+    // Once a turn the page draws what lies behind the square, into a copy.
+    EXPECT_LE(painted.Of(&page) - pageBefore, 3);
+    const QImage shot = page.grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(11, 11)), QColor(0, 128, 255));
+    EXPECT_EQ(QColor(shot.pixel(90, 90)), QColor(0, 128, 255));
+
+    // A new colour under the square shows at once, not a stale copy.
+    palette.setColor(QPalette::Window, QColor(255, 200, 0));
+    page.setPalette(palette);
+    ASSERT_TRUE(WaitFor([&] { return QColor(page.grab().toImage().pixel(11, 11)) == QColor(255, 200, 0); }));
 }
 
 TEST(ScrollMessageButtonTest, TurnsToTheNextNoticeAndWrapsAround)

@@ -9,7 +9,7 @@ struct UTILS_EXPORT WidgetTiming : Utils::Timing<WidgetTiming>
 {
     int toolTipVisibleMs = 1500;    // how long ToolTip::Show keeps its tip up
     int scrollMessageMs = 5000;     // ScrollMessageButton: time per message
-    int rotateFrameMs = 30;         // RotateAnimation: one frame
+    int rotateFrameMs = 100;        // RotateAnimation: one frame (a turn in 1.8 s)
     int qrPollMs = 2000;            // WgtLogin: scan-result poll interval
     int qrTimeoutMs = 120000;       // WgtLogin: QR code lifetime
     UTILS_TIMING_STORE(WidgetTiming);

@@ -10,7 +10,9 @@ WaitAnimationWidget::WaitAnimationWidget(QWidget* parent)
     , movie(new QMovie(QStringLiteral(":/gif/wait_animation.gif"), QByteArray(), this))
     , label(new QLabel(this))
 {
+    // Decoded once at the shown size; every later turn plays the kept frames.
     movie->setScaledSize(QSize(20, 20));
+    movie->setCacheMode(QMovie::CacheAll);
     label->setAlignment(Qt::AlignCenter);
     shownmovie::runWhileShown(movie, label);
 }

@@ -22,7 +22,9 @@ namespace {
 QMovie* waitMovie(const QString& path, QObject* parent)
 {
     auto* movie = new QMovie(path, QByteArray(), parent);
+    // Decoded once at the shown size; every later turn plays the kept frames.
     movie->setScaledSize(QSize(20, 20));
+    movie->setCacheMode(QMovie::CacheAll);
     movie->start();
     return movie;
 }
