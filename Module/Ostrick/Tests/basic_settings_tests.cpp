@@ -43,12 +43,14 @@
 #include "Pages/customer_qr_loader.h"
 #include "Session/sessionRe.h"
 #include "Support/Files.h"
+#include "Support/TextFit.h"
 #include "Support/Wait.h"
 #include "Widgets/context_menu.h"
 #include "Widgets/main_page_widget.h"
 #include "Widgets/plugin_install_result_widget.h"
 #include "Widgets/tool_tip.h"
 #include "module_test_kit.h"
+#include "skin_test_kit.h"
 
 namespace OstrickTest {
 namespace {
@@ -480,6 +482,52 @@ TEST_F(BasicSettingsTest, ResultDialogPlacementAndReusedReasonPopup)
     EXPECT_EQ(popup->reason(), "第二个原因");
     EXPECT_EQ(popup->pos(), QPoint(600, 367));
     EXPECT_TRUE(popup->property("class_amended").toBool());
+}
+
+// The reason of a failed copy names two long paths: it wraps whole in the
+// pop-up, which grows for it, with the picture beside the words.
+TEST_F(BasicSettingsTest, ALongReasonWrapsWholeBesideThePicture)
+{
+    const QString reason = QStringLiteral(
+        "插件文件拷贝失败: /opt/Autodesk/3ds Max 2024/scripts/startup/ostrick_startup.mse -> "
+        "/home/customer/.local/share/Autodesk/3dsMax/2024-64bit/ENU/scripts/startup/ostrick_startup.mse，"
+        "请关闭3dsMax后重试。");
+    for (const QString& shown : {QStringLiteral("路径不正确，没有在路径下找到3dsMax.exe"), reason}) {
+        SCOPED_TRACE(shown.toStdString());
+        PluginInstallErrorWidget popup;
+        popup.setReason(shown);
+        popup.show();
+        TestKit::SettleLayouts(&popup);
+        EXPECT_EQ(popup.reason(), shown);
+        auto* content = popup.findChild<QLabel*>("labContent");
+        auto* picture = popup.findChild<QLabel*>("labPicture");
+        ASSERT_NE(picture, nullptr);
+        EXPECT_LE(widestWrappedLine(content), content->contentsRect().width());
+        for (const char* text : {"labTitle", "labContent"})
+            EXPECT_FALSE(picture->geometry().intersects(popup.findChild<QLabel*>(text)->geometry())) << text;
+        TestKit::ExpectTextsFit(&popup, "reason pop-up");
+        saveScreenshot(&popup, shown == reason ? "plugin_install_error_widget_long" : "plugin_install_error_widget_short");
+    }
+}
+
+// The logo beside "关于Ostrick" is a picture as tall as its label, not the
+// brand's word shrunk into it.
+TEST_F(BasicSettingsTest, TheAboutLogoFillsItsLabel)
+{
+    auto page = makePage();
+    QLabel* logo = child<QLabel>(*page, "labLogo");
+    const QImage image = logo->grab().toImage();
+    const QRgb ground = image.pixel(0, 0);
+    int drawnRows = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != ground) {
+                ++drawnRows;
+                break;
+            }
+        }
+    }
+    EXPECT_GE(drawnRows, logo->height() * 2 / 3) << "of " << logo->height();
 }
 
 TEST_F(BasicSettingsTest, UpdateCheckThreeOutcomes)

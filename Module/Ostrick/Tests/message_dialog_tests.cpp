@@ -2,9 +2,13 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include "Session/session_settings.h"
+#include "Support/TextFit.h"
 #include "Support/Wait.h"
 #include "Widgets/message_dialog.h"
 #include "module_test_kit.h"
@@ -65,6 +69,47 @@ TEST_F(MessageDialogTest, NarrowTextsAreCentredWideOnesAlignedLeft)
     dialog.setMessage("提示", wide);
     EXPECT_EQ(content->alignment(), Qt::AlignLeft | Qt::AlignTop);
     EXPECT_TRUE(content->wordWrap());
+}
+
+// Paths and addresses wrap inside the 340-pixel card; a text taller than the
+// screen scrolls in a card that the screen holds.
+TEST_F(MessageDialogTest, LongWordsWrapInTheCardAndATallTextScrolls)
+{
+    const QString path = QStringLiteral("插件文件拷贝失败: /opt/Autodesk/3ds Max 2024/scripts/startup/ostrick_startup.mse -> "
+                                        "/home/customer/.local/share/Autodesk/3dsMax/2024-64bit/ENU/scripts/startup/"
+                                        "ostrick_startup.mse，请以管理员身份重试。");
+    const QString address = QStringLiteral("邮件已发送到 render.results.for.the.whole.studio.team@very-long-company-name.example.com，请查收。");
+    QString tall;
+    for (int i = 0; i < 120; ++i)
+        tall += QStringLiteral("第%1行：渲染结果已保存到 D:/results/task_%1/output。\n").arg(i);
+    struct Case {
+        const char* name;
+        QString text;
+        bool scrolls;
+    };
+    const Case cases[] = {{"path", path, false}, {"address", address, false}, {"tall", tall, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageDialog dialog(nullptr);
+        dialog.setMessage("修复失败", c.text);
+        dialog.setIcon(":/images/error_tip.png");
+        dialog.setButtonText("");
+        dialog.show();
+        TestKit::SettleLayouts(&dialog);
+        auto* card = dialog.findChild<QWidget*>("wgtBack");
+        auto* content = dialog.findChild<QLabel*>("labContent");
+        EXPECT_EQ(card->width(), 340);
+        EXPECT_LE(widestWrappedLine(content), content->contentsRect().width());
+        EXPECT_LE(card->height(), dialog.screen()->availableGeometry().height());
+        auto* area = dialog.findChild<QScrollArea*>();
+        ASSERT_NE(area, nullptr);
+        QScrollBar* bar = area->verticalScrollBar();
+        EXPECT_EQ(bar->isVisible(), c.scrolls);
+        if (c.scrolls)
+            EXPECT_GT(bar->maximum(), 0);
+        TestKit::ExpectTextsFit(&dialog, QString::fromLatin1(c.name));
+        saveScreenshot(&dialog, QStringLiteral("message_dialog_long_%1").arg(c.name));
+    }
 }
 
 TEST_F(MessageDialogTest, QuestionResultsAndEmptyTip)

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPointer>
@@ -14,6 +15,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTest>
 #include <QToolButton>
 
 #include <Utils/WgtElidedLabel.h>
@@ -24,6 +26,8 @@
 #include "Pages/card_container.h"
 #include "Pages/render_config_widget.h"
 #include "Pages/title_item.h"
+#include "Support/Screen.h"
+#include "Support/Screenshot.h"
 #include "Support/TextFit.h"
 #include "Support/Wait.h"
 #include "Widgets/down_list_view.h"
@@ -386,6 +390,37 @@ TEST_F(RenderConfigTest, EmptyNamesSendNothing)
     EXPECT_TRUE(logs->Contains("渲染配置名称为空"));
 }
 
+// The dialog starts 793 high: on a 1366×768 screen with a task bar 40 high
+// it opens inside the free area with its buttons in sight, and it keeps its
+// full height where the screen has room.
+TEST_F(RenderConfigTest, DialogFitsALaptopScreen)
+{
+    const struct {
+        QSize screen;
+        QRect free;
+        int height;
+    } cases[] = {{{1366, 768}, {0, 0, 1366, 728}, 728}, {{1920, 1080}, {0, 0, 1920, 1040}, 793}};
+    for (const auto& c : cases) {
+        TestKit::ScreenOfSize screen(c.screen, c.free);
+        ASSERT_TRUE(screen.Ok());
+        RenderConfigDialog dialog;
+        dialog.setSoftwareList({{11, 3, "Maya 2023", {}}}, {mayaPlugins()});
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_TRUE(c.free.contains(dialog.frameGeometry())) << c.screen.height();
+        EXPECT_EQ(dialog.height(), c.height);
+        for (const char* name : {"btnConfirm", "btnCancel", "btnClose"}) {
+            auto* button = dialog.findChild<QAbstractButton*>(name);
+            ASSERT_NE(button, nullptr) << name;
+            EXPECT_TRUE(c.free.contains(QRect(button->mapToGlobal(QPoint()), button->size())))
+                << name << " " << c.screen.height();
+            EXPECT_TRUE(dialog.rect().contains(QRect(button->mapTo(&dialog, QPoint()), button->size()))) << name;
+        }
+        TestKit::SettleLayouts(&dialog);
+        TestKit::ExpectTextsFit(&dialog, QStringLiteral("render_config_dialog_%1").arg(c.screen.height()));
+    }
+}
+
 TEST_F(RenderConfigTest, SelectorSwapsRemovesAndFollowsTheSoftware)
 {
     RenderConfigDialog dialog;
@@ -550,6 +585,28 @@ TEST_F(RenderConfigTest, ALongCardNameIsCutBesideTheButtonsWithTheWholeNameAsToo
     }
 }
 
+// A default card as the page's sheet dresses it: the ribbon's word lies
+// inside the card's rounded corner, "编辑" inside its border, and version
+// names wider than the list are whole in their tool tips.
+TEST_F(RenderConfigTest, ADefaultCardShowsItsWordsWhole)
+{
+    QWidget host;
+    host.resize(260, 260);
+    theme::applySkin(&host, QStringLiteral("render_config_widget"));
+    RenderConfigCard card(&host);
+    SessionRe::RenderConfig marked = config(1, "Maya A", 3, 11, true);
+    const QString longName = QStringLiteral("Arnold 7.2.5.1 for Maya 2023 (GPU 渲染器)");
+    marked.plugins = {{1003, longName, {}, {}, 1}, {2001, "Forest 8", {}, {}, 2}};
+    card.setConfig(marked);
+    card.resize(210, 210);
+    card.refreshView();
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    EXPECT_FALSE(TestKit::Screenshot(&card, "render_config_card_default", "ostrick").isNull());
+    auto* versions = card.findChild<QListView*>("listPlugin");
+    EXPECT_EQ(versions->model()->index(0, 0).data(Qt::ToolTipRole).toString(), longName);
+}
+
 TEST_F(RenderConfigTest, ScreenshotsInEachSkin)
 {
     openPage();
@@ -578,6 +635,30 @@ TEST_F(RenderConfigTest, ScreenshotsInEachSkin)
     }
     expectSkinsChangeThePicture(widgets, "render_config_widget");
     expectSkinsChangeThePicture(dialogs, "render_config_dialog");
+}
+
+// One application in two versions reads as two entries; the section titles
+// start where the rows under them do, not at the panel's edge.
+TEST_F(RenderConfigTest, SoftwareEntriesNameTheirVersionAndSectionsLineUpWithTheirRows)
+{
+    RenderConfigDialog dialog;
+    dialog.setSoftwareList({{1, 1, "3ds Max", "2020"}, {2, 1, "3ds Max", "2022"}, {11, 3, "Maya 2023", "2023"}},
+                           {maxPlugins(), maxPlugins(), mayaPlugins()});
+    auto* combo = dialog.findChild<QComboBox*>("cbSoftVer");
+    QStringList entries;
+    for (int i = 0; i < combo->count(); ++i)
+        entries << combo->itemText(i);
+    EXPECT_EQ(entries, QStringList({"3ds Max 2020", "3ds Max 2022", "Maya 2023"}));
+
+    dialog.show();
+    TestKit::SettleLayouts(&dialog);
+    auto* back = dialog.findChild<QWidget*>("back");
+    const auto textLeft = [back](QLabel* label) {
+        return label->mapTo(back, label->contentsRect().topLeft()).x();
+    };
+    const int rows = textLeft(dialog.findChild<QLabel*>("labelStar2"));
+    for (const char* name : {"labSetting", "labRenderer", "labOtherPlugin"})
+        EXPECT_EQ(textLeft(dialog.findChild<QLabel*>(name)), rows) << name;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -22,6 +23,7 @@
 #include "Support/TextFit.h"
 #include "Support/Wait.h"
 #include "TaskView/task_detail_widget.h"
+#include "skin_test_kit.h"
 #include "task_view_test_kit.h"
 
 namespace OstrickTest {
@@ -188,6 +190,67 @@ TEST_F(TaskDetailPageTest, ALongSceneNameIsCutInTheTitleWithTheWholeNameAsToolTi
     page->setTasks(std::vector<CompletedTaskEntry>{completed(vray())}, "v1");
     EXPECT_EQ(title->text(), "scene_v1.max");
     EXPECT_TRUE(title->toolTip().isEmpty());
+}
+
+// Each column of the card reads as a table: its values start at one edge,
+// whatever its captions' widths, and nothing lies between the columns.
+TEST_F(TaskDetailPageTest, ValuesOfAColumnStartAtOneEdgeWithNoGripBetweenTheColumns)
+{
+    page->setDetail(vray(), false);
+    TestKit::SettleLayouts(page.get());
+    const std::vector<std::vector<const char*>> columns = {
+        {"labOrder", "labCpuCoreNumber", "labRenderTime", "labCharging", "labCost", "labVipChargeDesc", "labTicketInfo",
+         "labTicketOffset", "labSavePath", "labMemoryPercent"},
+        {"labRenderType", "labFileSize", "labOutputPictureSize", "labColorChannel", "labAO", "labVrmapSize"}};
+    for (const auto& column : columns) {
+        const int edge = cardLabel(column[0])->mapTo(page.get(), QPoint()).x();
+        for (const char* name : column)
+            EXPECT_EQ(cardLabel(name)->mapTo(page.get(), QPoint()).x(), edge) << name;
+    }
+    // Where the columns meet, the card shows its own ground only.
+    auto* splitter = page->findChild<QSplitter*>("splitter");
+    QWidget* card = page->findChild<QWidget*>("wgtContent");
+    const QImage picture = card->grab().toImage();
+    const QRect handle(splitter->handle(1)->mapTo(card, QPoint()), splitter->handle(1)->size());
+    const QRgb ground = picture.pixel(handle.left() - 1, handle.center().y());
+    int marks = 0;
+    for (int y = handle.top(); y <= handle.bottom(); ++y)
+        for (int x = handle.left(); x <= handle.right(); ++x)
+            marks += picture.pixel(x, y) != ground;
+    EXPECT_EQ(marks, 0) << "a grip in the middle of the card";
+    EXPECT_FALSE(splitter->handle(1)->isEnabled());
+}
+
+// A line the reply leaves empty shows "—"; a long save path wraps beside its
+// button and is opened whole.
+TEST_F(TaskDetailPageTest, EmptyTextsShowADashAndALongSavePathWrapsBesideItsButton)
+{
+    TaskEntry empty = task("e", 100, 0);
+    page->setDetail(empty, false);
+    for (const char* name : {"labCpuCoreNumber", "labVipChargeDesc", "labTicketInfo", "labSavePath"})
+        EXPECT_EQ(text(name), QStringLiteral("—")) << name;
+
+    page->setDetail(vray(), false);
+    TestKit::SettleLayouts(page.get());
+    EXPECT_LT(cardLabel("labSavePath")->height(), 2 * cardLabel("labSavePath")->fontMetrics().lineSpacing())
+        << "a short path on one line";
+
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString folder = root.filePath("results_of_the_render_task_with_a_rather_long_folder_name_0123456789/camera_01");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    TaskEntry withPath = vray();
+    withPath.resultSavePath = folder.toStdString();
+    page->setDetail(withPath, false);
+    TestKit::SettleLayouts(page.get());
+    QLabel* path = cardLabel("labSavePath");
+    EXPECT_LE(widestWrappedLine(path), path->contentsRect().width());
+    QToolButton* open = button("btnOpenSavePath");
+    EXPECT_GE(open->mapTo(page.get(), QPoint()).x(), path->mapTo(page.get(), QPoint(path->width(), 0)).x());
+    TestKit::ExpectTextsFit(page.get(), "task detail with a long save path");
+    open->click();
+    ASSERT_EQ(openedLinks.size(), 1);
+    EXPECT_EQ(openedLinks[0], QUrl::fromLocalFile(folder));
 }
 
 TEST_F(TaskDetailPageTest, AnUnknownCheckedIdKeepsTheCard)

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -140,6 +141,21 @@ TEST_F(UnderwayPageTest, APackedSceneIsPackedUploadedAnnouncedAndLeaves)
     EXPECT_EQ(firstRequest<pb::FindTaskUploadConfigRequest>("FindTaskUploadConfig").sourcepackagemd5().size(), 32u);
     EXPECT_TRUE(TestKit::WaitFor([&] { return !QFileInfo::exists(folder); }));
     EXPECT_TRUE(sink->Shown(Kind::Error).isEmpty());
+}
+
+// The 渲染中 badge counts the rows the list shows: a local submission that
+// failed stays in the list, and in the count.
+TEST_F(UnderwayPageTest, TheBadgeCountsAFailedLocalSubmission)
+{
+    openPage({{"t-render", 50}, {"t-wait", 10}});
+    QLabel* badge = badges().at(0);
+    ASSERT_TRUE(TestKit::WaitFor([&] { return badge->isVisible() && badge->text() == "2"; }));
+    fake->Push("FindTaskUploadConfig", refusal<pb::FindTaskUploadConfigResponse>("上传配置被拒绝"));
+    handOver("s.max", sceneFolder("refused"));
+    ASSERT_TRUE(rowShows("上传失败"));
+    EXPECT_EQ(rows().size(), 3);
+    EXPECT_TRUE(TestKit::WaitFor([&] { return badge->text() == "3"; })) << badge->text().toStdString();
+    EXPECT_TRUE(badge->isVisible());
 }
 
 TEST_F(UnderwayPageTest, ARefusedUploadShowsItsErrorAndOneRetrySucceeds)

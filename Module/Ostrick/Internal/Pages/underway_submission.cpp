@@ -204,6 +204,12 @@ bool UnderwayWidget::isUploading() const
                        [](const UnderwayTaskEntry& entry) { return !isFailure(entry.upload); });
 }
 
+int UnderwayWidget::listedCount() const
+{
+    std::lock_guard lock(guard->mutex);
+    return static_cast<int>(localList.size() + cloudList.size());
+}
+
 void UnderwayWidget::slotUploadRetry(const QString& taskId)
 {
     const UnderwayTaskEntry entry = findEntry(taskId.toStdString());

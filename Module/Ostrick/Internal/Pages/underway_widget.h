@@ -39,6 +39,9 @@ public:
     void submitModelConvertTask(const QStringList& modelFiles, const QString& targetVer);
     // True while a local submission is neither failed nor gone.
     bool isUploading() const;
+    // The rows the list holds before any search: the service's tasks and the
+    // local submissions, failed ones included.
+    int listedCount() const;
     // A transfer task's report; runs on the queue threads.
     void onUploadProgress(const transmit::UploadEntry& report);
     // A copy of the first entry with the task id (local list first); a

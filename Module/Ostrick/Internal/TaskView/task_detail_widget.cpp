@@ -1,7 +1,11 @@
 #include "TaskView/task_detail_widget.h"
 
 #include <QFileInfo>
+#include <QLayout>
+#include <QSplitter>
 #include <QTimer>
+
+#include <Utils/TextBreaks.h>
 
 #include "Common/ostrick_timing.h"
 #include "Common/sysutil.h"
@@ -15,6 +19,28 @@ namespace {
 constexpr int32_t kMaxVRay = 0;
 constexpr int32_t kMaxCorona = 1;
 constexpr int32_t kModelConvertMax = 1001;
+
+// What a text line shows when the reply leaves it empty.
+QString orDash(const std::string& text)
+{
+    return text.empty() ? QStringLiteral("—") : QString::fromStdString(text);
+}
+
+// The caption labels of a column's lines, nested groups of lines included.
+void collectCaptions(QLayout* column, QList<QWidget*>* captions)
+{
+    for (int i = 0; i < column->count(); ++i) {
+        QWidget* line = column->itemAt(i)->widget();
+        if (!line || !line->layout())
+            continue;
+        if (qobject_cast<QHBoxLayout*>(line->layout())) {
+            if (QWidget* caption = line->layout()->itemAt(0)->widget())
+                captions->append(caption);
+        } else {
+            collectCaptions(line->layout(), captions);
+        }
+    }
+}
 
 QString fixed2(double value)
 {
@@ -69,6 +95,12 @@ TaskDetailWidget::TaskDetailWidget(QWidget* parent)
     ui->setupUi(this);
     theme::applySkin(this, QStringLiteral("task_detail_widget"));
     ui->widget_6->hide();
+    // The two columns are fixed: no grip between them (the sheet draws none).
+    ui->splitter->setChildrenCollapsible(false);
+    ui->splitter->handle(1)->setEnabled(false);
+    // A path wraps under its caption, the button stays beside it.
+    ui->labSavePath->setWordWrap(true);
+    alignValues();
     connect(ui->btnShowCostRule, &QToolButton::clicked, this, &TaskDetailWidget::showCostRule);
     connect(ui->btnCopyOrder, &QToolButton::clicked, this, &TaskDetailWidget::copyOrder);
     connect(ui->btnOpenSavePath, &QToolButton::clicked, this, &TaskDetailWidget::openSavePath);
@@ -129,19 +161,26 @@ void TaskDetailWidget::setDetail(const TaskEntry& task, bool submitting)
     ui->labCgFileName->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     ui->labCgFileName->SetFullText(QString::fromStdString(task.sceneName));
     ui->labOrder->setText(QString::fromStdString(task.taskId));
-    ui->labCpuCoreNumber->setText(QString::fromStdString(task.nodeTypeDesc));
+    ui->labCpuCoreNumber->setText(orDash(task.nodeTypeDesc));
     ui->labRenderTime->setText(task.durationText());
     ui->labCharging->setText(fixed2(task.consumeOriginal));
     ui->labCost->setText(task.costText());
     ui->labRealCost->setText(task.realCostText());
-    ui->labVipChargeDesc->setText(QString::fromStdString(task.consumeDiscountDesc));
-    ui->labTicketInfo->setText(QString::fromStdString(task.consumeTicketDesc));
+    ui->labVipChargeDesc->setText(orDash(task.consumeDiscountDesc));
+    ui->labTicketInfo->setText(orDash(task.consumeTicketDesc));
     ui->labTicketOffset->setText(fixed2(task.consumeTicketOffset));
-    ui->labSavePath->setText(QString::fromStdString(task.resultSavePath));
+    savePath = QString::fromStdString(task.resultSavePath);
+    ui->labSavePath->ensurePolished();
+    const QFontMetrics pathMetrics = ui->labSavePath->fontMetrics();
+    const int pathRoom = ui->labSavePath->maximumWidth();
+    ui->labSavePath->setText(savePath.isEmpty() ? orDash({})
+                                                : TextBreaks::BreakLongWords(savePath, pathMetrics, pathRoom));
+    // A wrapping label asks for little width: a path that fits keeps one line.
+    ui->labSavePath->setMinimumWidth(qMin(pathMetrics.horizontalAdvance(ui->labSavePath->text()), pathRoom));
     ui->labMemoryPercent->setText(memoryText(task));
     ui->labRenderType->setText(renderTypeText(task.renderType));
     ui->labFileSize->setText(fileSizeText(task.sourceFileSize));
-    ui->labOutputPictureSize->setText(QString::fromStdString(task.resolution));
+    ui->labOutputPictureSize->setText(orDash(task.resolution));
 
     const pb::RenderParamsMaxVRay& vray = task.renderParams.maxvrayrenderparams();
     ui->labColorChannel->setText(renderedText(vray.rendercolorchannel()));
@@ -158,6 +197,22 @@ void TaskDetailWidget::setDetail(const TaskEntry& task, bool submitting)
         ui->wgtCr->setVisible(task.renderType == kMaxCorona);
         ui->wgtCpuCoreNumber->setVisible(task.renderType != kModelConvertMax);
         ui->wgtOutputPictureSize->setVisible(task.renderType != kModelConvertMax);
+    }
+}
+
+void TaskDetailWidget::alignValues()
+{
+    // Each column's values start at one edge, whatever its captions' widths.
+    for (QLayout* column : {ui->verticalLayout_3->layout(), ui->verticalLayout_4->layout()}) {
+        QList<QWidget*> captions;
+        collectCaptions(column, &captions);
+        int widest = 0;
+        for (QWidget* caption : captions) {
+            caption->ensurePolished();
+            widest = qMax(widest, caption->sizeHint().width());
+        }
+        for (QWidget* caption : captions)
+            caption->setMinimumWidth(widest);
     }
 }
 
@@ -183,7 +238,7 @@ void TaskDetailWidget::openSavePath()
 {
     // The path comes from the service: only an existing folder is handed to
     // the desktop, which would start a file with its handler.
-    const QString path = ui->labSavePath->text();
+    const QString path = savePath;
     if (!QFileInfo(path).isDir() || !sysutil::openLocalFile(path))
         MessageDialog::showError(QStringLiteral("打开失败"), QStringLiteral("文件夹可能不存在"), QString());
 }

@@ -45,7 +45,10 @@ private:
     void copyOrder();
     void showCostRule();
     void openSavePath();
+    void alignValues();
 
     std::unique_ptr<Ui::TaskDetailWidget> ui;
     TaskList* list;
+    // The reply's path; the label may show it broken into lines.
+    QString savePath;
 };

@@ -6,8 +6,10 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QRadioButton>
 #include <QThread>
 #include <QTimer>
@@ -53,10 +55,18 @@ QString titleTip(const QObject* button)
 }
 
 // The picture scaled into the rectangle's size, kept in proportion.
-void drawScaled(QPainter& painter, const QRect& target, const QString& image)
+// The picture scaled to `target` once per size, and drawn only where the
+// repaint reaches: a spinner's frame elsewhere neither decodes nor scales it.
+void drawScaled(QPainter& painter, const QRect& target, const QString& image, const QRect& dirty)
 {
-    const QPixmap pixmap =
-        QPixmap(image).scaled(target.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (!target.intersects(dirty))
+        return;
+    const QString key = QStringLiteral("main_page:%1@%2x%3").arg(image).arg(target.width()).arg(target.height());
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap = QPixmap(image).scaled(target.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QPixmapCache::insert(key, pixmap);
+    }
     painter.drawPixmap(target, pixmap);
 }
 
@@ -132,6 +142,15 @@ void MainPageWidget::build()
         badge->hide();
     }
     pendingCompleted = 0;
+    // A local submission comes and fails between two syncs: the badge counts
+    // what the list shows. Queued: the page signals with its lists locked.
+    connect(
+        underwayPage, &UnderwayWidget::sglRefresh, this,
+        [this] {
+            if (underwaySynced)
+                showUnderwayCount(underwayPage->listedCount());
+        },
+        Qt::QueuedConnection);
 
     menuGroup = new QButtonGroup(ui->listWgtMainMenu);
     menuGroup->setExclusive(true);
@@ -286,15 +305,23 @@ void MainPageWidget::updateTasks(const UnderwayTaskList& underway, const Complet
     const int baseline = completedBaseline.exchange(count);
     const int underwayCount = static_cast<int>(underway.size());
     const int completedNew = pending + count - baseline;
+    underwaySynced = true;
     QTimer::singleShot(0, this, [this, underwayCount, completedNew] { applyBadges(underwayCount, completedNew); });
     underwayPage->updateTasks(underway);
     completedPage->updateTasks(completed);
 }
 
+void MainPageWidget::showUnderwayCount(int count)
+{
+    underwayBadge->setText(QString::number(count));
+    underwayBadge->setVisible(count > 0);
+}
+
 void MainPageWidget::applyBadges(int underwayCount, int completedNew)
 {
-    underwayBadge->setText(QString::number(underwayCount));
-    underwayBadge->setVisible(underwayCount > 0);
+    // The page holds this list by now, with the local submissions beside it.
+    Q_UNUSED(underwayCount);
+    showUnderwayCount(underwayPage->listedCount());
     if (completedNew <= 0) {
         completedBadge->hide();
         return;
@@ -432,18 +459,31 @@ void MainPageWidget::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const int skin = theme::currentSkin();
+    if (paintedSkin < 0)
+        paintedSkin = theme::currentSkin();
+    const int skin = paintedSkin;
+    const QRect dirty = event->rect();
     if (skin == theme::kFreshSkin) {
         painter.setClipPath(roundedClip(rect()));
-        drawScaled(painter, rect(), QStringLiteral(":/images/big_background_fresh.png"));
+        drawScaled(painter, rect(), QStringLiteral(":/images/big_background_fresh.png"), dirty);
         const QRect menu(0, 0, 210, height());
-        painter.setClipPath(roundedClip(menu));
-        drawScaled(painter, menu, QStringLiteral(":/images/main_menu_back_fresh.png"));
-    } else if (skin == theme::kDefaultSkin) {
+        if (menu.intersects(dirty)) {
+            painter.setClipPath(roundedClip(menu));
+            drawScaled(painter, menu, QStringLiteral(":/images/main_menu_back_fresh.png"), dirty);
+        }
+    } else if (skin == theme::kDefaultSkin && QRect(0, 0, 202, height()).intersects(dirty)) {
         painter.setClipPath(roundedClip(QRect(0, 0, 300, height())));
-        drawScaled(painter, QRect(0, 0, 202, height()), QStringLiteral(":/images/main_menu_back.png"));
+        drawScaled(painter, QRect(0, 0, 202, height()), QStringLiteral(":/images/main_menu_back.png"), dirty);
     }
     QWidget::paintEvent(event);
+}
+
+void MainPageWidget::changeEvent(QEvent* event)
+{
+    // A new skin arrives as a new sheet.
+    if (event->type() == QEvent::StyleChange)
+        paintedSkin = -1;
+    QWidget::changeEvent(event);
 }
 
 void MainPageWidget::resizeEvent(QResizeEvent* event)

@@ -85,12 +85,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void addMenuEntry(const QString& objectName, const QString& text, int height, QWidget* page);
     void wireTitleBar();
     void slotMenuRowChanged(int row);
     void applyBadges(int underwayCount, int completedNew);
+    void showUnderwayCount(int count);
     void openWebPage(const QString& url);
     void openLuckyDraw();
     void paintMenuDecorations();
@@ -109,6 +111,11 @@ private:
     RenderConfigWidget* renderConfigPage = nullptr;
     BasicSettingsWidget* basicSettingsPage = nullptr;
     QLabel* underwayBadge = nullptr;
+    // Set by the first task list: no badge shows before it.
+    std::atomic<bool> underwaySynced{false};
+    // The skin the background is painted in, read again when the page's
+    // sheet changes: a spinner's frame does not query the settings file.
+    int paintedSkin = -1;
     std::atomic<int> pendingCompleted{0};
     QLabel* completedBadge = nullptr;
     bool softwareListPending = true;

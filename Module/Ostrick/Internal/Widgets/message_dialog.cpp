@@ -1,6 +1,11 @@
 #include "Widgets/message_dialog.h"
 
 #include <QFontMetrics>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <Utils/TextBreaks.h>
 
 #include <Utils/MessageBoxSink.h>
 
@@ -30,6 +35,16 @@ MessageDialog::MessageDialog(QWidget* parent)
     , ui(std::make_unique<Ui::MessageDialog>())
 {
     ui->setupUi(this);
+    // A long text scrolls inside the card once the card would outgrow the
+    // screen; the card keeps its width.
+    scrollContent = new QScrollArea(ui->wgtContent);
+    scrollContent->setObjectName(QStringLiteral("scrollContent"));
+    scrollContent->setFrameShape(QFrame::NoFrame);
+    scrollContent->setWidgetResizable(true);
+    scrollContent->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui->verticalLayout_2->replaceWidget(ui->labContent, scrollContent);
+    scrollContent->setWidget(ui->labContent);
+    scrollContent->viewport()->setAutoFillBackground(false);
     theme::applySkin(this, QStringLiteral("message_dialog"));
     connect(ui->btnClose, &QToolButton::clicked, this, &QDialog::reject);
     connect(ui->btnOk, &QToolButton::clicked, this, &QDialog::accept);
@@ -41,10 +56,38 @@ MessageDialog::~MessageDialog() = default;
 void MessageDialog::setMessage(const QString& title, const QString& text)
 {
     ui->labTitle->setText(title);
+    // The skin's font, before the text is measured in it.
+    ui->labContent->ensurePolished();
     // The card's fixed width: it holds before the first layout too.
     const int width = QFontMetrics(ui->labContent->font()).horizontalAdvance(text);
-    ui->labContent->setAlignment(width < ui->wgtBack->maximumWidth() - 40 ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
-    ui->labContent->setText(text);
+    const int room = ui->wgtBack->maximumWidth() - 40;
+    ui->labContent->setAlignment(width < room ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
+    showContent(text);
+}
+
+void MessageDialog::showContent(const QString& text)
+{
+    const QFontMetrics metrics(ui->labContent->font());
+    const int room = ui->wgtBack->maximumWidth() - 40;
+    // Paths and e-mail addresses are words wider than the card: they wrap
+    // anywhere instead of running past its edge.
+    ui->labContent->setText(TextBreaks::BreakLongWords(text, metrics, room));
+    const int needs = ui->labContent->heightForWidth(room);
+    QScreen* shown = parentWidget() ? parentWidget()->screen() : screen();
+    const int available = shown ? shown->availableGeometry().height() : needs;
+    // Everything of the card but the text, which the screen must hold too.
+    const int rest = ui->wgtTitle->minimumHeight() + ui->wgtIcon->minimumHeight() + ui->labTitle->maximumHeight() +
+                     ui->verticalLayout_2->spacing() + ui->verticalLayout_2->contentsMargins().bottom() +
+                     ui->wgtButton->minimumHeight();
+    const int height = qMax(0, qMin(needs, available - rest));
+    const bool scrolls = height < needs;
+    scrollContent->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    if (scrolls) {
+        // The scroll bar's width comes off the text's.
+        const int bar = scrollContent->verticalScrollBar()->sizeHint().width();
+        ui->labContent->setText(TextBreaks::BreakLongWords(text, metrics, room - bar));
+    }
+    scrollContent->setFixedHeight(height);
 }
 
 void MessageDialog::setIcon(const QString& resource)

@@ -10,6 +10,8 @@
 
 #include <Utils/Dialog.h>
 
+class QScrollArea;
+
 namespace Ui {
 class MessageDialog;
 class QuestionDialog;
@@ -32,15 +34,18 @@ public:
     ~MessageDialog() override;
 
     // A text narrower than the card less 40 pixels is centred, a wider one
-    // aligned left and top.
+    // aligned left and top; it wraps inside the card's fixed width, words
+    // too wide included, and scrolls once the card would outgrow the screen.
     void setMessage(const QString& title, const QString& text);
     void setIcon(const QString& resource);
     void setButtonText(const QString& buttonText);
 
 private:
     static bool present(const QString& icon, const QString& title, const QString& text, const QString& buttonText);
+    void showContent(const QString& text);
 
     std::unique_ptr<Ui::MessageDialog> ui;
+    QScrollArea* scrollContent = nullptr;
 };
 
 class QuestionDialog : public Dialog {

@@ -1,12 +1,14 @@
 #include "Widgets/plugin_install_result_widget.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QPointer>
 #include <QToolButton>
 
 #include "Common/functions.h"
 #include "Common/sysutil.h"
 #include "Common/theme.h"
+#include <Utils/TextBreaks.h>
 #include "Widgets/tool_widget.h"
 #include "ui_plugin_install_error_widget.h"
 #include "ui_plugin_install_result_widget.h"
@@ -101,6 +103,14 @@ PluginInstallErrorWidget::PluginInstallErrorWidget(QWidget* parent)
     setWindowFlags(windowFlags() | Qt::Popup | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
     theme::applySkin(this, QStringLiteral("plugin_install_error_widget"));
+    // The picture sits in the card's right margin, beside the words; the
+    // skin's sheet gives it.
+    ui->wgtBack->setAttribute(Qt::WA_StyledBackground);
+    auto* picture = new QLabel(ui->wgtBack);
+    picture->setObjectName(QStringLiteral("labPicture"));
+    const int margin = ui->verticalLayout_2->contentsMargins().right();
+    picture->setGeometry(ui->wgtBack->minimumWidth() - margin + 4, ui->verticalLayout_2->contentsMargins().top(),
+                         margin - 8, (margin - 8) * 3 / 4);
 }
 
 PluginInstallErrorWidget::~PluginInstallErrorWidget() = default;
@@ -123,14 +133,25 @@ void PluginInstallErrorWidget::showReason(const QPoint& globalPos, const QString
     PluginInstallErrorWidget* popup = reasonPopup.data();
     if (!popup)
         return;
-    popup->ui->labContent->setText(reason);
+    popup->setReason(reason);
     popup->move(globalPos.x() - popup->width(), globalPos.y() - popup->height() / 2 + 27);
     popup->show();
 }
 
+void PluginInstallErrorWidget::setReason(const QString& reason)
+{
+    shownReason = reason;
+    ui->labContent->ensurePolished();
+    const QMargins margins = ui->verticalLayout_2->contentsMargins();
+    // Reasons name files: a path wraps anywhere rather than being cut.
+    ui->labContent->setText(TextBreaks::BreakLongWords(reason, ui->labContent->fontMetrics(),
+                                                       ui->wgtBack->minimumWidth() - margins.left() - margins.right()));
+    adjustSize();
+}
+
 QString PluginInstallErrorWidget::reason() const
 {
-    return ui->labContent->text();
+    return shownReason;
 }
 
 bool PluginInstallErrorWidget::event(QEvent* event)

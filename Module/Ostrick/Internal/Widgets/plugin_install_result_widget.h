@@ -51,6 +51,8 @@ public:
     explicit PluginInstallErrorWidget(QWidget* parent = nullptr);
     ~PluginInstallErrorWidget() override;
 
+    // Shows `reason` below the title; the card grows for a long one.
+    void setReason(const QString& reason);
     QString reason() const;
 
 protected:
@@ -58,4 +60,5 @@ protected:
 
 private:
     std::unique_ptr<Ui::PluginInstallErrorWidget> ui;
+    QString shownReason;
 };

@@ -9,11 +9,28 @@
 #include "Widgets/message_dialog.h"
 #include "ui_render_config_dialog.h"
 
+namespace {
+
+// The catalogue names one application once per version ("3ds Max" for 2020
+// and for 2022): the version tells the entries apart.
+QString shownName(const SessionRe::RenderSoftware& software)
+{
+    const QString version = software.version.trimmed();
+    if (version.isEmpty() || software.name.endsWith(version))
+        return software.name;
+    return software.name + QLatin1Char(' ') + version;
+}
+
+} // namespace
+
 RenderConfigDialog::RenderConfigDialog()
     : Dialog(Controller::instance()->root, false)
     , ui(std::make_unique<Ui::RenderConfigDialog>())
 {
     ui->setupUi(this);
+    // Its full height where the screen has room; on a lower screen the
+    // plug-in lists give way (they scroll) and the buttons stay in sight.
+    ui->back->setMinimumHeight(0);
     theme::applySkin(this, QStringLiteral("render_config_dialog"));
     auto* shadow = new QGraphicsDropShadowEffect(ui->back);
     shadow->setBlurRadius(20);
@@ -42,7 +59,7 @@ void RenderConfigDialog::setSoftwareList(const QList<SessionRe::RenderSoftware>&
     softwareList = softwares;
     pluginLists = lists;
     for (int index = 0; index < softwareList.size(); ++index)
-        ui->cbSoftVer->addItem(QIcon(), softwareList[index].name, index);
+        ui->cbSoftVer->addItem(QIcon(), shownName(softwareList[index]), index);
     connect(ui->cbSoftVer, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &RenderConfigDialog::slotChangeSoftware);
     slotChangeSoftware(0);
