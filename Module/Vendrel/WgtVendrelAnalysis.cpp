@@ -42,7 +42,8 @@ WgtVendrelAnalysis::FileNameLabel::FileNameLabel()
 void WgtVendrelAnalysis::FileNameLabel::SetData(const Task& task)
 {
     auto lock = task->Lock();
-    setText((task->isCloud || task->isSync ? QStringLiteral("[云]") : QString()) + task->fileName);
+    // A long name is cut with "…", whole in the tool tip the table shows.
+    SetFullText((task->isCloud || task->isSync ? QStringLiteral("[云]") : QString()) + task->fileName);
 }
 
 WgtVendrelAnalysis::StatusWidget::StatusWidget()

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include <Utils/WgtElidedLabel.h>
 #include <Utils/WgtStatus.h>
 
 #include "Model/TaskAnalysis.h"
@@ -31,7 +32,7 @@ public:
     using Table = TmplTable<Model::TaskAnalysis::Type>;
 
     // Column "文件名称": the name, "[云]" before it for cloud rows.
-    class FileNameLabel : public QLabel, public Table::Cell
+    class FileNameLabel : public WgtElidedLabel, public Table::Cell
     {
     public:
         FileNameLabel();

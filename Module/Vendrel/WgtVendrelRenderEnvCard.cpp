@@ -17,6 +17,12 @@ QString Text(const std::string& utf8)
     return QString::fromStdString(utf8);
 }
 
+// The default banner in the top-left corner of the background; the name
+// row's left margin, and the room left beside the banner.
+const QRect kBanner(0, 0, 40, 40);
+constexpr int kNameLeft = 18;
+constexpr int kBesideBanner = 2;
+
 } // namespace
 
 WgtVendrelRenderEnvCard::WgtVendrelRenderEnvCard(QWidget* parent)
@@ -47,6 +53,10 @@ void WgtVendrelRenderEnvCard::SetData(const bs::FindRenderConfigResp_RenderEnv& 
 {
     env = record;
     Session* session = Session::Instance();
+    // The banner covers the corner: the name starts beside it.
+    const QMargins margins = ui->horizontalLayout_useful->contentsMargins();
+    ui->horizontalLayout_useful->setContentsMargins(env.is_default() ? kBanner.width() + kBesideBanner : kNameLeft,
+                                                    margins.top(), margins.right(), margins.bottom());
     ShowName();
     ui->labAppVer->setText(Text(session->GetSoftware(static_cast<int>(env.app_id())).display_name()));
     ui->listWidget->clear();
@@ -62,6 +72,13 @@ void WgtVendrelRenderEnvCard::ShowName()
     ui->labName->SetFullText(Text(env.display_name()));
 }
 
+QVariantList WgtVendrelRenderEnvCard::PaintedPictureRects() const
+{
+    if (!env.is_default())
+        return {};
+    return {kBanner.translated(ui->wgtBackground->mapTo(this, QPoint()))};
+}
+
 bool WgtVendrelRenderEnvCard::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ui->wgtBackground && event->type() == QEvent::Paint) {
@@ -75,7 +92,7 @@ bool WgtVendrelRenderEnvCard::eventFilter(QObject* watched, QEvent* event)
             painter.fillPath(path, QColor(236, 255, 241, 128));
         }
         if (env.is_default())
-            painter.drawPixmap(0, 0, QPixmap(":/Image/Vendrel/DefaultBanner.png").scaled(40, 40));
+            painter.drawPixmap(kBanner.topLeft(), QPixmap(":/Image/Vendrel/DefaultBanner.png").scaled(kBanner.size()));
     }
     return QWidget::eventFilter(watched, event);
 }

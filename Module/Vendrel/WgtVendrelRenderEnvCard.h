@@ -1,6 +1,7 @@
 #pragma once
 // One render environment on the render environment page: name, software
 // version and versions, with edit, delete and "make default".
+#include <QVariantList>
 #include <QWidget>
 
 #include "bs_proto.pb.h"
@@ -18,6 +19,9 @@ public:
     ~WgtVendrelRenderEnvCard() override;
 
     void SetData(const bs::FindRenderConfigResp_RenderEnv& env);
+    // Where the card paints the default banner, in its own coordinates
+    // (none on other cards).
+    Q_INVOKABLE QVariantList PaintedPictureRects() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

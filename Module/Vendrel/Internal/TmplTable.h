@@ -100,7 +100,8 @@ public:
         setEditTriggers(QAbstractItemView::NoEditTriggers);
         header->setFixedHeight(headerHeight);
         setHorizontalHeader(header);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // A page of rows taller than the view is scrolled to its last row.
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         setContextMenuPolicy(Qt::CustomContextMenu);
 
         QObject::connect(this, &TableWidget::SglEnteredRowChanged, this, [this](int row) {

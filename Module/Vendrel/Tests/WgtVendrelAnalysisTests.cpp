@@ -330,6 +330,26 @@ TEST_F(WgtVendrelAnalysisTest, CheckMarksAreLostOffThePage)
     EXPECT_TRUE(Table()->CheckedRows().isEmpty()) << "a mark moved off the page stays lost";
 }
 
+// A full page of ten rows, the first with a name longer than its column:
+// the name is cut with "…" and whole in the tool tip, and the view scrolls
+// to the tenth row.
+TEST_F(WgtVendrelAnalysisTest, AFullPageWithALongNameShowsEveryRowAndTheWholeName)
+{
+    QList<Record> records;
+    for (int i = 0; i < 10; ++i)
+        records << Fetched("P" + std::to_string(i), 50);
+    const std::string longName = std::string("室内效果图最终版本") + std::string(40, 'x') + ".max";
+    records[0]->set_scene_name(longName);
+    emit Controller::Instance()->SglCloudAnalysisTaskChanged(records);
+    ASSERT_EQ(Table()->rowCount(), 10);
+    MainStack()->setCurrentIndex(3);
+    const QImage shot = TestKit::Screenshot(Module(), "VendrelAnalysisFullPage");
+    ASSERT_FALSE(shot.isNull());
+    auto* name = static_cast<QLabel*>(Table()->cellWidget(0, 1));
+    EXPECT_TRUE(name->text().endsWith(QChar(0x2026))) << name->text().toStdString();
+    EXPECT_EQ(name->toolTip(), "[云]" + QString::fromStdString(longName));
+}
+
 TEST_F(WgtVendrelAnalysisTest, CancellingARunningRowWithoutFolderCancelsTheServiceTask)
 {
     emit Controller::Instance()->SglCloudAnalysisTaskChanged({Fetched("T4", 50)});

@@ -2,15 +2,21 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListView>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QWidget>
+
+#include <tuple>
 
 #include "Support/TextFit.h"
 #include "Utils/TmplTableHeader.h"
@@ -128,6 +134,32 @@ TEST(TextFit, TablesReportNarrowHeadersAndCellsWithoutTheirWholeText)
     EXPECT_TRUE(TestKit::ClippedTexts(&table).isEmpty()) << TestKit::ClippedTexts(&table).join('\n').toStdString();
 }
 
+// A list item as wide as its text runs past the list's right edge: with no
+// scroll bar to reach the rest, it is cut there unless its tool tip holds it.
+TEST(TextFit, AListItemPastTheViewsEdgeIsCutUnlessItsWholeTextIsTheToolTip)
+{
+    for (const auto& [policy, tip, cut] : {std::tuple{Qt::ScrollBarAlwaysOff, false, true},
+                                          std::tuple{Qt::ScrollBarAlwaysOff, true, false},
+                                          std::tuple{Qt::ScrollBarAsNeeded, false, false}}) {
+        SCOPED_TRACE(tip);
+        SCOPED_TRACE(policy);
+        QStandardItemModel model;
+        auto* item = new QStandardItem(kLong);
+        if (tip)
+            item->setToolTip(kLong);
+        model.appendRow(item);
+        QListView list;
+        list.setObjectName("lstVersions");
+        list.setModel(&model);
+        list.setHorizontalScrollBarPolicy(policy);
+        list.resize(100, 100);
+        list.show();
+        QApplication::processEvents();
+        const QStringList clipped = TestKit::ClippedTexts(&list);
+        EXPECT_EQ(Names(clipped, "lstVersions [row 0, column 0]"), cut) << clipped.join('\n').toStdString();
+    }
+}
+
 // A header that paints its titles from its own column descriptors, each in
 // its own font size and 4 px in from the section's edges, while the model
 // holds no titles: a title cut in its section is reported.
@@ -206,3 +238,193 @@ TEST(TextFit, ALabelLengthenedInNestedLayoutsIsMeasuredAfterTheyRun)
     TestKit::SettleLayouts(&window);
     EXPECT_TRUE(TestKit::ClippedTexts(&window).isEmpty()) << TestKit::ClippedTexts(&window).join('\n').toStdString();
 }
+
+namespace {
+
+// Paints a picture over its left part and tells the kit where.
+class PaintsAPicture : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    Q_INVOKABLE QVariantList PaintedPictureRects() const { return {QRect(0, 0, 40, 40)}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(0, 0, 40, 40, Qt::darkGreen); }
+};
+
+// Paints a word turned across its top-left corner, `down` pixels in from
+// the corner, and tells the kit what and where.
+class PaintsAText : public QWidget {
+    Q_OBJECT
+public:
+    PaintsAText(int down, QWidget* parent)
+        : QWidget(parent), down(down)
+    {
+        QFont small = font();
+        small.setPixelSize(11);
+        setFont(small);
+    }
+    Q_INVOKABLE QVariantList PaintedTexts() const
+    {
+        QTransform turn;
+        turn.rotate(-45);
+        turn.translate(-48, down);
+        return {QVariantMap{{"text", QStringLiteral("默认")},
+                            {"font", font()},
+                            {"baseline", QPointF(37, 16)},
+                            {"transform", turn}}};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QVariantMap text = PaintedTexts().first().toMap();
+        painter.setTransform(qvariant_cast<QTransform>(text["transform"]));
+        painter.drawText(text["baseline"].toPointF(), text["text"].toString());
+    }
+
+private:
+    int down;
+};
+
+QPixmap Picture(int size)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::darkGreen);
+    return pixmap;
+}
+
+} // namespace
+
+// A combo box's current text must fit beside its arrow.
+TEST(TextFit, ACurrentComboTextCutBesideTheArrowIsReported)
+{
+    QWidget window;
+    window.resize(600, 100);
+    auto combo = [&](const QString& name, int width) {
+        auto* box = new QComboBox(&window);
+        box->setObjectName(name);
+        box->addItems({kLong, QStringLiteral("短")});
+        box->setGeometry(0, 0, width, 30);
+        return box;
+    };
+    combo("cbWide", 590);
+    QComboBox* narrow = combo("cbNarrow", 90);
+    window.show();
+    QApplication::processEvents();
+    QStringList clipped = TestKit::ClippedTexts(&window);
+    EXPECT_EQ(clipped.size(), 1) << clipped.join('\n').toStdString();
+    EXPECT_TRUE(Names(clipped, "cbNarrow")) << clipped.join('\n').toStdString();
+
+    narrow->setCurrentIndex(1); // a short current text fits, whatever the other items
+    EXPECT_TRUE(TestKit::ClippedTexts(&window).isEmpty()) << TestKit::ClippedTexts(&window).join('\n').toStdString();
+}
+
+// Pictures beside a text pass; over it (a label's picture, an icon, one a
+// parent paints) they are reported. A label's picture behind the widgets in
+// it is their background.
+TEST(TextFit, APictureOverATextIsReported)
+{
+    struct Case {
+        const char* name;
+        bool over;
+    };
+    const Case cases[] = {{"Beside", false}, {"Over", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int left = c.over ? 10 : 44; // the pictures end at 40
+        QWidget window;
+        window.resize(600, 200);
+        auto text = [&](const QString& name, int y) {
+            auto* label = new QLabel(QStringLiteral("名称"), &window);
+            label->setObjectName(name);
+            label->setGeometry(left, y, 200, 40);
+            return label;
+        };
+        text("lblUnderPicture", 0);
+        auto* picture = new QLabel(&window);
+        picture->setPixmap(Picture(40));
+        picture->setGeometry(0, 0, 40, 40);
+        text("lblUnderIcon", 50);
+        auto* icon = new QToolButton(&window);
+        icon->setIcon(Picture(32));
+        icon->setIconSize({32, 32});
+        icon->setGeometry(0, 50, 40, 40);
+        auto* painter = new PaintsAPicture(&window);
+        painter->setGeometry(0, 100, 300, 40);
+        auto* painted = new QLabel(QStringLiteral("名称"), painter);
+        painted->setObjectName("lblUnderPainted");
+        painted->setGeometry(left, 0, 200, 40);
+        auto* background = new QLabel(&window);
+        background->setPixmap(Picture(40));
+        background->setScaledContents(true);
+        background->setGeometry(0, 150, 300, 40);
+        auto* onBackground = new QLabel(QStringLiteral("名称"), background);
+        onBackground->setObjectName("lblOnBackground");
+        onBackground->setGeometry(10, 0, 200, 40);
+        for (QLabel* label : window.findChildren<QLabel*>())
+            label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        window.show();
+        QApplication::processEvents();
+
+        const QStringList clipped = TestKit::ClippedTexts(&window);
+        for (const char* name : {"lblUnderPicture", "lblUnderIcon", "lblUnderPainted"})
+            EXPECT_EQ(Names(clipped, name), c.over) << name << ": " << clipped.join('\n').toStdString();
+        EXPECT_FALSE(Names(clipped, "lblOnBackground")) << clipped.join('\n').toStdString();
+        EXPECT_EQ(clipped.size(), c.over ? 3 : 0) << clipped.join('\n').toStdString();
+    }
+}
+
+// A text a widget paints itself, turned across its corner: near the corner
+// its ends run past the edges.
+TEST(TextFit, APaintedTextPastItsWidgetsEdgeIsReported)
+{
+    for (const auto& [down, cut] : {std::pair{3, true}, std::pair{14, false}}) {
+        SCOPED_TRACE(down);
+        QWidget window;
+        window.resize(200, 200);
+        auto* corner = new PaintsAText(down, &window);
+        corner->setObjectName("wgtCorner");
+        corner->setGeometry(10, 10, 100, 100);
+        window.show();
+        QApplication::processEvents();
+        const QStringList clipped = TestKit::ClippedTexts(&window);
+        EXPECT_EQ(Names(clipped, "wgtCorner [painted]"), cut) << clipped.join('\n').toStdString();
+        EXPECT_EQ(clipped.size(), cut ? 1 : 0) << clipped.join('\n').toStdString();
+    }
+}
+
+// A view whose last row runs past its bottom needs a scroll bar to reach it.
+TEST(TextFit, ALastRowCutWithoutAScrollBarIsReported)
+{
+    struct Case {
+        int rows;
+        Qt::ScrollBarPolicy policy;
+        bool cut;
+    };
+    const Case cases[] = {
+        {3, Qt::ScrollBarAlwaysOff, false},
+        {10, Qt::ScrollBarAlwaysOff, true},
+        {10, Qt::ScrollBarAsNeeded, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rows);
+        SCOPED_TRACE(c.policy);
+        QTableWidget table(c.rows, 1);
+        table.setObjectName("tblRows");
+        table.verticalHeader()->setDefaultSectionSize(40);
+        table.verticalHeader()->hide();
+        table.horizontalHeader()->hide();
+        table.setVerticalScrollBarPolicy(c.policy);
+        table.resize(300, 200);
+        table.show();
+        QApplication::processEvents();
+        const QStringList clipped = TestKit::ClippedTexts(&table);
+        EXPECT_EQ(Names(clipped, QStringLiteral("tblRows [row %1]").arg(c.rows - 1)), c.cut)
+            << clipped.join('\n').toStdString();
+        EXPECT_EQ(clipped.size(), c.cut ? 1 : 0) << clipped.join('\n').toStdString();
+    }
+}
+
+#include "TextFitTests.moc"

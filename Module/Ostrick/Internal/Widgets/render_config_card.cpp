@@ -1,19 +1,66 @@
 #include "Widgets/render_config_card.h"
 
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStringListModel>
+#include <QTransform>
 
 #include "Logic/settings.h"
 #include "Pages/render_config_widget.h"
 #include "application/application.h"
 #include "ui_render_config_card.h"
 
+namespace {
+
+// Plug-in version names longer than the list are cut by the view: whole in
+// the tool tip.
+class VersionNames : public QStringListModel {
+public:
+    using QStringListModel::QStringListModel;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        return QStringListModel::data(index, role == Qt::ToolTipRole ? Qt::DisplayRole : role);
+    }
+};
+
+// The "默认" ribbon: a band across the card's top-left corner, in the
+// coordinates of the turned painter.
+const QRect kRibbon(0, 0, 96, 23);
+
+QTransform ribbonTurn()
+{
+    QTransform turn;
+    turn.rotate(-45);
+    turn.translate(-48, 3);
+    return turn;
+}
+
+QFont ribbonFont()
+{
+    QFont font(QStringLiteral("Alibaba PuHuiTi 2.0 55 Regular"));
+    font.setPixelSize(11);
+    return font;
+}
+
+// The band narrows towards the corner: the word sits centred on its
+// baseline 2 px above the band's outer edge, where the card is wide enough
+// for it (centred across the band its ends run past the card's edges).
+QPointF ribbonBaseline(const QString& word)
+{
+    const QFontMetricsF metrics(ribbonFont());
+    return {kRibbon.left() + (kRibbon.width() - metrics.horizontalAdvance(word)) / 2, kRibbon.bottom() + 1 - 2.0};
+}
+
+const QString kRibbonWord = QStringLiteral("默认");
+
+} // namespace
+
 RenderConfigCard::RenderConfigCard(QWidget* parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::RenderConfigCard>())
-    , model(new QStringListModel(this))
+    , model(new VersionNames(this))
 {
     ui->setupUi(this);
     ui->listPlugin->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -95,6 +142,19 @@ void RenderConfigCard::leaveEvent(QEvent* event)
     QWidget::leaveEvent(event);
 }
 
+QVariantList RenderConfigCard::paintedTexts() const
+{
+    if (!data.isDefault)
+        return {};
+    QPainterPath card;
+    card.addRoundedRect(rect(), 16, 16);
+    return {QVariantMap{{"text", kRibbonWord},
+                        {"font", ribbonFont()},
+                        {"baseline", ribbonBaseline(kRibbonWord)},
+                        {"transform", ribbonTurn()},
+                        {"clip", card.toFillPolygon()}}};
+}
+
 void RenderConfigCard::paintEvent(QPaintEvent* event)
 {
     const bool dark = LocalSettings::instance()->skin() == 1;
@@ -111,17 +171,13 @@ void RenderConfigCard::paintEvent(QPaintEvent* event)
         painter.fillRect(QRect(0, part->y() + top, width(), 1), separator);
     if (data.isDefault) {
         painter.setClipPath(card);
-        painter.rotate(-45);
-        painter.translate(-48, 3);
-        const QRect ribbon(0, 0, 96, 23);
-        QLinearGradient gradient(0, 0, 96, 23);
+        painter.setTransform(ribbonTurn());
+        QLinearGradient gradient(kRibbon.topLeft(), kRibbon.bottomRight() + QPoint(1, 1));
         gradient.setColorAt(0, QColor("#4390F4"));
         gradient.setColorAt(1, QColor("#4BBDFD"));
-        painter.fillRect(ribbon, gradient);
-        QFont font(QStringLiteral("Alibaba PuHuiTi 2.0 55 Regular"));
-        font.setPixelSize(11);
-        painter.setFont(font);
-        painter.drawText(ribbon, Qt::AlignCenter, QStringLiteral("默认"));
+        painter.fillRect(kRibbon, gradient);
+        painter.setFont(ribbonFont());
+        painter.drawText(ribbonBaseline(kRibbonWord), kRibbonWord);
     }
     painter.end();
     QWidget::paintEvent(event);

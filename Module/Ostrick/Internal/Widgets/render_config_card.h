@@ -4,6 +4,7 @@
 // delete, set-default (offered while hovered) and edit.
 #include <memory>
 
+#include <QVariantList>
 #include <QWidget>
 
 #include "Session/sessionRe.h"
@@ -26,6 +27,8 @@ public:
     // The card as a request: name, software and version ids, with `isDefault`.
     SessionRe::CreateConfig createConfig(bool isDefault) const;
     bool hovered() const { return isHovered; }
+    // The ribbon's word as painted, for the check that it lies inside the card.
+    Q_INVOKABLE QVariantList paintedTexts() const;
 
 protected:
     void enterEvent(QEvent* event) override;

@@ -1,6 +1,9 @@
 #include "SceneNameText.h"
 
 #include <QFontMetrics>
+#include <QTextBlock>
+#include <QTextBlockFormat>
+#include <QTextCursor>
 #include <QtMath>
 
 SceneNameText::SceneNameText()
@@ -16,6 +19,12 @@ void SceneNameText::SetTexts(const QString& newRemark, const QString& newScene)
 {
     remark = newRemark;
     scene = newScene;
+    Lay();
+}
+
+void SceneNameText::SetLeadingBlanks(int count)
+{
+    leadingBlanks = count;
     Lay();
 }
 
@@ -46,10 +55,23 @@ void SceneNameText::Lay()
     setToolTip(!cut ? QString() : remark.isEmpty() ? scene : QStringLiteral("[%1]\n%2").arg(remark, scene));
 
     // Remark and scene name are the customer's: never markup.
-    if (remark.isEmpty()) {
+    if (remark.isEmpty())
         setPlainText(scene.isEmpty() ? QString() : "\n" + shownScene);
-        return;
+    else
+        setHtml(QStringLiteral("<span style='color: #1FAF67;'>[%1]</span><br>").arg(shownRemark.toHtmlEscaped()) +
+                shownScene.toHtmlEscaped());
+    Place();
+}
+
+void SceneNameText::Place()
+{
+    if (remark.isEmpty() && !scene.isEmpty()) {
+        // The blank line above the name takes no height: one line, centred.
+        QTextBlockFormat collapsed;
+        collapsed.setLineHeight(0, QTextBlockFormat::FixedHeight);
+        QTextCursor(document()->firstBlock()).setBlockFormat(collapsed);
     }
-    setHtml(QStringLiteral("<span style='color: #1FAF67;'>[%1]</span><br>").arg(shownRemark.toHtmlEscaped()) +
-            shownScene.toHtmlEscaped());
+    const int left = fontMetrics().horizontalAdvance(QString(leadingBlanks, QLatin1Char(' ')));
+    const int free = contentsRect().height() - qCeil(document()->size().height());
+    setViewportMargins(left, qMax(0, free / 2), 0, 0);
 }

@@ -12,6 +12,9 @@ public:
     SceneNameText();
 
     void SetTexts(const QString& remark, const QString& scene);
+    // Where the column's title begins after leading blanks, the texts begin
+    // after as many.
+    void SetLeadingBlanks(int count);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -20,6 +23,11 @@ protected:
 private:
     void Lay();
 
+    // Centres the lines in the cell, the blank first line of a name without
+    // remark left out, and keeps the leading blanks' room on the left.
+    void Place();
+
     QString remark;
     QString scene;
+    int leadingBlanks = 0;
 };

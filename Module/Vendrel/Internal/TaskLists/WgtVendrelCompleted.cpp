@@ -35,6 +35,16 @@ QString Utf8(const std::string& text)
     return QString::fromUtf8(text.c_str());
 }
 
+// A title indented with blanks stands where the check-box column is hidden,
+// at the table's left border.
+int LeadingBlanks(const QString& title)
+{
+    int count = 0;
+    while (count < title.size() && title.at(count) == QLatin1Char(' '))
+        ++count;
+    return count;
+}
+
 } // namespace
 
 QList<std::shared_ptr<TmplTableHeaderItem>> WgtVendrelCompleted::Columns(const std::function<void()>& refresh,
@@ -46,7 +56,13 @@ QList<std::shared_ptr<TmplTableHeaderItem>> WgtVendrelCompleted::Columns(const s
     const auto centre = static_cast<int>(Qt::AlignHCenter);
     QList<std::shared_ptr<Item>> columns = {
         std::make_shared<Item>("", [refresh] { return new GroupArrow(refresh); }, 20, 14, left),
-        std::make_shared<Item>(sceneTitle, [] { return new SceneNameLabel(); }, 0, 14, left),
+        std::make_shared<Item>(sceneTitle,
+                               [blanks = LeadingBlanks(sceneTitle)] {
+                                   auto* cell = new SceneNameLabel();
+                                   cell->SetLeadingBlanks(blanks);
+                                   return cell;
+                               },
+                               0, 14, left),
         std::make_shared<Item>(QStringLiteral("   相机/层"), [] { return new CameraNameLabel(); }, 0, 14, left),
         std::make_shared<Item>(QStringLiteral("   渲染范围"), [] { return new RenderRangeLabel(); }, 0, 14, left),
         std::make_shared<Item>(QStringLiteral("成功|失败"), [] { return new WgtFrameStatistics(); }, 80, 14, centre),

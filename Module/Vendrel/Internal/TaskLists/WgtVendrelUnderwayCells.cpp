@@ -99,6 +99,8 @@ WgtVendrelUnderway::StatusWidget::StatusWidget()
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     banner->setObjectName("labPauseBanner");
+    // Laid over the status text on purpose: a paused task's ribbon.
+    banner->setProperty("overlay", true);
     banner->setGeometry(20, 5, 40, 18);
     banner->setPixmap(QPixmap(":/Image/Vendrel/PauseBanner.png"));
     banner->setScaledContents(true);

@@ -1,10 +1,14 @@
 // The deleted page inside the running module: hidden check column, grouping
 // and the double-click, the pager kept on its page, the operate cell's clone
-// and copy, and a screenshot.
+// and copy, where the scene names stand in their cells, and a screenshot.
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QStackedWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
 
 #include <Utils/OperateButton.h>
 #include <Utils/Pager.h>
@@ -143,6 +147,52 @@ TEST_F(DeletedPage, OperateCellClonesAndCopiesAndShowsItsButtonsAgain)
     const auto errors = sink->Shown(Kind::Error);
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(errors[0].title, "查询任务克隆参数失败");
+}
+
+// With the check-box column hidden the scene column stands at the table's
+// left border: its texts begin where its title does, after the title's
+// blanks, and sit in the middle of their row, with and without a remark.
+TEST_F(DeletedPage, SceneNamesStartUnderTheirTitleInTheMiddleOfTheirRow)
+{
+    constexpr int kScene = 2;
+    Show(Deleted({Task("plain"), Task("remarked", "", [](Info& t) { t.set_remark("旧任务"); })}));
+    Module()->setCurrentIndex(1);
+    Module()->findChild<WgtVendrelMain*>()->findChild<QStackedWidget*>("stackedWidget")->setCurrentIndex(2);
+    const QImage shot = TestKit::Screenshot(Page(), "vendrel_deleted_scenes");
+    ASSERT_FALSE(shot.isNull());
+    ASSERT_EQ(Table()->rowCount(), 2);
+
+    QHeaderView* header = Table()->horizontalHeader();
+    QString title;
+    QFont titleFont;
+    QRect titleRect;
+    QMetaObject::invokeMethod(header, "SectionTitle", Q_RETURN_ARG(QString, title), Q_ARG(int, kScene));
+    QMetaObject::invokeMethod(header, "SectionTitleFont", Q_RETURN_ARG(QFont, titleFont), Q_ARG(int, kScene));
+    QMetaObject::invokeMethod(header, "SectionTitleRect", Q_RETURN_ARG(QRect, titleRect), Q_ARG(int, kScene));
+    const QString words = title.trimmed();
+    ASSERT_FALSE(words.isEmpty());
+    const int titleLeft = header->viewport()->mapTo(Table(), titleRect.topLeft()).x() +
+                          QFontMetrics(titleFont).horizontalAdvance(title.left(title.indexOf(words)));
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        auto* cell = qobject_cast<QTextEdit*>(Table()->cellWidget(row, kScene));
+        ASSERT_NE(cell, nullptr);
+        // Without a remark the name follows a blank line; with one, a line
+        // break inside one block.
+        QTextCursor first(row == 0 ? cell->document()->lastBlock() : cell->document()->firstBlock());
+        QTextCursor last(cell->document());
+        last.movePosition(QTextCursor::End);
+        last.movePosition(QTextCursor::StartOfLine);
+        const QRect top = cell->cursorRect(first);
+        const QRect bottom = cell->cursorRect(last);
+        const QPoint start = cell->viewport()->mapTo(Table(), bottom.topLeft());
+        EXPECT_NEAR(start.x(), titleLeft, 3);
+        const QRect rowRect = Table()->visualRect(Table()->model()->index(row, kScene))
+                                  .translated(Table()->viewport()->mapTo(Table(), QPoint()));
+        const int textMiddle = (cell->viewport()->mapTo(Table(), top.topLeft()).y() +
+                                cell->viewport()->mapTo(Table(), bottom.bottomLeft()).y()) / 2;
+        EXPECT_NEAR(textMiddle, rowRect.center().y(), 3);
+    }
 }
 
 TEST_F(DeletedPage, Screenshot)
