@@ -4,6 +4,7 @@
 #include "BrandTabs.h"
 #include "Identity.h"
 #include "Support/LoopbackClient.h"
+#include "Support/PaintCounter.h"
 #include "Support/Screen.h"
 #include "Support/Screenshot.h"
 #include "Support/TextFit.h"
@@ -433,23 +434,7 @@ TEST_F(WINDOW_TEST, FitsALaptopScreen)
     TestKit::SaveShot(window->grab().toImage(), Brand() + "-1366x768");
 }
 
-// Counts the paint events of the widgets it watches.
-class PaintCounter : public QObject {
-public:
-    void Watch(QWidget* widget) { widget->installEventFilter(this); }
-    int Of(QObject* widget) const { return counts.value(widget); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++counts[watched];
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QHash<QObject*, int> counts;
-};
+using TestKit::PaintCounter;
 
 // A small opaque square of one colour, laid on the current page.
 std::unique_ptr<QWidget> Patch(QWidget* page, const QPoint& at, const QColor& colour)

@@ -25,6 +25,7 @@
 #include "Utils/WgtTool.h"
 #include "Utils/WgtUserIcon.h"
 #include "Utils/WidgetTiming.h"
+#include "Support/PaintCounter.h"
 #include "WaitFor.h"
 
 namespace {
@@ -123,24 +124,7 @@ TEST(RotateAnimationTest, TurnsOnlyWhileVisible)
     EXPECT_EQ(animation.Text(), "Vendrel");
 }
 
-// Counts the paint events of the widgets it watches.
-class PaintCounter : public QObject
-{
-public:
-    void Watch(QWidget* widget) { widget->installEventFilter(this); }
-    int Of(QObject* widget) const { return counts.value(widget); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++counts[watched];
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QHash<QObject*, int> counts;
-};
+using TestKit::PaintCounter;
 
 // Turning draws no picture again: the frames of a turn are drawn once at the
 // shown size, and again only when that size changes.
