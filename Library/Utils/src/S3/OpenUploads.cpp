@@ -1,5 +1,6 @@
 #include "S3/OpenUploads.h"
 
+#include "FileSystem/Fd.h"
 #include "Platform/Paths.h"
 #include "S3/S3Request.h"
 
@@ -10,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUuid>
 #include <QXmlStreamReader>
 
 #include <glog/logging.h>
@@ -132,74 +134,65 @@ bool Parse(const QByteArray& bytes, Entry& entry)
            (!entry.uploadId.isEmpty() || object.value("before").isArray());
 }
 
-} // namespace
-
-OpenUpload::~OpenUpload()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
-namespace {
-
-// Writes the entry under `name`, locked; -1 when it cannot be written.
-int WriteEntry(const QString& name, const Entry& written)
+// Writes the entry under `name`, locked; nothing when it cannot be written.
+FileSystem::Fd WriteEntry(const QString& name, const Entry& written)
 {
     const QString folder = Folder();
     if (!MakeFolder(folder)) {
         LOG(WARNING) << "无法记录未完成的分片上传: 无法创建文件夹 " << folder.toStdString();
-        return -1;
+        return {};
     }
     const QString path = QDir(folder).filePath(name);
     // Locked before anything is written, so a cleanup never takes the
     // entry of a running upload for one left open; a cleanup holds a new,
     // empty entry only for as long as it takes to see that it is empty.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) {
-        if (fd >= 0)
-            ::close(fd);
+    FileSystem::Fd fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.Valid() || ::flock(fd.Get(), LOCK_EX) != 0) {
         LOG(WARNING) << "无法记录未完成的分片上传 " << path.toStdString();
-        return -1;
+        return {};
     }
-    if (!Rewrite(fd, written))
+    if (!Rewrite(fd.Get(), written))
         LOG(WARNING) << "无法记录未完成的分片上传 " << path.toStdString();
     return fd;
 }
 
+struct Unheld {
+    FileSystem::Fd fd;
+    QByteArray path;
+    Entry entry;
+};
+
 } // namespace
+
+OpenUpload::OpenUpload() = default;
+OpenUpload::~OpenUpload() = default;
 
 void OpenUpload::Record(OpenUpload& entry, const std::string& endpoint, const std::string& bucket,
                         const std::string& key, const QByteArray& uploadId)
 {
     const QString name = EntryName(endpoint, bucket, key, uploadId);
-    const int fd = WriteEntry(name, Entry{endpoint, bucket, key, uploadId, {}, QDateTime::currentSecsSinceEpoch(), 0});
-    if (fd < 0)
+    FileSystem::Fd fd = WriteEntry(name, Entry{endpoint, bucket, key, uploadId, {}, QDateTime::currentSecsSinceEpoch(), 0});
+    if (!fd.Valid())
         return;
-    if (entry.fd_ >= 0)
-        ::close(entry.fd_);
-    entry.fd_ = fd;
+    entry.fd_ = std::move(fd);
     entry.path_ = QDir(Folder()).filePath(name);
 }
 
 void RecordLostCreate(const std::string& endpoint, const std::string& bucket, const std::string& key,
                       const QSet<QByteArray>& before)
 {
-    const QByteArray unique = QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + "-" +
-                              QByteArray::number(qint64(::getpid())) + "-" + QByteArray::number(qulonglong(&before));
-    const int fd = WriteEntry(EntryName(endpoint, bucket, key, "create-" + unique),
-                              Entry{endpoint, bucket, key, {}, before, QDateTime::currentSecsSinceEpoch(), 0});
-    if (fd >= 0)
-        ::close(fd);
+    // Written and let go at once: nothing runs that holds it.
+    WriteEntry(EntryName(endpoint, bucket, key, "create-" + QUuid::createUuid().toByteArray(QUuid::Id128)),
+               Entry{endpoint, bucket, key, {}, before, QDateTime::currentSecsSinceEpoch(), 0});
 }
 
 void OpenUpload::Forget()
 {
-    if (fd_ < 0)
+    if (!fd_.Valid())
         return;
     // Removed while still held, so no cleanup reads it in between.
     ::unlink(QFile::encodeName(path_).constData());
-    ::close(fd_);
-    fd_ = -1;
+    fd_.Reset();
 }
 
 AbortOutcome Abort(CURL* easy, const S3::Auth& auth, const std::string& bucket, const std::string& key,
@@ -216,34 +209,22 @@ AbortOutcome Abort(CURL* easy, const S3::Auth& auth, const std::string& bucket, 
     return result.code == CURLE_OK && result.status < 500 ? AbortOutcome::Refused : AbortOutcome::Unreached;
 }
 
-namespace {
-
-struct Unheld {
-    int fd = -1;
-    QByteArray path;
-    Entry entry;
-};
-
-// What happened to a create whose answer never came: the uploads of its key
-// that were not open before it and that no running upload holds are the
-// ones it may have opened.
-AbortOutcome AbortLostCreate(CURL* easy, const S3::Auth& auth, const Entry& entry, const QSet<QByteArray>& held)
+AbortOutcome AbortOpenedSince(CURL* easy, const S3::Auth& auth, const std::string& bucket, const std::string& key,
+                              const QSet<QByteArray>& before, const QSet<QByteArray>& spared)
 {
-    const auto open = OpenUploadIds(easy, auth, entry.bucket, entry.key);
+    const auto open = OpenUploadIds(easy, auth, bucket, key);
     if (!open)
         return AbortOutcome::Unreached;
     AbortOutcome outcome = AbortOutcome::Gone;
     for (const QByteArray& id : *open) {
-        if (entry.before.contains(id) || held.contains(id))
+        if (before.contains(id) || spared.contains(id))
             continue;
-        const AbortOutcome one = Abort(easy, auth, entry.bucket, entry.key, id);
+        const AbortOutcome one = Abort(easy, auth, bucket, key, id);
         if (one != AbortOutcome::Gone)
             outcome = one;
     }
     return outcome;
 }
-
-} // namespace
 
 void AbortLeftOpen(const S3::Auth& auth)
 {
@@ -257,24 +238,22 @@ void AbortLeftOpen(const S3::Auth& auth)
     std::vector<Unheld> unheld;
     for (const QString& name : folder.entryList({"*.json"}, QDir::Files)) {
         const QByteArray path = QFile::encodeName(folder.filePath(name));
-        const int fd = ::open(path.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
+        FileSystem::Fd fd(::open(path.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd.Valid())
             continue;
         Entry entry;
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            if (Parse(ReadAll(fd), entry))
+        if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+            if (Parse(ReadAll(fd.Get()), entry))
                 held.insert(entry.uploadId);
-            ::close(fd);
             continue;
         }
         struct stat info{};
-        if (::fstat(fd, &info) != 0 || !Parse(ReadAll(fd), entry)) {
+        if (::fstat(fd.Get(), &info) != 0 || !Parse(ReadAll(fd.Get()), entry)) {
             if (info.st_size != 0 || now - qint64(info.st_mtime) > kEmptyEntrySeconds)
                 ::unlink(path.constData());
-            ::close(fd);
             continue;
         }
-        unheld.push_back({fd, path, entry});
+        unheld.push_back({std::move(fd), path, entry});
     }
 
     Net::EasyHandle easy(nullptr, [](CURL*) {});
@@ -285,9 +264,12 @@ void AbortLeftOpen(const S3::Auth& auth)
         if (!drop && !unreachable && entry.endpoint == auth.Endpoint() && now - entry.refused >= kRefusedPauseSeconds) {
             if (!easy)
                 easy = Net::NewEasy();
-            const AbortOutcome outcome = entry.uploadId.isEmpty()
-                                             ? AbortLostCreate(easy.get(), auth, entry, held)
-                                             : Abort(easy.get(), auth, entry.bucket, entry.key, entry.uploadId);
+            // A lost create: what it may have opened, but none a running
+            // upload holds.
+            const AbortOutcome outcome =
+                entry.uploadId.isEmpty()
+                    ? AbortOpenedSince(easy.get(), auth, entry.bucket, entry.key, entry.before, held)
+                    : Abort(easy.get(), auth, entry.bucket, entry.key, entry.uploadId);
             drop = outcome == AbortOutcome::Gone;
             // The store is still away: the next call tries again.
             unreachable = outcome == AbortOutcome::Unreached;
@@ -295,12 +277,11 @@ void AbortLeftOpen(const S3::Auth& auth)
                 LOG(INFO) << "已中止遗留的分片上传 " << entry.bucket << "/" << entry.key;
             if (outcome == AbortOutcome::Refused) {
                 entry.refused = now;
-                Rewrite(item.fd, entry);
+                Rewrite(item.fd.Get(), entry);
             }
         }
         if (drop)
             ::unlink(item.path.constData());
-        ::close(item.fd);
     }
 }
 

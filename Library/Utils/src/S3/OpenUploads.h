@@ -8,6 +8,7 @@
 // network went down before the abort, the process ended) and the next call
 // to that store aborts it.
 
+#include "FileSystem/Fd.h"
 #include "Utils/S3/Auth.h"
 
 #include <QByteArray>
@@ -24,7 +25,7 @@ namespace S3Detail {
 
 class OpenUpload {
 public:
-    OpenUpload() = default;
+    OpenUpload();
     ~OpenUpload();
     OpenUpload(const OpenUpload&) = delete;
     OpenUpload& operator=(const OpenUpload&) = delete;
@@ -37,7 +38,7 @@ public:
     void Forget();
 
 private:
-    int fd_ = -1;
+    FileSystem::Fd fd_;
     QString path_;
 };
 
@@ -65,6 +66,11 @@ enum class AbortOutcome {
 };
 
 AbortOutcome Abort(CURL* easy, const S3::Auth& auth, const std::string& bucket, const std::string& key,
-           const QByteArray& uploadId);
+                   const QByteArray& uploadId);
+
+// Aborts the uploads of the key that were not open `before` and are not
+// `spared` (running ones): those a create whose answer was lost opened.
+AbortOutcome AbortOpenedSince(CURL* easy, const S3::Auth& auth, const std::string& bucket, const std::string& key,
+                              const QSet<QByteArray>& before, const QSet<QByteArray>& spared);
 
 } // namespace S3Detail

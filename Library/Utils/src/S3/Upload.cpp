@@ -136,28 +136,6 @@ std::expected<void, std::string> PutWhole(CURL* easy, const Call& call, const Up
     return {};
 }
 
-// Aborts the uploads a create opened before its reply was lost: a retried
-// create opens an upload of its own, and the one the lost reply named would
-// keep its parts on the store. Those are the uploads of this key that were
-// not open before and are not this call's own.
-void AbortLostCreates(CURL* easy, const Auth& auth, const UploadObject& object,
-                      const std::optional<QSet<QByteArray>>& openBefore, const QByteArray& own)
-{
-    if (!openBefore)
-        return;
-    const auto openNow = S3Detail::OpenUploadIds(easy, auth, object.bucket, object.key);
-    if (!openNow)
-        return;
-    for (const QByteArray& id : *openNow) {
-        if (openBefore->contains(id) || id == own)
-            continue;
-        if (S3Detail::Abort(easy, auth, object.bucket, object.key, id) != S3Detail::AbortOutcome::Gone) {
-            S3Detail::OpenUpload leftOpen; // for a later call to abort
-            S3Detail::OpenUpload::Record(leftOpen, auth.Endpoint(), object.bucket, object.key, id);
-        }
-    }
-}
-
 // The ETag a store gives an object joined from these parts: the MD5 of the
 // parts' MD5s, then the part count. Empty when a part's ETag is no MD5.
 QByteArray JoinedEtag(const std::vector<QByteArray>& etags)
@@ -207,13 +185,12 @@ std::expected<void, std::string> PutMultipart(CURL* easy, const Call& call, cons
     start.onRetry = [&retried](const Net::Result&) { retried = true; };
     const Net::Result started = S3Detail::Send(easy, auth, start);
     const QByteArray uploadId = started.Ok() ? S3Detail::XmlText(started.body, "UploadId") : QByteArray();
-    if (retried)
-        AbortLostCreates(easy, auth, object, openBefore, uploadId);
+    // A retried create, or one without an answer (cut, cancelled, a server
+    // error), may have opened an upload that no reply named. Without an
+    // answer the store may open it still: the next call to the store looks.
+    const bool answered = started.code == CURLE_OK && !started.cancelled && started.status < 500;
     if (!started.Ok()) {
-        // No answer (cut, cancelled, a server error): the store may have
-        // opened an upload all the same, even after the call gave up on it.
-        const bool answered = started.code == CURLE_OK && !started.cancelled && started.status < 500;
-        if (!answered && openBefore)
+        if (openBefore && (retried || !answered))
             S3Detail::RecordLostCreate(auth.Endpoint(), object.bucket, object.key, *openBefore);
         return Failed(auth, started, object);
     }
@@ -221,6 +198,11 @@ std::expected<void, std::string> PutMultipart(CURL* easy, const Call& call, cons
         return std::unexpected(Where(object).toStdString() + ": 存储服务未返回分片上传编号");
     S3Detail::OpenUpload entry;
     S3Detail::OpenUpload::Record(entry, auth.Endpoint(), object.bucket, object.key, uploadId);
+    // Once the store answered, what the lost attempts opened is there now.
+    if (openBefore && retried &&
+        S3Detail::AbortOpenedSince(easy, auth, object.bucket, object.key, *openBefore, {uploadId}) !=
+            S3Detail::AbortOutcome::Gone)
+        S3Detail::RecordLostCreate(auth.Endpoint(), object.bucket, object.key, *openBefore);
     const auto abort = [&] {
         if (S3Detail::Abort(easy, auth, object.bucket, object.key, uploadId) == S3Detail::AbortOutcome::Gone)
             entry.Forget();
