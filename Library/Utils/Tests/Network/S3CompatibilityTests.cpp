@@ -14,6 +14,7 @@
 
 #include "MotoFixture.h"
 #include "S3TestFiles.h"
+#include "Support/Files.h"
 #include "Utils/S3.h"
 
 namespace {
@@ -43,16 +44,9 @@ protected:
         auto made = TestKit::NewBucket(state);
         ASSERT_TRUE(made) << made.error().toStdString();
         bucket = made->toStdString();
-        auth = S3::Auth::New(state.accessKey.toStdString(), state.secretKey.toStdString(),
-                             state.endpoint.toStdString(), state.region.toStdString(), false);
+        auth = NetTest::StoreAuth(state);
         S3::Init();
-        S3::Timing timing;
-        timing.multipartThreshold = 6 * MiB;
-        timing.partSize = 5 * MiB; // the smallest part both stores take
-        timing.retryPause = std::chrono::milliseconds(50);
-        timing.reportInterval = std::chrono::milliseconds(10);
-        timing.stallTimeout = std::chrono::seconds(10);
-        S3::Timing::Set(timing);
+        S3::Timing::Set(NetTest::SmallParts());
         ASSERT_TRUE(dir.isValid());
     }
     void TearDown() override { S3::Timing::Set({}); }
@@ -63,12 +57,6 @@ protected:
     {
         EXPECT_TRUE(NetTest::WritePatternFile(Path(name), size, seed));
         return Path(name).toStdString();
-    }
-
-    static QByteArray Content(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     std::set<std::string> Keys(const std::string& prefix)
@@ -105,7 +93,7 @@ protected:
 
         const auto stored = TestKit::GetObject(state, QString::fromStdString(bucket), QString::fromStdString(key));
         ASSERT_TRUE(stored) << stored.error().toStdString();
-        EXPECT_TRUE(*stored == Content(QString::fromStdString(source))) << "stored bytes differ";
+        EXPECT_TRUE(*stored == TestKit::ReadFile(QString::fromStdString(source))) << "stored bytes differ";
     }
 
     TestKit::StoreState state;
@@ -155,7 +143,7 @@ TEST_P(S3Compatibility, AwkwardKeysRoundTripAndListExactly)
             << keys[i];
         const auto stored = TestKit::GetObject(state, QString::fromStdString(bucket), QString::fromStdString(keys[i]));
         ASSERT_TRUE(stored) << stored.error().toStdString();
-        EXPECT_TRUE(*stored == Content(Path(QString("src%1").arg(i + 1)))) << keys[i];
+        EXPECT_TRUE(*stored == TestKit::ReadFile(Path(QString("src%1").arg(i + 1)))) << keys[i];
     }
 }
 

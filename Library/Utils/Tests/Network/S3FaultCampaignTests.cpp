@@ -55,9 +55,7 @@ protected:
         direct = AuthAt(moto.endpoint);
         proxied = AuthAt(proxy->Endpoint());
         S3::Init();
-        S3::Timing timing;
-        timing.multipartThreshold = 6 * MiB;
-        timing.partSize = 5 * MiB;  // the store's smallest part
+        S3::Timing timing = NetTest::SmallParts();
         timing.retryPause = 30ms;
         timing.stallTimeout = 2s;   // below the proxy's stalls
         timing.requestTimeout = 5s;
@@ -70,8 +68,7 @@ protected:
 
     S3::Auth::Type AuthAt(const QString& endpoint) const
     {
-        return S3::Auth::New(moto.accessKey.toStdString(), moto.secretKey.toStdString(), endpoint.toStdString(),
-                             moto.region.toStdString(), false);
+        return NetTest::StoreAuth(moto, endpoint);
     }
 
     Source MakeFile(const std::string& key, qint64 size, quint32 seed)

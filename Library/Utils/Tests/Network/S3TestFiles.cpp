@@ -36,4 +36,22 @@ QByteArray FileMd5(const QString& path)
     return hash.result().toHex();
 }
 
+S3::Auth::Type StoreAuth(const TestKit::StoreState& state, const QString& endpoint)
+{
+    return S3::Auth::New(state.accessKey.toStdString(), state.secretKey.toStdString(),
+                         (endpoint.isEmpty() ? state.endpoint : endpoint).toStdString(), state.region.toStdString(),
+                         false);
+}
+
+S3::Timing SmallParts()
+{
+    S3::Timing timing;
+    timing.multipartThreshold = 6ll << 20;
+    timing.partSize = 5ll << 20;
+    timing.retryPause = std::chrono::milliseconds(50);
+    timing.reportInterval = std::chrono::milliseconds(10);
+    timing.stallTimeout = std::chrono::seconds(10);
+    return timing;
+}
+
 } // namespace NetTest

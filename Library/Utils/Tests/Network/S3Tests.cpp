@@ -26,16 +26,9 @@ protected:
         auto made = TestKit::NewBucket(moto);
         ASSERT_TRUE(made) << made.error().toStdString();
         bucket = made->toStdString();
-        auth = S3::Auth::New(moto.accessKey.toStdString(), moto.secretKey.toStdString(), moto.endpoint.toStdString(),
-                             moto.region.toStdString(), false);
+        auth = NetTest::StoreAuth(moto);
         S3::Init();
-        S3::Timing timing;
-        timing.multipartThreshold = 6 * MiB;
-        timing.partSize = 5 * MiB; // the store's smallest part
-        timing.retryPause = std::chrono::milliseconds(50);
-        timing.reportInterval = std::chrono::milliseconds(10);
-        timing.stallTimeout = std::chrono::seconds(10);
-        S3::Timing::Set(timing);
+        S3::Timing::Set(NetTest::SmallParts());
         ASSERT_TRUE(dir.isValid());
     }
     void TearDown() override { S3::Timing::Set({}); }
