@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "HttpServer.h"
+#include "Support/Files.h"
 #include "Utils/Http.h"
 #include "Utils/S3.h"
 #include "Utils/Zip.h"
@@ -51,19 +52,15 @@ TEST(LateLibraries, LibarchiveComesWithTheFirstArchive)
 #endif
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QFile file(dir.filePath("scene.txt"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("frame 1\n");
-    file.close();
+    const QString scene = dir.filePath("scene.txt");
+    TestKit::WriteFile(scene, "frame 1\n");
     const std::string archive = dir.filePath("scene.7z").toStdString();
-    const auto packed = Zip::Compress(Sync::Context::New(), file.fileName().toStdString(), archive, {});
+    const auto packed = Zip::Compress(Sync::Context::New(), scene.toStdString(), archive, {});
     ASSERT_TRUE(packed) << packed.error();
     EXPECT_TRUE(Mapped("libarchive.so"));
     const auto unpacked = Zip::Uncompress(Sync::Context::New(), archive, dir.filePath("out").toStdString(), {});
     ASSERT_TRUE(unpacked) << unpacked.error();
-    QFile out(dir.filePath("out/scene.txt"));
-    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
-    EXPECT_EQ(out.readAll(), "frame 1\n");
+    EXPECT_EQ(TestKit::ReadFile(dir.filePath("out/scene.txt")), "frame 1\n");
 }
 
 // A library that is missing at its first use fails that call, and every
@@ -74,11 +71,8 @@ TEST(LateLibraries, AMissingLibraryFailsItsCallsWithTheReason)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QFile file(dir.filePath("scene.txt"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("frame 1\n");
-    file.close();
-    const std::string scene = file.fileName().toStdString();
+    const std::string scene = dir.filePath("scene.txt").toStdString();
+    TestKit::WriteFile(QString::fromStdString(scene), "frame 1\n");
     const std::string archive = dir.filePath("scene.7z").toStdString();
     const std::string folder = dir.filePath("out").toStdString();
     using Call = std::function<std::string()>;
