@@ -1,7 +1,6 @@
 #include "WgtDownloader.h"
 #include "ui_WgtDownloader.h"
 
-#include <QDesktopServices>
 #include <QUrl>
 
 #include <list>
@@ -14,6 +13,7 @@
 #include <Utils/FileSystem.h>
 #include <Utils/Http.h>
 #include <Utils/MessageBox.h>
+#include <Utils/OpenLink.h>
 #include <Utils/ReservedName.h>
 #include <Utils/Settings.h>
 #include <Utils/Sync/GlobalSpeedCalculator.h>
@@ -183,6 +183,6 @@ void WgtDownloader::OnResult(bool ok, const QString& err)
 
 void WgtDownloader::OnOpenFolder()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    OpenLinkOrSay(this, QUrl::fromLocalFile(folder));
     accept();
 }

@@ -12,6 +12,7 @@
 #include <StyleController.h>
 #include <Utils/LogRepeats.h>
 #include <Utils/Logs.h>
+#include <Utils/OpenLink.h>
 #include <Utils/RequestReader.h>
 #include <Utils/Settings.h>
 #include <Utils/Sync/GlobalSpeedCalculator.h>
@@ -21,7 +22,6 @@
 
 #include <QCoreApplication>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QHostAddress>
 #include <QKeyEvent>
@@ -385,7 +385,7 @@ void WgtMain::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (event->key() == Qt::Key_F2)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QCoreApplication::applicationDirPath()));
+        OpenLinkOrSay(this, QUrl::fromLocalFile(QCoreApplication::applicationDirPath()));
     QWidget::keyPressEvent(event);
 }
 

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include <Utils/TransportFailure.h>
+
 #include "InternalUserFile.h"
 
 Controller* Controller::Instance()
@@ -35,7 +37,9 @@ void Controller::SetRegion(int value)
 
 void Controller::ShowError(const QString& title, const QString& text)
 {
-    MessageBox::ShowError(mainWidget.data(), title, text);
+    // A transport failure reaches the user as a sentence, its raw text the log.
+    MessageBox::ShowError(mainWidget.data(), title,
+                          ReadableFailure(text, QString::fromUtf8(kServiceRequestFailed), "Controller::ShowError"));
 }
 
 bool Controller::ShowQuestion(const QString& title, const QString& text, const QString& button)

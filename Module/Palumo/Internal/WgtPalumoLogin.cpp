@@ -1,5 +1,7 @@
 #include "WgtPalumoLogin.h"
 
+#include <Utils/TransportFailure.h>
+
 #include "Controller.h"
 #include "ServiceSettings.h"
 #include "Session/Session.h"
@@ -9,6 +11,14 @@ namespace {
 std::string Utf8(const QString& text)
 {
     return text.toUtf8().toStdString();
+}
+
+// The page shows the service's refusal as it is; a transport failure as a
+// sentence, its raw text in the log.
+QString SignInFailure(const pb::SignInResp& reply)
+{
+    return ReadableFailure(QString::fromUtf8(reply.basic().msg().c_str()), QString::fromUtf8(kServiceRequestFailed),
+                           "WgtPalumoLogin");
 }
 
 } // namespace
@@ -45,7 +55,7 @@ WgtPalumoLogin::WgtPalumoLogin(QWidget* parent)
         const pb::SignInResp reply = Session::Instance()->SignIn(request);
         if (reply.basic().ok())
             return {};
-        return std::unexpected(QString::fromUtf8(reply.basic().msg().c_str()));
+        return std::unexpected(SignInFailure(reply));
     };
     arguments.qrCode = [](QString& error, QString& eventKey, QString& qrcode) {
         return Session::WechatQrcode(error, eventKey, qrcode);
@@ -59,7 +69,7 @@ WgtPalumoLogin::WgtPalumoLogin(QWidget* parent)
         const pb::SignInResp reply = Session::Instance()->SignIn(request);
         if (reply.basic().ok())
             return true;
-        error = QString::fromUtf8(reply.basic().msg().c_str());
+        error = SignInFailure(reply);
         return false;
     };
     SetArguments(arguments);

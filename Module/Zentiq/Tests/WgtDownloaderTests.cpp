@@ -18,6 +18,7 @@
 #include <Utils/Sync/GlobalSpeedCalculator.h>
 
 #include "DialogDriver.h"
+#include "Support/NoOpener.h"
 #include "Support/Screenshot.h"
 #include "WgtDownloader.h"
 #include "WgtZentiq.h"
@@ -113,6 +114,24 @@ TEST_F(WgtDownloaderTest, BatchLandsWholeAndOpensTheFolder)
         return std::any_of(speeds.begin(), speeds.end(), [](const QString& s) { return s != "0.00Kbps"; });
     };
     EXPECT_TRUE(QTest::qWaitFor(moved, 30000)) << speeds.join(' ').toStdString();
+}
+
+TEST_F(WgtDownloaderTest, AFolderTheDesktopCannotOpenIsNamedInABox)
+{
+    server.Route("GET", "/f/a.txt", TestKit::HttpReply::Text(200, "a"));
+    AnswerFolder();
+    TestKit::NoOpener noOpener;
+    const DialogRun run = RunDialog([&] { WgtDownloader::AskSaveFolder({server.Url("/f/a.txt")}); },
+                                    [&](QDialog& d) {
+                                        ASSERT_TRUE(WaitForTitle(d, "下载成功 (100%)"));
+                                        Button(d, "btnOk")->click();
+                                    });
+    ASSERT_TRUE(run.opened);
+    EXPECT_EQ(run.result, QDialog::Accepted);
+    const auto errors = sink.Shown(MessageBoxSink::Kind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0].title, "打开文件夹失败");
+    EXPECT_TRUE(errors[0].text.contains(folder.path())) << errors[0].text.toStdString();
 }
 
 // The user's files stay byte for byte; a name that stands takes the next

@@ -4,6 +4,7 @@
 #include "BrandTabs.h"
 #include "Identity.h"
 #include "Support/LoopbackClient.h"
+#include "Support/NoOpener.h"
 #include "Support/PaintCounter.h"
 #include "Support/Screen.h"
 #include "Support/Screenshot.h"
@@ -16,6 +17,7 @@
 #include <WgtPalumo.h>
 #include <WgtVendrel.h>
 
+#include <Utils/MessageBoxSink.h>
 #include <Utils/RotateAnimation.h>
 #include <Utils/Settings.h>
 #include <Utils/TabBar.h>
@@ -337,6 +339,16 @@ TEST_F(WINDOW_TEST, F2OpensTheApplicationFolderAndF12NeedsTheSetting)
     QDesktopServices::unsetUrlHandler("file");
     ASSERT_EQ(catcher.urls.size(), 1);
     EXPECT_EQ(catcher.urls[0], QUrl::fromLocalFile(QCoreApplication::applicationDirPath()));
+    {
+        // Without a file manager a box names the folder.
+        TestKit::NoOpener noOpener;
+        MessageBoxSink sink;
+        QTest::keyClick(window.get(), Qt::Key_F2);
+        const auto errors = sink.Shown(MessageBoxSink::Kind::Error);
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_EQ(errors[0].title, "打开文件夹失败");
+        EXPECT_TRUE(errors[0].text.contains(QCoreApplication::applicationDirPath())) << errors[0].text.toStdString();
+    }
 
     const int before = QApplication::topLevelWidgets().size();
     QTest::keyClick(window.get(), Qt::Key_F12);

@@ -12,6 +12,7 @@
 #include "Support/NoOpener.h"
 #include "Utils/MessageBoxSink.h"
 #include "Utils/OpenLink.h"
+#include "Utils/ScrollMessageButton.h"
 #include "Utils/TransportFailure.h"
 #include "Utils/WgtLogin.h"
 #include "Utils/WgtUserDetail.h"
@@ -90,6 +91,13 @@ TEST(OpenLinkTest, WithoutAnOpenerABoxNamesTheAddress)
              detail.forget->click();
          },
          "打开网页失败", "https://site.test/forget.html"},
+        {"notice link",
+         [] {
+             ScrollMessageButton notice;
+             notice.SetData({{"公告", "https://site.test/notice?id=5&token=secret"}});
+             notice.click();
+         },
+         "打开网页失败", "https://site.test/notice"},
     };
     TestKit::NoOpener noOpener;
     for (const NoOpenerCase& c : cases) {
@@ -138,6 +146,7 @@ TEST(TransportFailureTest, CommonFailuresReadAsSentences)
         {"服务器返回错误 HTTP 502 (https://timeout.test/ssl)", "服务器返回错误（HTTP 502），请稍后重试。"},
         {"Socket closed", "与服务器的连接中断，请稍后重试。"},
         {"未连接服务器", "未连接服务器"},
+        {"网络请求失败: 下载内容与存储服务记录的 MD5 不符", "网络请求失败: 下载内容与存储服务记录的 MD5 不符"},
         {"something odd", "网络异常，请稍后重试。"},
     };
     for (const auto& c : cases)

@@ -41,6 +41,10 @@ QString TransportFailureText(const QString& text)
             return QStringLiteral("服务器上找不到该服务（HTTP 404），请稍后重试或联系客服。");
         return QStringLiteral("服务器返回错误（HTTP %1），请稍后重试。").arg(code);
     }
+    // A Chinese reason of ours that names something in Latin letters ("MD5")
+    // is no transport's wording.
+    if (raw.contains(QRegularExpression("\\p{Han}")))
+        return raw;
     return QStringLiteral("网络异常，请稍后重试。");
 }
 

@@ -1,9 +1,9 @@
 #include "Utils/ScrollMessageButton.h"
 
-#include <QDesktopServices>
 #include <QTimer>
 #include <QUrl>
 
+#include "Utils/OpenLink.h"
 #include "Utils/WidgetTiming.h"
 
 ScrollMessageButton::ScrollMessageButton(QWidget* parent) : QPushButton(parent)
@@ -20,7 +20,7 @@ ScrollMessageButton::ScrollMessageButton(QWidget* parent) : QPushButton(parent)
         if (link.isEmpty())
             return;
         emit SglLinkClicked(link);
-        QDesktopServices::openUrl(QUrl(link));
+        OpenLinkOrSay(this, link);
     });
 }
 

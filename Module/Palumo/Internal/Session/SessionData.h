@@ -16,6 +16,7 @@
 #include <grpcpp/client_context.h>
 
 #include <Utils/Sync/PassLoop.h>
+#include <Utils/TransportFailure.h>
 
 #include "PalumoTiming.h"
 #include "ServiceText.h"
@@ -52,7 +53,7 @@ struct Session::Data {
 inline void MarkTransportFailure(pb::BasicResp* basic, const grpc::Status& status)
 {
     basic->set_ok(false);
-    basic->set_msg("请求服务器失败: " + status.error_message());
+    basic->set_msg(kServiceRequestFailed + status.error_message());
 }
 
 template <class Req, class Resp>

@@ -123,19 +123,31 @@ TEST_F(SessionActions, DestroyNodeDeclinedSendsNothing)
 struct OutcomeCase {
     const char* name;
     FakePalumo::Reply reply;
-    QString error; // empty: success
+    QString error;      // empty: success
+    std::string logged; // the raw text the log keeps (empty: none asked)
 };
 
 TEST_F(SessionActions, DestroyNodeOutcomes)
 {
     const std::vector<OutcomeCase> cases = {
-        {"refused", FakePalumo::Reply::Of(Refused<pb::DeleteNodeResp>("机器忙")), "销毁失败|机器忙"},
-        {"transport", FakePalumo::Reply::Error(grpc::StatusCode::DEADLINE_EXCEEDED, "Deadline Exceeded"),
-         "销毁失败|请求服务器失败: Deadline Exceeded"},
-        {"accepted", FakePalumo::Reply::Of(Accepted<pb::DeleteNodeResp>()), ""},
+        {"refused", FakePalumo::Reply::Of(Refused<pb::DeleteNodeResp>("机器忙")), "销毁失败|机器忙", ""},
+        {"timed out", FakePalumo::Reply::Error(grpc::StatusCode::DEADLINE_EXCEEDED, "Deadline Exceeded"),
+         "销毁失败|请求服务器失败: 连接服务器超时，请检查网络后重试。", "请求服务器失败: Deadline Exceeded"},
+        {"cannot connect",
+         FakePalumo::Reply::Error(grpc::StatusCode::UNAVAILABLE,
+                                  "failed to connect to all addresses; last error: UNKNOWN: ipv4:127.0.0.1:9: "
+                                  "Connection refused"),
+         "销毁失败|请求服务器失败: 无法连接服务器，请检查网络连接后重试。", "ipv4:127.0.0.1:9: Connection refused"},
+        {"certificate",
+         FakePalumo::Reply::Error(grpc::StatusCode::UNAVAILABLE,
+                                  "failed to connect to all addresses; last error: UNKNOWN: ipv4:127.0.0.1:9: "
+                                  "Ssl handshake failed: SSL_ERROR_SSL: CERTIFICATE_VERIFY_FAILED"),
+         "销毁失败|请求服务器失败: 服务器证书校验失败，请检查系统时间和网络环境后重试。", "CERTIFICATE_VERIFY_FAILED"},
+        {"accepted", FakePalumo::Reply::Of(Accepted<pb::DeleteNodeResp>()), "", ""},
     };
     for (const auto& c : cases) {
         sink.Clear();
+        TestKit::LogCapture log;
         fake.Push("DeleteNode", c.reply);
         sink.AnswerQuestion(true);
         const std::size_t calls = fake.CallCount("DeleteNode");
@@ -156,6 +168,7 @@ TEST_F(SessionActions, DestroyNodeOutcomes)
             EXPECT_TRUE(WokenAfterTheLast("DeleteNode")) << c.name;
         } else {
             EXPECT_EQ(Errors(), QStringList({c.error})) << c.name;
+            EXPECT_TRUE(log.Contains(c.logged)) << c.name << ": the raw text goes to the log";
             EXPECT_EQ(LoopThreadNow(), asleep) << c.name << ": the failure woke the loop";
             EXPECT_EQ(fake.CallCount("ClientAsset"), 0u) << c.name;
         }

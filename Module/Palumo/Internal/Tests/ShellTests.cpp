@@ -322,6 +322,24 @@ TEST_F(WgtPalumoShell, LoginCallbacksPassTheServiceTexts)
     EXPECT_EQ(palumo->currentIndex(), 0);
 }
 
+TEST_F(WgtPalumoShell, ARefusedPortReadsAsASentenceWithTheRawTextInTheLog)
+{
+    SetServicePort(ClosedPort());
+    const QString sentence = "请求服务器失败: 无法连接服务器，请检查网络连接后重试。";
+    {
+        TestKit::LogCapture log;
+        const auto result = login->GetArguments().login("13800000000", "pw");
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error(), sentence);
+        EXPECT_TRUE(log.Contains("Connection refused")) << "the raw text goes to the log";
+    }
+    TestKit::LogCapture log;
+    QString error;
+    EXPECT_FALSE(login->GetArguments().openIdLogin(error, "open-id"));
+    EXPECT_EQ(error, sentence);
+    EXPECT_TRUE(log.Contains("Connection refused")) << "the raw text goes to the log";
+}
+
 TEST_F(WgtPalumoShell, APressOnTheRegionTextOpensTheList)
 {
     SignInThroughThePage();

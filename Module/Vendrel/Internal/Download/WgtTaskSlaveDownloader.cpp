@@ -2,7 +2,6 @@
 
 #include "ui_WgtTaskSlaveDownloader.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +18,7 @@
 #include <Platform/Paths.h>
 #include <Utils/FilePicker.h>
 #include <Utils/FileSystem.h>
+#include <Utils/OpenLink.h>
 #include <Utils/S3.h>
 #include <Utils/Settings.h>
 #include <Utils/Zip.h>
@@ -291,5 +291,6 @@ void WgtTaskSlaveDownloader::SlotResult(bool succeed, const QString& err)
 void WgtTaskSlaveDownloader::OpenFolder()
 {
     accept();
-    QDesktopServices::openUrl(QUrl::fromLocalFile(FromUtf8(saveDir)));
+    // The dialog is gone: a box saying the folder did not open stands over its page.
+    OpenLinkOrSay(parentWidget(), QUrl::fromLocalFile(FromUtf8(saveDir)));
 }

@@ -3,7 +3,6 @@
 #include "ui_WgtVendrelTaskSlave.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QSet>
@@ -11,6 +10,7 @@
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <Utils/OpenLink.h>
 #include <Utils/ToolTip.h>
 
 #include <glog/logging.h>
@@ -430,7 +430,7 @@ void WgtVendrelTaskSlave::OpenResultDir()
     // reads it; a folder of no local form opens nothing.
     const QString dir = Model::TaskFiles::SaveDirFolder(Utf8(record->save_dir()).replace('\\', '/'));
     if (!dir.isEmpty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(dir));
+        OpenLinkOrSay(this, QUrl::fromLocalFile(dir));
 }
 
 void WgtVendrelTaskSlave::CopyFailureFrame()

@@ -16,6 +16,7 @@
 #include "Common/VendrelTiming.h"
 #include "Model/TaskFiles.h"
 #include "Session/Session.h"
+#include "Upload/TransferFailure.h"
 #include "Upload/UploadJson.h"
 
 namespace {
@@ -289,10 +290,10 @@ std::expected<void, QString> UploadImpl::FindUploadConfig()
         }
         LOG(ERROR) << "获取上传配置失败 第" << attempt << "次 " << reply.basic().msg();
         if (!reply.basic().internal_server_error())
-            return std::unexpected(FromUtf8(reply.basic().msg()));
+            return std::unexpected(TransferFailure::OfService(reply.basic().msg()));
         context->SleepUnlessCancelled(pause);
         if (attempt >= kServiceAttempts)
-            return std::unexpected(FromUtf8(reply.basic().msg()));
+            return std::unexpected(TransferFailure::OfService(reply.basic().msg()));
     }
 }
 
@@ -319,7 +320,7 @@ std::expected<void, QString> UploadImpl::Upload(const std::list<std::shared_ptr<
         const auto stored = S3::Upload(context, auth, list, OnSpeed(true));
         if (!stored) {
             LOG(ERROR) << Text(taskId) << " 上传失败 " << stored.error();
-            return std::unexpected(FromUtf8(stored.error()));
+            return std::unexpected(TransferFailure::OfStore(stored.error()));
         }
         return {};
     } catch (const std::exception& e) {
@@ -349,5 +350,5 @@ std::expected<void, QString> UploadImpl::NotifyUploadSucceed()
         // cancelled by a pause or a cancel of the row, too.
         ModuleLife::Context()->SleepUnlessCancelled(pause);
     }
-    return std::unexpected(FromUtf8(message));
+    return std::unexpected(TransferFailure::OfService(message));
 }

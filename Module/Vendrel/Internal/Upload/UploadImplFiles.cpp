@@ -18,6 +18,7 @@
 
 #include "Model/TaskFiles.h"
 #include "Upload/SceneArchive.h"
+#include "Upload/TransferFailure.h"
 #include "Upload/UploadJson.h"
 
 namespace {
@@ -111,8 +112,10 @@ std::expected<void, QString> UploadImpl::CompressSceneFile()
 std::expected<void, QString> UploadImpl::DownloadOriginTaskJson()
 {
     const auto listed = S3::ListObjects(context, auth, bucket, origin_json_prefix, std::string());
-    if (!listed)
-        return std::unexpected(QString::fromStdString(listed.error()));
+    if (!listed) {
+        LOG(ERROR) << Text(taskId) << " 列举源任务json失败 " << listed.error();
+        return std::unexpected(TransferFailure::OfStore(listed.error()));
+    }
     std::list<S3::DownloadObject::Type> objects;
     for (const S3::ObjectInfo& object : *listed) {
         const QString key = QString::fromStdString(object.key);
@@ -128,7 +131,7 @@ std::expected<void, QString> UploadImpl::DownloadOriginTaskJson()
     const auto fetched = S3::Download(context, auth, objects, OnSpeed(true));
     if (!fetched) {
         LOG(ERROR) << Text(taskId) << " 下载源任务json失败 " << fetched.error();
-        return std::unexpected(QString::fromStdString(fetched.error()));
+        return std::unexpected(TransferFailure::OfStore(fetched.error()));
     }
     return {};
 }

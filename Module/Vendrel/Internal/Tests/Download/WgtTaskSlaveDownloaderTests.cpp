@@ -29,6 +29,7 @@
 #include "DownloadTestKit.h"
 #include "HttpServer.h"
 #include "ModalDriver/ModalDriver.h"
+#include "Support/NoOpener.h"
 #include "Support/Screenshot.h"
 
 namespace {
@@ -265,6 +266,22 @@ TEST_F(SlaveDownloader, TheSubFolderIsAddedOnceAndOnlyWhenWanted)
         EXPECT_FALSE(QFileInfo::exists(c.expected + "/Cam(1234567)")) << c.name;
     }
     EXPECT_TRUE(opened.Urls().isEmpty()) << "closing opens nothing";
+}
+
+TEST_F(SlaveDownloader, AFolderTheDesktopCannotOpenIsNamedInABox)
+{
+    PutObject("r/frame.zip", MakeZip({{"f.exr", "frame"}}));
+    fake.Push("FindTaskSlaveResult", Reply({"r/frame.zip"}, SealedEntry()));
+    const QString picked = root.path() + "/picked";
+    TestKit::NoOpener noOpener;
+    ASSERT_TRUE(RunDialog(picked, [](QWidget* dialog) {
+        ASSERT_TRUE(TitleBecomes(dialog, "下载成功"));
+        Button(dialog, "btnOk")->click();
+    }));
+    const auto errors = sink.Shown(Kind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0].title, "打开文件夹失败");
+    EXPECT_TRUE(errors[0].text.contains(picked + "/Cam(1234567)")) << errors[0].text.toStdString();
 }
 
 TEST_F(SlaveDownloader, ARefusedServiceCallShowsTheErrorAndNoPicker)

@@ -24,6 +24,7 @@
 #include "Controller/Controller.h"
 #include "ModalDriver/ModalDriver.h"
 #include "PagesTestKit.h"
+#include "Support/NoOpener.h"
 #include "TaskListTestKit.h"
 #include "TaskLists/WgtVendrelTaskSlave.h"
 #include "TaskLists/WgtVendrelTaskSlaveMaster.h"
@@ -434,6 +435,22 @@ TEST_F(FramePage, OverviewShowsTheMasterWithoutARequest)
     Click("btnOpenResultDir");
     EXPECT_TRUE(catcher.files.isEmpty());
     EXPECT_EQ(fake.CallCount("FindTaskSlaveList"), 0u);
+}
+
+TEST_F(FramePage, AResultFolderTheDesktopCannotOpenIsNamedInABox)
+{
+    auto record = Task("m-1", kRendering);
+    record->set_save_dir("D:\\results\\shots");
+    const auto master = Model::TaskRender::NewTask(record);
+    page->SetTasks({master});
+    Open(master, Frames({}));
+    Tabs()->SlotSetCurrent(WgtVendrelTaskSlave::TabOverview);
+    TestKit::NoOpener noOpener;
+    Click("btnOpenResultDir");
+    const auto errors = sink.Shown(Kind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0].title, "打开文件夹失败");
+    EXPECT_TRUE(errors[0].text.contains(Platform::Paths::FromWindows("D:/results/shots"))) << errors[0].text.toStdString();
 }
 
 TEST_F(FramePage, BatchButtonsChooseRowsByStatus)

@@ -309,6 +309,59 @@ TEST_F(UploadJob, FailuresEndInStateSevenWithTheirText)
     EXPECT_TRUE(BucketKeys().count(std::string(kJsonPrefix) + "clientRecord.json"));
 }
 
+// A service or store that cannot be reached, times out or refuses the keys:
+// the row reads a sentence after the Part's prefix or the object's name, and
+// the transport's own words are in the log.
+TEST_F(UploadJob, UnreachablePartsReadAsSentencesWithTheRawTextInTheLog)
+{
+    const QString connect = "无法连接服务器，请检查网络连接后重试。";
+    const int closed = TestKit::ClosedPort();
+    const QString closedStore = QString("http://127.0.0.1:%1").arg(closed);
+    const std::string refused = "failed to connect to all addresses; last error: UNKNOWN: ipv4:127.0.0.1:9: "
+                                "Connection refused";
+    auto badKey = ConfigReply();
+    badKey.mutable_oss_entry()->set_sk(Seal("wrong-secret", kUploadToken.substr(0, 16)));
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        QString starts; // the message, from its start ...
+        QString ends;   // ... to its end
+        std::string logged;
+        QString cloneOf;
+    } cases[] = {
+        {"service refuses the connection",
+         [&] { fake.Set("FindTaskUploadConfig", Reply::Error(grpc::StatusCode::UNAVAILABLE, refused)); },
+         "请求服务器失败: " + connect, "请求服务器失败: " + connect, "ipv4:127.0.0.1:9: Connection refused", ""},
+        {"announcement times out",
+         [&] { fake.Set("NotifyTaskUploadSucceed", Reply::Error(grpc::StatusCode::DEADLINE_EXCEEDED, "Deadline Exceeded")); },
+         "请求服务器失败: 连接服务器超时，请检查网络后重试。", "请求服务器失败: 连接服务器超时，请检查网络后重试。",
+         "请求服务器失败: Deadline Exceeded", ""},
+        {"store on a closed port", [&] { fake.Set("FindTaskUploadConfig", ConfigReplyAt(closedStore)); },
+         "上传 " + QString::fromStdString(bucket) + "/", " 失败: " + connect, "port " + std::to_string(closed), ""},
+        {"cloned task's store on a closed port", [&] { fake.Set("FindTaskUploadConfig", ConfigReplyAt(closedStore)); },
+         "列举对象失败 ", ": " + connect, "port " + std::to_string(closed), "T-origin"},
+        {"store refuses the access key", [&] { fake.Set("FindTaskUploadConfig", badKey); },
+         "上传 " + QString::fromStdString(bucket) + "/", " 失败: 服务器返回错误（HTTP 403），请稍后重试。", "HTTP 403 ", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.Clear("FindTaskUploadConfig");
+        fake.Clear("NotifyTaskUploadSucceed");
+        fake.Set("FindTaskUploadConfig", ConfigReply());
+        const TaskFolder task = NewTask();
+        c.arrange();
+        TestKit::LogCapture log;
+
+        Run(Model::TaskUpload::New(pb::APP_TYPE_MAX, task.dir, c.cloneOf));
+
+        const QString message = job->Task()->Snapshot().message;
+        EXPECT_EQ(job->Task()->Snapshot().status, 7);
+        EXPECT_TRUE(message.startsWith(c.starts)) << message.toStdString();
+        EXPECT_TRUE(message.endsWith(c.ends)) << message.toStdString();
+        EXPECT_TRUE(log.Contains(c.logged)) << "the raw text goes to the log";
+    }
+}
+
 TEST_F(UploadJob, StaleJobWritesNothingMoreToItsRow)
 {
     // Paused inside its configuration call, then continued: by a new job
