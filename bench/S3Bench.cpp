@@ -1,15 +1,20 @@
 // Uploads and downloads one big file and many small files through S3 to a
-// local moto server, with our client and, when `aws` is on PATH, with the AWS
-// CLI against the same server in the same run. Rounds alternate which client
-// goes first; every round removes its objects and files. Prints each figure
-// for ours, the peer and their ratio, our peak memory and the server's CPU.
-// Works in a fresh folder under /tmp and removes it; starts and stops its own
-// moto server (the python3 on PATH must have moto and boto3).
+// local server, with our client and, when `aws` is on PATH, with the AWS CLI
+// against the same server in the same run. The servers are the test kit's:
+// moto, and Swift's S3 layer (--store moto|swift|both, both by default, one
+// after the other). Rounds alternate which client goes first; every round
+// removes its objects and files. Prints, per store, each figure for ours and
+// the peer (with the peer's start-up apart), our peak memory and the server's
+// CPU. Works in a fresh folder under /tmp and removes it; starts and stops the
+// servers itself (the python3 on PATH must have moto and boto3; Swift runs
+// under Debian's python3).
 //
 //   UtilsS3Bench [big-file-MiB=1024] [small-files=1000] [rounds=2]
-//                [--part-mib N] [--part-workers N] [--object-workers N]
-//                [--threshold-mib N] [--memory-mib N] [--no-peer]
+//                [--store moto|swift|both] [--part-mib N] [--part-workers N]
+//                [--object-workers N] [--threshold-mib N] [--memory-mib N]
+//                [--no-peer]
 
+#include "MotoFixture.h"
 #include "ProcStats.h"
 #include "Utils/S3.h"
 
@@ -18,6 +23,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -32,6 +39,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -64,19 +72,25 @@ QByteArray Md5(const QString& path)
     return hash.result().toHex();
 }
 
-struct Moto {
-    QString stateFile;
-    std::string endpoint, ak, sk, region;
-    qint64 pid = 0;
+// One S3 server of the test kit, started by its fixture script with the
+// state file in the work folder: moto (one process), or Swift's S3 layer
+// (memcached and four servers, each a process of its own).
+struct Store {
+    QString name;
+    QString python, script;
+    QString stateVariable, stateFile;
+    QStringList logs; // the server's logs, beside the state file
+    TestKit::StoreState state;
+    QList<qint64> pids;
 
-    bool Run(const QString& command, const QStringList& extra = {})
+    bool Run(const QString& command) const
     {
         QProcess process;
         auto env = QProcessEnvironment::systemEnvironment();
-        env.insert("MOTO_STATE_FILE", stateFile);
+        env.insert(stateVariable, stateFile);
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start("python3", QStringList{DOCK_MOTO_SCRIPT, command} + extra);
+        process.start(python, {script, command});
         return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit &&
                process.exitCode() == 0;
     }
@@ -88,13 +102,44 @@ struct Moto {
         QFile file(stateFile);
         if (!file.open(QIODevice::ReadOnly))
             return false;
-        const QJsonObject state = QJsonDocument::fromJson(file.readAll()).object();
-        endpoint = state.value("endpoint").toString().toStdString();
-        ak = state.value("access_key").toString().toStdString();
-        sk = state.value("secret_key").toString().toStdString();
-        region = state.value("region").toString().toStdString();
-        pid = qint64(state.value("pid").toDouble());
-        return true;
+        const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+        state.endpoint = object.value("endpoint").toString();
+        state.accessKey = object.value("access_key").toString();
+        state.secretKey = object.value("secret_key").toString();
+        state.region = object.value("region").toString();
+        state.pid = object.value("pid").toVariant().toLongLong();
+        pids.clear();
+        for (const QJsonValue& pid : object.value("pids").toArray())
+            pids << pid.toVariant().toLongLong();
+        if (pids.isEmpty())
+            pids << state.pid;
+        return !state.endpoint.isEmpty();
+    }
+
+    // CPU used so far by all the server's processes; -1 once one has gone.
+    qint64 CpuMs() const
+    {
+        qint64 total = 0;
+        for (const qint64 pid : pids) {
+            const qint64 each = Bench::CpuMs(pid);
+            if (each < 0)
+                return -1;
+            total += each;
+        }
+        return total;
+    }
+
+    // The end of each log; read before "stop", which removes Swift's folder.
+    QString LogTail() const
+    {
+        QString text;
+        for (const QString& log : logs) {
+            QFile file(QFileInfo(stateFile).dir().filePath(log));
+            if (file.open(QIODevice::ReadOnly))
+                text += QString("--- %1 log %2 (end) ---\n%3\n")
+                            .arg(name, log, QString::fromUtf8(file.readAll().right(3000)));
+        }
+        return text;
     }
 };
 
@@ -114,9 +159,10 @@ struct Peer {
     QProcessEnvironment env;
     QString endpoint;
     QString configFile;
+    QString startProbe; // a local file the start-only step names
     int readTimeout = 60; // seconds without an answer before the peer gives up on a request
 
-    bool Run(const PeerSettings& settings, const QStringList& args) const
+    bool Run(const PeerSettings& settings, const QStringList& args, bool quiet = false) const
     {
         QFile config(configFile);
         if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -132,11 +178,21 @@ struct Peer {
         config.close();
         QProcess process;
         process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.setProcessChannelMode(quiet ? QProcess::ForwardedErrorChannel : QProcess::ForwardedChannels);
+        if (quiet)
+            process.setStandardOutputFile(QProcess::nullDevice());
         process.start(program, QStringList{"--endpoint-url", endpoint, "--cli-read-timeout", QString::number(readTimeout),
                                            "s3", "cp", "--only-show-errors"} +
                                    args);
         return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+
+    // The peer's start alone, in the step's settings: an upload with
+    // --dryrun loads the interpreter, its modules and the service model and
+    // builds the client and the transfer, then sends no request.
+    bool Start(const PeerSettings& settings, const QString& bucketUrl) const
+    {
+        return Run(settings, {"--dryrun", startProbe, bucketUrl + "start-probe"}, true);
     }
 };
 
@@ -145,10 +201,11 @@ struct Options {
     int smallCount = 1000;
     int rounds = 2;
     bool peer = true;
+    QStringList stores{"moto", "swift"};
     S3::Timing timing;
 };
 
-Options Parse(const QStringList& args)
+std::optional<Options> Parse(const QStringList& args)
 {
     Options options;
     QStringList plain;
@@ -157,7 +214,15 @@ Options Parse(const QStringList& args)
         const qint64 next = args.value(i + 1).toLongLong();
         if (a == "--no-peer")
             options.peer = false;
-        else if (a == "--part-mib")
+        else if (a == "--store") {
+            const QString store = args.value(++i);
+            if (store == "both")
+                options.stores = QStringList{"moto", "swift"};
+            else if (store == "moto" || store == "swift")
+                options.stores = QStringList{store};
+            else
+                return std::nullopt;
+        } else if (a == "--part-mib")
             options.timing.partSize = next * MiB, ++i;
         else if (a == "--part-workers")
             options.timing.partWorkers = int(next), ++i;
@@ -181,12 +246,14 @@ Options Parse(const QStringList& args)
 
 // One client's rounds of one figure: the rounds that passed, and how many failed.
 struct Side {
-    std::vector<double> seconds, serverCores, serverCpu; // serverCpu: the server's CPU seconds for the step
+    // start: the peer's start alone before the step; serverCpu: the server's CPU seconds for the step
+    std::vector<double> seconds, start, serverCores, serverCpu;
     int failed = 0;
 
-    void Add(double time, double cores, double cpu)
+    void Add(double time, double startTime, double cores, double cpu)
     {
         seconds.push_back(time);
+        start.push_back(startTime);
         serverCores.push_back(cores);
         serverCpu.push_back(cpu);
     }
@@ -196,9 +263,18 @@ struct Side {
         if (seconds.empty())
             return;
         seconds.pop_back();
+        start.pop_back();
         serverCores.pop_back();
         serverCpu.pop_back();
         ++failed;
+    }
+    // Each round's step less the start measured just before it.
+    std::vector<double> Net() const
+    {
+        std::vector<double> net;
+        for (size_t i = 0; i < seconds.size(); ++i)
+            net.push_back(seconds[i] - start[i]);
+        return net;
     }
 };
 
@@ -229,13 +305,13 @@ QString PeerVersion(const QString& program)
 // Waits until the server has finished what earlier steps left it (a client
 // that gave up leaves the server serving its requests), so that a step is
 // measured on an idle server and objects are not removed while still read.
-void WaitServerIdle(qint64 pid)
+void WaitServerIdle(const Store& store)
 {
     QElapsedTimer clock;
     clock.start();
-    for (qint64 before = Bench::CpuMs(pid); before >= 0 && clock.elapsed() < 600000;) {
+    for (qint64 before = store.CpuMs(); before >= 0 && clock.elapsed() < 600000;) {
         QThread::msleep(250);
-        const qint64 now = Bench::CpuMs(pid);
+        const qint64 now = store.CpuMs();
         if (now < 0 || now - before < 25)
             break;
         before = now;
@@ -244,69 +320,38 @@ void WaitServerIdle(qint64 pid)
         std::printf("  (waited %.0f s for the server to go idle)\n", clock.elapsed() / 1000.0);
 }
 
-QString SideText(const Side& side)
+QString Seconds(const std::vector<double>& values)
 {
-    return side.seconds.empty() ? QStringLiteral("FAILED") : QString::number(Median(side.seconds), 'f', 2);
+    return values.empty() ? QStringLiteral("FAILED") : QString::number(Median(values), 'f', 2);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+QString Ratio(const std::vector<double>& ours, const std::vector<double>& peer)
 {
-    QCoreApplication app(argc, argv);
-    const Options options = Parse(app.arguments());
-    S3::Timing::Set(options.timing);
+    return ours.empty() || peer.empty() || Median(peer) <= 0 ? QStringLiteral("-")
+                                                             : QString::number(Median(ours) / Median(peer), 'f', 2);
+}
+
+// The rounds against one store; its table goes to `table`. 0 when every step
+// passed, 1 when some failed, 2 when the store could not be set up.
+int RunStore(Store& store, const Options& options, Peer& peer, const QTemporaryDir& work, QString& table)
+{
     const S3::Timing& t = options.timing;
-    std::printf("cores: %d\n", Bench::CoreCount());
-    std::printf("our settings: parts of %lld MiB from %lld MiB, %d parallel parts, %d parallel objects, "
-                "%lld MiB of file bytes in memory\n",
-                (long long)(t.partSize / MiB), (long long)(t.multipartThreshold / MiB), t.partWorkers,
-                t.objectWorkers, (long long)(t.uploadMemory / MiB));
-
-    Peer peer;
-    if (options.peer)
-        peer.program = QStandardPaths::findExecutable("aws");
-    if (peer.program.isEmpty())
-        std::printf("peer: `aws` not found on PATH (or --no-peer): our figures alone\n");
-    else
-        std::printf("peer: %s (%s)\n", qPrintable(peer.program), qPrintable(PeerVersion(peer.program)));
-
-    // Per round: the big file and its copy, the small files and their copies;
-    // the server keeps its copy of each, twice for a multipart assembly.
-    const qint64 smallMax = qint64(options.smallCount) * 64 * 1024;
-    const qint64 needed = 4 * options.bigSize + 3 * smallMax + 512 * MiB;
-    QStorageInfo disk("/tmp");
-    std::printf("free disk under /tmp: %.1f GiB, needed: %.1f GiB\n", double(disk.bytesAvailable()) / 1024 / MiB,
-                double(needed) / 1024 / MiB);
-    if (disk.bytesAvailable() < needed) {
-        std::fprintf(stderr, "not enough free disk under /tmp: %.1f GiB short; give a smaller big file\n",
-                     double(needed - disk.bytesAvailable()) / 1024 / MiB);
+    std::printf("\n=== %s ===\n", qPrintable(store.name));
+    std::fflush(stdout); // before the fixture's own lines
+    if (!store.Start()) {
+        std::fprintf(stderr, "%s did not start\n", qPrintable(store.name));
+        table = QString("%1: did not start\n").arg(store.name);
         return 2;
     }
-
-    QTemporaryDir work("/tmp/dock-s3-bench-XXXXXX");
-    if (!work.isValid())
-        return 2;
-    // moto keeps object bodies in temporary files: keep them in the work folder.
-    qputenv("TMPDIR", QFile::encodeName(work.path()));
-    Moto moto;
-    moto.stateFile = work.filePath("moto/state.json");
-    if (!moto.Start()) {
-        std::fprintf(stderr, "moto did not start\n");
-        return 2;
-    }
-    peer.endpoint = QString::fromStdString(moto.endpoint);
-    peer.env = QProcessEnvironment::systemEnvironment();
-    peer.env.insert("AWS_ACCESS_KEY_ID", QString::fromStdString(moto.ak));
-    peer.env.insert("AWS_SECRET_ACCESS_KEY", QString::fromStdString(moto.sk));
-    peer.env.insert("AWS_DEFAULT_REGION", QString::fromStdString(moto.region));
-    peer.configFile = work.filePath("aws-config");
-    // The limit ours gives the store to join the big file's parts: with the
-    // peer's own 60 s, a loaded moto still joining makes the peer repeat the
-    // completion (and wait for both) or give up, which measures its timeout.
-    peer.readTimeout = int(t.requestTimeout.count() + (options.bigSize + t.partSize - 1) / t.partSize);
-    peer.env.insert("AWS_CONFIG_FILE", peer.configFile);
-    peer.env.insert("AWS_SHARED_CREDENTIALS_FILE", work.filePath("aws-credentials"));
+    QStringList pids;
+    for (const qint64 pid : store.pids)
+        pids << QString::number(pid);
+    std::printf("%s: %s %s\n", qPrintable(store.name),
+                pids.size() == 1 ? "server pid" : "server processes (their CPU summed):", qPrintable(pids.join(' ')));
+    peer.endpoint = store.state.endpoint;
+    peer.env.insert("AWS_ACCESS_KEY_ID", store.state.accessKey);
+    peer.env.insert("AWS_SECRET_ACCESS_KEY", store.state.secretKey);
+    peer.env.insert("AWS_DEFAULT_REGION", store.state.region);
 
     const std::string bucket = "dock-bench";
     const QString s3Bucket = "s3://" + QString::fromStdString(bucket) + "/";
@@ -314,38 +359,54 @@ int main(int argc, char** argv)
     std::map<std::string, Figure> figures;
     std::vector<std::string> order;
     do {
-        if (!moto.Run("bucket", {QString::fromStdString(bucket)})) {
+        if (const auto made = TestKit::CreateBucket(store.state, QString::fromStdString(bucket)); !made) {
+            std::fprintf(stderr, "%s\n", qPrintable(made.error()));
             rc = 2;
             break;
         }
-        S3::Init();
-        const auto auth = S3::Auth::New(moto.ak, moto.sk, moto.endpoint, moto.region, false);
+        const auto auth = S3::Auth::New(store.state.accessKey.toStdString(), store.state.secretKey.toStdString(),
+                                        store.state.endpoint.toStdString(), store.state.region.toStdString(), false);
 
-        // Times one step; `ours` also takes our peak memory. A failed step
-        // counts as failed in its figure, and the run goes on.
-        auto measure = [&](const std::string& name, bool ours, const std::function<bool()>& step) {
+        // Times one step; `ours` also takes our peak memory, and a peer step
+        // its start alone just before (`start`). A failed step counts as
+        // failed in its figure, and the run goes on.
+        auto measure = [&](const std::string& name, bool ours, const std::function<bool()>& step,
+                           const std::function<bool()>& start = nullptr) {
             if (std::find(order.begin(), order.end(), name) == order.end())
                 order.push_back(name);
             Figure& figure = figures[name];
             Side& side = ours ? figure.ours : figure.peer;
-            WaitServerIdle(moto.pid);
+            WaitServerIdle(store);
+            double startSeconds = 0;
+            bool startOk = true;
+            if (start) {
+                QElapsedTimer clock;
+                clock.start();
+                startOk = start();
+                startSeconds = clock.elapsed() / 1000.0;
+            }
             if (ours)
                 Bench::ResetPeakRss();
-            const qint64 serverBefore = Bench::CpuMs(moto.pid);
+            const qint64 serverBefore = store.CpuMs();
             QElapsedTimer clock;
             clock.start();
             const bool ok = step();
             const double seconds = std::max<qint64>(clock.elapsed(), 1) / 1000.0;
-            const double serverCpu = double(Bench::CpuMs(moto.pid) - serverBefore) / 1000.0;
+            const double serverCpu = double(store.CpuMs() - serverBefore) / 1000.0;
             const double serverCores = serverCpu / seconds;
-            std::printf("  %-34s %-5s %8.2f s   server %.2f cores, %.2f CPU s%s\n", name.c_str(),
-                        ours ? "ours" : "peer", seconds, serverCores, serverCpu, ok ? "" : "   FAILED");
+            const QString startText = start ? QString(" (start %1 s%2)")
+                                                  .arg(startSeconds, 0, 'f', 2)
+                                                  .arg(startOk ? "" : " FAILED")
+                                            : QString();
+            std::printf("  %-34s %-5s %8.2f s%s   server %.2f cores, %.2f CPU s%s\n", name.c_str(),
+                        ours ? "ours" : "peer", seconds, qPrintable(startText), serverCores, serverCpu,
+                        ok ? "" : "   FAILED");
             std::fflush(stdout);
-            if (!ok) {
+            if (!ok || !startOk) {
                 ++side.failed;
-                return false;
+                return ok;
             }
-            side.Add(seconds, serverCores, serverCpu);
+            side.Add(seconds, startSeconds, serverCores, serverCpu);
             if (ours)
                 figure.ourPeakKiB = std::max(figure.ourPeakKiB, Bench::PeakRssKiB());
             return true;
@@ -412,11 +473,17 @@ int main(int argc, char** argv)
                 const PeerSettings small{t.multipartThreshold, t.partSize, t.objectWorkers};
                 const QString bigUrl = s3Bucket + QString::fromStdString(bigKey);
                 const QString smallUrl = s3Bucket + QString::fromStdString(smallPrefix);
-                ok &= measure(bigName, false, [&] { return peer.Run(bigUp, {big, bigUrl}); });
-                bigDownOk = measure(bigDownName, false, [&] { return peer.Run(bigDown, {bigUrl, bigCopy}); });
-                ok &= measure(smallName, false, [&] { return peer.Run(small, {"--recursive", smallDir, smallUrl}); });
+                auto start = [&](const PeerSettings& settings) {
+                    return [&peer, settings, &s3Bucket] { return peer.Start(settings, s3Bucket); };
+                };
+                ok &= measure(bigName, false, [&] { return peer.Run(bigUp, {big, bigUrl}); }, start(bigUp));
+                bigDownOk = measure(bigDownName, false, [&] { return peer.Run(bigDown, {bigUrl, bigCopy}); },
+                                    start(bigDown));
+                ok &= measure(smallName, false, [&] { return peer.Run(small, {"--recursive", smallDir, smallUrl}); },
+                              start(small));
                 smallDownOk = measure(smallDownName, false,
-                                      [&] { return peer.Run(small, {"--recursive", smallUrl, backDir}); });
+                                      [&] { return peer.Run(small, {"--recursive", smallUrl, backDir}); },
+                                      start(small));
             }
             ok = ok && bigDownOk && smallDownOk;
             Figure& bigDown = figures[bigDownName];
@@ -437,13 +504,7 @@ int main(int argc, char** argv)
             return ok;
         };
 
-        // The sources, written once and read by every round.
-        bool ok = WriteFile(work.filePath("big.src"), options.bigSize, 7) && QDir().mkpath(work.filePath("small"));
-        QRandomGenerator random(11);
-        for (int i = 0; ok && i < options.smallCount; ++i)
-            ok = WriteFile(work.filePath(QString("small/%1.bin").arg(i, 5, 10, QChar('0'))),
-                           random.bounded(1024, 64 * 1024), quint32(i));
-        for (int round = 0; ok && round < options.rounds; ++round) {
+        for (int round = 0; round < options.rounds; ++round) {
             std::printf("round %d\n", round + 1);
             const bool peerFirst = !peer.program.isEmpty() && round % 2 == 1;
             bool passed = true;
@@ -455,45 +516,131 @@ int main(int argc, char** argv)
             if (!passed)
                 rc = 1;
         }
-        if (!ok) {
-            rc = 2;
-            break;
-        }
 
-        std::printf("\nmedian of %d rounds, cores: %d\n", options.rounds, Bench::CoreCount());
-        std::printf("%-34s %9s %9s %10s %14s %18s %20s\n", "", "ours s", "peer s", "ours/peer", "our peak MiB",
-                    "server cores o/p", "server CPU s o/p");
+        table += QString::asprintf("%s: median of %d rounds, cores: %d\n", qPrintable(store.name), options.rounds,
+                                   Bench::CoreCount());
+        table += QString::asprintf("%-30s %7s %7s %8s %11s %10s %9s %18s %18s\n", "", "ours s", "peer s", "peer st s",
+                                   "ours/(p-st)", "ours/peer", "peak MiB", "server cores o/p", "server CPU s o/p");
         // A client whose every round of a figure failed shows FAILED; one that
         // failed some rounds shows the median of the others and the count.
         for (const std::string& name : order) {
             const Figure& f = figures[name];
             const bool hasPeer = !f.peer.seconds.empty() || f.peer.failed > 0;
-            const bool both = !f.ours.seconds.empty() && !f.peer.seconds.empty();
             QString failures;
             if (f.ours.failed > 0)
                 failures += QString("   ours FAILED %1 of %2").arg(f.ours.failed).arg(options.rounds);
             if (f.peer.failed > 0)
                 failures += QString("   peer FAILED %1 of %2").arg(f.peer.failed).arg(options.rounds);
-            const QString ratio =
-                both ? QString::number(Median(f.ours.seconds) / Median(f.peer.seconds), 'f', 2) : QString("-");
-            std::printf("%-34s %9s %9s %10s %14.1f %10.2f / %5s %11.2f / %6s%s\n", name.c_str(),
-                        qPrintable(SideText(f.ours)), hasPeer ? qPrintable(SideText(f.peer)) : "-", qPrintable(ratio),
-                        double(f.ourPeakKiB) / 1024, Median(f.ours.serverCores),
-                        hasPeer ? qPrintable(QString::number(Median(f.peer.serverCores), 'f', 2)) : "-",
-                        Median(f.ours.serverCpu),
-                        hasPeer ? qPrintable(QString::number(Median(f.peer.serverCpu), 'f', 2)) : "-",
-                        qPrintable(failures));
+            auto peerText = [&](const QString& text) { return hasPeer ? text : QStringLiteral("-"); };
+            table += QString::asprintf(
+                "%-30s %7s %7s %8s %11s %10s %9.1f %9.2f / %5s %8.2f / %6s%s\n", name.c_str(),
+                qPrintable(Seconds(f.ours.seconds)), qPrintable(peerText(Seconds(f.peer.seconds))),
+                qPrintable(peerText(Seconds(f.peer.start))), qPrintable(Ratio(f.ours.seconds, f.peer.Net())),
+                qPrintable(Ratio(f.ours.seconds, f.peer.seconds)), double(f.ourPeakKiB) / 1024,
+                Median(f.ours.serverCores), qPrintable(peerText(QString::number(Median(f.peer.serverCores), 'f', 2))),
+                Median(f.ours.serverCpu), qPrintable(peerText(QString::number(Median(f.peer.serverCpu), 'f', 2))),
+                qPrintable(failures));
         }
     } while (false);
 
-    moto.Run("stop");
-    if (rc != 0) {
-        // The server's side of the failure.
-        QFile log(work.filePath("moto/moto.log"));
-        if (log.open(QIODevice::ReadOnly)) {
-            const QByteArray text = log.readAll();
-            std::fprintf(stderr, "--- moto log (end) ---\n%s\n", text.right(4000).constData());
-        }
+    // The server's side of a failure, read before "stop" removes it.
+    const QString logs = rc != 0 ? store.LogTail() : QString();
+    store.Run("stop");
+    if (!logs.isEmpty())
+        std::fprintf(stderr, "%s", qPrintable(logs));
+    return rc;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const std::optional<Options> parsed = Parse(app.arguments());
+    if (!parsed) {
+        std::fprintf(stderr, "--store takes moto, swift or both\n");
+        return 2;
     }
+    const Options& options = *parsed;
+    S3::Timing::Set(options.timing);
+    const S3::Timing& t = options.timing;
+    std::printf("cores: %d\n", Bench::CoreCount());
+    std::printf("our settings: parts of %lld MiB from %lld MiB, %d parallel parts, %d parallel objects, "
+                "%lld MiB of file bytes in memory\n",
+                (long long)(t.partSize / MiB), (long long)(t.multipartThreshold / MiB), t.partWorkers,
+                t.objectWorkers, (long long)(t.uploadMemory / MiB));
+
+    Peer peer;
+    if (options.peer)
+        peer.program = QStandardPaths::findExecutable("aws");
+    if (peer.program.isEmpty())
+        std::printf("peer: `aws` not found on PATH (or --no-peer): our figures alone\n");
+    else
+        std::printf("peer: %s (%s)\n", qPrintable(peer.program), qPrintable(PeerVersion(peer.program)));
+
+    // Per round: the big file and its copy, the small files and their copies;
+    // the server keeps its copy of each, moto twice for a multipart assembly.
+    // The stores run one after the other, so the largest need counts.
+    const qint64 smallMax = qint64(options.smallCount) * 64 * 1024;
+    const qint64 needed = 4 * options.bigSize + 3 * smallMax + 512 * MiB;
+    QStorageInfo disk("/tmp");
+    std::printf("free disk under /tmp: %.1f GiB, needed: %.1f GiB\n", double(disk.bytesAvailable()) / 1024 / MiB,
+                double(needed) / 1024 / MiB);
+    if (disk.bytesAvailable() < needed) {
+        std::fprintf(stderr, "not enough free disk under /tmp: %.1f GiB short; give a smaller big file\n",
+                     double(needed - disk.bytesAvailable()) / 1024 / MiB);
+        return 2;
+    }
+
+    QTemporaryDir work("/tmp/dock-s3-bench-XXXXXX");
+    if (!work.isValid())
+        return 2;
+    // moto keeps object bodies in temporary files: keep them in the work folder.
+    qputenv("TMPDIR", QFile::encodeName(work.path()));
+    peer.env = QProcessEnvironment::systemEnvironment();
+    peer.configFile = work.filePath("aws-config");
+    peer.env.insert("AWS_CONFIG_FILE", peer.configFile);
+    peer.env.insert("AWS_SHARED_CREDENTIALS_FILE", work.filePath("aws-credentials"));
+    peer.startProbe = work.filePath("start-probe");
+    // The limit ours gives the store to join the big file's parts: with the
+    // peer's own 60 s, a loaded moto still joining makes the peer repeat the
+    // completion (and wait for both) or give up, which measures its timeout.
+    peer.readTimeout = int(t.requestTimeout.count() + (options.bigSize + t.partSize - 1) / t.partSize);
+
+    // The sources, written once and read by every round of every store.
+    bool ok = WriteFile(work.filePath("big.src"), options.bigSize, 7) && QDir().mkpath(work.filePath("small")) &&
+              WriteFile(peer.startProbe, 1, 3);
+    QRandomGenerator random(11);
+    for (int i = 0; ok && i < options.smallCount; ++i)
+        ok = WriteFile(work.filePath(QString("small/%1.bin").arg(i, 5, 10, QChar('0'))), random.bounded(1024, 64 * 1024),
+                       quint32(i));
+    if (!ok) {
+        std::fprintf(stderr, "could not write the files under %s\n", qPrintable(work.path()));
+        return 2;
+    }
+    S3::Init();
+
+    int rc = 0;
+    QString tables;
+    for (const QString& name : options.stores) {
+        Store store;
+        store.name = name;
+        if (name == "moto") {
+            store.python = "python3";
+            store.script = DOCK_MOTO_SCRIPT;
+            store.stateVariable = "MOTO_STATE_FILE";
+            store.logs = QStringList{"moto.log"};
+        } else {
+            store.python = DOCK_SWIFT_PYTHON;
+            store.script = DOCK_SWIFT_SCRIPT;
+            store.stateVariable = "SWIFT_STATE_FILE";
+            store.logs = QStringList{"cluster/proxy.log", "cluster/object.log"};
+        }
+        store.stateFile = work.filePath(name + "/state.json");
+        QString table;
+        rc = std::max(rc, RunStore(store, options, peer, work, table));
+        tables += "\n" + table;
+    }
+    std::printf("%s", qPrintable(tables));
     return rc;
 }
