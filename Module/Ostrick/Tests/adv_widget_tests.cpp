@@ -1,6 +1,10 @@
 // The advertising overlay with pictures served over loopback HTTP (one of
 // them failing) and the carousel's wait shortened: what is downloaded, the
-// radio buttons, the order past ten, manual moves, links and closing.
+// radio buttons, the order past ten, manual moves, the rhythm kept while
+// hidden (by a clock the test sets), links and closing.
+#include <chrono>
+#include <memory>
+
 #include <QDir>
 #include <QMouseEvent>
 #include <QPointer>
@@ -25,6 +29,8 @@
 namespace {
 
 using OstrickTest::MainPageTest;
+using Kind = MessageBoxSink::Kind;
+using namespace std::chrono_literals;
 
 class AdvWidgetTest : public MainPageTest {
 protected:
@@ -123,6 +129,46 @@ TEST_F(AdvWidgetTest, TheCarouselRestsWhileHiddenAndTurnsAgainShown)
     adv->show();
     EXPECT_TRUE(timer()->isActive());
     ASSERT_TRUE(QTest::qWaitFor([&] { return adv->currentIndex() != index; }, 30000));
+}
+
+// Hidden, the carousel wakes nothing yet keeps its rhythm: shown again it
+// stands where it has got to (whole waits of the time away, modulo the
+// pictures) and the next picture comes on the old beat. The clock stands
+// still until the test moves it, and the wait is far longer than the test.
+TEST_F(AdvWidgetTest, HiddenTheCarouselKeepsItsRhythm)
+{
+    auto now = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::hours(1));
+    OstrickTiming timing = OstrickTiming::Get();
+    timing.advCarousel = 60s;
+    timing.rotationClock = [now] { return *now; };
+    OstrickTiming::Set(timing);
+    timer()->setInterval(60000); // made under the fixture's short wait
+    ASSERT_TRUE(load(3));
+    adv->showAt(0, 0);
+    ASSERT_EQ(adv->currentIndex(), 0);
+    const struct {
+        std::chrono::milliseconds away;
+        int index;
+        int nextIn; // ms until the next picture, once shown again
+    } absences[] = {
+        {24s, 0, 36000}, // less than a wait: only the wait shrinks
+        {48s, 1, 48000}, // the two absences add up to one turn
+        {168s, 1, 60000}, // three turns, right on the beat: 1 + 3 is 1
+        {30s, 1, 30000},
+    };
+    for (const auto& a : absences) {
+        SCOPED_TRACE(std::to_string(a.away.count()) + " ms away");
+        adv->hide();
+        EXPECT_FALSE(timer()->isActive());
+        *now += a.away;
+        adv->show();
+        EXPECT_EQ(adv->currentIndex(), a.index);
+        EXPECT_EQ(checkedButton(), QStringLiteral("btn%1").arg(a.index));
+        EXPECT_TRUE(timer()->isActive());
+        EXPECT_EQ(timer()->interval(), a.nextIn);
+    }
+    timing.rotationClock = {};
+    OstrickTiming::Set(timing);
 }
 
 // With two pictures each turn shows the other one.
@@ -243,6 +289,25 @@ TEST_F(AdvWidgetTest, ClickingThePictureOpensOnlyItsWebLink)
     }
     ASSERT_EQ(openedLinks.size(), 1);
     EXPECT_EQ(openedLinks[0].toString(), "https://shop.test/a");
+}
+
+// A picture's web link that the desktop cannot open is said, not passed over.
+TEST_F(AdvWidgetTest, ALinkThatDoesNotOpenIsReported)
+{
+    ASSERT_TRUE(load(1));
+    adv->showAt(0, 0);
+    for (bool opens : {true, false}) {
+        SCOPED_TRACE(opens ? "opens" : "fails");
+        sink->Clear();
+        answerLinks(opens);
+        clickPicture();
+        const auto errors = sink->Shown(Kind::Error);
+        ASSERT_EQ(errors.size(), opens ? 0 : 1);
+        if (!opens) {
+            EXPECT_EQ(errors[0].title, "网页跳转失败");
+        }
+    }
+    EXPECT_EQ(openedLinks.size(), 2);
 }
 
 TEST_F(AdvWidgetTest, ClosingDeletesTheOverlay)

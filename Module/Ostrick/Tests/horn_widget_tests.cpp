@@ -1,5 +1,9 @@
 // The announcement bar with its 1000/5000 ms waits shortened: rotation,
-// the reminder without messages, a new list going on at the counter, links.
+// the rhythm kept while hidden (by a clock the test sets), the reminder
+// without messages, a new list going on at the counter, links.
+#include <chrono>
+#include <memory>
+
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -12,15 +16,37 @@
 namespace {
 
 using OstrickTest::MainPageTest;
+using Kind = MessageBoxSink::Kind;
+using namespace std::chrono_literals;
 
 class HornWidgetTest : public MainPageTest {
 protected:
     HornWidgetTest() { bar.show(); }
+    // The bar's clock stands still until the test moves it; its step is far
+    // longer than a test runs, so no step of the bar's own timer comes
+    // between: every change shown is the clock's.
+    void useTestClock()
+    {
+        OstrickTiming timing = OstrickTiming::Get();
+        timing.hornStep = 60s;
+        timing.rotationClock = [now = clockNow] { return *now; };
+        OstrickTiming::Set(timing);
+    }
+    void TearDown() override
+    {
+        OstrickTiming timing = OstrickTiming::Get();
+        timing.rotationClock = {};
+        OstrickTiming::Set(timing);
+        MainPageTest::TearDown();
+    }
+    QTimer* timer() { return bar.findChild<QTimer*>("hornTimer"); }
     QString text() { return bar.findChild<QPushButton*>("btnHornMsg")->text(); }
     // Waits until the bar shows `expected`.
     bool shows(const QString& expected) { return QTest::qWaitFor([&] { return text() == expected; }, 30000); }
     void click() { bar.findChild<QPushButton*>("btnHornMsg")->click(); }
 
+    std::shared_ptr<std::chrono::steady_clock::time_point> clockNow =
+        std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::hours(1));
     HornWidget bar;
 };
 
@@ -51,35 +77,64 @@ TEST_F(HornWidgetTest, ALongNoticeIsCutWithItsWholeTextAsToolTip)
     TestKit::ExpectTextsFit(&bar, "notice bar with a short notice");
 }
 
-// The rotation stops while the bar is hidden (the window in the tray) and
-// goes on from the message it stood at once the bar is shown again.
-TEST_F(HornWidgetTest, RotatesOnlyWhileShown)
+// Hidden (another tab, the window in the tray), the bar wakes nothing, yet
+// the rotation keeps its rhythm: shown again, it stands where it would have
+// got to (whole steps of the time away, modulo the texts) and the next
+// change comes on the old beat. A customer who switches tabs more often than
+// a step still sees the messages change.
+TEST_F(HornWidgetTest, HiddenTheRotationKeepsItsRhythm)
 {
+    useTestClock();
     bar.setHornMessages({"A", "B", "C"}, {{"A", ""}, {"B", ""}, {"C", ""}});
-    auto* timer = bar.findChild<QTimer*>("hornTimer");
-    ASSERT_NE(timer, nullptr);
-    ASSERT_TRUE(shows("A"));
-    bar.hide();
-    EXPECT_FALSE(timer->isActive());
-    const QString stood = text();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(text(), stood);
-    bar.show();
-    EXPECT_TRUE(timer->isActive());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return text() != stood; }, 30000));
+    ASSERT_TRUE(shows("A")); // the first step, on the bar's own timer
+    ASSERT_NE(timer(), nullptr);
+    const struct {
+        std::chrono::milliseconds away;
+        const char* shown;
+        int nextIn; // ms until the next change, once shown again
+    } absences[] = {
+        {24s, "A", 36000}, // less than a step: only the wait shrinks
+        {24s, "A", 12000},
+        {24s, "B", 48000}, // short absences add up to a step
+        {420s, "C", 48000}, // seven steps: B + 7 is C
+        {12s, "C", 36000},
+        {36s, "A", 60000}, // right on the beat
+    };
+    for (const auto& a : absences) {
+        SCOPED_TRACE(std::to_string(a.away.count()) + " ms away");
+        bar.hide();
+        EXPECT_FALSE(timer()->isActive());
+        *clockNow += a.away;
+        bar.show();
+        EXPECT_EQ(text(), a.shown);
+        EXPECT_TRUE(timer()->isActive());
+        EXPECT_EQ(timer()->interval(), a.nextIn);
+    }
 }
 
-// Messages that arrive while the bar is hidden wait for it to be shown.
-TEST_F(HornWidgetTest, MessagesForAHiddenBarWaitUntilItIsShown)
+// Messages that arrive while the bar is hidden turn by the clock from their
+// arrival: shown later, the bar stands where the rotation has got to.
+TEST_F(HornWidgetTest, MessagesForAHiddenBarTurnFromTheirArrival)
 {
     bar.hide();
-    bar.setHornMessages({"A", "B"}, {{"A", ""}, {"B", ""}});
-    auto* timer = bar.findChild<QTimer*>("hornTimer");
-    ASSERT_NE(timer, nullptr);
-    EXPECT_FALSE(timer->isActive());
+    useTestClock();
+    bar.setHornMessages({"A", "B", "C"}, {{"A", ""}, {"B", "https://b.test/"}, {"C", ""}});
+    ASSERT_NE(timer(), nullptr);
+    EXPECT_FALSE(timer()->isActive());
+    // The first step (50 ms), then one and a half steps.
+    *clockNow += 50ms + 90s;
     bar.show();
-    EXPECT_TRUE(timer->isActive());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return text() == "A" || text() == "B"; }, 30000));
+    EXPECT_EQ(text(), "B");
+    EXPECT_EQ(bar.currentLink(), "https://b.test/");
+    EXPECT_EQ(timer()->interval(), 30000);
+
+    // Shown before the first step is due, it waits for the rest of it.
+    HornWidget early;
+    early.setHornMessages({"X"}, {{"X", ""}});
+    *clockNow += 20ms;
+    early.show();
+    EXPECT_EQ(early.findChild<QPushButton*>("btnHornMsg")->text(), "兔年大吉！");
+    EXPECT_EQ(early.findChild<QTimer*>("hornTimer")->interval(), 30);
 }
 
 TEST_F(HornWidgetTest, AnEmptySetShowsTheReminderAndStartsNothing)
@@ -119,6 +174,25 @@ TEST_F(HornWidgetTest, ClickOpensOnlyTheWebLinkOfTheMessageOnShow)
     ASSERT_EQ(openedLinks.size(), 1);
     EXPECT_EQ(openedLinks[0].toString(), "https://a.test/x");
     EXPECT_TRUE(logs->Contains("file:///bin/sh"));
+}
+
+// A web link that the desktop cannot open is said, not passed over.
+TEST_F(HornWidgetTest, ALinkThatDoesNotOpenIsReported)
+{
+    bar.setHornMessages({"A"}, {{"A", "https://a.test/x"}});
+    ASSERT_TRUE(shows("A"));
+    for (bool opens : {true, false}) {
+        SCOPED_TRACE(opens ? "opens" : "fails");
+        sink->Clear();
+        answerLinks(opens);
+        click();
+        const auto errors = sink->Shown(Kind::Error);
+        ASSERT_EQ(errors.size(), opens ? 0 : 1);
+        if (!opens) {
+            EXPECT_EQ(errors[0].title, "网页跳转失败");
+        }
+    }
+    EXPECT_EQ(openedLinks.size(), 2);
 }
 
 TEST_F(HornWidgetTest, LinksWithoutTextsShowNothingInsteadOfFailing)

@@ -1,7 +1,6 @@
 // The script updater over the module widget: the silent mode started with
 // the module, the on-demand check from the settings page, and the two taking
 // turns, against a loopback update service with packages built at test time.
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -217,11 +216,10 @@ TEST_F(PluginUpdaterTest, CheckDuringASilentUpdateWaitsWithTheLoopTurning)
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
     ticker.start(10);
-    QElapsedTimer clock;
-    clock.start();
     WgtVendrelPluginUpdater::Instance()->Exec();
-    // The silent update never ends here: an Exec that waited for it would hang.
-    EXPECT_LT(clock.elapsed(), 10000) << "Exec returns at once";
+    // The silent update ends only when the test lets its package go, later:
+    // Exec has returned without waiting for it.
+    EXPECT_EQ(service.server.HeldCount("package"), 1) << "Exec returns at once";
     EXPECT_TRUE(VendrelTest::WaitFor([&ticks] { return ticks > 5; }))
         << "the event loop keeps turning while the silent update holds the guard";
     EXPECT_EQ(sink->Shown(Kind::Wait).size(), 1) << "behind the wait box";

@@ -52,6 +52,9 @@ struct OstrickTiming : Utils::Timing<OstrickTiming> {
     std::chrono::milliseconds hornStep{5000};
     // The advertising overlay's wait before the next picture.
     std::chrono::milliseconds advCarousel{5000};
+    // The clock by which the bar and the overlay keep their rhythm while
+    // hidden; empty: the steady clock.
+    std::function<std::chrono::steady_clock::time_point()> rotationClock;
     // How long the settings page's "复制成功" tip stays.
     std::chrono::milliseconds copiedTipDuration{2000};
     // The turning picture's frame interval.

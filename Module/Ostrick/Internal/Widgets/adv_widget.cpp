@@ -2,6 +2,8 @@
 
 #include <glog/logging.h>
 
+#include <algorithm>
+
 #include <Platform/Paths.h>
 
 #include <QCoreApplication>
@@ -15,6 +17,7 @@
 #include "Common/sysutil.h"
 #include "Common/theme.h"
 #include "Common/thread_pool.h"
+#include "Widgets/message_dialog.h"
 #include "ui_adv_widget.h"
 
 namespace {
@@ -25,6 +28,12 @@ bool carouselStarted = false;
 int carouselInterval()
 {
     return static_cast<int>(OstrickTiming::Get().advCarousel.count());
+}
+
+std::chrono::steady_clock::time_point carouselNow()
+{
+    const OstrickTiming timing = OstrickTiming::Get();
+    return timing.rotationClock ? timing.rotationClock() : std::chrono::steady_clock::now();
 }
 
 } // namespace
@@ -113,11 +122,24 @@ void AdvWidget::showEvent(QShowEvent* event)
     if (QWidget* parent = parentWidget())
         move(parent->mapToGlobal(QPoint(0, 0)));
     Dialog::showEvent(event);
-    if (turns())
-        timer->start();
+    if (!turns())
+        return;
+    // Shown again, the carousel stands where it would have got to had it
+    // stayed on show, and the next picture comes on the old beat.
+    const auto now = carouselNow();
+    if (now >= nextTurnAt) {
+        const auto period =
+            std::max<std::chrono::steady_clock::duration>(OstrickTiming::Get().advCarousel, std::chrono::milliseconds(1));
+        const qint64 steps = 1 + (now - nextTurnAt) / period;
+        index = static_cast<int>((qMax(0, index.load()) + steps) % imageTable.size()) - 1;
+        showNext();
+        nextTurnAt += steps * period;
+    }
+    timer->start(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(nextTurnAt - now).count()));
 }
 
-// A hidden overlay (the window in the tray) has no picture to change.
+// A hidden overlay (the window in the tray) has no picture to change: its
+// timer wakes nothing.
 void AdvWidget::hideEvent(QHideEvent* event)
 {
     Dialog::hideEvent(event);
@@ -138,8 +160,9 @@ void AdvWidget::startCarousel()
     }
     ui->wgtPic->setAutoFillBackground(true);
     showNext();
-    connect(timer, &QTimer::timeout, this, &AdvWidget::showNext);
+    connect(timer, &QTimer::timeout, this, &AdvWidget::turn);
     turning = true;
+    nextTurnAt = carouselNow() + std::chrono::milliseconds(timer->interval());
     if (isVisible() && turns())
         timer->start();
 }
@@ -174,9 +197,16 @@ void AdvWidget::showNext()
         button->setChecked(true);
 }
 
+void AdvWidget::turn()
+{
+    restartWait();
+    showNext();
+}
+
 void AdvWidget::restartWait()
 {
     timer->setInterval(carouselInterval());
+    nextTurnAt = carouselNow() + OstrickTiming::Get().advCarousel;
 }
 
 bool AdvWidget::eventFilter(QObject* watched, QEvent* event)
@@ -184,10 +214,12 @@ bool AdvWidget::eventFilter(QObject* watched, QEvent* event)
     if (watched == ui->wgtPic && event->type() == QEvent::MouseButtonRelease && index >= 0
         && index < imageTable.size()) {
         const QString link = std::next(imageTable.constBegin(), index.load()).value();
-        // The link comes from the service: only web pages are opened.
-        if (sysutil::isWebAddress(link))
-            sysutil::openUrl(link);
-        else if (!link.isEmpty())
+        // The link comes from the service: only web pages are opened. A click
+        // that opens nothing would look like a dead picture.
+        if (sysutil::isWebAddress(link)) {
+            if (!sysutil::openUrl(link))
+                MessageDialog::showOpenUrlError();
+        } else if (!link.isEmpty())
             LOG(WARNING) << "广告链接不是网页地址，已忽略: " << link.toStdString();
     }
     return QObject::eventFilter(watched, event);

@@ -3,9 +3,10 @@
 // one at a time, with arrows, one radio button per picture (up to ten) and a
 // close button; every 5 s the next picture. It downloads the pictures itself
 // on the job pool into the application folder and announces sglCanShow once
-// at least one arrived. Closing deletes it. The carousel turns only while the
-// overlay is on show.
+// at least one arrived. Closing deletes it. Hidden, the carousel wakes
+// nothing but keeps its rhythm: shown again, it stands where it has got to.
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 #include <QButtonGroup>
@@ -53,6 +54,8 @@ private:
     void startCarousel();
     // The carousel has started and has more than one picture to turn.
     bool turns() const;
+    // Each timeout: the next picture, and the next one due a wait later.
+    void turn();
     void showNext();
     // A manual move: the next automatic change waits the whole interval again.
     void restartWait();
@@ -64,6 +67,8 @@ private:
     QTimer* timer = nullptr;
     // The carousel of this overlay has started.
     bool turning = false;
+    // When the next picture is due, on the carousel's clock.
+    std::chrono::steady_clock::time_point nextTurnAt;
     // The picture on show and the size it was scaled to.
     QString shownPath;
     QSize shownSize;

@@ -2,6 +2,8 @@
 
 #include <glog/logging.h>
 
+#include <algorithm>
+
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTimer>
@@ -10,6 +12,7 @@
 #include "Common/sysutil.h"
 #include "Common/theme.h"
 #include "Widgets/elided_text.h"
+#include "Widgets/message_dialog.h"
 #include "ui_horn_widget.h"
 
 namespace {
@@ -17,6 +20,17 @@ namespace {
 // The rotation position, kept across message lists for the whole process:
 // a new list goes on where the old one stood (modulo its length).
 int rotationCounter = 0;
+
+std::chrono::steady_clock::time_point hornNow()
+{
+    const OstrickTiming timing = OstrickTiming::Get();
+    return timing.rotationClock ? timing.rotationClock() : std::chrono::steady_clock::now();
+}
+
+int milliseconds(std::chrono::steady_clock::duration span)
+{
+    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(span).count());
+}
 
 } // namespace
 
@@ -48,19 +62,31 @@ void HornWidget::startScroll()
         return;
     timer = new QTimer(this);
     timer->setObjectName(QStringLiteral("hornTimer"));
-    connect(timer, &QTimer::timeout, this, &HornWidget::showNextMessage);
-    timer->setInterval(static_cast<int>(OstrickTiming::Get().hornFirstStep.count()));
+    connect(timer, &QTimer::timeout, this, &HornWidget::step);
+    const auto first = OstrickTiming::Get().hornFirstStep;
+    nextStepAt = hornNow() + first;
+    timer->setInterval(static_cast<int>(first.count()));
     if (isVisible())
         timer->start();
 }
 
-// A message turning on a hidden bar (another page current, the window in the
-// tray) only wakes the process: the rotation waits until the bar is shown.
+// A hidden bar (another page or tab current, the window in the tray) wakes
+// nothing; the rotation goes on by the clock all the same, so a customer who
+// comes back sees the message of the moment, and the next change comes when
+// it would have come had the bar stayed on show.
 void HornWidget::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (timer)
-        timer->start();
+    if (!timer || timer->isActive())
+        return;
+    const auto now = hornNow();
+    if (now >= nextStepAt) {
+        const auto period = std::max<Clock::duration>(OstrickTiming::Get().hornStep, std::chrono::milliseconds(1));
+        const qint64 steps = 1 + (now - nextStepAt) / period;
+        advance(steps);
+        nextStepAt += steps * period;
+    }
+    timer->start(milliseconds(nextStepAt - now));
 }
 
 void HornWidget::hideEvent(QHideEvent* event)
@@ -70,13 +96,22 @@ void HornWidget::hideEvent(QHideEvent* event)
         timer->stop();
 }
 
-void HornWidget::showNextMessage()
+void HornWidget::step()
 {
-    timer->setInterval(static_cast<int>(OstrickTiming::Get().hornStep.count()));
+    const auto period = OstrickTiming::Get().hornStep;
+    timer->setInterval(static_cast<int>(period.count()));
+    nextStepAt = hornNow() + period;
+    advance(1);
+}
+
+void HornWidget::advance(qint64 steps)
+{
     // A link table without texts has nothing to show (and nothing to divide by).
     if (contents.isEmpty())
         return;
-    const int i = rotationCounter % contents.size();
+    const int count = contents.size();
+    // The steps before the last show nothing: only the counter moves.
+    const int i = static_cast<int>((rotationCounter % count + (steps - 1) % count) % count);
     rotationCounter = i;
     const QString& text = contents.at(i);
     showMessage(text);
@@ -104,11 +139,12 @@ void HornWidget::openCurrentLink()
 {
     if (currentUrl.isEmpty())
         return;
-    // The link comes from the service: only web pages are opened. A browser
-    // that cannot open it is not reported.
+    // The link comes from the service: only web pages are opened.
     if (!sysutil::isWebAddress(currentUrl)) {
         LOG(WARNING) << "公告链接不是网页地址，已忽略: " << currentUrl.toStdString();
         return;
     }
-    sysutil::openUrl(currentUrl);
+    // A click that opens nothing would look like a dead link.
+    if (!sysutil::openUrl(currentUrl))
+        MessageDialog::showOpenUrlError();
 }

@@ -294,13 +294,28 @@ TEST_F(SessionSyncAsset, SignInRightAfterGoingOfflineRunsOneLoop)
     EXPECT_EQ(session->GetUserId(), 7);
 }
 
+// Without a loop a stop has nothing to wait for, not even a call of the
+// session that hangs meanwhile: it returns while the service still holds
+// that call's reply, and leaves the call alone.
 TEST_F(SessionSyncAsset, StopWithoutALoopReturnsAtOnce)
 {
-    QElapsedTimer clock;
-    clock.start();
-    session->StopSyncAsset();
-    EXPECT_LT(clock.elapsed(), 5000) << "nothing to wait for";
+    // A refused sign-in connects and starts no loop.
+    ASSERT_FALSE(SignIn(Refused<pb::SignInResp>("密码错误")).basic().ok());
+    pb::ListNodesResp listedReply;
+    listedReply.mutable_basic()->set_ok(true);
+    fake.Push("ListNodes", FakePalumo::Reply::Of(listedReply).Held("elsewhere"));
+    auto listed = std::async(std::launch::async, [this]() { return session->ListNodes(pb::TENCENT_SHANGHAI); });
+    ASSERT_TRUE(WaitFor([&]() { return fake.HeldCount("elsewhere") == 1; }));
+
+    auto stopped = std::async(std::launch::async, [this]() { session->StopSyncAsset(); });
+    // The limit only guards against a hang: the reply is let go after it.
+    const bool returned = stopped.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    const std::size_t held = fake.HeldCount("elsewhere");
+    fake.Release("elsewhere");
+    ASSERT_TRUE(returned);
+    EXPECT_EQ(held, 1u) << "the stop returned while the call was held";
     EXPECT_EQ(session->GetUserId(), -1);
+    EXPECT_TRUE(listed.get().basic().ok()) << "the call was not cut short";
 }
 
 } // namespace

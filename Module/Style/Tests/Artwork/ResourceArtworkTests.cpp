@@ -306,9 +306,12 @@ TEST_F(ResourceArtwork, AnimationsMove)
         ASSERT_TRUE(reader.canRead()) << gif;
         EXPECT_GT(reader.imageCount(), 1) << gif;
         const QImage first = reader.read();
-        ASSERT_TRUE(reader.jumpToNextImage() || true);
+        ASSERT_FALSE(first.isNull()) << gif;
+        // Reading a frame moves the reader on: the next read is the second frame.
+        ASSERT_TRUE(reader.canRead()) << gif;
         const QImage second = reader.read();
         ASSERT_FALSE(second.isNull()) << gif;
+        EXPECT_EQ(reader.currentImageNumber(), 1) << gif;
         EXPECT_NE(first.convertToFormat(QImage::Format_RGB32), second.convertToFormat(QImage::Format_RGB32)) << gif;
     }
 }

@@ -267,12 +267,24 @@ TEST_F(SyncAsset, StopDuringTheWaitIsImmediate)
     EXPECT_LT(timer.elapsed(), 10000);
 }
 
+// Before any start a stop has nothing to stop: it returns while a pass of
+// its own, made outside any loop, still waits for the service's reply, and
+// leaves that pass alone.
 TEST_F(SyncAsset, StopBeforeAnyStartReturnsAtOnce)
 {
-    fake.Push("SyncAsset", UserReply(8, "k"));
-    session->SyncAsset();
-    session->StopSyncAsset();
-    EXPECT_EQ(session->GetUserId(), 8);
+    fake.Push("SyncAsset", FakeVendrel::Reply::Of(UserReply(8, "k")).Held("pass"));
+    auto pass = std::async(std::launch::async, [this]() { session->SyncAsset(); });
+    ASSERT_TRUE(WaitFor([this]() { return fake.HeldCount("pass") == 1; }));
+
+    auto stopped = std::async(std::launch::async, [this]() { session->StopSyncAsset(); });
+    // The limit only guards against a hang: the reply is let go after it.
+    const bool returned = stopped.wait_for(30s) == std::future_status::ready;
+    const std::size_t held = fake.HeldCount("pass");
+    fake.Release("pass");
+    ASSERT_TRUE(returned);
+    EXPECT_EQ(held, 1u) << "the stop returned while the pass was held";
+    pass.get();
+    EXPECT_EQ(session->GetUserId(), 8) << "the pass was not cut short";
 }
 
 TEST_F(SyncAsset, WakeUpDuringAPassIsNotLost)

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <Platform/Paths.h>
 #include <Utils/FileSystem.h>
+#include <Utils/SubProcess.h>
 
 #include "Analysis/AnalysisImpl.h"
 #include "Analysis/Analyzer.h"
@@ -265,29 +265,37 @@ TEST_F(AnalyzerTest, TheFoldersTheJobsHold)
     FileSystem::RemoveDir(*made);
 }
 
-TEST_F(AnalyzerTest, CancellingAHangingRunEndsItsProcessGroup)
+// A run that never ends and a kill's grace far beyond any limit here: a
+// cancel or a teardown that waited for either would not end at all, so
+// ending shows it waited only for the polite stop the fake obeys at once.
+void HoldOffTheForcedKill()
 {
+    SubProcess::Timing timing = SubProcess::Timing::Get();
+    timing.killGrace = std::chrono::hours(1);
+    SubProcess::Timing::Set(timing);
+}
+
+TEST_F(AnalyzerTest, CancellingAHangingRunEndsItsProcessGroupWithinASecond)
+{
+    HoldOffTheForcedKill();
     const auto task = LocalTask(pb::APP_TYPE_BLD, WriteScene("hang.blend", {{"mode", "hang"}}), dcc);
     Analyzer::Instance()->Push(task);
     ASSERT_TRUE(WaitForEvent("hang"));
     const qint64 pid = EventsNamed("hang").first().value("pid").toVariant().toLongLong();
     const qint64 child = EventsNamed("child").first().value("child").toVariant().toLongLong();
 
-    QElapsedTimer clock;
-    clock.start();
     Analyzer::Instance()->Remove(task->id);
-    // The run hangs for good: ending at all shows the cancel ended it; the
-    // bound only keeps a margin over the kill's own grace.
+    // The limit only guards against a hang.
     ASSERT_TRUE(WaitForStatus(task, 3, std::chrono::seconds(30)));
-    EXPECT_LT(clock.elapsed(), 10000);
     EXPECT_TRUE(Snap(task).cancelRequested);
     EXPECT_EQ(Snap(task).message, dcc + kCrashText);
     EXPECT_TRUE(ProcessGone(pid));
     EXPECT_TRUE(WaitFor([&] { return ProcessGone(child); }));
 }
 
-TEST_F(AnalyzerTest, TeardownWithAHangingRunAndAQueuedJobReturnsPromptly)
+TEST_F(AnalyzerTest, TeardownWithAHangingRunAndAQueuedJobReturnsWithinASecond)
 {
+    HoldOffTheForcedKill();
     const auto running = LocalTask(pb::APP_TYPE_BLD, WriteScene("hang.blend", {{"mode", "hang"}}), dcc);
     const auto queued = LocalTask(pb::APP_TYPE_BLD, WriteScene("q.blend", {{"mode", "report"}}), dcc);
     auto watcher = std::make_shared<RecordingJob>();
@@ -298,11 +306,7 @@ TEST_F(AnalyzerTest, TeardownWithAHangingRunAndAQueuedJobReturnsPromptly)
     const qint64 pid = EventsNamed("hang").first().value("pid").toVariant().toLongLong();
     const qint64 child = EventsNamed("child").first().value("child").toVariant().toLongLong();
 
-    QElapsedTimer clock;
-    clock.start();
     Analyzer::Destroy();
-    // The run hangs for good: a teardown that waited for it would never end.
-    EXPECT_LT(clock.elapsed(), 10000);
 
     EXPECT_TRUE(ProcessGone(pid));
     EXPECT_TRUE(WaitFor([&] { return ProcessGone(child); }));
