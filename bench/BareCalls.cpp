@@ -2,13 +2,13 @@
 
 #include <chrono>
 
+#include <grpc/support/time.h>
 #include <grpcpp/client_context.h>
-#include <grpcpp/create_channel.h>
 #include <grpcpp/impl/codegen/client_unary_call.h>
 #include <grpcpp/impl/codegen/rpc_method.h>
 #include <grpcpp/support/byte_buffer.h>
 
-#include <Utils/QuietChannel.h>
+#include <Utils/ServiceChannel.h>
 
 BareCalls::BareCalls(const std::string& target)
     : thread([this, target] { Loop(target); })
@@ -27,13 +27,14 @@ BareCalls::~BareCalls()
 
 void BareCalls::Loop(const std::string& target)
 {
-    const auto channel = QuietChannel::Create(target, false, QuietChannel::Arguments());
+    const auto channel = ServiceChannel::Create(target, false);
     const grpc::internal::RpcMethod method("/bench.Idle/Ping", grpc::internal::RpcMethod::NORMAL_RPC);
     std::unique_lock lock(mutex);
     while (!stopping) {
         lock.unlock();
         grpc::ClientContext context;
-        context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(15));
+        // A time span, as the hosts give their calls.
+        context.set_deadline(gpr_time_from_seconds(15, GPR_TIMESPAN));
         grpc::Slice empty(std::string{});
         grpc::ByteBuffer request(&empty, 1);
         grpc::ByteBuffer reply;

@@ -1,15 +1,16 @@
 # dock_add_gtest(NAME <target> SOURCES ... [LIBS ...] [DISPLAY] [FIXTURES ...] [LABELS ...]
-#                [ENVIRONMENT <one VAR=value>])
+#                [ENVIRONMENT <one VAR=value>] [SERIAL])
 #
 # Builds a GoogleTest executable with the shared test main (QApplication, glog,
 # private temp roots) and registers every test case as its own CTest test, so
 # each case runs in a fresh process with fresh roots. DISPLAY runs the binary
 # under an X server of its own (Testing/Display/xvfb-exec) for tests that need
-# a real display (WebEngine, the tray).
+# a real display (WebEngine, the tray). SERIAL runs its cases alone
+# (RUN_SERIAL), for tests whose figures are times that a loaded machine moves.
 include(GoogleTest)
 
 function(dock_add_gtest)
-  cmake_parse_arguments(T "DISPLAY" "NAME;TIMEOUT;ENVIRONMENT" "SOURCES;LIBS;FIXTURES;LABELS" ${ARGN})
+  cmake_parse_arguments(T "DISPLAY;SERIAL" "NAME;TIMEOUT;ENVIRONMENT" "SOURCES;LIBS;FIXTURES;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE TestKitMain ${T_LIBS})
   dock_precompile_test(${T_NAME})
@@ -39,6 +40,9 @@ function(dock_add_gtest)
   endif()
   if(T_ENVIRONMENT)
     list(APPEND props ENVIRONMENT "${T_ENVIRONMENT}")
+  endif()
+  if(T_SERIAL)
+    list(APPEND props RUN_SERIAL TRUE)
   endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST

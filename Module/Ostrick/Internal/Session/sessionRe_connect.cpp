@@ -8,11 +8,9 @@
 #include <QJsonObject>
 
 #include <glog/logging.h>
-#include <grpcpp/create_channel.h>
-#include <grpcpp/security/credentials.h>
-#include <grpcpp/support/channel_arguments.h>
+#include <grpcpp/channel.h>
 
-#include <Utils/QuietChannel.h>
+#include <Utils/ServiceChannel.h>
 
 #include "Common/ostrick_timing.h"
 #include "Common/sysutil.h"
@@ -68,7 +66,7 @@ bool SessionRe::connectTo(const std::string& target)
 {
     const OstrickTiming timing = OstrickTiming::Get();
     const bool tls = sessionSettings::useTls();
-    const auto channel = QuietChannel::Create(target, tls, QuietChannel::Arguments());
+    const auto channel = ServiceChannel::Create(target, tls);
     // A target whose state keeps changing (refused, retried, refused ...)
     // never has a silent window: the whole wait is bounded as well.
     const auto limit = std::chrono::system_clock::now() + timing.connectLimit;

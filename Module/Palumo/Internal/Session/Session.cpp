@@ -7,10 +7,8 @@
 #include <QHostInfo>
 
 #include <glog/logging.h>
-#include <grpcpp/create_channel.h>
-#include <grpcpp/security/credentials.h>
 #include <grpcpp/support/channel_arguments.h>
-#include <Utils/QuietChannel.h>
+#include <Utils/ServiceChannel.h>
 
 #include "Controller.h"
 #include "ServiceSettings.h"
@@ -54,13 +52,13 @@ void Session::Connect()
         address.protocol() == QAbstractSocket::IPv6Protocol ? "[" + address.toString() + "]" : address.toString();
     const std::string target = QString("%1:%2").arg(addressText).arg(ServiceSettings::ServicePort()).toStdString();
 
-    grpc::ChannelArguments arguments = QuietChannel::Arguments();
+    grpc::ChannelArguments arguments;
     const bool tls = ServiceSettings::UseTls();
     if (tls) {
         // Connected by address, but the certificate must name the host.
         arguments.SetSslTargetNameOverride(host.toStdString());
     }
-    const auto channel = QuietChannel::Create(target, tls, arguments);
+    const auto channel = ServiceChannel::Create(target, tls, arguments);
     {
         // The stub keeps the channel; replacing it releases the old one.
         std::shared_ptr<pb::bs::Stub> stub = pb::bs::NewStub(channel);

@@ -7,9 +7,8 @@
 
 #include <glog/logging.h>
 #include <grpc/support/time.h>
-#include <grpcpp/create_channel.h>
-#include <grpcpp/security/credentials.h>
-#include <Utils/QuietChannel.h>
+#include <grpcpp/channel.h>
+#include <Utils/ServiceChannel.h>
 
 #include <Utils/Http.h>
 #include <Utils/MachineId.h>
@@ -81,7 +80,7 @@ grpc::Status Session::NotConnected()
 bool Session::ConnectTo(const std::string& target)
 {
     const VendrelTiming timing = VendrelTiming::Get();
-    const auto channel = QuietChannel::Create(target, ServiceSettings::UseTls(), QuietChannel::Arguments());
+    const auto channel = ServiceChannel::Create(target, ServiceSettings::UseTls());
     {
         // The stub keeps the channel; replacing it releases the old one.
         std::shared_ptr<bs::BS::Stub> stub = bs::BS::NewStub(channel);
