@@ -7,9 +7,14 @@
 #include <QMultiMap>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <thread>
 
 #include <sched.h>
-#include <thread>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -66,28 +71,145 @@ qint64 CpuMs(qint64 pid)
     return nanos < 0 ? -1 : nanos / 1000000;
 }
 
-qint64 TreeCpuMicros(qint64 pid)
+namespace {
+
+struct ProcessTimes {
+    char state = 0;
+    qint64 parent = 0;
+    qint64 ownTicks = 0;      // utime + stime
+    qint64 childrenTicks = 0; // cutime + cstime: the children it waited for
+};
+
+// Every process of the system by id.
+QMap<qint64, ProcessTimes> AllProcesses()
 {
-    QMultiMap<qint64, qint64> children; // parent -> child
+    QMap<qint64, ProcessTimes> all;
     for (const QString& name : QDir("/proc").entryList(QDir::Dirs)) {
         bool number = false;
-        const qint64 each = name.toLongLong(&number);
-        const QList<QByteArray> fields = number ? StatFields(each) : QList<QByteArray>();
-        if (!fields.isEmpty())
-            children.insert(fields.value(1).toLongLong(), each);
+        const qint64 pid = name.toLongLong(&number);
+        const QList<QByteArray> fields = number ? StatFields(pid) : QList<QByteArray>();
+        if (fields.size() < 15)
+            continue;
+        ProcessTimes& times = all[pid];
+        times.state = fields[0].isEmpty() ? char(0) : fields[0].at(0);
+        times.parent = fields[1].toLongLong();
+        times.ownTicks = fields[11].toLongLong() + fields[12].toLongLong();
+        times.childrenTicks = fields[13].toLongLong() + fields[14].toLongLong();
     }
-    const qint64 own = CpuNanos(pid);
-    if (own < 0)
+    return all;
+}
+
+qint64 TicksToMicros(qint64 ticks)
+{
+    static const qint64 perSecond = sysconf(_SC_CLK_TCK);
+    return ticks * 1000000 / perSecond;
+}
+
+} // namespace
+
+qint64 TreeCpuMicros(qint64 pid)
+{
+    const QMap<qint64, ProcessTimes> all = AllProcesses();
+    if (!all.contains(pid))
         return -1;
-    // The clocks of the tree only; a child that ended meanwhile counts nothing.
-    qint64 total = own / 1000;
-    QList<qint64> open = children.values(pid);
+    QMultiMap<qint64, qint64> children; // parent -> child
+    for (auto it = all.cbegin(); it != all.cend(); ++it)
+        children.insert(it->parent, it.key());
+    // A process that ends is counted by its own clock while it runs, then by
+    // its final times while a zombie, then in its parent's children's times
+    // once waited for: the sum goes on across its end, within a clock tick.
+    qint64 total = 0;
+    QList<qint64> open = {pid};
     while (!open.isEmpty()) {
         const qint64 each = open.takeLast();
-        total += std::max<qint64>(CpuNanos(each), 0) / 1000;
+        const ProcessTimes times = all.value(each);
+        total += TicksToMicros(times.childrenTicks);
+        const qint64 clock = times.state == 'Z' ? -1 : CpuNanos(each);
+        total += clock >= 0 ? clock / 1000 : TicksToMicros(times.ownTicks);
         open += children.values(each);
     }
     return total;
+}
+
+namespace {
+
+volatile sig_atomic_t program = 0;
+
+void KillProgram(int)
+{
+    if (program > 0)
+        kill(program, SIGKILL);
+}
+
+// Kills the processes left with this one.
+void KillChildren()
+{
+    const QMap<qint64, ProcessTimes> all = AllProcesses();
+    for (auto it = all.cbegin(); it != all.cend(); ++it) {
+        if (it->parent == getpid() && it->state != 'Z')
+            kill(pid_t(it.key()), SIGKILL);
+    }
+}
+
+} // namespace
+
+int RunReaped(char** argv)
+{
+    if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+        std::perror("PR_SET_CHILD_SUBREAPER");
+        return 127;
+    }
+    // SIGTERM waits until the program's id is known.
+    sigset_t term, before;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    sigprocmask(SIG_BLOCK, &term, &before);
+    struct sigaction action {};
+    action.sa_handler = KillProgram;
+    sigaction(SIGTERM, &action, nullptr);
+
+    const pid_t reaper = getpid();
+    const pid_t child = fork();
+    if (child < 0) {
+        std::perror("fork");
+        return 127;
+    }
+    if (child == 0) {
+        // Dies with the reaper, should the reaper be killed.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != reaper)
+            _exit(127);
+        signal(SIGTERM, SIG_DFL);
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+        execv(argv[0], argv);
+        std::perror(argv[0]);
+        _exit(127);
+    }
+    program = child;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+
+    int result = 127;
+    bool ended = false;
+    for (;;) {
+        int status = 0;
+        // Once the program has ended, what it left behind is killed and
+        // reaped, including what is handed to this process meanwhile.
+        const pid_t each = waitpid(-1, &status, ended ? WNOHANG : 0);
+        if (each < 0 && errno == EINTR)
+            continue;
+        if (each < 0)
+            break; // no children left
+        if (each == child) {
+            result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            program = 0;
+            ended = true;
+        }
+        if (ended && each == 0) {
+            KillChildren();
+            usleep(10000);
+        }
+    }
+    return result;
 }
 
 int CoreCount()

@@ -12,9 +12,20 @@ qint64 PeakRssKiB();
 void ResetPeakRss();
 // CPU time (user + system) a process has used, in milliseconds; -1 when gone.
 qint64 CpuMs(qint64 pid);
-// The same in microseconds, summed over the process and all its living
-// descendants (the web engine's helper processes, for instance).
+// CPU time in microseconds of everything that has run below a process, the
+// process included, since it started: the living descendants (the web
+// engine's helpers, for instance) by their CPU clocks, the ended ones by the
+// times the kernel keeps for them (a zombie's own, and each process's
+// waited-for children's). -1 when the process is gone. Descendants whose
+// parent ends before them leave the tree unless `pid` is a subreaper
+// (RunReaped).
 qint64 TreeCpuMicros(qint64 pid);
+// Runs argv[0] with argv as a child of this process, made the child
+// subreaper of all it starts: its descendants stay below it when their
+// parent ends, and their times reach it when they end (TreeCpuMicros of this
+// process counts them). SIGTERM kills the program; the call returns once
+// every descendant has ended, with the program's exit status.
+int RunReaped(char** argv);
 // Cores this process may run on (fewer when pinned with taskset).
 int CoreCount();
 

@@ -92,14 +92,14 @@ void WriteUninstallInfo()
 
 int Run(int argc, char** argv)
 {
-    StartupProbe::Mark("main");
+    DOCK_PROBE_MARK("main");
     // Decided before the application object: the web engine reads it once.
     const bool webSandboxOff = Platform::DisableWebEngineSandboxAsRoot();
     QApplication app(argc, argv);
     // Qt builds its calendar on the first date formatted, without a lock: it
     // is built here, before the modules format dates on their workers.
     QDate::currentDate().toString(QStringLiteral("yyyy"));
-    StartupProbe::Mark("application");
+    DOCK_PROBE_MARK("application");
     const QString title = DisplayName();
 
     // Held until the process ends; the kernel drops it when the process dies.
@@ -119,12 +119,12 @@ int Run(int argc, char** argv)
     // Before the first window and the first web view: both take their texts at creation.
     UiLanguage::Apply();
     WriteUninstallInfo();
-    StartupProbe::Mark("prepared");
+    DOCK_PROBE_MARK("prepared");
 
     auto* window = new WgtMain(title);
     window->show();
-    StartupProbe::Mark("shown");
-    StartupProbe::WatchExpose(window);
+    DOCK_PROBE_MARK("shown");
+    DOCK_PROBE_WATCH(window);
 
     TaskPool& pool = TaskPool::Global();
     pool.Push([&pool] { HotUpdate::RunSchedule(pool); });

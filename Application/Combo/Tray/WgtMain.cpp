@@ -103,17 +103,17 @@ WgtMain::WgtMain(const QString& title)
     lblVersion->setObjectName(QStringLiteral("lblVersion"));
 
     InitSpeed();
-    StartupProbe::Mark("frame");
+    DOCK_PROBE_MARK("frame");
     // Before the pages: built under the base sheet they are polished once;
     // applied over them at Init it would restyle them for seconds.
     StyleController::ApplyBase();
     InitTabs();
-    StartupProbe::Mark("pages");
+    DOCK_PROBE_MARK("pages");
     Listen();
     StyleController::Init();
-    StartupProbe::Mark("style");
+    DOCK_PROBE_MARK("style");
     InitTray(title);
-    StartupProbe::Mark("tray");
+    DOCK_PROBE_MARK("tray");
 }
 
 WgtMain::~WgtMain()
@@ -245,7 +245,7 @@ void WgtMain::LayAllLate()
     LayLate(ui->stackedWidget->currentIndex());
     for (const int index : late.keys())
         LayLate(index);
-    StartupProbe::Mark("late");
+    DOCK_PROBE_MARK("late");
 }
 
 void WgtMain::SlotMaxRestore()
