@@ -26,6 +26,7 @@
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
 #include <QTabBar>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QToolButton>
@@ -305,6 +306,7 @@ public:
                                                               -label->margin());
         const int room = contents.width() - qMax(0, label->indent()) - HiddenWidth(label);
         if (label->wordWrap()) {
+            WrappedLines(label, contents.width() - qMax(0, label->indent()), room);
             const int needs = label->heightForWidth(label->width());
             if (needs > label->height() + kSlack)
                 clipped << QStringLiteral("%1: \"%2\" wraps to %3 px high, has %4")
@@ -326,6 +328,38 @@ public:
             needs = label->fontMetrics().size(0, text).width();
         }
         Width(label, text, needs, room);
+    }
+
+    // A wrapped label breaks lines between words only (and at zero-width
+    // spaces): a word wider than the label, a path or an address, runs past
+    // its edge. Laid out as the label lays it out, in `width`, each line must
+    // fit the `room` the label shows.
+    void WrappedLines(QLabel* label, int width, int room)
+    {
+        const QString text = label->text();
+        QTextDocument document;
+        document.setDefaultFont(label->font());
+        document.setDocumentMargin(0);
+        QTextOption option = document.defaultTextOption();
+        option.setWrapMode(QTextOption::WordWrap);
+        document.setDefaultTextOption(option);
+        const bool rich = label->textFormat() == Qt::RichText ||
+                          (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+        if (rich)
+            document.setHtml(text);
+        else
+            document.setPlainText(text);
+        document.setTextWidth(width);
+        // The document lays its blocks out when asked for its size.
+        document.size();
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            QTextLayout* layout = block.layout();
+            for (int i = 0; layout && i < layout->lineCount(); ++i) {
+                const QTextLine line = layout->lineAt(i);
+                const QString words = block.text().mid(line.textStart(), line.textLength()).trimmed();
+                Width(label, words, qCeil(line.naturalTextWidth()), room, QStringLiteral("wrapped"));
+            }
+        }
     }
 
     template <class View, class Button>

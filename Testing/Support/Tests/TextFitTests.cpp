@@ -103,6 +103,50 @@ TEST(TextFit, ReportsEveryKindOfWidgetTooNarrowForItsText)
     EXPECT_EQ(clipped.size(), 6) << clipped.join('\n').toStdString();
 }
 
+// A wrapped label breaks lines between words: a path or an address wider
+// than the label runs past its edge however tall the label is; with
+// zero-width spaces in it, or as Chinese text, it wraps and fits.
+TEST(TextFit, AWrappedLabelWhoseWordRunsPastItsEdgeIsReported)
+{
+    const QString path = QStringLiteral("/home/customer/projects/tower_block_b/scenes/lobby_night_camera_03.max");
+    QString broken;
+    for (const QChar c : path)
+        broken += QString(c) + QChar(0x200B);
+    struct Case {
+        const char* name;
+        QString text;
+        Qt::TextFormat format;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"lblPath", QStringLiteral("无法读取文件 ") + path, Qt::PlainText, true},
+        {"lblAddress", QStringLiteral("已发送到 render.results.for.the.studio@very-long-company-name.example.com"),
+         Qt::PlainText, true},
+        {"lblRichPath", QStringLiteral("<b>无法读取文件</b> ") + path, Qt::RichText, true},
+        {"lblBrokenPath", QStringLiteral("无法读取文件 ") + broken, Qt::PlainText, false},
+        {"lblSentence", kLong + kLong + kLong, Qt::PlainText, false},
+    };
+    QWidget window;
+    window.resize(600, 1000);
+    int top = 0;
+    for (const Case& c : cases) {
+        auto* label = new QLabel(c.text, &window);
+        label->setObjectName(c.name);
+        label->setTextFormat(c.format);
+        label->setWordWrap(true);
+        // Tall enough for its lines: only the width can be short.
+        label->setGeometry(0, top, 160, label->heightForWidth(160) + 10);
+        top += label->height() + 10;
+    }
+    window.show();
+    QApplication::processEvents();
+    const QStringList clipped = TestKit::ClippedTexts(&window);
+    for (const Case& c : cases)
+        EXPECT_EQ(Names(clipped, QStringLiteral("%1 [wrapped]").arg(c.name)), c.cut)
+            << c.name << ": " << clipped.join('\n').toStdString();
+    EXPECT_FALSE(Names(clipped, "wraps to")) << clipped.join('\n').toStdString();
+}
+
 // A header's fixed text must fit its section; a cell's longer text may be
 // elided when its whole text is the tool tip.
 TEST(TextFit, TablesReportNarrowHeadersAndCellsWithoutTheirWholeText)

@@ -10,6 +10,7 @@
 #include "Utils/MessageBox.h"
 #include "Utils/MessageBoxSink.h"
 #include "ModalDriver/ModalDriver.h"
+#include "Support/TextFit.h"
 
 using Kind = MessageBoxSink::Kind;
 
@@ -135,6 +136,36 @@ TEST(MessageBoxTest, AMessageThatLooksLikeMarkupIsShownAsItIs)
     EXPECT_EQ(driver.Handled(), 1);
     EXPECT_EQ(shown, "不能提交该文件 D:/a<b>.max");
     EXPECT_EQ(format, Qt::PlainText);
+}
+
+// A sheet that reaches the box after its text was set, with a larger font,
+// has the text laid out again: a word that fitted the box's width at the old
+// size wraps at the new one, and the box keeps its width.
+TEST(MessageBoxTest, ASheetGivingALargerFontLaterWrapsTheTextAgain)
+{
+    const QString word = QStringLiteral("lobby_night_camera_03.max");
+    TestKit::ModalDriver driver;
+    int fitted = 0;
+    int before = 0;
+    int after = 0;
+    QStringList clipped;
+    driver.OnShown("MessageBox", [&](QWidget* window) {
+        TestKit::SettleLayouts(window);
+        auto* label = window->findChild<QLabel*>("labText");
+        fitted = label->fontMetrics().horizontalAdvance(word) < label->width();
+        before = window->width();
+        const int larger = QFontInfo(label->font()).pixelSize() * 3;
+        window->setStyleSheet(QStringLiteral("#labText { font-size: %1px; }").arg(larger));
+        TestKit::SettleLayouts(window);
+        after = window->width();
+        clipped = TestKit::ClippedTexts(window->findChild<QWidget*>("wgtContent"));
+        window->close();
+    });
+    MessageBox::ShowError(nullptr, QStringLiteral("上传失败"), QStringLiteral("无法打开 ") + word);
+    EXPECT_EQ(driver.Handled(), 1);
+    EXPECT_TRUE(fitted) << "the word must fit at the first size";
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(clipped.isEmpty()) << clipped.join('\n').toStdString();
 }
 
 // Enter presses the confirming button of error, question and input boxes,

@@ -19,7 +19,9 @@
 class QLabel;
 class QLineEdit;
 class QToolButton;
+class QVBoxLayout;
 class QWidget;
+class MessageTextArea;
 class RotateAnimation;
 
 // Message, question, input and wait boxes. While a MessageBoxSink is
@@ -77,6 +79,8 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Lays the text out again in the font its sheet gives it by now.
+    void showEvent(QShowEvent* event) override;
 
 private:
     template <typename T>
@@ -144,9 +148,16 @@ private:
 
     void BuildForm();
     void SetTexts(const QString& title, const QString& text, const QString& okText, bool withCancel);
+    // Wraps the text in the box's width in the label's current font, long
+    // words anywhere, and lets it scroll where the screen would not hold it.
+    void FitText();
+    // The height the screen leaves the text beside the rest of the box.
+    int TextRoom() const;
     void ShowInput(const QString& prompt);
     void CoverParent();
 
+    // Follows the parent it covers, and fits the text again when a sheet
+    // gives its label another font.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     QWidget* wgtBackground = nullptr;
@@ -154,6 +165,10 @@ private:
     QLabel* labTitle = nullptr;
     QToolButton* btnClose = nullptr;
     QWidget* wgtContent = nullptr;
+    QVBoxLayout* contentColumn = nullptr;
+    MessageTextArea* scrollText = nullptr;
+    // The text as given; the label shows it with breaks in its long words.
+    QString shownText;
     QLabel* labText = nullptr;
     QLineEdit* leInput = nullptr;
     QWidget* wgtBottom = nullptr;

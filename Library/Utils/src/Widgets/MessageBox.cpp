@@ -9,13 +9,56 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "Utils/MessageBoxSink.h"
 #include "Utils/RotateAnimation.h"
+#include "Utils/TextBreaks.h"
 
 #include "TitledFrame.h"
+
+namespace {
+
+// The text's width: the box keeps it whatever the text.
+constexpr int kTextWidth = 360;
+
+} // namespace
+
+// The text's area: as high as the text wraps in the label's current font, up
+// to `limit`, past which it scrolls.
+class MessageTextArea : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+
+    int limit = QWIDGETSIZE_MAX;
+
+    QSize sizeHint() const override
+    {
+        const int frame = 2 * frameWidth();
+        const QWidget* text = widget();
+        if (!text || text->isHidden())
+            return {kTextWidth, frame};
+        const int bar =
+            verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn ? verticalScrollBar()->sizeHint().width() : 0;
+        return {kTextWidth, frame + qMin(text->heightForWidth(kTextWidth - frame - bar), limit)};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        // A text set on the label changes the height it needs: the box's
+        // layout asks again.
+        if (event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::event(event);
+    }
+};
 
 MessageBox::MessageBox(QWidget* parent, bool wait) : Dialog(parent, false), waitBox(wait)
 {
@@ -44,7 +87,7 @@ void MessageBox::BuildForm()
     wgtContent = new QWidget(wgtBackground);
     wgtContent->setObjectName("wgtContent");
     wgtContent->setAttribute(Qt::WA_StyledBackground);
-    auto* contentColumn = new QVBoxLayout(wgtContent);
+    contentColumn = new QVBoxLayout(wgtContent);
     contentColumn->setContentsMargins(20, 15, 20, 10);
     labText = new QLabel(wgtContent);
     labText->setObjectName("labText");
@@ -52,13 +95,24 @@ void MessageBox::BuildForm()
     // Messages carry names of files, tasks and nodes that users and services
     // give: "a<b>.txt" is a name, not markup.
     labText->setTextFormat(Qt::PlainText);
-    labText->setMinimumWidth(300);
     labText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    labText->installEventFilter(this);
+    scrollText = new MessageTextArea(wgtContent);
+    scrollText->setObjectName("scrollText");
+    scrollText->setFrameShape(QFrame::NoFrame);
+    scrollText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollText->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    scrollText->setWidgetResizable(true);
+    scrollText->setWidget(labText);
+    // The box's background shows through, as behind a bare label.
+    scrollText->viewport()->setAutoFillBackground(false);
+    labText->setAutoFillBackground(false);
     leInput = new QLineEdit(wgtContent);
     leInput->setObjectName("leInput");
     leInput->setMinimumHeight(28);
     leInput->hide();
-    contentColumn->addWidget(labText);
+    contentColumn->addWidget(scrollText);
     contentColumn->addWidget(leInput);
     column->addWidget(wgtContent);
 
@@ -106,11 +160,48 @@ void MessageBox::SetTexts(const QString& title, const QString& text, const QStri
 {
     labTitle->setText(title);
     setWindowTitle(title);
-    labText->setText(text);
-    labText->setVisible(!text.isEmpty());
+    shownText = text;
+    scrollText->setVisible(!text.isEmpty());
+    labText->ensurePolished();
+    FitText();
     btnOk->setText(okText.isEmpty() ? QStringLiteral("确定") : okText);
     btnCancel->setVisible(withCancel);
     adjustSize();
+}
+
+void MessageBox::FitText()
+{
+    if (shownText.isEmpty())
+        return;
+    const QFontMetrics metrics(labText->font());
+    const int frame = 2 * scrollText->frameWidth();
+    // Paths and e-mail addresses are words wider than the box: they wrap
+    // anywhere instead of running past its edge.
+    int width = kTextWidth - frame;
+    labText->setText(TextBreaks::BreakLongWords(shownText, metrics, width));
+    const int room = TextRoom();
+    const bool scrolls = labText->heightForWidth(width) > room;
+    scrollText->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    if (scrolls) {
+        // The bar's width comes off the text's.
+        width -= scrollText->verticalScrollBar()->sizeHint().width();
+        labText->setText(TextBreaks::BreakLongWords(shownText, metrics, width));
+    }
+    scrollText->limit = room;
+    scrollText->updateGeometry();
+}
+
+int MessageBox::TextRoom() const
+{
+    const QScreen* shown = parentWidget() ? parentWidget()->screen() : screen();
+    if (!shown)
+        return QWIDGETSIZE_MAX;
+    // The title bar, the margins, the input and the buttons stay in sight.
+    const QMargins margins = contentColumn->contentsMargins();
+    int rest = wgtTitle->minimumHeight() + margins.top() + margins.bottom() + wgtBottom->minimumHeight();
+    if (!leInput->isHidden())
+        rest += contentColumn->spacing() + leInput->sizeHint().height();
+    return qMax(0, shown->availableGeometry().height() - rest);
 }
 
 void MessageBox::ShowInput(const QString& prompt)
@@ -141,10 +232,23 @@ void MessageBox::CoverParent()
     move(centre - QPoint(width() / 2, height() / 2));
 }
 
+void MessageBox::showEvent(QShowEvent* event)
+{
+    // A sheet may have reached the box after its text was set; the base
+    // centres the box in the size it has now.
+    if (isWindow() && !shownText.isEmpty()) {
+        FitText();
+        adjustSize();
+    }
+    Dialog::showEvent(event);
+}
+
 bool MessageBox::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parentWidget() && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
         CoverParent();
+    if (watched == labText && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange))
+        FitText();
     return Dialog::eventFilter(watched, event);
 }
 

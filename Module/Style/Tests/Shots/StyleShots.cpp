@@ -16,6 +16,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStringListModel>
 #include <QStyleOptionToolButton>
 #include <QToolButton>
@@ -25,9 +28,12 @@
 #include <memory>
 
 #include "Gallery/Gallery.h"
+#include "ModalDriver/ModalDriver.h"
 #include "StyleController.h"
 #include "Support/Contrast.h"
+#include "Support/Screen.h"
 #include "Support/Screenshot.h"
+#include "Support/TextFit.h"
 #include "Support/Wait.h"
 #include "Utils/Dialog.h"
 #include "Utils/MessageBox.h"
@@ -257,6 +263,64 @@ TEST_P(StyleShots, DisabledButtonsLookDisabled)
                 << name;
         }
     }
+}
+
+// An error box over a module root on a laptop's screen, in the brand's
+// sheet: a long path and an e-mail address wrap inside the box's width, a
+// text taller than the screen scrolls, and the box keeps its width and its
+// buttons on the screen.
+TEST_P(StyleShots, ErrorBoxKeepsItsWidthWrapsLongWordsAndScrollsATallText)
+{
+    const QRect free(0, 0, 1366, 728);
+    TestKit::ScreenOfSize screen(QSize(1366, 768), free);
+    ASSERT_TRUE(screen.Ok());
+    const QString brand = GetParam().name;
+    std::unique_ptr<QWidget> root = GetParam().bare(brand);
+    root->resize(1200, 700);
+    ApplySheets();
+    root->show();
+
+    const QString path = QStringLiteral("不能提交该文件 /home/customer/projects/archviz/2024/tower_block_b/scenes/final/"
+                                        "tower_block_b_lobby_night_camera_03_final_v12.max，请检查文件是否存在。");
+    const QString address =
+        QStringLiteral("结果已发送到 render.results.for.the.whole.studio.team@very-long-company-name.example.com，请查收。");
+    QString tall;
+    for (int i = 0; i < 80; ++i)
+        tall += QStringLiteral("第%1个文件上传失败：D:/projects/scene_%1.max\n").arg(i);
+    struct Case {
+        const char* name;
+        QString text;
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {"short", QStringLiteral("网络错误"), false},
+        {"path", path, false},
+        {"address", address, false},
+        {"tall", tall, true},
+    };
+    QList<int> widths;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestKit::ModalDriver driver;
+        driver.OnShown("MessageBox", [&](QWidget* window) {
+            TestKit::SettleLayouts(window);
+            widths << window->width();
+            EXPECT_TRUE(free.contains(window->frameGeometry()));
+            // No assertion returns before the box is closed: it would stay up.
+            auto* ok = window->findChild<QToolButton*>("btnOk");
+            EXPECT_TRUE(ok && free.contains(QRect(ok->mapToGlobal(QPoint()), ok->size())));
+            auto* area = window->findChild<QScrollArea*>();
+            const QScrollBar* bar = area ? area->verticalScrollBar() : nullptr;
+            EXPECT_EQ(bar && bar->isVisible() && bar->maximum() > 0, c.scrolls);
+            TestKit::Screenshot(window, QStringLiteral("%1-MessageBox-%2").arg(brand, c.name), "style");
+            window->close();
+        });
+        MessageBox::ShowError(root.get(), QStringLiteral("上传失败"), c.text);
+        EXPECT_EQ(driver.Handled(), 1);
+    }
+    ASSERT_EQ(widths.size(), 4);
+    for (int width : widths)
+        EXPECT_EQ(width, widths.first());
 }
 
 INSTANTIATE_TEST_SUITE_P(Brands, StyleShots,
