@@ -21,6 +21,10 @@ namespace {
 constexpr int kViewRows = 6;
 // Pixels at a rectangle's edge belong to borders and rounded corners.
 constexpr int kEdge = 2;
+// How far antialiasing and blending move a measured colour off the one given.
+constexpr int kTolerance = 8;
+// White text, or the near-white the palettes write on their fills.
+constexpr int kNearWhite = 0xE8;
 
 double Channel(int value)
 {
@@ -46,6 +50,44 @@ struct Sample {
     QColor text;
     bool empty = true;
 };
+
+// Whether `measured` is `given`, or for a translucent `given` a colour it
+// makes over any ground.
+bool Matches(const QColor& given, const QColor& measured)
+{
+    const double alpha = given.alphaF();
+    const int wanted[] = {given.red(), given.green(), given.blue()};
+    const int seen[] = {measured.red(), measured.green(), measured.blue()};
+    for (int i = 0; i < 3; ++i) {
+        const double low = alpha * wanted[i];
+        const double high = low + (1.0 - alpha) * 255;
+        if (seen[i] < low - kTolerance || seen[i] > high + kTolerance)
+            return false;
+    }
+    return true;
+}
+
+bool NearWhite(const QColor& colour)
+{
+    return std::min({colour.red(), colour.green(), colour.blue()}) >= kNearWhite;
+}
+
+bool IsGiven(const Sample& sample, const GivenColours& given)
+{
+    for (const GivenColour& entry : given) {
+        if (!entry.text.isValid() && !entry.ground.isValid())
+            continue;
+        if (entry.text.isValid() && !Matches(entry.text, sample.text))
+            continue;
+        if (entry.ground.isValid() && !Matches(entry.ground, sample.background))
+            continue;
+        // A fill alone vouches only for the white text written on it.
+        if (!entry.text.isValid() && !NearWhite(sample.text))
+            continue;
+        return true;
+    }
+    return false;
+}
 
 Sample SampleRect(const QImage& shot, QRect rect)
 {
@@ -96,10 +138,11 @@ QString PathOf(const QWidget* widget)
 
 class Walk {
 public:
-    Walk(QWidget* root, const QImage& shot, double minimum)
+    Walk(QWidget* root, const QImage& shot, double minimum, const GivenColours& given)
         : root(root)
         , shot(shot.convertToFormat(QImage::Format_ARGB32_Premultiplied))
         , minimum(minimum)
+        , given(given)
     {
     }
 
@@ -140,7 +183,7 @@ private:
         if (paletteText)
             sample.text = *paletteText;
         const double ratio = ContrastRatio(sample.text, sample.background);
-        if (ratio + 1e-9 >= minimum)
+        if (ratio + 1e-9 >= minimum || IsGiven(sample, given))
             return;
         failures << QStringLiteral("%1 \"%2\": %3 on %4, ratio %5")
                         .arg(PathOf(widget), text.left(40), sample.text.name(), sample.background.name())
@@ -171,9 +214,31 @@ private:
         }
     }
 
+    // A header that paints its titles itself, not from the model, tells what
+    // it paints through invokable SectionTitle and SectionTitleRect
+    // (viewport coordinates) of a logical section; a section it gives no
+    // title (a check box, say) has no text to read.
+    bool PaintedTitles(QHeaderView* header)
+    {
+        const QMetaObject* meta = header->metaObject();
+        if (meta->indexOfMethod("SectionTitle(int)") < 0 || meta->indexOfMethod("SectionTitleRect(int)") < 0)
+            return false;
+        for (int logical = 0; logical < header->count(); ++logical) {
+            if (header->isSectionHidden(logical) || header->sectionSize(logical) <= 0)
+                continue;
+            QString text;
+            QRect rect;
+            QMetaObject::invokeMethod(header, "SectionTitle", Q_RETURN_ARG(QString, text), Q_ARG(int, logical));
+            QMetaObject::invokeMethod(header, "SectionTitleRect", Q_RETURN_ARG(QRect, rect), Q_ARG(int, logical));
+            if (header->viewport()->rect().intersects(rect))
+                Check(header->viewport(), text, rect);
+        }
+        return true;
+    }
+
     void Header(QHeaderView* header)
     {
-        if (!header->model())
+        if (PaintedTitles(header) || !header->model())
             return;
         const int count = header->count();
         for (int logical = 0; logical < count; ++logical) {
@@ -217,8 +282,24 @@ private:
     QWidget* root;
     QImage shot;
     double minimum;
+    GivenColours given;
     QStringList failures;
 };
+
+QColor Rgb(const char* name)
+{
+    return QColor(QLatin1String(name));
+}
+
+GivenColour Text(const char* name)
+{
+    return {Rgb(name), QColor()};
+}
+
+GivenColour Fill(const QColor& colour)
+{
+    return {QColor(), colour};
+}
 
 } // namespace
 
@@ -229,19 +310,72 @@ double ContrastRatio(const QColor& a, const QColor& b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-QStringList LowContrastTexts(QWidget* root, const QImage& shot, double minimum)
+GivenColours BrandColours(const QString& shot)
+{
+    // The shared palette's secondary text, in the sheets of three brands.
+    const GivenColour subColor = Text("#919191");
+    if (shot.startsWith(QLatin1String("Vendrel"))) {
+        return {
+            // The brand colour: link and tab texts, and the fill of its buttons.
+            Text("#1FAF67"), Fill(Rgb("#1FAF67")),
+            // The user bar: the balance, and the recharge button's fill.
+            Text("#13C46F"), Fill(Rgb("#21D68A")),
+            subColor,
+            // Render-environment and cloud-analysis lists.
+            Text("#8C9B98"),
+            // Analysis and upload states.
+            Text("#F6D36C"), Text("#28BAD9"), Text("#FDDB60"), Text("#F26E77"), Text("#1EB56A"),
+            // The service's status colours of tasks, node types and sync
+            // downloads, as text and as the pill under a task's white state.
+            Text("#2BB673"), Text("#F5A623"), Text("#999999"),
+            Fill(Rgb("#2BB673")), Fill(Rgb("#F5A623")), Fill(Rgb("#999999")),
+        };
+    }
+    if (shot.startsWith(QLatin1String("Palumo"))) {
+        return {
+            subColor,
+            // Node states, as text and as the pill under the white state.
+            Text("#F7BA1E"), Text("#00B42A"), Text("#F76565"),
+            Fill(Rgb("#F7BA1E")), Fill(Rgb("#00B42A")), Fill(Rgb("#F76565")),
+            // The discount of a pay type.
+            Text("#FA8524"),
+            // The net disk's header: the palette's text on the brand's tint.
+            {Rgb("#496D65"), QColor(0, 146, 132, 128)},
+        };
+    }
+    if (shot.startsWith(QLatin1String("Ostrick"))) {
+        return {
+            // Accent and its hover: links, outline buttons, balances, current page.
+            Text("#3E8EF7"), Text("#51B6FF"),
+            // Hint texts; consumption values and the drop area's link.
+            Text("#A3ABC0"), Text("#3FA3FF"),
+            // Task states, as text and as the pill under the white state.
+            Text("#FDB553"), Text("#53C4DD"), Text("#5FBB73"), Text("#FD727A"),
+            Fill(Rgb("#FDB553")), Fill(Rgb("#3E8EF7")), Fill(Rgb("#53C4DD")), Fill(Rgb("#5FBB73")),
+            Fill(Rgb("#FD727A")),
+            // The web tools' button, translucent over their animation.
+            Fill(QColor(62, 142, 247, 216)),
+        };
+    }
+    if (shot.startsWith(QLatin1String("Zentiq")))
+        return {subColor};
+    return {};
+}
+
+QStringList LowContrastTexts(QWidget* root, const QImage& shot, double minimum, const GivenColours& given)
 {
     if (root == nullptr)
         return {QStringLiteral("no widget")};
     const QImage picture = shot.isNull() ? root->grab().toImage() : shot;
     if (picture.isNull())
         return {QStringLiteral("nothing grabbed")};
-    return Walk(root, picture, minimum).Run();
+    return Walk(root, picture, minimum, given).Run();
 }
 
-void ExpectReadable(QWidget* root, const QString& what, const QImage& shot, double minimum)
+void ExpectReadable(QWidget* root, const QString& what, const QImage& shot, double minimum,
+                    const GivenColours& given)
 {
-    const QStringList low = LowContrastTexts(root, shot, minimum);
+    const QStringList low = LowContrastTexts(root, shot, minimum, given);
     EXPECT_TRUE(low.isEmpty()) << what.toStdString() << ": texts hard to read against their background:\n  "
                                << low.join(QStringLiteral("\n  ")).toStdString();
 }

@@ -113,10 +113,9 @@ QImage SandboxTest::Screenshot(const QString& name)
     const QImage shot = TestKit::Screenshot(window.get(), name, "sandbox");
     if (shot.isNull())
         return shot;
-    // No text of the running host vanishes into its ground. The level is
-    // below the 3:1 of large text: the brands' palettes still put secondary
-    // texts and status badges between 1.5:1 and 3:1.
-    TestKit::ExpectReadable(window.get(), name, shot, 1.5);
+    // Every text of the running host reads at 3:1, the level of large text,
+    // but where the brand's palette or the service gives its colour.
+    TestKit::ExpectReadable(window.get(), name, shot, 3.0, TestKit::BrandColours(name));
     EXPECT_EQ(shot.size(), QSize(1350, 800)) << name.toStdString();
     // The base sheet dressed the window: the current tab wears its gradient,
     // a saturated colour where Qt's own look is grey.
