@@ -5,6 +5,9 @@
 // --size WxH starts one of another size).
 #include <QRect>
 #include <QSize>
+#include <QString>
+
+class QWidget;
 
 namespace TestKit {
 
@@ -37,5 +40,11 @@ private:
     QRect available;
     bool ok = false;
 };
+
+// Fails the running test, naming `what`, unless the top-level `window` lies
+// in `free` and so does every button on show in it, whole and inside the
+// window. A button in a scrolled view counts through the view: it is reached
+// by scrolling, and the view must lie inside.
+void ExpectButtonsInside(QWidget* window, const QRect& free, const QString& what);
 
 } // namespace TestKit

@@ -202,18 +202,18 @@ TEST_F(MainPageShellTest, AModelConversionGoesToTheUnderwayPageAndSwitchesToIt)
     EXPECT_TRUE(logs->Contains("提交模型转换任务: " + scene.toStdString() + " => 2018"));
 }
 
-TEST_F(MainPageShellTest, TitleButtonsOpenTheirAddressesAndReportFailuresButTheBadge)
+TEST_F(MainPageShellTest, TitleButtonsOpenTheirAddressesAndReportFailures)
 {
     signInWith(tasksReply(0, 0));
     struct Case {
         const char* button;
         QString address;
-        bool reported;
     };
+    // The member badge's page too: a click that opens nothing is told.
     const Case cases[] = {
-        {"btnActivity", session()->activityUrl(), true},
-        {"btnManual", session()->userNoticeUrl(), true},
-        {"btnVipLevel", session()->vipUrl(), false},
+        {"btnActivity", session()->activityUrl()},
+        {"btnManual", session()->userNoticeUrl()},
+        {"btnVipLevel", session()->vipUrl()},
     };
     for (bool opens : {true, false}) {
         for (const Case& c : cases) {
@@ -225,7 +225,7 @@ TEST_F(MainPageShellTest, TitleButtonsOpenTheirAddressesAndReportFailuresButTheB
             ASSERT_EQ(openedLinks.size(), 1);
             EXPECT_EQ(openedLinks[0], QUrl(c.address, QUrl::TolerantMode));
             const auto errors = sink->Shown(Kind::Error);
-            ASSERT_EQ(errors.size(), !opens && c.reported ? 1 : 0);
+            ASSERT_EQ(errors.size(), opens ? 0 : 1);
             if (!errors.isEmpty()) {
                 EXPECT_EQ(errors[0].title, "网页跳转失败");
             }

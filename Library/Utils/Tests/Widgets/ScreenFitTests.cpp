@@ -9,9 +9,15 @@
 
 #include <Utils/Dialog.h>
 #include <Utils/FramelessWgt.h>
+#include <Utils/MessageBox.h>
 #include <Utils/ScreenFit.h>
+#include <Utils/WgtUserDetail.h>
 
+#include <functional>
+
+#include "ModalDriver/ModalDriver.h"
 #include "Support/Screen.h"
+#include "Support/TextFit.h"
 
 namespace {
 
@@ -106,6 +112,40 @@ TEST(ScreenFit, TestsStartOnADesktopScreen)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_EQ(window.size(), QSize(1350, 800));
+}
+
+// The kit's own top-level windows on a laptop's screen: each opens inside
+// with its buttons in sight. (Their texts take their sizes from the brands'
+// sheets, which this binary does not load: the hosts' tests measure them.)
+TEST(ScreenFit, KitWindowsOpenInsideWithTheirButtonsInSight)
+{
+    TestKit::ScreenOfSize screen(kLaptop, kLaptopFree);
+    ASSERT_TRUE(screen.Ok());
+    const auto check = [](QWidget* window, const char* name) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window)) << name;
+        TestKit::SettleLayouts(window);
+        TestKit::ExpectButtonsInside(window, kLaptopFree, name);
+    };
+    // The boxes run modally: checked and closed from inside their loops.
+    const struct {
+        const char* name;
+        std::function<void()> open;
+    } boxes[] = {
+        {"error box", [] { MessageBox::ShowError(nullptr, "上传失败", "网络连接已断开，请检查网络后重试。"); }},
+        {"question box", [] { MessageBox::ShowQuestion(nullptr, "退出", "确定要退出吗？", "退出"); }},
+    };
+    for (const auto& box : boxes) {
+        TestKit::ModalDriver driver;
+        driver.OnShown("MessageBox", [&](QWidget* window) {
+            check(window, box.name);
+            static_cast<QDialog*>(window)->reject();
+        });
+        box.open();
+        EXPECT_EQ(driver.Handled(), 1) << box.name;
+    }
+    WgtUserDetail detail;
+    detail.show();
+    check(&detail, "WgtUserDetail");
 }
 
 } // namespace

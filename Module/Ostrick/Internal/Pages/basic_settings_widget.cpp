@@ -15,6 +15,7 @@
 #include <Utils/FilePicker.h>
 #include <Utils/Logs.h>
 #include <Utils/QrImage.h>
+#include <Utils/ScreenFit.h>
 #include <Utils/SubProcess.h>
 
 #include "Common/controller.h"
@@ -68,6 +69,9 @@ BasicSettingsWidget::BasicSettingsWidget(QWidget* parent)
     , qrLoader(new CustomerQrLoader(this))
 {
     ui->setupUi(this);
+    // Taller than a laptop screen leaves the page: the settings scroll under
+    // their title instead of pushing the main window off the screen.
+    ScreenFit::ScrollWhenLow(ui->wgtSettingsContent, QStringLiteral("scrollSettingsContent"));
     ui->comboxUploadPoolSize->setView(new QListView());
     theme::applySkin(this, QStringLiteral("basic_settings_widget"));
     ui->labAppVer->setText(

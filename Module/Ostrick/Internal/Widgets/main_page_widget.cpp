@@ -234,10 +234,8 @@ void MainPageWidget::wireTitleBar()
     connect(ui->btnManual, &QToolButton::clicked, this,
             [this] { openWebPage(SessionRe::instance()->userNoticeUrl()); });
     connect(ui->btnSkin, &QToolButton::clicked, this, &MainPageWidget::slotShowSkinChangeWgt);
-    connect(ui->btnVipLevel, &QToolButton::clicked, this, [] {
-        // A browser that cannot be started is not reported for the badge.
-        sysutil::openUrl(SessionRe::instance()->vipUrl());
-    });
+    connect(ui->btnVipLevel, &QToolButton::clicked, this,
+            [this] { openWebPage(SessionRe::instance()->vipUrl()); });
     connect(ui->btnUserDetail, &QToolButton::clicked, this, &MainPageWidget::slotShowUserDetail);
     connect(ui->btnRecharge, &QToolButton::clicked, this, [] {
         ui::openBrowser(Controller::instance()->root, SessionRe::instance()->userPayUrl(), QStringLiteral("充值"));

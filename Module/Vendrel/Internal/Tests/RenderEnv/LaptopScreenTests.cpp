@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QLabel>
 #include <QTest>
 #include <QToolButton>
 
@@ -22,6 +23,15 @@
 #include "TaskEditor/WgtVendrelRenderEnvEditor.h"
 #include "TaskEditor/WgtVendrelTaskArgsEditor.h"
 #include "WgtVendrelPreview.h"
+#include "TaskEditor/WgtNodeTypeSelector.h"
+#include "TaskEditor/WgtUseCloudAnalyse.h"
+#include "TaskEditor/WgtUseNodeNumber.h"
+#include "TaskEditor/WgtVendrelCameraEditor.h"
+#include "TaskEditor/WgtVendrelRenderEnvSelector.h"
+#include "WgtVendrelCustomer.h"
+#include "WgtVendrelNotify.h"
+#include "WgtVendrelPluginFixResult.h"
+#include "WgtVendrelPluginManualFix.h"
 
 namespace {
 
@@ -76,6 +86,57 @@ TEST_F(LaptopScreen, LargeDialogsOpenInsideWithTheirButtonsInSight)
         TestKit::SettleLayouts(dialog.get());
         TestKit::ExpectTextsFit(dialog.get(), QString(c.name) + "-1366x768");
         TestKit::SaveShot(dialog->grab().toImage(), QString(c.name) + "-1366x768");
+    }
+}
+
+// The module's other top-level windows, which fit a laptop's screen as
+// they start: each opens inside with its buttons in sight.
+TEST_F(LaptopScreen, SmallerWindowsOpenInsideWithTheirButtonsInSight)
+{
+    TestKit::ScreenOfSize screen(QSize(1366, 768), QRect(0, 0, 1366, 728));
+    ASSERT_TRUE(screen.Ok());
+    const QRect free = screen.Free();
+    QWidget host;
+    host.resize(800, 600);
+    host.show();
+    const struct {
+        const char* name;
+        std::function<QWidget*()> make;
+    } cases[] = {
+        {"WgtNodeTypeSelector", [] { return new WgtNodeTypeSelector(bs::FindTaskCloneConfigResp{}); }},
+        {"WgtUseCloudAnalyse", [] { return new WgtUseCloudAnalyse(); }},
+        {"WgtUseNodeNumber",
+         [] {
+             auto* dialog = new WgtUseNodeNumber();
+             // As SelectNodeNumber fills it before its modal loop.
+             dialog->findChild<QLabel*>("labMaxNumber")->setText("10");
+             return dialog;
+         }},
+        {"WgtVendrelCameraEditor", [] { return new WgtVendrelCameraEditor(pb::APP_TYPE_MAX, false, CameraArgs{}); }},
+        {"WgtVendrelRenderEnvSelector",
+         [] { return new WgtVendrelRenderEnvSelector(pb::APP_TYPE_MAX, google::protobuf::RepeatedPtrField<pb::UsableNodeType>{}); }},
+        {"WgtVendrelPluginFixResult", [] { return new WgtVendrelPluginFixResult({}); }},
+        {"WgtVendrelPluginManualFix", [] { return new WgtVendrelPluginManualFix(); }},
+        {"WgtVendrelCustomer", [&] { return new WgtVendrelCustomer(&host); }},
+        {"WgtVendrelNotify",
+         [] {
+             auto* notice = new WgtVendrelNotify("渲染完成", "任务 1001 渲染完成");
+             // Where its slide ends: resting on the right edge.
+             notice->SetAnimationValue(100);
+             return notice;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QWidget> window(c.make());
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        if (auto* notice = qobject_cast<WgtVendrelNotify*>(window.get()))
+            notice->SetAnimationValue(100);
+        TestKit::SettleLayouts(window.get());
+        TestKit::ExpectButtonsInside(window.get(), free, c.name);
+        TestKit::ExpectTextsFit(window.get(), QString(c.name) + "-1366x768");
+        window->hide();
     }
 }
 
