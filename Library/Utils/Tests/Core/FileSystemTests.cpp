@@ -353,8 +353,8 @@ TEST(UtilsFileSystem, RemoveDirLosesNothingOutsideWhileAnotherUserSwapsASubFolde
     EXPECT_FALSE(Present(tree));
 }
 
-// A file written step after step is synced behind its writer, and one that
-// stays under a step is never synced before its end.
+// A file written step after step is written out behind its writer, and one
+// that stays under a step never before its end.
 TEST(UtilsFileSystemFlushBehind, SyncsEachStepOfAGrowingFile)
 {
     QTemporaryDir dir;
@@ -378,8 +378,7 @@ TEST(UtilsFileSystemFlushBehind, SyncsEachStepOfAGrowingFile)
     EXPECT_TRUE(behind.Stop());
 }
 
-// The system tells a failed sync once: the failure must reach the writer,
-// or the sync of its commit could report the file safe.
+// A file whose steps cannot be written out tells its writer when it stops.
 TEST(UtilsFileSystemFlushBehind, AFailedSyncIsReportedWhenStopped)
 {
     int pipe[2];

@@ -135,18 +135,32 @@ TEST_F(S3DownloadTest, WholeBodiesAreKeptAsSent)
 // Where the ETag is the MD5 of the stored bytes (an object stored in one
 // piece, not encrypted with a managed or customer key), a body that differs
 // from it is tried again and then fails with nothing saved; where it is no
-// such digest, the body is kept as it came.
+// such digest, the body is kept as it came. A big body is hashed in blocks
+// behind its receiver: one changed byte in it fails all the same, and the
+// last, partial block counts.
 TEST_F(S3DownloadTest, BodyIsCheckedAgainstTheStoredMd5WhereThereIsOne)
 {
     const QByteArray content(50000, 'm');
     const QByteArray md5 = QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex();
     const QByteArray other = QCryptographicHash::hash("other bytes", QCryptographicHash::Md5).toHex();
+    QByteArray big(9 * 1024 * 1024 + 12345, Qt::Uninitialized);
+    for (int i = 0; i < big.size(); ++i)
+        big[i] = char(i * 7 + i / 4096);
+    const QByteArray bigMd5 = QCryptographicHash::hash(big, QCryptographicHash::Md5).toHex();
+    QByteArray changedEarly = big;
+    changedEarly[100] = char(changedEarly[100] ^ 1);
+    QByteArray changedLast = big;
+    changedLast[big.size() - 1] = char(changedLast[big.size() - 1] ^ 1);
     struct Case {
         const char* name;
         QList<QPair<QByteArray, QByteArray>> headers;
         bool kept;
+        const QByteArray* served = nullptr; // the content above when null
     };
     const Case cases[] = {
+        {"big, matching md5", {{"ETag", '"' + bigMd5 + '"'}}, true, &big},
+        {"big, first block changed", {{"ETag", '"' + bigMd5 + '"'}}, false, &changedEarly},
+        {"big, last byte changed", {{"ETag", '"' + bigMd5 + '"'}}, false, &changedLast},
         {"matching md5", {{"ETag", '"' + md5 + '"'}}, true},
         {"matching md5, upper case", {{"ETag", '"' + md5.toUpper() + '"'}}, true},
         {"matching md5, server-side AES256", {{"ETag", '"' + md5 + '"'}, {"x-amz-server-side-encryption", "AES256"}}, true},
@@ -164,18 +178,19 @@ TEST_F(S3DownloadTest, BodyIsCheckedAgainstTheStoredMd5WhereThereIsOne)
     int sent = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        HttpReply reply = HttpReply::Text(200, content);
+        const QByteArray& served = c.served ? *c.served : content;
+        HttpReply reply = HttpReply::Text(200, served);
         reply.headers = c.headers;
         server.Route("GET", "/b/obj", reply);
         const QString name = QString("m%1").arg(index++);
-        const auto done = Fetch(name, content.size());
+        const auto done = Fetch(name, served.size());
         sent += c.kept ? 1 : S3::Timing::Get().attempts;
         EXPECT_EQ(server.RequestCount("/b/obj"), sent);
         if (c.kept) {
             ASSERT_TRUE(done) << done.error();
             QFile file(dir.filePath(name));
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-            EXPECT_EQ(file.readAll(), content);
+            EXPECT_TRUE(file.readAll() == served);
         } else {
             ASSERT_FALSE(done);
             EXPECT_NE(done.error().find("MD5"), std::string::npos) << done.error();

@@ -15,10 +15,12 @@ namespace FileSystem {
 // Puts a big file on the disk behind its writer. A file made durable when it
 // is complete (QSaveFile syncs it as it commits) waits then for every byte
 // still held in memory: after a 1 GiB download that wait took an eighth of
-// the transfer. A thread of its own syncs the file each `step` bytes
-// written, so the last sync finds little left; a file that stays under
-// `step` never starts the thread. Written() and Stop() come from the writer's
-// thread.
+// the transfer. A thread of its own starts the write-out of each `step`
+// bytes written (sync_file_range, waiting for neither the disk nor the
+// writer), so the last sync finds little left; a file that stays under
+// `step` never starts the thread. It makes nothing durable: the commit's
+// sync does, and a write the disk failed is still reported there. Written()
+// and Stop() come from the writer's thread.
 class UTILS_EXPORT FlushBehind {
 public:
     // `fd`: the open file; it must stay open until Stop() has returned.
@@ -29,11 +31,10 @@ public:
 
     // The bytes written to the file so far.
     void Written(qint64 total);
-    // Waits for the sync of a step already written. A sync that failed is
-    // reported here: the system tells a failed write once, so the sync of
-    // the commit that follows could find nothing wrong.
+    // Waits for the hand-over of a step already written; one that failed
+    // (a file that cannot be written out) is reported here.
     std::expected<void, QString> Stop();
-    // The bytes the last sync put on the disk.
+    // The bytes whose write-out was started.
     qint64 Flushed() const;
 
 private:

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace FileSystem {
@@ -57,16 +58,20 @@ void FlushBehind::Run()
     std::unique_lock lock(mutex);
     for (;;) {
         wake.wait(lock, [this] { return stopping || written - flushed >= step; });
-        // A step that came before the stop is still synced: the commit's
-        // sync would do it anyway.
+        // A step that came before the stop is still handed over: the
+        // commit's sync then finds less to wait for.
         if (written - flushed < step)
             return;
+        const qint64 from = flushed;
         const qint64 target = written;
         lock.unlock();
-        const bool synced = fdatasync(fd) == 0;
+        // Starts the write-out and returns: neither the disk nor a cache
+        // flush is waited for per step, and a failed write stays for the
+        // commit's sync to report (a sync would take it).
+        const bool started = sync_file_range(fd, from, target - from, SYNC_FILE_RANGE_WRITE) == 0;
         const int code = errno;
         lock.lock();
-        if (!synced) {
+        if (!started) {
             error = QString::fromLocal8Bit(std::strerror(code));
             return;
         }

@@ -17,6 +17,12 @@ namespace {
 constexpr qint64 kMaxErrorBody = 256 * 1024;
 // Upload buffer for bodies of this size and more (curl's default is 64 KiB).
 constexpr qint64 kLargeBody = 1024 * 1024;
+// Receive buffer of a body to a sink that may be large (curl's default is
+// 16 KiB), and the blocks the sink gets: curl hands the body over in pieces
+// of 16 KiB whatever it read, and with one write each a big download spent
+// more time entering the system than copying bytes.
+constexpr long kLargeReceive = 1024 * 1024;
+constexpr qint64 kSinkBlock = 1024 * 1024;
 
 struct State {
     const Curl::Api* curl = nullptr;
@@ -26,13 +32,47 @@ struct State {
     QFile file;            // request body from a file
     qint64 sent = 0;       // request body bytes handed to curl
     bool sinkFailed = false;
-    qint64 received = 0;   // 2xx body bytes written to the sink
+    qint64 received = 0;   // 2xx body bytes taken for the sink
+    QByteArray staged;     // of those, the ones not written yet
     bool lengthTold = false;
     bool bodyTooLarge = false;
     QByteArray previousHop; // the URL of the request before this one
     QByteArray refusedHop;  // a redirect the rule refuses, not sent
 
     bool Cancelled() const { return transfer->context && transfer->context->IsCancelled(); }
+
+    bool Deliver(const char* data, qint64 size)
+    {
+        if (transfer->sink->write(data, size) != size) {
+            sinkFailed = true;
+            return false;
+        }
+        if (transfer->onBody)
+            transfer->onBody(data, size);
+        return true;
+    }
+
+    bool WriteStaged()
+    {
+        const bool written = staged.isEmpty() || Deliver(staged.constData(), staged.size());
+        staged.resize(0); // keeps its room
+        return written;
+    }
+
+    // The sink gets the body in blocks of kSinkBlock bytes.
+    bool Stage(const char* data, qint64 size)
+    {
+        if (staged.size() + size > kSinkBlock && !WriteStaged())
+            return false;
+        if (size >= kSinkBlock)
+            return Deliver(data, size);
+        if (staged.capacity() == 0) {
+            const qint64 expected = std::max(transfer->expectedLength, result->headers.value("content-length").toLongLong());
+            staged.reserve(int(std::clamp<qint64>(expected, size, kSinkBlock)));
+        }
+        staged.append(data, int(size));
+        return true;
+    }
 };
 
 size_t OnWrite(char* data, size_t size, size_t count, void* user)
@@ -50,15 +90,13 @@ size_t OnWrite(char* data, size_t size, size_t count, void* user)
         state->curl->easyGetinfo(state->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         if (length > 0 && state->transfer->onLength)
             state->transfer->onLength(qint64(length));
+        if (state->transfer->onHeaders)
+            state->transfer->onHeaders(status, state->result->headers);
     }
     if (success && state->transfer->sink) {
-        if (state->transfer->sink->write(data, qint64(bytes)) != qint64(bytes)) {
-            state->sinkFailed = true;
+        if (!state->Stage(data, qint64(bytes)))
             return 0;
-        }
         state->received += qint64(bytes);
-        if (state->transfer->onBody)
-            state->transfer->onBody(data, qint64(bytes));
     } else if (success && state->transfer->maxMemoryBody > 0 &&
                state->result->body.size() + qint64(bytes) > state->transfer->maxMemoryBody) {
         state->bodyTooLarge = true;
@@ -244,6 +282,8 @@ Result Perform(CURL* easy, const Transfer& transfer)
         curl->easySetopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
         curl->easySetopt(easy, CURLOPT_MAXREDIRS, 10L);
     }
+    if (transfer.sink && (transfer.expectedLength < 0 || transfer.expectedLength >= kLargeReceive))
+        curl->easySetopt(easy, CURLOPT_BUFFERSIZE, kLargeReceive);
     curl->easySetopt(easy, CURLOPT_WRITEFUNCTION, OnWrite);
     curl->easySetopt(easy, CURLOPT_WRITEDATA, &state);
     curl->easySetopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
@@ -281,6 +321,8 @@ Result Perform(CURL* easy, const Transfer& transfer)
 
     result.code = curl->easyPerform(easy);
     curl->easyGetinfo(easy, CURLINFO_RESPONSE_CODE, &result.status);
+    if (result.code == CURLE_OK && !state.WriteStaged())
+        result.code = CURLE_WRITE_ERROR;
     curl->slistFreeAll(headers);
     // The handle keeps no pointer into this frame.
     curl->easySetopt(easy, CURLOPT_ERRORBUFFER, nullptr);

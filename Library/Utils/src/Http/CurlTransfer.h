@@ -61,6 +61,9 @@ struct Transfer {
     std::function<void(const char*, qint64)> onBody;
     // The announced length of a 2xx reply body, once, before its first byte.
     std::function<void(qint64)> onLength;
+    // The status and headers (names in lower case) of a 2xx reply, once,
+    // before the first byte of its body; not told of a reply without one.
+    std::function<void(long, const QMap<QByteArray, QByteArray>&)> onHeaders;
 };
 
 struct Result {

@@ -10,7 +10,11 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
 #include <vector>
+
+#include <unistd.h>
 
 namespace S3 {
 namespace {
@@ -59,6 +63,14 @@ std::expected<void, std::string> DownloadOne(CURL* easy, const Auth& auth, const
     if (!flushed) {
         file.cancelWriting();
         return std::unexpected(Where(object).toStdString() + ": 保存文件失败 " + flushed.error().toStdString());
+    }
+    // On the disk before it takes the name. QSaveFile syncs as it commits
+    // but ignores a failed sync, and a write the disk failed is told here.
+    if (!file.flush() || ::fdatasync(file.handle()) != 0) {
+        const std::string reason = file.error() != QFileDevice::NoError ? file.errorString().toStdString()
+                                                                        : std::string(std::strerror(errno));
+        file.cancelWriting();
+        return std::unexpected(Where(object).toStdString() + ": 保存文件失败 " + reason);
     }
     if (!file.commit())
         return std::unexpected(Where(object).toStdString() + ": 保存文件失败 " + file.errorString().toStdString());

@@ -1,6 +1,7 @@
 #include "S3/S3Request.h"
 
-#include <QCryptographicHash>
+#include "S3/Md5Behind.h"
+
 #include <QFileDevice>
 #include <QHostAddress>
 #include <QRegularExpression>
@@ -92,14 +93,14 @@ QByteArray AmzDate()
 // (not a range) stored in one piece, without a key-managed or customer-keyed
 // encryption, whose ETag then is no digest of the bytes. A part count
 // ("-N") marks an object stored in parts. Empty when nothing can be checked.
-QByteArray StoredMd5(const Net::Result& result)
+QByteArray StoredMd5(long status, const QMap<QByteArray, QByteArray>& headers)
 {
-    if (result.status != 200 || result.headers.contains("x-amz-server-side-encryption-customer-algorithm"))
+    if (status != 200 || headers.contains("x-amz-server-side-encryption-customer-algorithm"))
         return {};
-    const QByteArray encryption = result.headers.value("x-amz-server-side-encryption").trimmed();
+    const QByteArray encryption = headers.value("x-amz-server-side-encryption").trimmed();
     if (!encryption.isEmpty() && encryption.compare("AES256", Qt::CaseInsensitive) != 0)
         return {};
-    QByteArray etag = result.headers.value("etag").trimmed();
+    QByteArray etag = headers.value("etag").trimmed();
     if (etag.startsWith("W/"))
         return {};
     if (etag.size() >= 2 && etag.startsWith('"') && etag.endsWith('"'))
@@ -174,15 +175,27 @@ Net::Result Send(CURL* easy, const S3::Auth& auth, const Request& request)
         };
         transfer.onLength = attempt == 1 ? request.onLength : nullptr;
         // An object's bytes are checked against the digest the store keeps
-        // of them, where it keeps one: a byte changed on the way fails.
-        QCryptographicHash digest(QCryptographicHash::Md5);
-        if (request.objectBody && request.sink)
-            transfer.onBody = [&digest](const char* data, qint64 size) { digest.addData(data, int(size)); };
+        // of them, where it keeps one: a byte changed on the way fails. The
+        // headers tell before the body whether there is one; an object
+        // stored in parts is not hashed for nothing.
+        Md5Behind digest;
+        bool hashing = false;
+        if (request.objectBody && request.sink) {
+            transfer.onHeaders = [&hashing](long status, const QMap<QByteArray, QByteArray>& headers) {
+                hashing = !StoredMd5(status, headers).isEmpty();
+            };
+            transfer.onBody = [&digest, &hashing](const char* data, qint64 size) {
+                if (hashing)
+                    digest.Add(data, size);
+            };
+        }
 
         result = Net::Perform(easy, transfer);
         if (result.Ok() && request.objectBody && request.sink) {
-            const QByteArray stored = StoredMd5(result);
-            if (!stored.isEmpty() && digest.result().toHex() != stored) {
+            // Checked against the final headers: had the first ones offered
+            // no digest, nothing was hashed and a body fails the check.
+            const QByteArray stored = StoredMd5(result.status, result.headers);
+            if (!stored.isEmpty() && digest.Hex() != stored) {
                 result.code = CURLE_RECV_ERROR;
                 result.transportError = "下载内容与存储服务记录的 MD5 不符";
             }

@@ -21,7 +21,7 @@ struct UTILS_EXPORT Timing : Utils::Timing<Timing> {
     int partWorkers = 8;                       // parallel parts of one file
     int objectWorkers = 8;                     // parallel objects of one list
     std::int64_t uploadMemory = 64ll << 20;    // file bytes one upload call holds at once
-    std::int64_t flushStep = 64ll << 20;       // a download syncs its file each time this much came
+    std::int64_t flushStep = 8ll << 20;        // a download starts writing its file out each time this much came
 
     UTILS_TIMING_STORE(Timing);
 };
