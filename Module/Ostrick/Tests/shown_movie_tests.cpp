@@ -2,6 +2,7 @@
 // row that is hidden keeps its frame and goes on from it when shown again.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QMovie>
 #include <QStackedWidget>
 #include <QTest>
@@ -14,6 +15,7 @@
 #include "TaskView/completed_task_widget.h"
 #include "TaskView/wait_animation_widget.h"
 #include "Widgets/underway_task_widget.h"
+#include "Support/PaintCounter.h"
 #include "Support/Wait.h"
 #include "module_test_kit.h"
 
@@ -160,6 +162,72 @@ TEST_F(ShownMovieTest, WaitMoviesDecodeOneTurnAtTheirShownSize)
         ASSERT_TRUE(TestKit::WaitFor([&] { return movie->currentFrameNumber() == movie->frameCount() - 1; }));
         EXPECT_EQ(movie->device()->pos(), read);
         EXPECT_EQ(movie->currentPixmap().size(), QSize(20, 20));
+    }
+}
+
+// A frame of a row's or cell's wait movie repaints the spinner's own pixels:
+// the styled row and page under it are not painted again at the movie's
+// rate, and the spinner still stands on the page's colour.
+TEST_F(ShownMovieTest, AWaitMovieFramePaintsNothingUnderTheSpinner)
+{
+    const std::pair<const char*, std::function<QWidget*(QWidget*)>> owners[] = {
+        {"table cell",
+         [](QWidget* page) {
+             auto* cell = new WaitAnimationWidget(page);
+             cell->start();
+             return cell;
+         }},
+        {"underway row",
+         [](QWidget* page) {
+             auto* row = new UnderwayTaskWidget(page);
+             auto* pages = row->findChild<QStackedWidget*>("stackedWidget");
+             pages->setCurrentWidget(pages->findChild<QWidget*>("pageWaitAnimation"));
+             return row;
+         }},
+        {"completed row", [](QWidget* page) { return new CompletedTaskWidget(page); }},
+    };
+    for (const auto& [name, make] : owners) {
+        SCOPED_TRACE(name);
+        QWidget page;
+        page.setAutoFillBackground(true);
+        QPalette palette = page.palette();
+        palette.setColor(QPalette::Window, QColor(0, 128, 255));
+        page.setPalette(palette);
+        page.resize(1100, 200);
+        QWidget* owner = make(&page);
+        owner->setGeometry(0, 0, 1100, 200);
+        auto* spinner = owner->findChild<QLabel*>("labWaitAnimation");
+        if (!spinner)
+            spinner = owner->findChild<QLabel*>(); // the cell's only label
+        ASSERT_NE(spinner, nullptr);
+        // The rows show their wait movie on a page of its own.
+        for (QWidget* up = spinner; up != owner; up = up->parentWidget())
+            if (auto* pages = qobject_cast<QStackedWidget*>(up->parentWidget()))
+                pages->setCurrentWidget(up);
+        TestKit::PaintCounter painted;
+        QList<QWidget*> under;
+        for (QWidget* up = spinner->parentWidget(); up; up = up->parentWidget()) {
+            under << up;
+            painted.Watch(up);
+        }
+        painted.Watch(spinner);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        ASSERT_TRUE(spinner->isVisible());
+        ASSERT_TRUE(TestKit::WaitFor([&] { return spinner->testAttribute(Qt::WA_OpaquePaintEvent); }));
+        QList<int> before;
+        for (QWidget* widget : under)
+            before << painted.Of(widget);
+        const int frames = painted.Of(spinner);
+        ASSERT_TRUE(TestKit::WaitFor([&] { return painted.Of(spinner) > frames + 20; }));
+        // Every 50 frames the copy of what lies behind is taken again.
+        for (int i = 0; i < under.size(); ++i)
+            EXPECT_LE(painted.Of(under[i]) - before[i], 2) << under[i]->metaObject()->className() << " "
+                                                           << under[i]->objectName().toStdString();
+        if (QString(name) == "table cell") {
+            const QImage shot = page.grab().toImage();
+            EXPECT_EQ(QColor(shot.pixel(spinner->mapTo(&page, QPoint(0, 0)))), QColor(0, 128, 255));
+        }
     }
 }
 

@@ -7,11 +7,13 @@
 #include "Utils/UtilsExport.h"
 
 class QTimer;
+class SavedBackdrop;
 
 // A picture turning round, with an optional caption in its middle. It turns
 // only while visible. The frames of one turn are drawn once, at the shown
 // size; a frame step then only puts one of them on its own square, over a
-// copy of what lies behind it, so that nothing under it is painted again.
+// copy of what lies behind it (SavedBackdrop), so that nothing under it is
+// painted again.
 class UTILS_EXPORT RotateAnimation : public QWidget
 {
     Q_OBJECT
@@ -37,23 +39,17 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     void DrawFrames();
-    void ForgetBackdrop();
-    void TakeBackdrop();
     void DrawFrame(QPainter& painter, const QPixmap& picture, int angle) const;
 
     QTimer* timer = nullptr;
+    SavedBackdrop* backdrop = nullptr;
     QPixmap pixmap;
     QString text;
     int angle = 0;
     QVector<QPixmap> frames;  // one turn at the shown size; empty: to be drawn
     int framesDrawn = 0;
-    QPixmap backdrop;          // what lies behind the square; null: not known
-    bool stepping = false;     // the next paint is a frame step of our own
-    bool capturing = false;    // the window draws what lies behind us
-    bool backdropDue = false;  // a new copy of what lies behind is asked for
 };

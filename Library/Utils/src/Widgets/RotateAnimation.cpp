@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QTimer>
 
+#include "Utils/SavedBackdrop.h"
 #include "Utils/WidgetTiming.h"
 
 namespace {
@@ -15,15 +16,11 @@ constexpr int kStep = 360 / RotateAnimation::kFramesPerTurn;
 
 RotateAnimation::RotateAnimation(QWidget* parent) : QWidget(parent)
 {
+    backdrop = new SavedBackdrop(this);
     timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, [this] {
         angle = (angle + kStep) % 360;
-        // Once a turn the copy of what lies behind is taken again: a change
-        // under the square that came with a step of ours shows a turn at most.
-        if (angle == 0)
-            TakeBackdrop();
-        stepping = true;
-        update();
+        backdrop->Step(angle == 0);
     });
 }
 
@@ -74,21 +71,13 @@ void RotateAnimation::showEvent(QShowEvent* event)
 void RotateAnimation::hideEvent(QHideEvent* event)
 {
     timer->stop();
-    ForgetBackdrop();
     QWidget::hideEvent(event);
 }
 
 void RotateAnimation::resizeEvent(QResizeEvent* event)
 {
     frames.clear();
-    ForgetBackdrop();
     QWidget::resizeEvent(event);
-}
-
-void RotateAnimation::moveEvent(QMoveEvent* event)
-{
-    ForgetBackdrop();
-    QWidget::moveEvent(event);
 }
 
 void RotateAnimation::changeEvent(QEvent* event)
@@ -100,64 +89,15 @@ void RotateAnimation::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
-void RotateAnimation::paintEvent(QPaintEvent* event)
+void RotateAnimation::paintEvent(QPaintEvent*)
 {
-    if (capturing)
-        return;
-    const bool ownStep = stepping && event->region() == QRegion(rect());
-    stepping = false;
     const qreal ratio = devicePixelRatioF();
     if (!frames.isEmpty() && frames.first().devicePixelRatio() != ratio)
         frames.clear();
     if (frames.isEmpty())
         DrawFrames();
-    // Painted for another reason than a step: what lies behind may have
-    // changed (a row under the pointer, a new colour). A new copy is taken
-    // outside this paint.
-    if (!ownStep && !backdropDue) {
-        backdropDue = true;
-        QTimer::singleShot(0, this, [this] {
-            backdropDue = false;
-            if (isVisible()) {
-                TakeBackdrop();
-                stepping = true;
-                update();
-            }
-        });
-    }
     QPainter painter(this);
-    if (testAttribute(Qt::WA_OpaquePaintEvent))
-        painter.drawPixmap(0, 0, backdrop);
     painter.drawPixmap(0, 0, frames[(angle / kStep) % frames.size()]);
-}
-
-void RotateAnimation::ForgetBackdrop()
-{
-    backdrop = QPixmap();
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
-}
-
-void RotateAnimation::TakeBackdrop()
-{
-    if (isWindow() || !isVisible()) {
-        ForgetBackdrop();
-        return;
-    }
-    // The nearest widget below us that fills its whole rectangle draws the
-    // square without us: what a step would have had painted under us again.
-    QWidget* top = parentWidget();
-    while (!top->isWindow() && !top->autoFillBackground() && !top->testAttribute(Qt::WA_OpaquePaintEvent))
-        top = top->parentWidget();
-    const qreal ratio = devicePixelRatioF();
-    QPixmap shot((QSizeF(size()) * ratio).toSize());
-    shot.setDevicePixelRatio(ratio);
-    shot.fill(Qt::transparent);
-    capturing = true;
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
-    top->render(&shot, QPoint(), QRegion(QRect(mapTo(top, QPoint(0, 0)), size())));
-    capturing = false;
-    backdrop = shot;
-    setAttribute(Qt::WA_OpaquePaintEvent, true);
 }
 
 void RotateAnimation::DrawFrames()

@@ -49,6 +49,7 @@ CompletedTaskWidget::CompletedTaskWidget(QWidget* parent)
     ui->labWaitAnimation->setMovie(movie);
     movie->start();
     shownmovie::runWhileShown(movie, ui->labWaitAnimation);
+    shownmovie::stepOverBackdrop(movie, ui->labWaitAnimation);
     ui->progressBar->setTextVisible(false);
 }
 

@@ -82,7 +82,8 @@ QString renderTypeText(int32_t renderType)
     case kModelConvertMax:
         return QStringLiteral("模型转换");
     default:
-        return QString();
+        // The Cinema 4D and Maya renderers and unknown numbers have no label.
+        return orDash({});
     }
 }
 

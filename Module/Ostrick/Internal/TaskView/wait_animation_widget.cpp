@@ -15,6 +15,7 @@ WaitAnimationWidget::WaitAnimationWidget(QWidget* parent)
     movie->setCacheMode(QMovie::CacheAll);
     label->setAlignment(Qt::AlignCenter);
     shownmovie::runWhileShown(movie, label);
+    shownmovie::stepOverBackdrop(movie, label);
 }
 
 void WaitAnimationWidget::start()

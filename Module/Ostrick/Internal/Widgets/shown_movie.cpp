@@ -2,8 +2,15 @@
 
 #include <QEvent>
 #include <QImageReader>
+#include <QLabel>
 #include <QMovie>
+#include <QPainter>
+#include <QStyle>
 #include <QWidget>
+
+#include <Utils/SavedBackdrop.h>
+
+#include <memory>
 
 namespace shownmovie {
 namespace {
@@ -82,6 +89,34 @@ void keepFramesWithin(QMovie* movie, long long budgetBytes)
         return;
     if (frames * size.width() * size.height() * 4 <= budgetBytes)
         movie->setCacheMode(QMovie::CacheAll);
+}
+
+void stepOverBackdrop(QMovie* movie, QLabel* label)
+{
+    auto* backdrop = label->findChild<SavedBackdrop*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!backdrop) {
+        backdrop = new SavedBackdrop(label);
+        // The frame where the label would put it, without its styled paint.
+        backdrop->SetPicture([label](QPainter& painter) {
+            if (QMovie* shown = label->movie())
+                label->style()->drawItemPixmap(&painter, label->contentsRect(), label->alignment(),
+                                               shown->currentPixmap());
+        });
+    }
+    // A frame repaints the label's square only: the copy, then the frame.
+    // The copy is taken again every 50 frames (a turn of the module's wait
+    // movie), so a short movie does not draw its row again at each turn.
+    constexpr int kFramesPerRetake = 50;
+    auto frames = std::make_shared<int>(0);
+    QObject::connect(movie, &QMovie::frameChanged, backdrop, [movie, label, backdrop, frames] {
+        if (label->movie() == movie && label->isVisible())
+            backdrop->Step(++*frames % kFramesPerRetake == 0);
+    });
+    // A label that shows no turning frame is a plain label again.
+    QObject::connect(movie, &QMovie::stateChanged, backdrop, [movie, label, backdrop](QMovie::MovieState state) {
+        if (state == QMovie::NotRunning && label->movie() == movie)
+            backdrop->Forget();
+    });
 }
 
 } // namespace shownmovie

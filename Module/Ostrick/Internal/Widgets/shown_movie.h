@@ -1,6 +1,7 @@
 #pragma once
 // Keeps a looping movie running only while the widget that shows it is on
 // screen: the decoding of a page nobody sees costs a share of a core.
+class QLabel;
 class QMovie;
 class QWidget;
 
@@ -16,5 +17,11 @@ void runWhileShown(QMovie* movie, QWidget* shownOn);
 // `budgetBytes`: a looping page-sized animation is then decoded once, not at
 // every frame. A larger one is decoded as it plays.
 void keepFramesWithin(QMovie* movie, long long budgetBytes);
+
+// While `movie` turns on `label`, a frame repaints the label's own pixels
+// only, over a copy of what lies behind it: the styled row and page under a
+// small spinner are not painted again at its frame rate. Call it for each
+// movie the label may show.
+void stepOverBackdrop(QMovie* movie, QLabel* label);
 
 } // namespace shownmovie

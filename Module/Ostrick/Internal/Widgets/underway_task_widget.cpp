@@ -60,6 +60,8 @@ UnderwayTaskWidget::UnderwayTaskWidget(QWidget* parent)
     waitMovieWhite = ::waitMovie(QStringLiteral(":/gif/wait_animation_white.gif"), ui->labWaitAnimation);
     shownmovie::runWhileShown(waitMovie, ui->labWaitAnimation);
     shownmovie::runWhileShown(waitMovieWhite, ui->labWaitAnimation);
+    shownmovie::stepOverBackdrop(waitMovie, ui->labWaitAnimation);
+    shownmovie::stepOverBackdrop(waitMovieWhite, ui->labWaitAnimation);
     showWaitMovie(waitMovie);
 }
 

@@ -4,9 +4,12 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 #include <Utils/Settings.h>
 
 #include <glog/logging.h>
+#include <google/protobuf/util/message_differencer.h>
 
 #include "Controller/Controller.h"
 #include "Session/Session.h"
@@ -36,6 +39,23 @@ bool IsCleaned(const Row& row)
     return row->upload->cleaned;
 }
 
+
+using TaskInfo = std::shared_ptr<bs::SyncAssetResp_TaskAsset_TaskInfo>;
+
+// The same tasks in the same order. A stored task is never changed, an update
+// comes as a new record: most are the very same records.
+bool SameTasks(const QList<TaskInfo>& a, const QList<TaskInfo>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        if (a[i] == b[i])
+            continue;
+        if (!a[i] || !b[i] || !google::protobuf::util::MessageDifferencer::Equals(*a[i], *b[i]))
+            return false;
+    }
+    return true;
+}
 
 bool WaitsForTestFrames(const Model::TaskRender::Type& render)
 {
@@ -133,6 +153,14 @@ void WgtVendrelUnderway::SlotUnderwayTaskChanged(QList<std::shared_ptr<bs::SyncA
     for (const auto& task : tasks)
         if (task)
             arrived.insert(QString::fromUtf8(task->upload_task_id().c_str()));
+    const bool uploadArrived = std::any_of(rows.cbegin(), rows.cend(), [&arrived](const Row& row) {
+        return row->isUpload && arrived.contains(row->GetTaskId());
+    });
+    // Nothing new (another list changed, say): no rows to make, filter or lay
+    // out again.
+    if (!uploadArrived && SameTasks(tasks, listed))
+        return;
+    listed = tasks;
     QList<Row> kept;
     for (const Row& row : rows) {
         if (!row->isUpload)

@@ -169,4 +169,7 @@ private:
     Ui::WgtVendrelUnderway* ui;
     Table* table = nullptr;
     QList<Row> rows;
+    // The service's tasks as last listed: a listing of the same tasks leaves
+    // the rows, their filter and their layout as they are.
+    QList<std::shared_ptr<bs::SyncAssetResp_TaskAsset_TaskInfo>> listed;
 };

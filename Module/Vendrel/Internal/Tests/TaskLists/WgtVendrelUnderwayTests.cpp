@@ -241,6 +241,36 @@ TEST_F(UnderwayPage, FiltersPagesAndSwapsTheConsumeColumns)
     Controller::Instance()->SetShowRealConsume(false);
 }
 
+// A listing that brings the tasks already listed (another list changed, or
+// the same records came again) filters and lays out nothing, however long the
+// search text; a task that changes is filtered again under it.
+TEST_F(UnderwayPage, AListingOfTheSameTasksFiltersNothingAgain)
+{
+    const Tasks tasks = {Render("t-1", "u-1"), Render("t-2", "u-2")};
+    List(tasks);
+    auto* query = page->findChild<QWidget*>("wgtCondition")->findChild<QueryLineEdit*>("leQuery");
+    const QString text(10000, QChar('x'));
+    query->setText(text);
+    EXPECT_TRUE(Ids().isEmpty());
+
+    QSignalSpy laidOut(page->TaskTable()->SignalEmitter(), &TmplTableSignalEmitter::SglCheckStateChanged);
+    const QList<Row> rows = page->Rows();
+    List(tasks);
+    List({std::make_shared<bs::SyncAssetResp_TaskAsset_TaskInfo>(*tasks[0]),
+          std::make_shared<bs::SyncAssetResp_TaskAsset_TaskInfo>(*tasks[1])});
+    EXPECT_EQ(laidOut.count(), 0);
+    EXPECT_EQ(page->Rows(), rows);
+
+    auto found = std::make_shared<bs::SyncAssetResp_TaskAsset_TaskInfo>(*tasks[1]);
+    found->set_scene_name(text.toStdString() + ".max");
+    List({tasks[0], found});
+    EXPECT_EQ(Ids(), QStringList({"t-2"}));
+    List(tasks);
+    EXPECT_TRUE(Ids().isEmpty());
+    query->clear();
+    EXPECT_EQ(Ids(), QStringList({"t-1", "t-2"}));
+}
+
 TEST_F(UnderwayPage, BatchConfirmSendsOnlyTasksWaitingForTestFrames)
 {
     Settings::Instance()->Set(Controller::ModuleKey(), "underway_fold", "1");
