@@ -2,9 +2,11 @@
 // module that still builds without the external animation file.
 #include <future>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QMovie>
 #include <QPointer>
 #include <QProcess>
@@ -67,6 +69,48 @@ TEST_F(WgtOstrickTest, TheMainPageGetsItsContentFromBuildPages)
     EXPECT_NE(page->findChild<QWidget*>("listWgtMainMenu"), nullptr);
     EXPECT_EQ(widget->currentIndex(), 0);
     EXPECT_FALSE(page->styleSheet().isEmpty());
+}
+
+// Counts the restyles each widget gets (Qt sends StyleChange for each).
+class StyleChanges : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::StyleChange && watched->isWidgetType())
+            ++counts[watched];
+        return false;
+    }
+    QHash<QObject*, int> counts;
+};
+
+// Laid under the shown root's sheet, each part of the page is dressed where
+// it stays: one made elsewhere and moved in afterwards is restyled again, its
+// whole tree (pages, list rows, table cells), which held up the first use of
+// the window for half a second. Qt restyles a widget a few times on its way
+// in whatever is done; moved parts took five to eleven each.
+TEST_F(WgtOstrickTest, BuildingTheMainPageRestylesItsWidgetsOnlyAFewTimes)
+{
+    WgtOstrick* widget = WgtOstrick::Instance(nullptr);
+    widget->setStyleSheet(QStringLiteral("QWidget#WgtOstrick { background: #FFFFFF; }"));
+    widget->resize(1271, 796);
+    widget->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(widget));
+    StyleChanges changes;
+    qApp->installEventFilter(&changes);
+    widget->BuildPages();
+    qApp->removeEventFilter(&changes);
+    const QList<QWidget*> parts = widget->widget(1)->findChildren<QWidget*>();
+    ASSERT_GT(parts.size(), 100);
+    int restyles = 0;
+    QStringList most;
+    for (QWidget* part : parts) {
+        const int count = changes.counts.value(part);
+        restyles += count;
+        if (count > 5)
+            most << QStringLiteral("%1 %2: %3").arg(part->metaObject()->className(), part->objectName()).arg(count);
+    }
+    EXPECT_LE(restyles, 3 * parts.size()) << most.mid(0, 10).join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(most.size(), 0) << most.mid(0, 10).join(QStringLiteral("; ")).toStdString();
 }
 
 // A sign-in before that (the window in the tray) shows the whole page at once.

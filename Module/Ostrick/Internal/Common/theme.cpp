@@ -1,6 +1,9 @@
 #include "Common/theme.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHash>
+#include <QList>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
@@ -27,18 +30,45 @@ Registry& registry()
     return *instance;
 }
 
+// The widgets of the tree that have been polished already.
+void collectPolished(QWidget* widget, QList<QPointer<QWidget>>& polished)
+{
+    if (widget->testAttribute(Qt::WA_WState_Polished))
+        polished.append(widget);
+    for (QObject* child : widget->children()) {
+        if (child->isWidgetType())
+            collectPolished(static_cast<QWidget*>(child), polished);
+    }
+}
+
 void loadSheet(QWidget* widget, const QString& styleName, int skin)
 {
     QString error;
     QString content;
     if (!sysutil::readFile(styleSheetPath(styleName, skin), &error, &content))
         return;
+    if (widget->testAttribute(Qt::WA_WState_Polished)) {
+        // Qt restyles a polished tree itself.
+        widget->setStyleSheet(content);
+        return;
+    }
     // Under an ancestor's sheet (the module root's), Qt applies a sheet set
-    // on a widget not polished yet only at its polish, and its children keep
-    // what they measured before (a table header its height and look):
-    // polished first, the new sheet restyles the whole tree at once.
-    widget->ensurePolished();
+    // on a widget not polished yet only at its polish, and its children
+    // polished before (a stack's first page, a table header) keep their old
+    // look and measures. The tree is polished under the new sheet, and those
+    // are restyled: polishing it all first and restyling it all again cost
+    // twice, the rows of every task list at start.
+    QList<QPointer<QWidget>> early;
+    collectPolished(widget, early);
     widget->setStyleSheet(content);
+    widget->ensurePolished();
+    QEvent change(QEvent::StyleChange);
+    for (const QPointer<QWidget>& part : std::as_const(early)) {
+        if (!part)
+            continue;
+        part->style()->polish(part.data());
+        QCoreApplication::sendEvent(part.data(), &change);
+    }
 }
 
 // The skin's variant of a plain picture name ("_dark", "_fresh" suffix).

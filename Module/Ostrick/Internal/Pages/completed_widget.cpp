@@ -121,7 +121,7 @@ CompletedWidget::CompletedWidget(QWidget* parent)
     }
     ui->stackedWidget->addWidget(list);
 
-    detailPage = new TaskDetailWidget(nullptr);
+    detailPage = new TaskDetailWidget(ui->stackedWidget);
     connect(detailPage, &TaskDetailWidget::sglMoreOperator, this, &CompletedWidget::showMoreMenu);
     connect(detailPage, &TaskDetailWidget::sglChangeCheckedTask, this, [this](const QString& taskId) {
         if (taskId == detailTaskId)

@@ -46,7 +46,7 @@ UnderwayWidget::UnderwayWidget(QWidget* parent)
     }
     ui->stackedWidget->addWidget(list);
 
-    detail = new TaskDetailWidget(nullptr);
+    detail = new TaskDetailWidget(ui->stackedWidget);
     connect(ui->btnBack, &QPushButton::clicked, this, [this] {
         detailShown = false;
         emit sglRefresh();

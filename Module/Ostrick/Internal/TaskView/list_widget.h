@@ -1,9 +1,10 @@
 #pragma once
 // The list mode of the task pages: the owner's entries (already filtered and
 // ordered) shown ten a page in ten reusable rows, with a pager and a
-// "nothing found" state. Row: a QWidget made with the list as parent, whose
-// size is its item's height, with setData(const Entry&). checkedIds also
-// needs isChecked() and taskId() of the row. GUI thread only.
+// "nothing found" state. Row: a QWidget made with the list's viewport as
+// parent (where its item puts it), whose size is its item's height, with
+// setData(const Entry&). checkedIds also needs isChecked() and taskId() of
+// the row. GUI thread only.
 #include <QList>
 #include <QMutexLocker>
 #include <QStringList>
@@ -25,7 +26,7 @@ public:
         : ListWidgetBase(parent)
     {
         for (int i = 0; i < kPageSize; ++i)
-            addRow(new Row(this));
+            addRow(new Row(rowParent()));
         refresh();
     }
 

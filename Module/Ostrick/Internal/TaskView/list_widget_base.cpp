@@ -47,6 +47,11 @@ void ListWidgetBase::setTotalPages(int pages)
     pager->setTotalPages(pages);
 }
 
+QWidget* ListWidgetBase::rowParent() const
+{
+    return ui->listWidget->viewport();
+}
+
 void ListWidgetBase::addRow(QWidget* row)
 {
     auto* item = new QListWidgetItem(ui->listWidget);

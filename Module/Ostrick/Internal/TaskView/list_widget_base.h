@@ -32,6 +32,9 @@ public:
 protected:
     explicit ListWidgetBase(QWidget* parent);
 
+    // Where a row is made: its item puts it there, so it is not moved (and
+    // restyled, its whole tree) after it took its sheet.
+    QWidget* rowParent() const;
     // Appends the row as the widget of a new list item sized to it.
     void addRow(QWidget* row);
     QWidget* rowAt(int index) const;

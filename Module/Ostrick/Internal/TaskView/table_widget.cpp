@@ -52,12 +52,14 @@ void TableWidget::setupView(const QList<HeaderItem>& headerItems)
     view->setShowGrid(false);
     view->setItemDelegate(delegate);
 
+    // Cells are made in the viewport, where their index puts them.
+    QWidget* cells = view->viewport();
     for (int i = 0; i < kPageSize; ++i) {
         view->setRowHeight(i, kRowHeight);
         for (int j = 0; j < headerItems.size(); ++j) {
             if (j != 0)
                 view->setRowHidden(i, true);
-            view->setIndexWidget(model->index(i, j), new WaitAnimationWidget(view));
+            view->setIndexWidget(model->index(i, j), new WaitAnimationWidget(cells));
         }
     }
     view->setMouseTracking(true);

@@ -106,7 +106,8 @@ TaskDetailWidget::TaskDetailWidget(QWidget* parent)
     connect(ui->btnCopyOrder, &QToolButton::clicked, this, &TaskDetailWidget::copyOrder);
     connect(ui->btnOpenSavePath, &QToolButton::clicked, this, &TaskDetailWidget::openSavePath);
 
-    list = new TaskList(this);
+    // Made where its layout puts it, so it is styled once.
+    list = new TaskList(ui->wgtListView);
     ui->verticalLayout->addWidget(list);
     for (TaskDetailTaskWidget* row : list->rows()) {
         connect(row, &TaskDetailTaskWidget::sglMoreOperator, this, &TaskDetailWidget::sglMoreOperator);

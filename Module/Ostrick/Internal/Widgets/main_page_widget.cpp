@@ -123,14 +123,17 @@ void MainPageWidget::build()
     adv = new AdvWidget();
     connect(adv, &AdvWidget::sglCanShow, this, &MainPageWidget::slotShowAdvWidget);
 
-    underwayPage = new UnderwayWidget(this);
-    completedPage = new CompletedWidget(this);
-    modelConvertWidget = new ModelConvertWidget(this);
-    basicSettingsPage = new BasicSettingsWidget(this);
-    renderConfigPage = new RenderConfigWidget(this);
-    auto* fullView = new WgtOstrickFullView(this);
-    auto* modelView = new WgtOstrickModelView(this);
-    auto* wander = new WgtOstrickWander(this);
+    // Made in the stack that holds them: a page moved there after it was
+    // styled would be styled again, the whole page.
+    QWidget* pages = ui->stackedWidget;
+    underwayPage = new UnderwayWidget(pages);
+    completedPage = new CompletedWidget(pages);
+    modelConvertWidget = new ModelConvertWidget(pages);
+    basicSettingsPage = new BasicSettingsWidget(pages);
+    renderConfigPage = new RenderConfigWidget(pages);
+    auto* fullView = new WgtOstrickFullView(pages);
+    auto* modelView = new WgtOstrickModelView(pages);
+    auto* wander = new WgtOstrickWander(pages);
 
     underwayBadge = new QLabel(this);
     completedBadge = new QLabel(this);
