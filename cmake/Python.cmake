@@ -35,7 +35,8 @@ function(dock_add_cython_module)
     LIBRARY_OUTPUT_DIRECTORY ${DOCK_PYTHON_OUT}/${pkgdir}
     AUTOMOC OFF AUTOUIC OFF AUTORCC OFF
     C_VISIBILITY_PRESET hidden
-    DOCK_NO_SANITIZE ON)
+    DOCK_NO_SANITIZE ON
+    DOCK_NO_WARNINGS ON)
   target_include_directories(${target} PRIVATE ${DOCK_PYTHON_INCLUDE})
   target_compile_options(${target} PRIVATE -w)
 endfunction()

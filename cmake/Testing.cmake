@@ -12,7 +12,7 @@ include(GoogleTest)
 function(dock_add_gtest)
   cmake_parse_arguments(T "DISPLAY;SERIAL" "NAME;TIMEOUT;ENVIRONMENT" "SOURCES;LIBS;FIXTURES;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE TestKitMain ${T_LIBS})
+  target_link_libraries(${T_NAME} PRIVATE TestKitMain ${T_LIBS} dock_warnings)
   dock_precompile_test(${T_NAME})
   set_target_properties(${T_NAME} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${DOCK_TEST_DIR}

@@ -32,7 +32,7 @@ set(CMAKE_AUTOMOC ON)
 set(CMAKE_AUTOUIC ON)
 set(CMAKE_AUTORCC ON)
 
-add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+# Warnings: cmake/Warnings.cmake (dock_warnings), on our own targets only.
 
 # Debug info and __FILE__ name the sources relative to the checkout, so two
 # clones in different folders compile to the same objects and the compiler

@@ -17,7 +17,7 @@
 #include "Common/thread_pool.h"
 #include "Logic/plugin_manager.h"
 #include "Pages/login_widget.h"
-#include "Widgets/main_page_widget.h"
+#include "Pages/main_page_widget.h"
 #include "application/application.h"
 
 WgtOstrick* WgtOstrick::Instance(QWidget* parent)

@@ -46,7 +46,7 @@ struct HttpReply {
     // When set, the reply waits (after delayMs) until the test releases this
     // name with HttpServer::Release, or until the server stops. A handler may
     // give each request a name of its own, so the test picks the order.
-    QString hold;
+    QString hold{};
 
     static HttpReply Text(int status, const QByteArray& body);
 };

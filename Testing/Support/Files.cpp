@@ -17,7 +17,8 @@ void WriteFile(const QString& path, const QByteArray& bytes)
         ADD_FAILURE() << "cannot write " << path.toStdString();
         return;
     }
-    file.write(bytes);
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        ADD_FAILURE() << "short write " << path.toStdString();
 }
 
 QByteArray ReadFile(const QString& path)

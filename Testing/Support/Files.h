@@ -1,6 +1,6 @@
 #pragma once
-// Test files: write one (its folder made first; a failure to open it fails
-// the test) and read one back (empty when it cannot be read); the whole of a
+// Test files: write one (its folder made first; a failure to open or fill it
+// fails the test) and read one back (empty when it cannot be read); the whole of a
 // folder for before/after comparisons.
 #include <QByteArray>
 #include <QMap>

@@ -7,6 +7,8 @@
 #include <Platform/Paths.h>
 #include <Platform/SingleInstance.h>
 
+#include "Support/Files.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -22,19 +24,6 @@
 namespace {
 
 using TestZip::Item;
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 class InstallTest : public ::testing::Test {
 protected:
@@ -58,8 +47,8 @@ protected:
     {
         QDir().mkpath(Platform::Paths::CacheDir("HotUpdate"));
         ASSERT_TRUE(TestZip::Write(Pkg(), items, store));
-        const QByteArray md5 = QCryptographicHash::hash(ReadAll(Pkg()), QCryptographicHash::Md5).toHex();
-        ASSERT_TRUE(WriteFile(Dat(), checksum.isNull() ? md5 : checksum));
+        const QByteArray md5 = QCryptographicHash::hash(TestKit::ReadFile(Pkg()), QCryptographicHash::Md5).toHex();
+        TestKit::WriteFile(Dat(), checksum.isNull() ? md5 : checksum);
     }
 
     void Install() { Launcher::InstallHotUpdate(app, "Vendrel", *log); }
@@ -68,7 +57,7 @@ protected:
     QStringList Lines() const
     {
         QStringList lines;
-        const QString text = QString::fromUtf8(ReadAll(log->FilePath()));
+        const QString text = QString::fromUtf8(TestKit::ReadFile(log->FilePath()));
         for (const QString& line : text.split('\n', Qt::SkipEmptyParts))
             lines << line.mid(QStringLiteral("[yyyy-MM-dd hh:mm:ss.zzz] ").size());
         return lines;
@@ -86,7 +75,7 @@ protected:
             if (info.isSymLink())
                 tree[path] = "link:" + info.symLinkTarget().toUtf8();
             else
-                tree[path] = info.isDir() ? QByteArray("dir") : ReadAll(path);
+                tree[path] = info.isDir() ? QByteArray("dir") : TestKit::ReadFile(path);
         }
         return tree;
     }
@@ -109,9 +98,9 @@ TEST_F(InstallTest, GoodPackageIsInstalledAndRemoved)
     QByteArray big(3 * 1024 * 1024 + 5, Qt::Uninitialized);
     for (char& c : big)
         c = static_cast<char>(QRandomGenerator::global()->bounded(256));
-    ASSERT_TRUE(WriteFile(app + "/VendrelTrayDock", "old host"));
+    TestKit::WriteFile(app + "/VendrelTrayDock", "old host");
     QFile::setPermissions(app + "/VendrelTrayDock", QFile::permissions(app + "/VendrelTrayDock") | QFile::ExeOwner);
-    ASSERT_TRUE(WriteFile(app + "/keep.txt", "untouched"));
+    TestKit::WriteFile(app + "/keep.txt", "untouched");
 
     Offer({{"VendrelTrayDock", "new host"},
            {"plugins/", {}, Item::Kind::Dir, 0755},
@@ -119,13 +108,13 @@ TEST_F(InstallTest, GoodPackageIsInstalledAndRemoved)
            {"tools\\tool", "tool", Item::Kind::File, 0755}});
     Install();
 
-    EXPECT_EQ(ReadAll(app + "/VendrelTrayDock"), "new host");
+    EXPECT_EQ(TestKit::ReadFile(app + "/VendrelTrayDock"), "new host");
     EXPECT_TRUE(QFileInfo(app + "/VendrelTrayDock").isExecutable()); // kept from what it replaced
-    EXPECT_EQ(ReadAll(app + "/plugins/big.bin"), big);
-    EXPECT_EQ(ReadAll(app + "/tools/tool"), "tool");
+    EXPECT_EQ(TestKit::ReadFile(app + "/plugins/big.bin"), big);
+    EXPECT_EQ(TestKit::ReadFile(app + "/tools/tool"), "tool");
     EXPECT_TRUE(QFileInfo(app + "/tools/tool").isExecutable());
     EXPECT_FALSE(QFileInfo(app + "/plugins/big.bin").isExecutable());
-    EXPECT_EQ(ReadAll(app + "/keep.txt"), "untouched");
+    EXPECT_EQ(TestKit::ReadFile(app + "/keep.txt"), "untouched");
     EXPECT_FALSE(QFile::exists(Pkg()));
     EXPECT_FALSE(QFile::exists(Dat()));
 
@@ -144,7 +133,7 @@ TEST_F(InstallTest, ChecksumsThatDoNotMatchExactlyAreRefused)
 {
     const QList<Item> items{{"VendrelTrayDock", "new host"}};
     TestZip::Write(dir.path() + "/probe.zip", items);
-    const QByteArray md5 = QCryptographicHash::hash(ReadAll(dir.path() + "/probe.zip"), QCryptographicHash::Md5).toHex();
+    const QByteArray md5 = QCryptographicHash::hash(TestKit::ReadFile(dir.path() + "/probe.zip"), QCryptographicHash::Md5).toHex();
     for (const QByteArray& checksum : {md5.toUpper(), md5 + "\n", md5 + " ", QByteArray(""), QByteArray("0")}) {
         Offer(items, checksum);
         Install();
@@ -160,7 +149,7 @@ TEST_F(InstallTest, EscapingOrLinkedEntriesLeaveTheFolderAsItWas)
     const QString outside = dir.path() + "/outside";
     QDir().mkpath(outside);
     ASSERT_TRUE(QFile::link(outside, app + "/linked"));
-    ASSERT_TRUE(WriteFile(app + "/VendrelTrayDock", "old host"));
+    TestKit::WriteFile(app + "/VendrelTrayDock", "old host");
 
     log->Write("start"); // the log's folder exists before the first snapshot
     const QList<Item> bad[] = {
@@ -194,20 +183,20 @@ TEST_F(InstallTest, EscapingOrLinkedEntriesLeaveTheFolderAsItWas)
 
 TEST_F(InstallTest, BrokenDataLeavesTheFolderAsItWas)
 {
-    ASSERT_TRUE(WriteFile(app + "/VendrelTrayDock", "old host"));
+    TestKit::WriteFile(app + "/VendrelTrayDock", "old host");
     QByteArray payload(200000, 'a');
     Offer({{"VendrelTrayDock", "new host"}, {"sub/payload.bin", payload}}, {}, true);
     // Damage the stored payload so its CRC no longer matches, then give the matching checksum.
-    QByteArray zip = ReadAll(Pkg());
+    QByteArray zip = TestKit::ReadFile(Pkg());
     const int at = zip.indexOf(QByteArray(1000, 'a'));
     ASSERT_GE(at, 0);
     zip[at + 500] = 'b';
-    ASSERT_TRUE(WriteFile(Pkg(), zip));
-    ASSERT_TRUE(WriteFile(Dat(), QCryptographicHash::hash(zip, QCryptographicHash::Md5).toHex()));
+    TestKit::WriteFile(Pkg(), zip);
+    TestKit::WriteFile(Dat(), QCryptographicHash::hash(zip, QCryptographicHash::Md5).toHex());
 
     Install();
     EXPECT_EQ(Lines().last(), "解压缩失败");
-    EXPECT_EQ(ReadAll(app + "/VendrelTrayDock"), "old host");
+    EXPECT_EQ(TestKit::ReadFile(app + "/VendrelTrayDock"), "old host");
     EXPECT_FALSE(QFile::exists(app + "/sub"));
     const QStringList left = QDir(app).entryList(QDir::Files);
     EXPECT_EQ(left, QStringList{"VendrelTrayDock"});
@@ -239,7 +228,7 @@ TEST_F(InstallTest, MissingHostIsLoggedAtStart)
 // comes back from its backup and the folders made for the package go.
 TEST_F(InstallTest, RenameFailureRestoresTheOldFiles)
 {
-    ASSERT_TRUE(WriteFile(app + "/VendrelTrayDock", "old host"));
+    TestKit::WriteFile(app + "/VendrelTrayDock", "old host");
     ASSERT_TRUE(QFile::setPermissions(app + "/VendrelTrayDock", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                                    QFileDevice::ExeOwner));
     log->Write("start");

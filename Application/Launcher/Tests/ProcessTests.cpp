@@ -4,6 +4,8 @@
 #include <Platform/Paths.h>
 #include <Platform/SingleInstance.h>
 
+#include "Support/Files.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -15,12 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 class LauncherProcessTest : public ::testing::Test {
 protected:
@@ -35,11 +31,9 @@ protected:
 
     void WriteHost(const QByteArray& script)
     {
-        QFile host(app + "/VendrelTrayDock");
-        ASSERT_TRUE(host.open(QIODevice::WriteOnly));
-        host.write(script);
-        host.close();
-        host.setPermissions(host.permissions() | QFile::ExeOwner | QFile::ExeUser);
+        const QString host = app + "/VendrelTrayDock";
+        TestKit::WriteFile(host, script);
+        QFile::setPermissions(host, QFile::permissions(host) | QFile::ExeOwner | QFile::ExeUser);
     }
 
     int RunLauncher()
@@ -57,13 +51,13 @@ protected:
     // there from the moment the shell opens it, before the line is written.
     bool HostStarted() const
     {
-        return QTest::qWaitFor([this] { return ReadAll(app + "/host-started").endsWith('\n'); }, 30000);
+        return QTest::qWaitFor([this] { return TestKit::ReadFile(app + "/host-started").endsWith('\n'); }, 30000);
     }
 
     QString LogText() const
     {
         const QStringList logs = QDir(app + "/logs").entryList({"updater.*.log"}, QDir::Files);
-        return logs.size() == 1 ? QString::fromUtf8(ReadAll(app + "/logs/" + logs[0])) : QString();
+        return logs.size() == 1 ? QString::fromUtf8(TestKit::ReadFile(app + "/logs/" + logs[0])) : QString();
     }
 
     QTemporaryDir dir;
@@ -78,14 +72,11 @@ TEST_F(LauncherProcessTest, InstallsThePackageFromTheUsersCacheThenStartsTheHost
     QDir().mkpath(QFileInfo(pkg).path());
     ASSERT_TRUE(TestZip::Write(pkg, {{"VendrelTrayDock", "#!/bin/sh\npwd >> \"$(dirname \"$0\")/host-started\"\n"},
                                      {"data/new.txt", "new"}}));
-    QFile checksum(dat);
-    ASSERT_TRUE(checksum.open(QIODevice::WriteOnly));
-    checksum.write(QCryptographicHash::hash(ReadAll(pkg), QCryptographicHash::Md5).toHex());
-    checksum.close();
+    TestKit::WriteFile(dat, QCryptographicHash::hash(TestKit::ReadFile(pkg), QCryptographicHash::Md5).toHex());
 
     EXPECT_EQ(RunLauncher(), 0);
     EXPECT_TRUE(HostStarted()); // the installed host, still executable
-    EXPECT_EQ(ReadAll(app + "/data/new.txt"), "new");
+    EXPECT_EQ(TestKit::ReadFile(app + "/data/new.txt"), "new");
     EXPECT_FALSE(QFile::exists(pkg));
     EXPECT_FALSE(QFile::exists(dat));
     EXPECT_FALSE(QFileInfo::exists(app + "/_cache"));
@@ -97,7 +88,7 @@ TEST_F(LauncherProcessTest, NothingPendingStartsTheHostInItsFolder)
 {
     EXPECT_EQ(RunLauncher(), 0);
     ASSERT_TRUE(HostStarted());
-    EXPECT_EQ(ReadAll(app + "/host-started").trimmed(), app.toUtf8());
+    EXPECT_EQ(TestKit::ReadFile(app + "/host-started").trimmed(), app.toUtf8());
     EXPECT_TRUE(LogText().contains("没有热更新"));
 }
 
@@ -113,7 +104,7 @@ TEST_F(LauncherProcessTest, SecondLauncherDoesNothing)
     // the one a later launcher starts.
     EXPECT_EQ(RunLauncher(), 0);
     ASSERT_TRUE(HostStarted());
-    EXPECT_EQ(ReadAll(app + "/host-started").count('\n'), 1);
+    EXPECT_EQ(TestKit::ReadFile(app + "/host-started").count('\n'), 1);
 }
 
 } // namespace

@@ -67,8 +67,9 @@ TEST(Paths, FromWindowsNeverLeavesTheDataRoot)
     for (const auto& c : cases) {
         const QString mapped = Paths::FromWindows(c.windows);
         EXPECT_EQ(mapped, c.expected) << c.windows;
-        if (!mapped.isEmpty())
+        if (!mapped.isEmpty()) {
             EXPECT_TRUE(mapped.startsWith(data + "/")) << c.windows;
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 #include "Platform/Paths.h"
 #include "Platform/RemoteDesktop.h"
 
+#include "Support/Files.h"
 #include "TempEnv.h"
 
 #include <gtest/gtest.h>
@@ -104,18 +105,9 @@ TEST_F(RemoteDesktopTest, ConnectionFilesArePrivateToTheUser)
         struct stat info {};
         return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
     };
-    const auto read = [](const QString& path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-    };
     const QString victim = dir.path() + "/victim";
     QDir().mkpath(victim);
-    const auto victimFile = [&]() {
-        QFile file(victim + "/keep.txt");
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("keep");
-    };
-    victimFile();
+    TestKit::WriteFile(victim + "/keep.txt", "keep");
 
     struct Case {
         const char* name;
@@ -160,12 +152,12 @@ TEST_F(RemoteDesktopTest, ConnectionFilesArePrivateToTheUser)
             EXPECT_EQ(*written, folder + "/1.2.3.4.rdp") << c.name;
             EXPECT_EQ(modeOf(folder), 0700) << c.name;
             EXPECT_EQ(modeOf(*written), 0600) << c.name;
-            EXPECT_EQ(read(*written), QByteArray("full address:s:1.2.3.4")) << c.name;
+            EXPECT_EQ(TestKit::ReadFile(*written), QByteArray("full address:s:1.2.3.4")) << c.name;
         } else {
             EXPECT_FALSE(written.error().isEmpty()) << c.name;
         }
         EXPECT_EQ(QDir(victim).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList({"keep.txt"})) << c.name;
-        EXPECT_EQ(read(victim + "/keep.txt"), QByteArray("keep")) << c.name;
+        EXPECT_EQ(TestKit::ReadFile(victim + "/keep.txt"), QByteArray("keep")) << c.name;
     }
     QFile::remove(folder);
     for (const char* name : {"", ".", "..", "../x.rdp", "a/b.rdp"})

@@ -20,10 +20,10 @@
 #include "Support/Wait.h"
 
 #include "Common/ostrick_timing.h"
-#include "Common/theme.h"
+#include "Widgets/theme.h"
 #include "WgtOstrick.h"
 #include "Widgets/adv_widget.h"
-#include "Widgets/main_page_widget.h"
+#include "Pages/main_page_widget.h"
 #include "main_page_test_kit.h"
 
 namespace {

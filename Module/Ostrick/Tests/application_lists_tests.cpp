@@ -5,7 +5,7 @@
 
 #include "Common/controller.h"
 #include "WgtOstrick.h"
-#include "Widgets/main_page_widget.h"
+#include "Pages/main_page_widget.h"
 #include "Support/Wait.h"
 #include "application/application.h"
 #include "module_test_kit.h"

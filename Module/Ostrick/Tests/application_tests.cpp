@@ -13,13 +13,13 @@
 #include <Utils/FramelessWgt.h>
 
 #include "Common/controller.h"
-#include "Common/functions.h"
+#include "Logic/functions.h"
 #include "Logic/plugin_manager.h"
 #include "WgtOstrick.h"
-#include "Widgets/main_page_widget.h"
+#include "Pages/main_page_widget.h"
 #include "Widgets/user_detail_widget.h"
 #include "application/application.h"
-#include "Common/theme.h"
+#include "Widgets/theme.h"
 #include "module_test_kit.h"
 
 namespace {

@@ -12,13 +12,13 @@
 #include "Archive/Archive.h"
 #include "Common/ostrick_timing.h"
 #include "Common/task_queue.h"
-#include "Common/theme.h"
+#include "Widgets/theme.h"
 #include "Logic/settings.h"
 #include "Pages/completed_widget.h"
 #include "HttpServer.h"
 #include "Support/Files.h"
 #include "Support/Wait.h"
-#include "Widgets/main_page_widget.h"
+#include "Pages/main_page_widget.h"
 #include "completed_test_kit.h"
 #include "module_test_kit.h"
 
@@ -26,6 +26,7 @@ namespace OstrickTest {
 namespace {
 
 using namespace std::chrono_literals;
+using enum transmit::DownloadState;
 
 class CompletedAutoDownloadTest : public ModuleTest {
 protected:
@@ -72,8 +73,8 @@ protected:
     }
     void sync(const std::vector<TaskEntry>& tasks) { syncCompleted(*page, tasks); }
     CompletedTaskEntry entry(const std::string& id) { return page->entrySnapshot()[id]; }
-    // Waits for the task's transfer to end in `state` (2, 5 or 6).
-    bool endsIn(const std::string& id, int state)
+    // Waits for the task's transfer to end in `state` (a failed one or Unpacked).
+    bool endsIn(const std::string& id, transmit::DownloadState state)
     {
         return TestKit::WaitFor([&] {
             return entry(id).download.state == state && !downloadQueue()->contains(id) && !unzipQueue()->contains(id);
@@ -98,8 +99,8 @@ TEST_F(CompletedAutoDownloadTest, APackageWhoseTopFolderIsTheTaskIdUnpacksIntoTh
     serve("OT1001", {{"OT1001/render.png", "PNG"}, {"OT1001/sub/b.png", "B"}});
     serve("OT1002", {{"OT1002/render.png", "PNG2"}});
     sync({task("OT1001", 1), task("OT1002", 2)});
-    ASSERT_TRUE(endsIn("OT1001", 6)) << entry("OT1001").download.error;
-    ASSERT_TRUE(endsIn("OT1002", 6)) << entry("OT1002").download.error;
+    ASSERT_TRUE(endsIn("OT1001", Unpacked)) << entry("OT1001").download.error;
+    ASSERT_TRUE(endsIn("OT1002", Unpacked)) << entry("OT1002").download.error;
     EXPECT_EQ(TestKit::ReadFile(save.filePath("OT1001/render.png")), "PNG");
     EXPECT_EQ(TestKit::ReadFile(save.filePath("OT1001/sub/b.png")), "B");
     EXPECT_EQ(TestKit::ReadFile(save.filePath("OT1002/render.png")), "PNG2");
@@ -124,8 +125,8 @@ TEST_F(CompletedAutoDownloadTest, APackageThatFailsToUnpackIsFetchedOnceUntilThe
     results.Route("GET", route("b-missing"), TestKit::HttpReply::Text(404, "no such result"));
     const std::vector<TaskEntry> tasks = {task("a-broken", 1), task("b-missing", 2)};
     sync(tasks);
-    ASSERT_TRUE(endsIn("a-broken", 5));
-    ASSERT_TRUE(endsIn("b-missing", 2));
+    ASSERT_TRUE(endsIn("a-broken", UnpackFailed));
+    ASSERT_TRUE(endsIn("b-missing", DownloadFailed));
     EXPECT_EQ(entry("a-broken").downloadState, 1);
     EXPECT_EQ(entry("a-broken").statusStyle().failed, true) << "the row offers \"重新下载\"";
 
@@ -134,15 +135,15 @@ TEST_F(CompletedAutoDownloadTest, APackageThatFailsToUnpackIsFetchedOnceUntilThe
         sync(tasks);
         // The failed download is fetched again; the failed package is not.
         ASSERT_TRUE(TestKit::WaitFor([&] { return results.RequestCount(route("b-missing")) == 1 + round; }));
-        ASSERT_TRUE(endsIn("b-missing", 2));
+        ASSERT_TRUE(endsIn("b-missing", DownloadFailed));
         EXPECT_EQ(results.RequestCount(route("a-broken")), 1);
-        EXPECT_EQ(entry("a-broken").download.state, 5);
+        EXPECT_EQ(entry("a-broken").download.state, UnpackFailed);
     }
 
     // The customer's "重新下载" fetches it again.
     page->slotDownloadTask("a-broken", true);
     ASSERT_TRUE(TestKit::WaitFor([&] { return results.RequestCount(route("a-broken")) == 2; }));
-    ASSERT_TRUE(endsIn("a-broken", 5));
+    ASSERT_TRUE(endsIn("a-broken", UnpackFailed));
     ASSERT_TRUE(TestKit::WaitFor([&] { return sink->Shown().size() == 1; }));
     EXPECT_EQ(sink->Shown()[0].title, "解压缩失败");
 }
@@ -185,7 +186,7 @@ TEST_F(CompletedAutoDownloadTest, AReplyPathOutsideTheSaveFolderIsNotWrittenAndH
         TaskEntry made = task(c.id, 1);
         made.resultSavePath = c.replied.toStdString();
         sync({made});
-        ASSERT_TRUE(endsIn(c.id, 6)) << entry(c.id).download.error;
+        ASSERT_TRUE(endsIn(c.id, Unpacked)) << entry(c.id).download.error;
         EXPECT_EQ(TestKit::ReadFile(c.resultsIn + "/render.png"), "PNG");
         EXPECT_EQ(TestKit::ReadFile(c.resultsIn + "/sub/b.png"), "B");
         EXPECT_EQ(TestKit::ReadFile(c.resultsIn + "/keep.png"), "the customer's own");

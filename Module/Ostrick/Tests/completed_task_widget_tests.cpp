@@ -42,7 +42,7 @@ protected:
     {
         CompletedTaskEntry e;
         e.downloadState = downloadState;
-        e.download.state = downloadRecordState;
+        e.download.state = static_cast<transmit::DownloadState>(downloadRecordState);
         e.download.progress = 37;
         e.task = task("t1", status);
         return e;
@@ -82,8 +82,7 @@ TEST_F(CompletedTaskWidgetTest, DownloadAreaByStateAndCondition)
         EXPECT_EQ(page(), c.page);
         EXPECT_EQ(text("labStatusText"), QString::fromUtf8(c.label));
         EXPECT_EQ(text("labStatusDesc"), QString::fromUtf8(c.tip));
-        ASSERT_NE(row->findChild<QLabel*>("labStatusIcon")->pixmap(), nullptr);
-        EXPECT_FALSE(row->findChild<QLabel*>("labStatusIcon")->pixmap()->isNull());
+        ASSERT_FALSE(row->findChild<QLabel*>("labStatusIcon")->pixmap(Qt::ReturnByValue).isNull());
     }
     row->setData(entry(1, 2));
     EXPECT_EQ(button("btnDownload")->text(), "重新下载");

@@ -21,7 +21,7 @@
 #include "Archive/Archive.h"
 #include "Common/ostrick_timing.h"
 #include "Common/task_queue.h"
-#include "Common/theme.h"
+#include "Widgets/theme.h"
 #include "Logic/settings.h"
 #include "ModalDriver/ModalDriver.h"
 #include "Pages/completed_widget.h"
@@ -31,7 +31,7 @@
 #include "TaskView/table_widget.h"
 #include "TaskView/task_detail_widget.h"
 #include "Widgets/context_menu.h"
-#include "Widgets/main_page_widget.h"
+#include "Pages/main_page_widget.h"
 #include "Widgets/null_task_widget.h"
 #include "skin_test_kit.h"
 #include "completed_test_kit.h"
@@ -211,10 +211,11 @@ TEST_F(CompletedPageTest, AutoDownloadQueuesEachTaskWithoutRecordOnce)
     EXPECT_EQ(entry("rec").downloadState, 2);
     EXPECT_EQ(entry("t92").downloadState, 0);
     ASSERT_TRUE(downloaded("ok"));
-    EXPECT_EQ(entry("ok").download.state, 6);
+    EXPECT_EQ(entry("ok").download.state, transmit::DownloadState::Unpacked);
     EXPECT_EQ(entry("ok").statusStyle().label, "已下载");
     EXPECT_EQ(results.RequestCount("/result"), 1) << "never twice";
-    ASSERT_TRUE(TestKit::WaitFor([&] { return entry("bad").download.state == 2; }));
+    ASSERT_TRUE(
+        TestKit::WaitFor([&] { return entry("bad").download.state == transmit::DownloadState::DownloadFailed; }));
     EXPECT_EQ(entry("bad").downloadState, 1);
     const int tries = results.RequestCount("/missing");
     sync(tasks);
@@ -248,7 +249,8 @@ TEST_F(CompletedPageTest, ATaskIdThatIsNoPlainNameFailsItsRowAndWritesNothing)
     sync(tasks);
     for (const std::string& id : hostile) {
         SCOPED_TRACE(testing::PrintToString(id));
-        ASSERT_TRUE(TestKit::WaitFor([&] { return entry(id).download.state == 2; }));
+        ASSERT_TRUE(
+            TestKit::WaitFor([&] { return entry(id).download.state == transmit::DownloadState::DownloadFailed; }));
         EXPECT_EQ(entry(id).downloadState, 1);
         EXPECT_NE(entry(id).download.error.find("任务编号不能用作文件名"), std::string::npos)
             << entry(id).download.error;
@@ -400,7 +402,8 @@ TEST_F(CompletedPageTest, ADownloadFolderThatTakesNoFileFailsTheRowWithItsReason
     LocalSettings::instance()->setDefaultSavePath(save);
     sync({task("locked", 100, 1)});
     page->slotDownloadTask("locked");
-    ASSERT_TRUE(TestKit::WaitFor([&] { return entry("locked").download.state == 2; }));
+    ASSERT_TRUE(
+        TestKit::WaitFor([&] { return entry("locked").download.state == transmit::DownloadState::DownloadFailed; }));
     EXPECT_EQ(entry("locked").statusStyle().tip, "下载异常：下载目录无法写入");
     EXPECT_NE(entry("locked").download.error.find("无法写入文件夹 " + save.toStdString()), std::string::npos)
         << entry("locked").download.error;
@@ -541,7 +544,7 @@ TEST_F(CompletedPageTest, ALateRecordAndAHiddenPage)
     sync({task("A", 100, 1)});
     transmit::DownloadProgress late;
     late.taskId = "gone";
-    late.state = 1;
+    late.state = transmit::DownloadState::Downloading;
     page->onDownloadProgress(late);
     EXPECT_EQ(page->entrySnapshot().count("gone"), 0u);
     EXPECT_EQ(entry("A").downloadState, 0);
@@ -566,7 +569,9 @@ TEST_F(CompletedPageTest, TableCellsAndClicks)
     conversion.renderType = 1001;
     sync({tipped, conversion, task("t92", 92, 3), task("wait", 100, 2), task("fail", 100, 1), task("run", 100, 0)});
     // Download states by hand: waiting, failed, running and downloaded.
-    const std::pair<const char*, int> records[] = {{"wait", 0}, {"fail", 2}, {"run", 1}, {"conv", 6}};
+    using enum transmit::DownloadState;
+    const std::pair<const char*, transmit::DownloadState> records[] = {
+        {"wait", NotStarted}, {"fail", DownloadFailed}, {"run", Downloading}, {"conv", Unpacked}};
     for (const auto& [id, state] : records) {
         transmit::DownloadProgress record;
         record.taskId = id;

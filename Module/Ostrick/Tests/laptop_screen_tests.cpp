@@ -11,7 +11,7 @@
 #include "Widgets/clone_task_dialog.h"
 #include "Widgets/customer_widget.h"
 #include "Widgets/email_send_dialog.h"
-#include "Widgets/main_page_widget.h"
+#include "Pages/main_page_widget.h"
 #include "Widgets/message_dialog.h"
 #include "Widgets/plugin_install_result_widget.h"
 #include "Widgets/render_config_dialog.h"

@@ -6,7 +6,7 @@
 
 #include "Common/controller.h"
 #include "Pages/login_widget.h"
-#include "Session/session_settings.h"
+#include "Common/session_settings.h"
 #include "WgtOstrick.h"
 #include "module_test_kit.h"
 

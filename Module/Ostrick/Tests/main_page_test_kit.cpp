@@ -10,7 +10,7 @@
 #include <Platform/Paths.h>
 
 #include "Common/controller.h"
-#include "Common/functions.h"
+#include "Logic/functions.h"
 #include "Common/ostrick_timing.h"
 #include "application/application.h"
 

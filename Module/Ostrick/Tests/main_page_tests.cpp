@@ -20,14 +20,14 @@
 
 #include <StyleController.h>
 
-#include "Common/theme.h"
+#include "Widgets/theme.h"
 #include "Pages/login_widget.h"
 #include "Pages/completed_widget.h"
 #include "Pages/model_convert_widget.h"
 #include "Pages/underway_widget.h"
 #include "WgtOstrick.h"
 #include "Widgets/customer_widget.h"
-#include "Widgets/main_page_widget.h"
+#include "Pages/main_page_widget.h"
 #include "Widgets/skin_change_widget.h"
 #include "Widgets/tool_tip.h"
 #include "Widgets/user_detail_widget.h"

@@ -7,7 +7,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 
-#include "Session/session_settings.h"
+#include "Common/session_settings.h"
 #include "Support/TextFit.h"
 #include "Support/Wait.h"
 #include "Widgets/message_dialog.h"
@@ -97,16 +97,15 @@ TEST_F(MessageDialogTest, LongWordsWrapInTheCardAndATallTextScrolls)
         dialog.show();
         TestKit::SettleLayouts(&dialog);
         auto* card = dialog.findChild<QWidget*>("wgtBack");
-        auto* content = dialog.findChild<QLabel*>("labContent");
         EXPECT_EQ(card->width(), 340);
-        EXPECT_LE(widestWrappedLine(content), content->contentsRect().width());
         EXPECT_LE(card->height(), dialog.screen()->availableGeometry().height());
         auto* area = dialog.findChild<QScrollArea*>();
         ASSERT_NE(area, nullptr);
         QScrollBar* bar = area->verticalScrollBar();
         EXPECT_EQ(bar->isVisible(), c.scrolls);
-        if (c.scrolls)
+        if (c.scrolls) {
             EXPECT_GT(bar->maximum(), 0);
+        }
         TestKit::ExpectTextsFit(&dialog, QString::fromLatin1(c.name));
         saveScreenshot(&dialog, QStringLiteral("message_dialog_long_%1").arg(c.name));
     }

@@ -9,7 +9,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 
-#include "Common/theme.h"
+#include "Widgets/theme.h"
 #include "Logic/settings.h"
 #include "ModalDriver/DropFiles.h"
 #include "Pages/model_convert_widget.h"

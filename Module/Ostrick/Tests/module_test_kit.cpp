@@ -14,12 +14,12 @@
 #include "Support/Wait.h"
 #include "Common/ostrick_timing.h"
 #include "Common/sysutil.h"
-#include "Common/theme.h"
+#include "Widgets/theme.h"
 #include "Common/task_queue.h"
 #include "Common/thread_pool.h"
 #include "WgtOstrick.h"
 #include "bs.grpc.pb.h"
-#include "Widgets/main_page_widget.h"
+#include "Pages/main_page_widget.h"
 
 namespace OstrickTest {
 

@@ -20,7 +20,7 @@
 
 #include <Utils/WgtElidedLabel.h>
 
-#include "Common/theme.h"
+#include "Widgets/theme.h"
 #include "Logic/settings.h"
 #include "ModalDriver/ModalDriver.h"
 #include "Pages/card_container.h"
@@ -31,8 +31,8 @@
 #include "Support/TextFit.h"
 #include "Support/Wait.h"
 #include "Widgets/down_list_view.h"
-#include "Widgets/main_page_widget.h"
-#include "Widgets/render_config_card.h"
+#include "Pages/main_page_widget.h"
+#include "Pages/render_config_card.h"
 #include "Widgets/render_config_dialog.h"
 #include "module_test_kit.h"
 #include "skin_test_kit.h"

@@ -12,7 +12,7 @@
 #include <QUrl>
 
 #include "Common/ostrick_timing.h"
-#include "Common/theme.h"
+#include "Widgets/theme.h"
 #include "Common/thread_pool.h"
 #include "ModalDriver/ModalDriver.h"
 #include "Support/Wait.h"

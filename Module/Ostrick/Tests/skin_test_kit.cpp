@@ -4,8 +4,6 @@
 #include <QColor>
 #include <QHash>
 #include <QImage>
-#include <QLabel>
-#include <QTextLayout>
 #include <QWidget>
 
 #include <algorithm>
@@ -13,7 +11,7 @@
 
 #include "Common/ostrick_timing.h"
 #include "Common/sysutil.h"
-#include "Common/theme.h"
+#include "Widgets/theme.h"
 #include "Logic/settings.h"
 
 namespace OstrickTest {
@@ -25,23 +23,6 @@ double luminance(const QColor& colour)
     return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
 }
 } // namespace
-
-int widestWrappedLine(const QLabel* label)
-{
-    const QRect contents = label->contentsRect();
-    QTextLayout layout(label->text(), label->font());
-    QTextOption option;
-    option.setWrapMode(label->wordWrap() ? QTextOption::WordWrap : QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    qreal widest = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(contents.width());
-        widest = std::max(widest, line.naturalTextWidth());
-    }
-    layout.endLayout();
-    return int(std::ceil(widest));
-}
 
 double contrastRatio(const QColor& a, const QColor& b)
 {

@@ -9,7 +9,6 @@
 #include <QString>
 
 class QImage;
-class QLabel;
 class QWidget;
 
 namespace OstrickTest {
@@ -19,10 +18,6 @@ double contrastRatio(const QColor& a, const QColor& b);
 // The contrast of a rendered text against its ground: the most common colour
 // of `area` is the ground, the pixel that stands out most is the ink.
 double textContrast(const QImage& image, const QRect& area);
-
-// The widest line of a label's text laid out in its width: a label that does
-// not wrap has one line, and a word that cannot be broken runs past the width.
-int widestWrappedLine(const QLabel* label);
 
 class SkinTest : public ::testing::Test {
 public:

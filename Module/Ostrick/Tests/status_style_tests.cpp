@@ -114,14 +114,14 @@ TEST_F(StatusStyleTest, EveryDownloadState)
     for (int state = 0; state <= 7; ++state) {
         SCOPED_TRACE(state);
         transmit::DownloadProgress record;
-        record.state = state;
+        record.state = static_cast<transmit::DownloadState>(state);
         record.detail = "2.5MB/s";
         expectStyle(record.statusStyle(), expected[state]);
     }
     EXPECT_EQ(logs->Messages(google::GLOG_ERROR), std::vector<std::string>{"任务状态不正确 7"});
 
     transmit::DownloadProgress running;
-    running.state = 1;
+    running.state = transmit::DownloadState::Downloading;
     EXPECT_EQ(running.statusStyle().tip, "网速: ");
 }
 
@@ -129,13 +129,13 @@ TEST_F(StatusStyleTest, CompletedEntryStates)
 {
     CompletedTaskEntry entry;
     entry.task = task("t", 92);
-    entry.download.state = 6;
+    entry.download.state = transmit::DownloadState::Unpacked;
     expectStyle(entry.statusStyle(), {"未下载", "#FDB553", "结果文件还未下载", "status_wait", false, false});
     entry.downloadState = 1;
-    entry.download.state = 2;
+    entry.download.state = transmit::DownloadState::DownloadFailed;
     expectStyle(entry.statusStyle(), {"下载失败", "#FD727A", "下载异常，可直接联系客服", "status_failure", false, true});
     entry.downloadState = 2;
-    entry.download.state = 6;
+    entry.download.state = transmit::DownloadState::Unpacked;
     expectStyle(entry.statusStyle(), {"已下载", "#5FBB73", "渲染结果已下载", "status_download_completed", false, false});
     EXPECT_TRUE(logs->Lines().empty());
 
@@ -159,7 +159,7 @@ TEST_F(StatusStyleTest, EveryUploadState)
     for (int state = 0; state <= 7; ++state) {
         SCOPED_TRACE(state);
         transmit::UploadEntry record;
-        record.state = state;
+        record.state = static_cast<transmit::UploadState>(state);
         record.speed = "1.2MB/s";
         expectStyle(record.statusStyle(), expected[state]);
     }

@@ -13,7 +13,7 @@
 
 #include "Common/constants.h"
 #include "Common/ostrick_timing.h"
-#include "Common/theme.h"
+#include "Widgets/theme.h"
 #include "Logic/settings.h"
 #include "ModalDriver/ModalDriver.h"
 #include "Support/Wait.h"

@@ -31,7 +31,7 @@ TEST(TaskRecordsTest, StatusDecidesWhereATaskGoes)
         if (!c.completed) {
             EXPECT_EQ(underway[0].kind, 1);
             EXPECT_FALSE(underway[0].checked);
-            EXPECT_EQ(underway[0].upload.state, 0);
+            EXPECT_EQ(underway[0].upload.state, transmit::UploadState::WaitingToPack);
             EXPECT_EQ(underway[0].task.status, c.status);
         }
     }

@@ -31,7 +31,7 @@ std::vector<CompletedTaskEntry> everyDownloadState()
     for (const auto& s : states) {
         CompletedTaskEntry e;
         e.downloadState = s.downloadState;
-        e.download.state = s.record;
+        e.download.state = static_cast<transmit::DownloadState>(s.record);
         e.download.progress = 37;
         e.download.detail = "3.2MB/s";
         ++i;

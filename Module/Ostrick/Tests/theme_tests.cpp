@@ -21,7 +21,7 @@
 #include "Support/Wait.h"
 #include "Utils/FilePicker.h"
 
-#include "Common/theme.h"
+#include "Widgets/theme.h"
 #include "Logic/settings.h"
 #include "TaskView/table_widget.h"
 #include "Widgets/context_menu.h"

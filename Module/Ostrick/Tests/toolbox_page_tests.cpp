@@ -48,7 +48,7 @@ protected:
 TEST_F(ToolboxPageTest, NobodySignedInMayNotOpen)
 {
     SessionRe::instance()->forgetIdentity();
-    for (const QString& key : {"", "0", "1"}) {
+    for (const QString key : {"", "0", "1"}) {
         LocalSettings::instance()->setValue("max_3d_factory_closed", key);
         ToolboxWidget page;
         page.show();

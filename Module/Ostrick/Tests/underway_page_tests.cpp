@@ -19,7 +19,7 @@
 
 #include <Utils/S3.h>
 
-#include "Common/functions.h"
+#include "Logic/functions.h"
 #include "Logic/plugin_manager.h"
 #include "Logic/settings.h"
 #include "Pages/underway_widget.h"
@@ -28,7 +28,7 @@
 #include "Support/Wait.h"
 #include "WgtOstrick.h"
 #include "Widgets/context_menu.h"
-#include "Widgets/main_page_widget.h"
+#include "Pages/main_page_widget.h"
 #include "Widgets/underway_task_widget.h"
 #include "underway_test_kit.h"
 #include "upload_test_kit.h"

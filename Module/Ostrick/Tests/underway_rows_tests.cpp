@@ -15,7 +15,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "Common/theme.h"
+#include "Widgets/theme.h"
 #include "Logic/settings.h"
 #include "Pages/underway_widget.h"
 #include "Support/Wait.h"
@@ -36,7 +36,7 @@ UnderwayTaskEntry localTask(int state, int progress = 40, const std::string& spe
 {
     UnderwayTaskEntry entry;
     entry.upload.taskId = "local-" + std::to_string(state);
-    entry.upload.state = state;
+    entry.upload.state = static_cast<transmit::UploadState>(state);
     entry.upload.progress = progress;
     entry.upload.speed = speed;
     entry.upload.submitTime = "12-01 10:00:00";
@@ -101,10 +101,12 @@ TEST_F(UnderwayRowsTest, LocalStatesGiveTheirStyleAndPage)
         const UnderwayTaskEntry entry = localTask(c.state);
         const StatusStyle style = entry.statusStyle();
         EXPECT_EQ(style.label, c.label);
-        if (c.color)
+        if (c.color) {
             EXPECT_EQ(style.color, c.color);
-        if (c.icon)
+        }
+        if (c.icon) {
             EXPECT_EQ(style.icon, c.icon);
+        }
         EXPECT_EQ(style.tip, c.tip);
         EXPECT_EQ(style.waiting, c.waiting);
         EXPECT_EQ(style.failed, c.failed);
@@ -123,8 +125,9 @@ TEST_F(UnderwayRowsTest, LocalStatesGiveTheirStyleAndPage)
             EXPECT_EQ(child<QLabel>(&row, "labProgressVal")->text(), "40%");
             EXPECT_EQ(child<QLabel>(&row, "labProgressDesc")->text(), c.label);
         }
-        if (c.waiting)
+        if (c.waiting) {
             EXPECT_EQ(child<QLabel>(&row, "labWaitAnimation")->movie()->fileName(), ":/gif/wait_animation_white.gif");
+        }
         if (c.color && *c.color) {
             QLabel* pill = child<QLabel>(&row, "labStatus");
             EXPECT_EQ(pill->grab().toImage().pixelColor(4, pill->height() / 2), QColor(c.color));
@@ -163,8 +166,9 @@ TEST_F(UnderwayRowsTest, ServiceTasksShowPreviewOrWaitAndTheirButtons)
         EXPECT_EQ(child<QLabel>(&row, "labCost")->text(), "3.46");
         EXPECT_EQ(child<QLabel>(&row, "labOperatorMoreText")->text(), "更多");
         EXPECT_TRUE(child<QToolButton>(&row, "btnCopyOrder")->isVisible());
-        if (QString(c.page) == "pageWaitAnimation")
+        if (QString(c.page) == "pageWaitAnimation") {
             EXPECT_EQ(child<QLabel>(&row, "labWaitAnimation")->movie()->fileName(), ":/gif/wait_animation.gif");
+        }
     }
     row.setData(serviceTask("t1", 50));
     child<QPushButton>(&row, "btnPreview")->click();

@@ -12,7 +12,7 @@
 #include <Utils/S3.h>
 
 #include "Common/ostrick_timing.h"
-#include "Common/theme.h"
+#include "Widgets/theme.h"
 #include "Logic/settings.h"
 #include "Logic/transmit/handover.h"
 #include "Logic/transmit/upload_entry.h"
@@ -21,7 +21,7 @@
 #include "Support/Wait.h"
 #include "WgtOstrick.h"
 #include "Widgets/context_menu.h"
-#include "Widgets/main_page_widget.h"
+#include "Pages/main_page_widget.h"
 #include "TaskView/table_widget.h"
 #include "Widgets/underway_task_widget.h"
 #include "upload_test_kit.h"
@@ -159,7 +159,7 @@ std::string UnderwayTest::addLocal(int state, const QString& scene)
     const std::string id = first.toStdString();
     EXPECT_FALSE(id.empty());
     transmit::UploadEntry report = page()->findEntry(id).upload;
-    report.state = state;
+    report.state = static_cast<transmit::UploadState>(state);
     report.error = "failure of " + id;
     page()->onUploadProgress(report);
     runQueuedRefreshes();

@@ -9,13 +9,13 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 
-#include "Common/functions.h"
-#include "Common/theme.h"
+#include "Logic/functions.h"
+#include "Widgets/theme.h"
 #include "ModalDriver/ModalDriver.h"
 #include "Pages/underway_widget.h"
 #include "Support/Wait.h"
 #include "Widgets/context_menu.h"
-#include "Widgets/main_page_widget.h"
+#include "Pages/main_page_widget.h"
 #include "Widgets/message_dialog.h"
 #include "Widgets/null_task_widget.h"
 #include "TaskView/table_widget.h"
@@ -73,10 +73,12 @@ TEST_F(UnderwayViewsTest, CancellingATaskOfTheService)
         EXPECT_TRUE(sink->Shown(c.kind)[0].text.contains(c.text)) << sink->Shown(c.kind)[0].text.toStdString();
         EXPECT_EQ(fake->CallCount("CancelTask") > cancels, c.reply.has_value());
         EXPECT_EQ(sink->Shown(Kind::Question).size(), c.reply ? 1 : 0);
-        if (c.kind == Kind::Info)
+        if (c.kind == Kind::Info) {
             EXPECT_TRUE(callsReach("SyncAssets", syncs + 1));
-        if (!c.reply)
+        }
+        if (!c.reply) {
             EXPECT_TRUE(logs->Contains("任务类型不正确 10"));
+        }
     }
 }
 
@@ -274,13 +276,13 @@ TEST_F(UnderwayViewsTest, UploadingWhileAnySubmissionIsNeitherFailedNorGone)
         EXPECT_TRUE(mainPage()->isUploading()) << state;
         EXPECT_TRUE(Functions::isUploading()) << state; // the module's check
         transmit::UploadEntry failed = page()->findEntry(id).upload;
-        failed.state = 5;
+        failed.state = transmit::UploadState::UploadFailed;
         page()->onUploadProgress(failed);
         EXPECT_FALSE(page()->isUploading()) << state;
     }
     const std::string done = addLocal(4);
     transmit::UploadEntry announced = page()->findEntry(done).upload;
-    announced.state = 6;
+    announced.state = transmit::UploadState::Announced;
     page()->onUploadProgress(announced);
     EXPECT_EQ(page()->findEntry(done).kind, 0);
     EXPECT_TRUE(page()->findEntry(done).upload.taskId.empty());

@@ -12,12 +12,12 @@
 #include <Platform/Paths.h>
 
 #include "Common/controller.h"
-#include "Common/functions.h"
-#include "Common/theme.h"
+#include "Logic/functions.h"
+#include "Widgets/theme.h"
 #include "HttpServer/HttpServer.h"
 #include "Logic/settings.h"
 #include "Session/sessionRe.h"
-#include "Session/session_settings.h"
+#include "Common/session_settings.h"
 #include "Support/Wait.h"
 #include "Widgets/user_detail_widget.h"
 #include "module_test_kit.h"
@@ -31,7 +31,7 @@ class UserDetailTest : public ModuleTest {
 protected:
     UserDetailWidget* popup() { return UserDetailWidget::instance(); }
     QLabel* label(const char* name) { return popup()->findChild<QLabel*>(name); }
-    bool defaultPicture() { return label("labUserIcon")->pixmap() && !label("labUserIcon")->pixmap()->isNull(); }
+    bool defaultPicture() { return !label("labUserIcon")->pixmap(Qt::ReturnByValue).isNull(); }
 
     // Serves `body` at `path`, counting the requests.
     void serve(const QString& path, TestKit::HttpReply reply)
@@ -91,8 +91,7 @@ TEST_F(UserDetailTest, InitialTextsThenTheRecord)
     EXPECT_EQ(label("labTicketRecharge")->text(), "0张");
     EXPECT_EQ(label("labTicketRender")->text(), "3张");
     EXPECT_EQ(label("labVipLevelDesc")->text(), "黄金会员");
-    ASSERT_NE(label("labVipLevelIcon")->pixmap(), nullptr);
-    EXPECT_FALSE(label("labVipLevelIcon")->pixmap()->isNull());
+    ASSERT_FALSE(label("labVipLevelIcon")->pixmap(Qt::ReturnByValue).isNull());
     EXPECT_TRUE(defaultPicture());
 }
 

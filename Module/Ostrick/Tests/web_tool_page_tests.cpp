@@ -11,8 +11,8 @@
 #include "Pages/web_tool_page.h"
 #include "Widgets/message_dialog.h"
 #include "WgtOstrick.h"
-#include "Widgets/main_page_widget.h"
-#include "Common/theme.h"
+#include "Pages/main_page_widget.h"
+#include "Widgets/theme.h"
 #include "module_test_kit.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "Common/thread_pool.h"
 #include "Support/Wait.h"
 #include "WgtOstrick.h"
-#include "Widgets/main_page_widget.h"
+#include "Pages/main_page_widget.h"
 #include "application/application.h"
 #include "module_test_kit.h"
 

@@ -86,7 +86,7 @@ TEST(ResourceTree, EveryImageTheCodeAddressesExists)
             }
         }
     }
-    for (const QString& brand : {"Vendrel", "Ostrick", "Palumo", "Zentiq"})
+    for (const QString brand : {"Vendrel", "Ostrick", "Palumo", "Zentiq"})
         EXPECT_TRUE(QFile::exists(QString(":/Image/%1/App.png").arg(brand)));
 }
 

@@ -181,8 +181,9 @@ TEST_F(PluginFixTest, ManualDialogFixesTheTrimmedFolderOrStaysOpen)
         EXPECT_EQ(errors[0].title, c.title) << c.name;
         EXPECT_EQ(errors[0].text, c.text) << c.name;
         EXPECT_EQ(PluginManager::Instance()->InstallPaths(c.appType).contains(c.version), c.accepted) << c.name;
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_EQ(dialog.findChild<PathSelectLineEdit*>("lePath")->text(), c.typed) << c.name;
+        }
     }
     EXPECT_EQ(PluginManager::Instance()->InstallPaths(6).value(""), houdini);
     EXPECT_EQ(log.LinesStartingWith("修复失败 ").size(), 1u);

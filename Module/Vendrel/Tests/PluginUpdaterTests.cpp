@@ -103,8 +103,8 @@ TEST_F(PluginUpdaterTest, SilentModeUpdatesAndInstallsAfterTheStartupRun)
     };
     EXPECT_LT(at("开始修复插件"), at("开始检查插件更新")) << "the installation is queued first";
     EXPECT_LT(at("开始检查插件更新"), at("插件更新成功 执行修复"));
-    EXPECT_EQ(PluginTest::ReadFile(app.path + "/scripts/c4d/marker.txt"), "new c4d");
-    EXPECT_TRUE(VendrelTest::WaitFor([&] { return PluginTest::ReadFile(Platform::Paths::FromWindows(
+    EXPECT_EQ(TestKit::ReadFile(app.path + "/scripts/c4d/marker.txt"), "new c4d");
+    EXPECT_TRUE(VendrelTest::WaitFor([&] { return TestKit::ReadFile(Platform::Paths::FromWindows(
                                                       "C:/ProgramData/Kestrune/scripts/c4d/marker.txt")) == "new c4d"; }));
     EXPECT_FALSE(WgtVendrelPluginUpdater::Instance()->isVisible());
     EXPECT_EQ(WgtVendrelPluginUpdater::Instance()->parent(), Module());
@@ -193,7 +193,7 @@ TEST_F(PluginUpdaterTest, CheckWithTwoUpdatesShowsStagesAndResultWithoutInstalli
     EXPECT_TRUE(trail.titles.contains("更新中"));
     EXPECT_TRUE(seen("下载更新包")) << trail.titles.join(" | ").toStdString();
     EXPECT_TRUE(seen("解压缩更新包")) << trail.titles.join(" | ").toStdString();
-    EXPECT_EQ(PluginTest::ReadFile(app.path + "/scripts/3dsMax/marker.txt"), "new 3dsmax");
+    EXPECT_EQ(TestKit::ReadFile(app.path + "/scripts/3dsMax/marker.txt"), "new 3dsmax");
     EXPECT_EQ(Installs(log), 1) << "the dialog mode installs nothing";
 }
 
@@ -203,7 +203,7 @@ TEST_F(PluginUpdaterTest, CheckDuringASilentUpdateWaitsWithTheLoopTurning)
     Offer("blender");
     // The silent update's package is held back until the test lets it go.
     TestKit::HttpReply package =
-        TestKit::HttpReply::Text(200, PluginTest::ReadFile(TestKit::TestRoot() + "/packages/blender.zip"));
+        TestKit::HttpReply::Text(200, TestKit::ReadFile(TestKit::TestRoot() + "/packages/blender.zip"));
     package.hold = "package";
     service.server.Route("GET", "/pkg/blender.zip", package);
     SetDelay(50ms);

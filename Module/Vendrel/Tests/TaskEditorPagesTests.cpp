@@ -44,8 +44,8 @@ TEST_F(TaskEditorPages, UploadButtonOpensTheEditorAndHandsTheFolderOn)
     record->set_task_status(static_cast<pb::TaskMasterStatus>(100));
     record->set_save_dir(saveDir.toStdString());
     QDir().mkpath(dir);
-    EditorTest::WriteFile(dir + "/tips.json", "{}");
-    EditorTest::WriteFile(dir + "/lock");
+    TestKit::WriteFile(dir + "/tips.json", "{}");
+    TestKit::WriteFile(dir + "/lock", "x");
     ASSERT_TRUE(FileSystem::WriteJsonFile(dir + "/taskInfo.json", EditorTest::Fixture("max_vray.json")).has_value());
     emit Controller::Instance()->SglCloudAnalysisTaskChanged({record});
     auto* page = Module()->findChild<WgtVendrelAnalysis*>();

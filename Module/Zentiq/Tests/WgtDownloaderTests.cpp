@@ -18,6 +18,7 @@
 #include <Utils/Sync/GlobalSpeedCalculator.h>
 
 #include "DialogDriver.h"
+#include "Support/Files.h"
 #include "Support/NoOpener.h"
 #include "Support/Screenshot.h"
 #include "WgtDownloader.h"
@@ -41,12 +42,6 @@ public slots:
 QByteArray Bytes(int size, char fill)
 {
     return QByteArray(size, fill);
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 class WgtDownloaderTest : public ::testing::Test {
@@ -106,9 +101,9 @@ TEST_F(WgtDownloaderTest, BatchLandsWholeAndOpensTheFolder)
     ASSERT_TRUE(run.opened);
     EXPECT_EQ(run.result, QDialog::Accepted);
     EXPECT_EQ(catcher.opened, QList<QUrl>{QUrl::fromLocalFile(folder.path())});
-    EXPECT_EQ(ReadAll(Saved("a.txt")), big);
-    EXPECT_EQ(ReadAll(Saved(QString::fromUtf8("中.bin"))), "zh");
-    EXPECT_EQ(ReadAll(Saved("a(2).txt")), big);
+    EXPECT_EQ(TestKit::ReadFile(Saved("a.txt")), big);
+    EXPECT_EQ(TestKit::ReadFile(Saved(QString::fromUtf8("中.bin"))), "zh");
+    EXPECT_EQ(TestKit::ReadFile(Saved("a(2).txt")), big);
     EXPECT_EQ(Settings::Instance()->GetLastUsedPath(), folder.path());
     const auto moved = [&] {
         return std::any_of(speeds.begin(), speeds.end(), [](const QString& s) { return s != "0.00Kbps"; });
@@ -161,11 +156,11 @@ TEST_F(WgtDownloaderTest, NamesThatStandInTheFolderAreNeverWrittenOver)
         });
     ASSERT_TRUE(run.opened);
     for (const auto& [name, content] : mine)
-        EXPECT_EQ(ReadAll(Saved(name)), content) << name.toStdString();
-    EXPECT_EQ(ReadAll(Saved("dup(3).png")), "new f");
-    EXPECT_EQ(ReadAll(Saved("dup(1).png")), "new g");
-    EXPECT_EQ(ReadAll(Saved("dup(2)(2).png")), "new h");
-    EXPECT_EQ(ReadAll(Saved("README(2)")), "new readme");
+        EXPECT_EQ(TestKit::ReadFile(Saved(name)), content) << name.toStdString();
+    EXPECT_EQ(TestKit::ReadFile(Saved("dup(3).png")), "new f");
+    EXPECT_EQ(TestKit::ReadFile(Saved("dup(1).png")), "new g");
+    EXPECT_EQ(TestKit::ReadFile(Saved("dup(2)(2).png")), "new h");
+    EXPECT_EQ(TestKit::ReadFile(Saved("README(2)")), "new readme");
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 7);
 }
 

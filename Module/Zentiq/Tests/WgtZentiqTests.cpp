@@ -73,7 +73,7 @@ TEST(WgtZentiq, OnlyDownloadIsServed)
 {
     MessageBoxSink sink;
     WgtZentiq* widget = WgtZentiq::Instance(nullptr);
-    for (const QString& method : {"Download", "download ", " download", "DOWNLOAD", "open", ""})
+    for (const QString method : {"Download", "download ", " download", "DOWNLOAD", "open", ""})
         Invoke(widget, method, {"http://127.0.0.1:1/x"});
     EXPECT_TRUE(sink.Shown(MessageBoxSink::Kind::Folder).isEmpty());
 }

@@ -61,8 +61,9 @@ TEST(AppFolderGuardTest, ALeftoverCacheOrTmpFailsTheProcess)
         }
         const auto [code, output] = RunChild(app.path(), c.leave);
         EXPECT_EQ(code != 0, c.fails) << c.leave << "\n" << output.toStdString();
-        if (c.fails)
+        if (c.fails) {
             EXPECT_TRUE(output.contains("a test left " + app.path() + "/" + QString(c.leave).section('/', 0, 0)))
                 << output.toStdString();
+        }
     }
 }

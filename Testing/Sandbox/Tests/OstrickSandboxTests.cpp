@@ -59,8 +59,9 @@ TEST_F(OstrickSandbox, DemoAccountSignsInAndEveryPageShowsItsDemoRows)
             EXPECT_TRUE(TestKit::WaitFor([&] { return pages->widget(index)->isVisible(); }));
         Screenshot(QString("OstrickPage%1").arg(index));
         for (QRadioButton* button : pages->widget(index)->findChildren<QRadioButton*>())
-            if (button->isVisible() && !button->text().isEmpty())
+            if (button->isVisible() && !button->text().isEmpty()) {
                 EXPECT_TRUE(IndicatorShows(button)) << index << " " << button->text().toStdString();
+            }
     }
 }
 

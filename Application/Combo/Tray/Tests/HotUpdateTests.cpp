@@ -2,6 +2,7 @@
 #include "HotUpdate.h"
 #include "TraySettings.h"
 #include "TrayTiming.h"
+#include "Support/Files.h"
 
 #include <HttpServer.h>
 #include <Main/LogCapture.h>
@@ -25,12 +26,6 @@
 #include <chrono>
 
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 class HotUpdateTest : public ::testing::Test {
 protected:
@@ -71,8 +66,8 @@ TEST_F(HotUpdateTest, StoresPackageAndChecksumAndAsksWithTheNewVersion)
 
     HotUpdate::CheckUpdate();
 
-    EXPECT_EQ(ReadAll(PkgPath()), package);
-    EXPECT_EQ(ReadAll(DatPath()), md5); // as received, no line end
+    EXPECT_EQ(TestKit::ReadFile(PkgPath()), package);
+    EXPECT_EQ(TestKit::ReadFile(DatPath()), md5); // as received, no line end
     EXPECT_EQ(HotUpdate::CurrentVersion(), "6.0.2.5");
     // In the user's cache folder, where the launcher looks; nothing in the application folder.
     EXPECT_EQ(PkgPath(), Platform::Paths::CacheDir("HotUpdate/pkg"));
@@ -106,7 +101,7 @@ TEST_F(HotUpdateTest, UpperCaseChecksumIsStoredAsReceived)
 {
     Answer(R"({"update":true,"downloadUrl":")" + server.Url("/pkg.zip").toUtf8() + R"(","md5":"ABCDEF","version":"7"})");
     HotUpdate::CheckUpdate();
-    EXPECT_EQ(ReadAll(DatPath()), "ABCDEF");
+    EXPECT_EQ(TestKit::ReadFile(DatPath()), "ABCDEF");
 }
 
 TEST_F(HotUpdateTest, MissingVersionMakesTheNextQueryEmpty)
@@ -150,7 +145,7 @@ TEST_F(HotUpdateTest, FailedDownloadKeepsTheOldChecksumAndVersion)
 
     Answer(R"({"update":true,"downloadUrl":")" + server.Url("/missing.zip").toUtf8() + R"(","md5":"new","version":"9"})");
     HotUpdate::CheckUpdate();
-    EXPECT_EQ(ReadAll(DatPath()), "old");
+    EXPECT_EQ(TestKit::ReadFile(DatPath()), "old");
     EXPECT_EQ(HotUpdate::CurrentVersion(), "6.0.2.4");
 }
 

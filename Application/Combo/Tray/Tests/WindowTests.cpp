@@ -151,8 +151,9 @@ TEST_F(WINDOW_TEST, APageOutOfSightIsMadeWhenItsTabIsChosen)
     pages = window->findChild<QStackedWidget*>("stackedWidget");
     const auto expected = TrayDock::TabsOf(Brand());
     const int last = expected.size() - 1;
-    if (expected[last].quiet)
+    if (expected[last].quiet) {
         EXPECT_EQ(pages->widget(last)->objectName(), "wgtLatePage");
+    }
 
     tabs->SlotSetCurrent(last);
     EXPECT_EQ(pages->count(), expected.size());

@@ -20,24 +20,6 @@
 
 #include <functional>
 
-namespace {
-
-void WriteText(const QString& path, const QByteArray& text)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text);
-}
-
-QByteArray ReadText(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-} // namespace
-
 TEST(UtilsFileSystem, JoinUsesSingleSeparators)
 {
     struct Case {
@@ -92,10 +74,10 @@ TEST(UtilsFileSystem, JsonRoundTripsAsVariantsAndJsonCpp)
     EXPECT_EQ((*json)["名称"].asString(), "场景");
     (*json)["Local"] = "D:/a/scene.max.7z";
     ASSERT_TRUE(FileSystem::WriteJsonFileWithJsonCPP(path, *json));
-    EXPECT_TRUE(ReadText(path).contains("场景")); // UTF-8, not escaped
+    EXPECT_TRUE(TestKit::ReadFile(path).contains("场景")); // UTF-8, not escaped
     EXPECT_EQ((*FileSystem::ReadJsonFileWithJsonCPP(path))["Local"].asString(), "D:/a/scene.max.7z");
 
-    WriteText(dir.filePath("bad.json"), "{\"a\": ");
+    TestKit::WriteFile(dir.filePath("bad.json"), "{\"a\": ");
     EXPECT_FALSE(FileSystem::ReadJsonFile(dir.filePath("bad.json")));
     EXPECT_FALSE(FileSystem::ReadJsonFileWithJsonCPP(dir.filePath("bad.json")));
     EXPECT_FALSE(FileSystem::ReadJsonFile(dir.filePath("none.json")));
@@ -105,10 +87,10 @@ TEST(UtilsFileSystem, JsonRoundTripsAsVariantsAndJsonCpp)
 TEST(UtilsFileSystem, TraverseVisitsFilesOnlyStopsAtFirstErrorAndStaysInside)
 {
     QTemporaryDir dir, outside;
-    WriteText(dir.filePath("a.txt"), "1");
-    WriteText(dir.filePath("sub/b.txt"), "22");
-    WriteText(dir.filePath("sub/deeper/c.txt"), "333");
-    WriteText(outside.filePath("secret.txt"), "s");
+    TestKit::WriteFile(dir.filePath("a.txt"), "1");
+    TestKit::WriteFile(dir.filePath("sub/b.txt"), "22");
+    TestKit::WriteFile(dir.filePath("sub/deeper/c.txt"), "333");
+    TestKit::WriteFile(outside.filePath("secret.txt"), "s");
     ASSERT_TRUE(QFile::link(outside.path(), dir.filePath("linkToOutside")));
     ASSERT_TRUE(QFile::link(outside.filePath("secret.txt"), dir.filePath("fileLinkOut")));
     ASSERT_TRUE(QFile::link(dir.filePath("a.txt"), dir.filePath("fileLinkIn")));
@@ -139,15 +121,15 @@ TEST(UtilsFileSystem, TraverseVisitsFilesOnlyStopsAtFirstErrorAndStaysInside)
 TEST(UtilsFileSystem, CopyCreatesFoldersAndReplacesFiles)
 {
     QTemporaryDir dir;
-    WriteText(dir.filePath("src/a.txt"), "new");
-    WriteText(dir.filePath("src/sub/b.txt"), "b");
-    WriteText(dir.filePath("dst/a.txt"), "old content that is longer");
+    TestKit::WriteFile(dir.filePath("src/a.txt"), "new");
+    TestKit::WriteFile(dir.filePath("src/sub/b.txt"), "b");
+    TestKit::WriteFile(dir.filePath("dst/a.txt"), "old content that is longer");
 
     ASSERT_TRUE(FileSystem::CopyFile(dir.filePath("src/a.txt"), dir.filePath("one/two/a.txt")));
-    EXPECT_EQ(ReadText(dir.filePath("one/two/a.txt")), "new");
+    EXPECT_EQ(TestKit::ReadFile(dir.filePath("one/two/a.txt")), "new");
     ASSERT_TRUE(FileSystem::CopyDir(dir.filePath("src"), dir.filePath("dst")));
-    EXPECT_EQ(ReadText(dir.filePath("dst/a.txt")), "new");
-    EXPECT_EQ(ReadText(dir.filePath("dst/sub/b.txt")), "b");
+    EXPECT_EQ(TestKit::ReadFile(dir.filePath("dst/a.txt")), "new");
+    EXPECT_EQ(TestKit::ReadFile(dir.filePath("dst/sub/b.txt")), "b");
 
     EXPECT_FALSE(FileSystem::CopyFile(dir.filePath("src/none"), dir.filePath("x")));
     EXPECT_FALSE(FileSystem::CopyDir(dir.filePath("src"), dir.filePath("src/inside")));
@@ -156,20 +138,20 @@ TEST(UtilsFileSystem, CopyCreatesFoldersAndReplacesFiles)
 TEST(UtilsFileSystem, RemoveDirNeverFollowsLinksOut)
 {
     QTemporaryDir dir, outside;
-    WriteText(outside.filePath("keep.txt"), "keep");
-    WriteText(dir.filePath("victim/sub/x.txt"), "x");
+    TestKit::WriteFile(outside.filePath("keep.txt"), "keep");
+    TestKit::WriteFile(dir.filePath("victim/sub/x.txt"), "x");
     ASSERT_TRUE(QFile::link(outside.path(), dir.filePath("victim/sub/out")));
     ASSERT_TRUE(QFile::link(outside.filePath("keep.txt"), dir.filePath("victim/file")));
 
     ASSERT_TRUE(FileSystem::RemoveDir(dir.filePath("victim")));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("victim")));
-    EXPECT_EQ(ReadText(outside.filePath("keep.txt")), "keep");
+    EXPECT_EQ(TestKit::ReadFile(outside.filePath("keep.txt")), "keep");
     EXPECT_TRUE(FileSystem::RemoveDir(dir.filePath("victim"))); // already gone
 
     // A link given as the folder: only the link goes.
     ASSERT_TRUE(QFile::link(outside.path(), dir.filePath("linkdir")));
     ASSERT_TRUE(FileSystem::RemoveDir(dir.filePath("linkdir")));
-    EXPECT_EQ(ReadText(outside.filePath("keep.txt")), "keep");
+    EXPECT_EQ(TestKit::ReadFile(outside.filePath("keep.txt")), "keep");
 }
 
 namespace {

@@ -37,7 +37,7 @@ private:
 // One call of Log, or (with `waitFor` set) a wait until that many lines are written.
 struct Step {
     std::string text;
-    std::string same;
+    std::string same{};
     size_t waitFor = 0;
 };
 

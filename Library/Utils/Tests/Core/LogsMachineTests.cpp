@@ -158,8 +158,9 @@ TEST_P(LogsFolderCap, RemovesTheOldestButNoFileBeingWritten)
     EXPECT_EQ(logs.exists("Old.INFO.20200101-000000.12"), c.oldKept);
     EXPECT_TRUE(logs.exists("Other.INFO.20180101-000000.13"));
     ASSERT_TRUE(TestKit::WaitFor([&] { return host.File("INFO").contains("填充结束"); }, std::chrono::seconds(10)));
-    if (c.oldKept)
+    if (c.oldKept) {
         EXPECT_LE(FolderBytes(logs), c.folderBytes);
+    }
     const QString info = host.File("INFO");
     EXPECT_EQ(info.count("拒绝 同一请求"), 2);
     EXPECT_TRUE(info.contains("拒绝 同一请求（重复 1999 次）"));

@@ -2,6 +2,8 @@
 #include "Utils/Zipper.h"
 #include "Utils/Settings.h"
 
+#include "Support/Files.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -24,20 +26,6 @@
 namespace {
 
 const char* k7zz = "/usr/bin/7zz";
-
-void WriteText(const QString& path, const QByteArray& text)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text);
-}
-
-QByteArray ReadText(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 // Relative paths of every file and link below `dir`, sorted.
 QStringList Listing(const QString& dir)
@@ -69,8 +57,8 @@ TEST(UtilsZip, CompressMakesA7zThat7zzOpensAndUncompressRestores)
 {
     ASSERT_TRUE(QFileInfo(k7zz).isExecutable());
     QTemporaryDir dir;
-    WriteText(dir.filePath("scene/场景.max"), QByteArray(300000, 'm'));
-    WriteText(dir.filePath("scene/maps/tex.png"), "png");
+    TestKit::WriteFile(dir.filePath("scene/场景.max"), QByteArray(300000, 'm'));
+    TestKit::WriteFile(dir.filePath("scene/maps/tex.png"), "png");
     QDir().mkpath(dir.filePath("scene/empty"));
     const QString archive = dir.filePath("out/scene.7z");
 
@@ -88,8 +76,8 @@ TEST(UtilsZip, CompressMakesA7zThat7zzOpensAndUncompressRestores)
 
     EXPECT_EQ(Run7zz({"t", archive}), 0);
     ASSERT_EQ(Run7zz({"x", "-y", "-o" + dir.filePath("by7zz"), archive}), 0);
-    EXPECT_EQ(ReadText(dir.filePath("by7zz/scene/场景.max")).size(), 300000);
-    EXPECT_EQ(ReadText(dir.filePath("by7zz/scene/maps/tex.png")), "png");
+    EXPECT_EQ(TestKit::ReadFile(dir.filePath("by7zz/scene/场景.max")).size(), 300000);
+    EXPECT_EQ(TestKit::ReadFile(dir.filePath("by7zz/scene/maps/tex.png")), "png");
     EXPECT_TRUE(QFileInfo(dir.filePath("by7zz/scene/empty")).isDir());
 
     ASSERT_TRUE(Zip::Uncompress(Sync::Context::New(), archive.toStdString(), dir.filePath("ours").toStdString(), nullptr));
@@ -112,7 +100,7 @@ TEST(UtilsZip, LongArchiveNamesPackWhenTheyFit)
     QTemporaryDir dir;
     const QString scene = QString(236, 's') + ".max";
     ASSERT_EQ(QFile::encodeName(scene).size(), 240);
-    WriteText(dir.filePath(scene), "scene");
+    TestKit::WriteFile(dir.filePath(scene), "scene");
     const struct {
         QString archive;
         bool packs;
@@ -127,7 +115,7 @@ TEST(UtilsZip, LongArchiveNamesPackWhenTheyFit)
         if (c.packs) {
             ASSERT_TRUE(result) << name.toStdString() << ": " << result.error();
             EXPECT_EQ(Run7zz({"x", "-y", "-o" + dir.filePath("by7zz"), archive}), 0);
-            EXPECT_EQ(ReadText(dir.filePath("by7zz/" + scene)), "scene");
+            EXPECT_EQ(TestKit::ReadFile(dir.filePath("by7zz/" + scene)), "scene");
         } else {
             ASSERT_FALSE(result) << name.toStdString();
             EXPECT_NE(result.error().find(std::strerror(ENAMETOOLONG)), std::string::npos) << result.error();
@@ -139,11 +127,11 @@ TEST(UtilsZip, LongArchiveNamesPackWhenTheyFit)
 TEST(UtilsZip, UncompressListReadsZipAnd7zFrom7zzAndReplacesFiles)
 {
     QTemporaryDir dir;
-    WriteText(dir.filePath("src/a/结果.exr"), "exr");
-    WriteText(dir.filePath("src/b.txt"), "new");
+    TestKit::WriteFile(dir.filePath("src/a/结果.exr"), "exr");
+    TestKit::WriteFile(dir.filePath("src/b.txt"), "new");
     ASSERT_EQ(Run7zz({"a", "-tzip", dir.filePath("p.zip"), dir.filePath("src/a"), dir.filePath("src/b.txt")}), 0);
     ASSERT_EQ(Run7zz({"a", "-t7z", dir.filePath("p.7z"), dir.filePath("src/b.txt")}), 0);
-    WriteText(dir.filePath("out1/b.txt"), "old and longer");
+    TestKit::WriteFile(dir.filePath("out1/b.txt"), "old and longer");
 
     std::list<std::tuple<std::string, std::string>> list{
         {dir.filePath("p.zip").toStdString(), dir.filePath("out1").toStdString()},
@@ -155,16 +143,16 @@ TEST(UtilsZip, UncompressListReadsZipAnd7zFrom7zzAndReplacesFiles)
     });
     ASSERT_TRUE(result) << result.error();
     EXPECT_EQ(last, 100);
-    EXPECT_EQ(ReadText(dir.filePath("out1/a/结果.exr")), "exr");
-    EXPECT_EQ(ReadText(dir.filePath("out1/b.txt")), "new");
-    EXPECT_EQ(ReadText(dir.filePath("out2/deep/b.txt")), "new");
+    EXPECT_EQ(TestKit::ReadFile(dir.filePath("out1/a/结果.exr")), "exr");
+    EXPECT_EQ(TestKit::ReadFile(dir.filePath("out1/b.txt")), "new");
+    EXPECT_EQ(TestKit::ReadFile(dir.filePath("out2/deep/b.txt")), "new");
 
     // The first failing archive ends the call with its reason.
     list.push_front({dir.filePath("missing.zip").toStdString(), dir.filePath("x").toStdString()});
     result = Zip::Uncompress(nullptr, list, nullptr);
     ASSERT_FALSE(result);
     EXPECT_NE(result.error().find("missing.zip"), std::string::npos);
-    WriteText(dir.filePath("junk.zip"), "this is not an archive");
+    TestKit::WriteFile(dir.filePath("junk.zip"), "this is not an archive");
     EXPECT_FALSE(Zip::Uncompress(nullptr, dir.filePath("junk.zip").toStdString(), dir.filePath("j").toStdString(), nullptr));
 }
 
@@ -191,7 +179,7 @@ TEST(UtilsZip, HostileEntriesAreRefusedByNameAndNothingLandsOutside)
     };
     for (const Case& c : cases) {
         QTemporaryDir base;
-        WriteText(base.filePath("outside/secret"), "secret");
+        TestKit::WriteFile(base.filePath("outside/secret"), "secret");
         const QString archive = base.filePath(c.sevenZip ? "h.7z" : "h.zip");
         MakeArchive(archive, c.entries, c.sevenZip);
         const QString target = base.filePath("target");
@@ -201,7 +189,7 @@ TEST(UtilsZip, HostileEntriesAreRefusedByNameAndNothingLandsOutside)
             << c.what << ": " << result.error();
         EXPECT_EQ(Listing(base.path()).filter("evil").size(), 0) << c.what;
         EXPECT_FALSE(QFile::exists("/tmp/evil-abs.txt"));
-        EXPECT_EQ(ReadText(base.filePath("outside/secret")), "secret") << c.what;
+        EXPECT_EQ(TestKit::ReadFile(base.filePath("outside/secret")), "secret") << c.what;
 
         Zipper zipper(archive, target, "zip");
         EXPECT_FALSE(zipper.uncompress()) << c.what;
@@ -217,7 +205,7 @@ TEST(UtilsZip, LinksThatStayInsideAreKept)
                           {"bin/tool", "", AE_IFLNK, "../lib/libx.so"}});
     auto result = Zip::Uncompress(nullptr, archive.toStdString(), base.filePath("t").toStdString(), nullptr);
     ASSERT_TRUE(result) << result.error();
-    EXPECT_EQ(ReadText(base.filePath("t/bin/tool")), "elf");
+    EXPECT_EQ(TestKit::ReadFile(base.filePath("t/bin/tool")), "elf");
 }
 
 TEST(UtilsZip, ZipperReportsPercentsAndErrors)
@@ -226,7 +214,7 @@ TEST(UtilsZip, ZipperReportsPercentsAndErrors)
     QByteArray noise(2 * 1024 * 1024, Qt::Uninitialized);
     for (char& c : noise)
         c = static_cast<char>(QRandomGenerator::global()->bounded(256));
-    WriteText(dir.filePath("src/noise.bin"), noise);
+    TestKit::WriteFile(dir.filePath("src/noise.bin"), noise);
     ASSERT_EQ(Run7zz({"a", "-tzip", "-mx=0", dir.filePath("n.zip"), dir.filePath("src/noise.bin")}), 0);
 
     Zipper zipper(dir.filePath("n.zip"), dir.filePath("out"), "zip");
@@ -236,7 +224,7 @@ TEST(UtilsZip, ZipperReportsPercentsAndErrors)
     ASSERT_FALSE(percents.empty());
     EXPECT_EQ(percents.back(), 100);
     EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
-    EXPECT_EQ(ReadText(dir.filePath("out/noise.bin")), noise);
+    EXPECT_EQ(TestKit::ReadFile(dir.filePath("out/noise.bin")), noise);
 
     Zipper missing(dir.filePath("none.zip"), dir.filePath("out"), "zip");
     EXPECT_FALSE(missing.uncompress());
@@ -251,7 +239,7 @@ TEST(UtilsZip, CancelledZipperFailsAndLeavesTheFolderAsItWas)
     QByteArray noise(2 * 1024 * 1024, Qt::Uninitialized);
     for (char& c : noise)
         c = static_cast<char>(QRandomGenerator::global()->bounded(256));
-    WriteText(dir.filePath("src/noise.bin"), noise);
+    TestKit::WriteFile(dir.filePath("src/noise.bin"), noise);
     ASSERT_EQ(Run7zz({"a", "-tzip", "-mx=0", dir.filePath("n.zip"), dir.filePath("src/noise.bin")}), 0);
 
     const auto context = Sync::Context::New();
@@ -269,8 +257,8 @@ TEST(UtilsZip, CancelledCompressLeavesNoArchive)
     QByteArray noise(8 * 1024 * 1024, Qt::Uninitialized);
     for (char& c : noise)
         c = static_cast<char>(QRandomGenerator::global()->bounded(256));
-    WriteText(dir.filePath("big/a.bin"), noise);
-    WriteText(dir.filePath("big/b.bin"), noise);
+    TestKit::WriteFile(dir.filePath("big/a.bin"), noise);
+    TestKit::WriteFile(dir.filePath("big/b.bin"), noise);
     auto context = Sync::Context::New();
     int chunks = 0;
     // Cancel from the progress of the running call.
@@ -302,7 +290,7 @@ QMap<QString, QByteArray> Tree(const QString& dir)
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        tree[QDir(dir).relativeFilePath(path)] = QFileInfo(path).isDir() ? QByteArray("dir") : ReadText(path);
+        tree[QDir(dir).relativeFilePath(path)] = QFileInfo(path).isDir() ? QByteArray("dir") : TestKit::ReadFile(path);
     }
     return tree;
 }
@@ -312,8 +300,8 @@ QMap<QString, QByteArray> Tree(const QString& dir)
 QString DamagedZip(const QTemporaryDir& dir, bool truncate)
 {
     const QString path = dir.filePath(truncate ? "cut.zip" : "crc.zip");
-    WriteText(dir.filePath("src/keep.txt"), "new keep");
-    WriteText(dir.filePath("src/sub/payload.bin"), QByteArray(200000, 'a'));
+    TestKit::WriteFile(dir.filePath("src/keep.txt"), "new keep");
+    TestKit::WriteFile(dir.filePath("src/sub/payload.bin"), QByteArray(200000, 'a'));
     EXPECT_EQ(Run7zz({"a", "-tzip", "-mx=0", path, dir.filePath("src/keep.txt"), dir.filePath("src/sub")}), 0);
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::ReadWrite));
@@ -341,8 +329,8 @@ TEST(UtilsZip, DamagedEntryLeavesTheTargetAsItWas)
         QTemporaryDir dir;
         const QString archive = DamagedZip(dir, truncate);
         const QString target = dir.filePath("target");
-        WriteText(target + "/keep.txt", "old keep");
-        WriteText(target + "/other.txt", "other");
+        TestKit::WriteFile(target + "/keep.txt", "old keep");
+        TestKit::WriteFile(target + "/other.txt", "other");
         const auto before = Tree(target);
 
         auto result = Zip::Uncompress(nullptr, archive.toStdString(), target.toStdString(), nullptr);
@@ -361,7 +349,7 @@ TEST(UtilsZip, DamagedEntryLeavesTheTargetAsItWas)
 TEST(UtilsZip, NonAsciiNamesUnpackInTheCLocale)
 {
     QTemporaryDir dir;
-    WriteText(dir.filePath("src/结果/帧0001.png"), "png");
+    TestKit::WriteFile(dir.filePath("src/结果/帧0001.png"), "png");
     ASSERT_EQ(Run7zz({"a", "-tzip", dir.filePath("n.zip"), dir.filePath("src/结果")}), 0);
     ASSERT_EQ(Run7zz({"a", "-t7z", dir.filePath("n.7z"), dir.filePath("src/结果")}), 0);
 
@@ -392,12 +380,12 @@ TEST(UtilsZip, OverLimitArchiveIsRefused)
         {"ArchiveMaxEntries", "2", "条目数超过上限"},
     };
     QTemporaryDir dir;
-    WriteText(dir.filePath("src/a.txt"), "a");
-    WriteText(dir.filePath("src/b.txt"), "b");
-    WriteText(dir.filePath("src/zeros.bin"), QByteArray(1 << 20, '\0'));
+    TestKit::WriteFile(dir.filePath("src/a.txt"), "a");
+    TestKit::WriteFile(dir.filePath("src/b.txt"), "b");
+    TestKit::WriteFile(dir.filePath("src/zeros.bin"), QByteArray(1 << 20, '\0'));
     ASSERT_EQ(Run7zz({"a", "-tzip", dir.filePath("bomb.zip"), dir.filePath("src/*")}), 0);
     const QString target = dir.filePath("target");
-    WriteText(target + "/a.txt", "old");
+    TestKit::WriteFile(target + "/a.txt", "old");
     const auto before = Tree(target);
     for (const Case& c : cases) {
         ASSERT_TRUE(Settings::Instance()->Set("Limits", c.key, c.value));
@@ -409,5 +397,5 @@ TEST(UtilsZip, OverLimitArchiveIsRefused)
     }
     auto result = Zip::Uncompress(nullptr, dir.filePath("bomb.zip").toStdString(), target.toStdString(), nullptr);
     ASSERT_TRUE(result) << result.error();
-    EXPECT_EQ(ReadText(target + "/zeros.bin").size(), 1 << 20);
+    EXPECT_EQ(TestKit::ReadFile(target + "/zeros.bin").size(), 1 << 20);
 }

@@ -9,6 +9,7 @@
 #include <future>
 
 #include "HttpServer.h"
+#include "Support/Files.h"
 #include "Support/Wait.h"
 #include "Utils/Http.h"
 #include "Utils/Settings.h"
@@ -33,12 +34,6 @@ protected:
     void TearDown() override { Http::Timing::Set({}); }
 
     QString Path(const QString& name) const { return dir.filePath(name); }
-
-    static QByteArray ReadAll(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
 
     static HttpReply With(HttpReply::Mode mode, const QByteArray& body, qint64 declared = -1)
     {
@@ -101,7 +96,7 @@ TEST_F(HttpTest, RedirectWithTwoLocationsIsJudgedOnTheHopCurlMakes)
     EXPECT_EQ(Http::ReadUrl(server.Url("/two")).value_or("<error>"), "first");
     const auto downloaded = Http::Download(Sync::Context::New(), server.Url("/two"), Path("two"), nullptr, -1);
     ASSERT_TRUE(downloaded) << downloaded.error().toStdString();
-    EXPECT_EQ(ReadAll(Path("two")), "first");
+    EXPECT_EQ(TestKit::ReadFile(Path("two")), "first");
     EXPECT_EQ(other.RequestCount("/first"), 2);
 
     const auto refused = Http::ReadUrl(server.Url("/ftp-first"));
@@ -202,7 +197,7 @@ TEST_F(HttpTest, DownloadWritesFileAndReportsProgress)
     const auto done = Http::Download(Sync::Context::New(), server.Url("/pkg"), Path("sub/dir/pkg"),
                                      [&](const Sync::Speed::Type& s) { reports.push_back(*s); }, -1);
     ASSERT_TRUE(done) << done.error().toStdString();
-    EXPECT_EQ(ReadAll(Path("sub/dir/pkg")), content);
+    EXPECT_EQ(TestKit::ReadFile(Path("sub/dir/pkg")), content);
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.back().percent, 100);
     EXPECT_EQ(reports.back().totalSize, content.size());
@@ -213,7 +208,7 @@ TEST_F(HttpTest, DownloadWritesFileAndReportsProgress)
     EXPECT_EQ(increments, content.size());
 
     ASSERT_TRUE(Http::Download(Sync::Context::New(), server.Url("/chunked"), Path("c"), nullptr, -1));
-    EXPECT_EQ(ReadAll(Path("c")), "abcdefgh");
+    EXPECT_EQ(TestKit::ReadFile(Path("c")), "abcdefgh");
 }
 
 // A failed download leaves the file that was there, and no partial file.
@@ -232,7 +227,7 @@ TEST_F(HttpTest, FailedDownloadKeepsExistingFile)
         const auto done = Http::Download(Sync::Context::New(), server.Url(route), Path("pkg"), nullptr, -1);
         EXPECT_FALSE(done) << route;
         EXPECT_LT(clock.elapsed(), 6000) << route;
-        EXPECT_EQ(ReadAll(Path("pkg")), "previous") << route;
+        EXPECT_EQ(TestKit::ReadFile(Path("pkg")), "previous") << route;
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"pkg"}) << route;
     }
 }
@@ -264,8 +259,8 @@ TEST_F(HttpTest, DownloadListStopsAtFirstFailure)
 
     const std::list<Http::DownloadEntry> good{{-1, server.Url("/a"), Path("a")}, {-1, server.Url("/b"), Path("b")}};
     ASSERT_TRUE(Http::Download(Sync::Context::New(), good, progress));
-    EXPECT_EQ(ReadAll(Path("a")), "AAA");
-    EXPECT_EQ(ReadAll(Path("b")), "BBBB");
+    EXPECT_EQ(TestKit::ReadFile(Path("a")), "AAA");
+    EXPECT_EQ(TestKit::ReadFile(Path("b")), "BBBB");
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.back().progressText, "2/2");
     EXPECT_EQ(reports.back().transferredSize, 7);

@@ -15,6 +15,7 @@
 
 #include "HttpServer.h"
 #include "S3TwelveBytes.h"
+#include "Support/Files.h"
 #include "Utils/S3.h"
 
 using TestKit::HttpReply;
@@ -193,8 +194,7 @@ TEST(S3Addressing, PayloadHashIsTheBodySent)
     auto write = [&dir](const QString& name, int size) {
         QByteArray bytes(size, Qt::Uninitialized);
         QRandomGenerator(size).fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
-        QFile file(dir.filePath(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == size);
+        TestKit::WriteFile(dir.filePath(name), bytes);
         return bytes;
     };
     const QByteArray big = write("big", 1200 * 1024);

@@ -156,7 +156,7 @@ TEST_F(S3ObjectViewTest, EntersFoldersAndGoesUpNeverAbovePrefix)
     EXPECT_EQ(Rows(), QStringList({"y.txt"}));
 
     auto* up = Part<QToolButton>("btnUpLevel");
-    for (const QString& expected : {"u7/a/", "u7/"}) {
+    for (const QString expected : {"u7/a/", "u7/"}) {
         up->click();
         ASSERT_TRUE(WaitFor([&]() { return view->Location() == expected && table->rowCount() > 0; }));
     }
@@ -210,9 +210,9 @@ TEST_F(S3ObjectViewTest, SelectedFolderDownloadsWhole)
     ASSERT_TRUE(WaitFor([&]() {
         return !transfers.Cards().isEmpty() && transfers.Cards()[0]->GetState() == S3TransferCard::State::Done;
     })) << transfers.Cards().value(0)->Message().toStdString();
-    EXPECT_EQ(ReadFile(target + "/a/x.txt"), "ex");
-    EXPECT_EQ(ReadFile(target + "/a/deep/y.txt"), "why");
-    EXPECT_EQ(ReadFile(target + "/c.txt"), "sea");
+    EXPECT_EQ(TestKit::ReadFile(target + "/a/x.txt"), "ex");
+    EXPECT_EQ(TestKit::ReadFile(target + "/a/deep/y.txt"), "why");
+    EXPECT_EQ(TestKit::ReadFile(target + "/c.txt"), "sea");
     EXPECT_FALSE(QFile::exists(target + "/b.txt"));
 }
 

@@ -10,7 +10,7 @@ namespace {
 
 TEST(S3TransferCardName, ANameThatLooksLikeMarkupShowsAsItIs)
 {
-    for (const QString name : {QString("a<b>.txt"), QString("<i>report</i>.pdf"), QString("x&amp;y.png")}) {
+    for (const QString& name : {QString("a<b>.txt"), QString("<i>report</i>.pdf"), QString("x&amp;y.png")}) {
         SCOPED_TRACE(name.toStdString());
         S3TransferCard card(name);
         auto* title = card.findChild<QLabel*>("labTitle");

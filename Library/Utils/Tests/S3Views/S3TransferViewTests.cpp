@@ -73,7 +73,7 @@ TEST_F(S3TransferViewTest, DownloadedCallbackGetsEachFileOffTheGuiThread)
     std::lock_guard lock(mutex);
     EXPECT_EQ(sizes, QList<qint64>({5, 3}));
     EXPECT_FALSE(onGui.load());
-    EXPECT_EQ(ReadFile(dir.filePath("out/d/b.txt")), "123");
+    EXPECT_EQ(TestKit::ReadFile(dir.filePath("out/d/b.txt")), "123");
 }
 
 TEST_F(S3TransferViewTest, RefusalShowsItsTextAndWritesNothing)
@@ -130,7 +130,7 @@ TEST_F(S3TransferViewTest, NamesThatStandLocallyAreNeverWrittenOver)
     QStringList names;
     for (const auto& [name, content] : expected) {
         names.append(name);
-        EXPECT_EQ(ReadFile(dir.filePath("out/" + name)), content) << name.toStdString();
+        EXPECT_EQ(TestKit::ReadFile(dir.filePath("out/" + name)), content) << name.toStdString();
     }
     EXPECT_EQ(FilesIn(out), names);
 }
@@ -143,7 +143,7 @@ TEST_F(S3TransferViewTest, FailedDownloadLeavesNoPlaceholder)
     S3TransferCard* card = Ended();
     EXPECT_EQ(card->GetState(), State::Failed);
     EXPECT_EQ(FilesIn(out), QStringList{"gone.txt"});
-    EXPECT_EQ(ReadFile(dir.filePath("out/gone.txt")), "mine");
+    EXPECT_EQ(TestKit::ReadFile(dir.filePath("out/gone.txt")), "mine");
 }
 
 TEST_F(S3TransferViewTest, UploadFailureShowsTheStoreText)

@@ -41,19 +41,8 @@ QSet<QString> S3ViewTest::Keys(const QString& prefix) const
 QString S3ViewTest::WriteFile(const QString& relative, const QByteArray& content) const
 {
     const QString path = dir.filePath(relative);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
+    TestKit::WriteFile(path, content);
     return path;
-}
-
-QByteArray S3ViewTest::ReadFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return file.readAll();
 }
 
 } // namespace S3ViewTest

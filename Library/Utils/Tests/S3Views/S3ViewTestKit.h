@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "MotoFixture.h"
+#include "Support/Files.h"
 #include "Utils/S3.h"
 
 namespace S3ViewTest {
@@ -23,7 +24,6 @@ protected:
     QSet<QString> Keys(const QString& prefix = QString()) const;
     // Writes a file below the temp folder and returns its path.
     QString WriteFile(const QString& relative, const QByteArray& content) const;
-    static QByteArray ReadFile(const QString& path);
 
     TestKit::MotoState moto;
     QString bucket;

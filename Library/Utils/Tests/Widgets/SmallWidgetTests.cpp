@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -18,6 +19,7 @@
 #include "Utils/OperateButton.h"
 #include "Utils/RotateAnimation.h"
 #include "Utils/RoundProgressBar.h"
+#include "Utils/SavedBackdrop.h"
 #include "Utils/ScrollMessageButton.h"
 #include "Utils/TipsButton.h"
 #include "Utils/ToolTip.h"
@@ -178,8 +180,8 @@ TEST(RotateAnimationTest, AStepPaintsNothingUnderTheSpinner)
     const int pageBefore = painted.Of(&page);
     const int stepsBefore = painted.Of(animation);
     ASSERT_TRUE(WaitFor([&] { return painted.Of(animation) > stepsBefore + 2 * RotateAnimation::kFramesPerTurn; }));
-    // Once a turn the page draws what lies behind the square, into a copy.
-    EXPECT_LE(painted.Of(&page) - pageBefore, 3);
+    // Nothing changed under the square: the copy stands, the page is not drawn again.
+    EXPECT_EQ(painted.Of(&page) - pageBefore, 0);
     const QImage shot = page.grab().toImage();
     EXPECT_EQ(QColor(shot.pixel(11, 11)), QColor(0, 128, 255));
     EXPECT_EQ(QColor(shot.pixel(90, 90)), QColor(0, 128, 255));
@@ -188,6 +190,33 @@ TEST(RotateAnimationTest, AStepPaintsNothingUnderTheSpinner)
     palette.setColor(QPalette::Window, QColor(255, 200, 0));
     page.setPalette(palette);
     ASSERT_TRUE(WaitFor([&] { return QColor(page.grab().toImage().pixel(11, 11)) == QColor(255, 200, 0); }));
+}
+
+// A change under a spinner that lands in the same paint as one of its steps
+// still shows at once: the page's paint across the square asks for a new copy.
+TEST(RotateAnimationTest, AChangeThatComesWithAStepShowsAtOnce)
+{
+    QWidget page;
+    page.setAutoFillBackground(true);
+    QPalette palette = page.palette();
+    palette.setColor(QPalette::Window, QColor(0, 128, 255));
+    page.setPalette(palette);
+    page.resize(100, 100);
+    QWidget spinner(&page);
+    spinner.setGeometry(10, 10, 20, 20);
+    SavedBackdrop backdrop(&spinner);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    // What the screen shows: a grab would paint the square once more by itself.
+    auto shown = [&] { return QColor(page.screen()->grabWindow(page.winId(), 11, 11, 1, 1).toImage().pixel(0, 0)); };
+    backdrop.Step();
+    ASSERT_TRUE(backdrop.IsKnown());
+    ASSERT_TRUE(WaitFor([&] { return shown() == QColor(0, 128, 255); }));
+
+    palette.setColor(QPalette::Window, QColor(255, 200, 0));
+    page.setPalette(palette);
+    backdrop.Step();
+    ASSERT_TRUE(WaitFor([&] { return shown() == QColor(255, 200, 0); }));
 }
 
 TEST(ScrollMessageButtonTest, TurnsToTheNextNoticeAndWrapsAround)

@@ -20,8 +20,8 @@
 #include "Common/fileutil.h"
 #include "Common/link_page.h"
 #include "Common/ostrick_timing.h"
+#include "Common/session_settings.h"
 #include "Common/teardown.h"
-#include "Session/session_settings.h"
 
 namespace sysutil {
 

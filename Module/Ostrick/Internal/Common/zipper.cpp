@@ -1,5 +1,7 @@
 #include "Common/zipper.h"
 
+#include <mutex>
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -13,12 +15,28 @@
 #include <glog/logging.h>
 #include <sys/stat.h>
 
+#include "Common/application_dir.h"
 #include "Common/fileutil.h"
-#include "Common/functions.h"
 #include "Common/ostrick_timing.h"
-#include "Logic/settings.h"
 
 namespace {
+
+std::mutex verifySwitchMutex;
+std::function<bool()>& verifySwitch()
+{
+    static std::function<bool()> check;
+    return check;
+}
+
+bool verifyCancelled()
+{
+    std::function<bool()> check;
+    {
+        std::lock_guard lock(verifySwitchMutex);
+        check = verifySwitch();
+    }
+    return check && check();
+}
 
 const QByteArray kCrcFailed = "ERROR: CRC Failed : ";
 // Hidden, so folder listings of the results pass it by.
@@ -339,6 +357,12 @@ void Zipper::repairZip()
                   << output.toStdString();
 }
 
+void Zipper::setVerifyCancelled(std::function<bool()> check)
+{
+    std::lock_guard lock(verifySwitchMutex);
+    verifySwitch() = std::move(check);
+}
+
 void Zipper::kill()
 {
     LOG(WARNING) << "杀掉压缩程序 " << programPath.toStdString();
@@ -361,7 +385,7 @@ bool Zipper::run(const std::function<QString()>& watch)
     const bool everythingOk = output.contains("Everything is Ok");
     const bool exitZero = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     bool succeeded = false;
-    if (LocalSettings::instance()->cancelUploadVerify()) {
+    if (verifyCancelled()) {
         LOG(INFO) << "取消压缩包校验";
         succeeded = everythingOk || exitZero;
     } else {

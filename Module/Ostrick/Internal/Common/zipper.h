@@ -54,6 +54,12 @@ public:
     // are logged.
     bool sharedFolder = false;
 
+    // The customer's switch that turns the archive check off, asked at every
+    // run: true lets a run pass on "Everything is Ok" or a zero exit alone.
+    // The settings store installs it when it is built; without it both are
+    // needed. Any thread.
+    static void setVerifyCancelled(std::function<bool()> check);
+
 private:
     // What the listing of the archive has said so far.
     struct Listing {

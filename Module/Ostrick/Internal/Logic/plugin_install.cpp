@@ -8,7 +8,7 @@
 #include <Utils/FileSystem.h>
 
 #include "Common/fileutil.h"
-#include "Common/functions.h"
+#include "Logic/functions.h"
 #include "Logic/plugin_manager.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <Platform/RegistryStore.h>
 
 #include "Common/fileutil.h"
-#include "Common/functions.h"
 #include "Common/ostrick_timing.h"
+#include "Logic/functions.h"
 #include "Logic/plugin_requests.h"
 
 namespace {

@@ -16,6 +16,7 @@
 
 #include "Common/constants.h"
 #include "Common/fileutil.h"
+#include "Common/zipper.h"
 #include "Logic/cache_dir_rule.h"
 
 namespace {
@@ -87,7 +88,12 @@ bool invertedOn(const QString& text)
 
 LocalSettings* LocalSettings::instance()
 {
-    static LocalSettings* store = new LocalSettings(constants::settingsDbFile());
+    static LocalSettings* store = [] {
+        auto* made = new LocalSettings(constants::settingsDbFile());
+        // 7-Zip sits below the store: it asks the switch through this.
+        Zipper::setVerifyCancelled([made] { return made->cancelUploadVerify(); });
+        return made;
+    }();
     return store;
 }
 

@@ -3,7 +3,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 
-#include "Widgets/render_config_card.h"
+#include "Pages/render_config_card.h"
 
 CardContainer::CardContainer(QWidget* parent)
     : QWidget(parent)

@@ -1,10 +1,10 @@
 // CompletedWidget: the twelve columns of its table, the cells of one
 // completed task and what a click on a cell does.
 
-#include "Common/theme.h"
 #include "Pages/completed_widget.h"
 #include "Pages/task_table_cells.h"
 #include "TaskView/table_widget.h"
+#include "Widgets/theme.h"
 #include "ui_completed_widget.h"
 
 namespace {

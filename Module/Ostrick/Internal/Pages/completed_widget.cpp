@@ -18,7 +18,6 @@
 #include "Common/fileutil.h"
 #include "Common/sysutil.h"
 #include "Common/task_queue.h"
-#include "Common/theme.h"
 #include "Common/thread_pool.h"
 #include "Logic/settings.h"
 #include "Logic/transmit/plain_name.h"
@@ -34,6 +33,7 @@
 #include "Widgets/email_send_dialog.h"
 #include "Widgets/message_dialog.h"
 #include "Widgets/null_task_widget.h"
+#include "Widgets/theme.h"
 #include "application/application.h"
 #include "ui_completed_widget.h"
 
@@ -169,13 +169,14 @@ void CompletedWidget::updateTasks(const std::map<std::string, TaskEntry>& tasks)
         }
         // A package that would not unpack waits for the customer's "重新下载":
         // fetching it at every sync would only fail the same way again.
-        const bool unpackFailed = entry.downloadState == 1 && entry.download.state == 5;
+        const bool unpackFailed =
+            entry.downloadState == 1 && entry.download.state == transmit::DownloadState::UnpackFailed;
         if (settings->hasTaskSavePath(QString::fromStdString(id))) {
             entry.downloadState = 2;
-            entry.download.state = 6;
+            entry.download.state = transmit::DownloadState::Unpacked;
         } else if (autoDownload && !unpackFailed && !inArrears() && !task.isFailed() && downloadTask(task, false)) {
             entry.downloadState = 1;
-            entry.download.state = 0;
+            entry.download.state = transmit::DownloadState::NotStarted;
         }
         entry.task = task;
         next.emplace(id, std::move(entry));
@@ -274,7 +275,7 @@ void CompletedWidget::slotDownloadTask(const QString& taskId, bool isFailure)
         return;
     if (downloadTask(found->second.task, isFailure)) {
         found->second.downloadState = 1;
-        found->second.download.state = 0;
+        found->second.download.state = transmit::DownloadState::NotStarted;
     }
     emit sglRefresh();
 }
@@ -333,7 +334,7 @@ void CompletedWidget::onDownloadProgress(const transmit::DownloadProgress& progr
     const auto found = entries.find(progress.taskId);
     if (found == entries.end())
         return;
-    found->second.downloadState = progress.state == 6 ? 2 : 1;
+    found->second.downloadState = progress.state == transmit::DownloadState::Unpacked ? 2 : 1;
     found->second.download = progress;
     emit sglRefresh();
 }
@@ -350,7 +351,9 @@ void CompletedWidget::showDownloadFailure(const QString& taskId)
     }
     if (entry.downloadState != 1)
         return;
-    const QString title = entry.download.state == 2 ? QStringLiteral("下载失败") : QStringLiteral("解压缩失败");
+    const QString title = entry.download.state == transmit::DownloadState::DownloadFailed
+                              ? QStringLiteral("下载失败")
+                              : QStringLiteral("解压缩失败");
     const QString text = QString::fromStdString(entry.download.error);
     postToGui(this, [title, text] { MessageDialog::showError(title, text); });
 }

@@ -1,8 +1,8 @@
 #include "Pages/login_widget.h"
 
 #include "Common/controller.h"
+#include "Common/session_settings.h"
 #include "Session/sessionRe.h"
-#include "Session/session_settings.h"
 
 WgtOstrickLogin::WgtOstrickLogin(QWidget* parent)
     : WgtLogin(parent)

@@ -9,8 +9,8 @@
 #include <Utils/FilePicker.h>
 
 #include "Common/fileutil.h"
-#include "Common/theme.h"
 #include "Logic/settings.h"
+#include "Widgets/theme.h"
 #include "ui_model_convert_widget.h"
 
 namespace {

@@ -2,10 +2,10 @@
 
 #include <glog/logging.h>
 
-#include "Common/theme.h"
 #include "Pages/card_container.h"
 #include "Pages/title_item.h"
 #include "Widgets/render_config_dialog.h"
+#include "Widgets/theme.h"
 #include "application/application.h"
 #include "ui_render_config_widget.h"
 

@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "Common/theme.h"
 #include "TaskView/table_widget.h"
 #include "TaskView/task_detail_widget.h"
+#include "Widgets/theme.h"
 
 template <class Form, class Entry, class List, class FillTable>
 void showTaskRows(Form* ui, const std::vector<Entry>& shown, bool detailMode, TaskDetailWidget* detail,

@@ -3,8 +3,8 @@
 #include <QMovie>
 #include <QPainter>
 
-#include "Common/theme.h"
 #include "Widgets/shown_movie.h"
+#include "Widgets/theme.h"
 #include "ui_tool_desc_widget.h"
 
 ToolDescWidget::ToolDescWidget(QWidget* parent)

@@ -4,10 +4,10 @@
 #include <QPainter>
 
 #include "Common/sysutil.h"
-#include "Common/theme.h"
 #include "Logic/settings.h"
 #include "Logic/toolbox_rule.h"
 #include "Pages/tool_desc_widget.h"
+#include "Widgets/theme.h"
 #include "ui_toolbox_widget.h"
 
 namespace {

@@ -70,7 +70,7 @@ bool refuseSignedOut(transmit::UploadEntry& upload)
     if (SessionRe::instance()->userId() != -1)
         return false;
     LOG(WARNING) << "未登录, 任务未上传 " << upload.taskId << " " << upload.sceneName;
-    upload.state = 5;
+    upload.state = transmit::UploadState::UploadFailed;
     upload.progress = 0;
     upload.speed.clear();
     upload.error = kSignInFirst;
@@ -109,7 +109,7 @@ void UnderwayWidget::applyProgress(const transmit::UploadEntry& report)
     });
     if (found != localList.end()) {
         found->upload = report;
-        if (report.state == 6) {
+        if (report.state == transmit::UploadState::Announced) {
             const std::string taskId = found->task.taskId;
             std::erase_if(localList, [&](const UnderwayTaskEntry& entry) { return entry.task.taskId == taskId; });
         }
@@ -136,7 +136,7 @@ void UnderwayWidget::slotSubmitNewRenderTask(const QString& cgFileName, const QS
     if (uploadMd5) {
         upload.uploadMd5 = true;
         upload.uploadDir = tmpDir.toStdString();
-        upload.state = 3;
+        upload.state = transmit::UploadState::WaitingToUpload;
     }
     const bool refused = refuseSignedOut(upload);
     upload.notAttempted = refused;
@@ -234,7 +234,7 @@ void UnderwayWidget::slotUploadRetry(const QString& taskId)
         upload.retryCount += 1;
     upload.notAttempted = false;
     if (upload.uploadMd5) {
-        upload.state = 3;
+        upload.state = transmit::UploadState::WaitingToUpload;
         auto task = std::make_shared<transmit::TaskUploader>(upload);
         task->callback = progressCallback(true);
         uploadQueue()->push(task);
@@ -250,10 +250,10 @@ void UnderwayWidget::slotShowTaskErrorMessage(const QString& taskId)
     const UnderwayTaskEntry entry = findEntry(taskId.toStdString());
     const QString error = QString::fromStdString(entry.upload.error);
     switch (entry.upload.state) {
-    case 2:
+    case transmit::UploadState::PackFailed:
         MessageDialog::showError(QStringLiteral("压缩失败"), error, QString());
         break;
-    case 5:
+    case transmit::UploadState::UploadFailed:
         MessageDialog::showError(QStringLiteral("上传失败"), error, QString());
         break;
     default:

@@ -1,10 +1,10 @@
 // The underway page's table mode: its columns, one row of cells per shown
 // entry, and what a click on a cell does.
 
-#include "Common/theme.h"
 #include "Pages/task_table_cells.h"
 #include "Pages/underway_widget.h"
 #include "TaskView/table_widget.h"
+#include "Widgets/theme.h"
 #include "ui_underway_widget.h"
 
 namespace {

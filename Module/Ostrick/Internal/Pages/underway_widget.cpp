@@ -10,7 +10,6 @@
 #include <QWidgetAction>
 
 #include "Common/sysutil.h"
-#include "Common/theme.h"
 #include "Pages/task_rows_view.h"
 #include "TaskView/list_widget.h"
 #include "TaskView/table_widget.h"
@@ -21,6 +20,7 @@
 #include "Widgets/email_send_dialog.h"
 #include "Widgets/null_task_widget.h"
 #include "Widgets/render_preview_dialog.h"
+#include "Widgets/theme.h"
 #include "Widgets/underway_task_widget.h"
 #include "ui_underway_widget.h"
 

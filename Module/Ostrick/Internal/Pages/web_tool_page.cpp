@@ -53,7 +53,10 @@ bool WebToolPage::eventFilter(QObject* watched, QEvent* event)
                         label->y() + label->height() - btnGo->height() - 20);
         } else if (event->type() == QEvent::Paint) {
             QPainter painter(label);
+            QT_WARNING_PUSH
+            QT_WARNING_DISABLE_DEPRECATED
             painter.setRenderHint(QPainter::HighQualityAntialiasing, true);
+            QT_WARNING_POP
             painter.drawPixmap(label->rect(), movie->currentPixmap());
         }
     }

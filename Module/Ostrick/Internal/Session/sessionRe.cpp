@@ -7,7 +7,7 @@
 
 #include <Utils/QAESEncryption.h>
 
-#include "Session/session_settings.h"
+#include "Common/session_settings.h"
 
 namespace sessionRe {
 

@@ -13,9 +13,9 @@
 #include <Utils/ServiceChannel.h>
 
 #include "Common/ostrick_timing.h"
+#include "Common/session_settings.h"
 #include "Common/sysutil.h"
 #include "Common/teardown.h"
-#include "Session/session_settings.h"
 
 namespace {
 

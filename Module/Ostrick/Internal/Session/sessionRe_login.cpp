@@ -4,8 +4,8 @@
 #include <glog/logging.h>
 
 #include "Common/ostrick_timing.h"
+#include "Common/session_settings.h"
 #include "Session/sessionRe_transport.h"
-#include "Session/session_settings.h"
 
 using sessionRe::Transport;
 

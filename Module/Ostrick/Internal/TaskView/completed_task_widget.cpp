@@ -6,11 +6,11 @@
 
 #include "Common/ostrick_timing.h"
 #include "Common/sysutil.h"
-#include "Common/theme.h"
 #include "TaskView/status_pill.h"
 #include "Widgets/elided_text.h"
 #include "Widgets/message_dialog.h"
 #include "Widgets/shown_movie.h"
+#include "Widgets/theme.h"
 #include "Widgets/tool_tip.h"
 #include "ui_completed_task_widget.h"
 

@@ -3,7 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "Common/theme.h"
+#include "Widgets/theme.h"
 
 HorizontalHeaderView::HorizontalHeaderView(const QList<TableWidget::HeaderItem>& items, QWidget* parent)
     : QHeaderView(Qt::Horizontal, parent)

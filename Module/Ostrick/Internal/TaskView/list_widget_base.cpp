@@ -2,9 +2,9 @@
 
 #include <QPainter>
 
-#include "Common/theme.h"
 #include "TaskView/empty_state.h"
 #include "TaskView/table_scroll_bar.h"
+#include "Widgets/theme.h"
 #include "ui_list_widget.h"
 
 ListWidgetBase::ListWidgetBase(QWidget* parent)

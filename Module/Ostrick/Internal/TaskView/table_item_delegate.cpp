@@ -4,8 +4,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 
-#include "Common/theme.h"
 #include "TaskView/table_widget.h"
+#include "Widgets/theme.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <QResizeEvent>
 #include <QStandardItemModel>
 
-#include "Common/theme.h"
 #include "TaskView/empty_state.h"
 #include "TaskView/horizontal_header_view.h"
 #include "TaskView/table_item_delegate.h"
 #include "TaskView/table_scroll_bar.h"
 #include "TaskView/wait_animation_widget.h"
+#include "Widgets/theme.h"
 #include "ui_table_widget.h"
 
 TableWidget::TableWidget(const QList<HeaderItem>& headerItems, QWidget* parent)

@@ -39,15 +39,15 @@ public:
     // One cell; column 0 carries the row's task id.
     struct DataForItem {
         int32_t kind = Empty;
-        QString color;   // text colour (empty: the skin's), the dot of Status
-        QString icon;    // IconText
+        QString color{}; // text colour (empty: the skin's), the dot of Status
+        QString icon{};  // IconText
         int32_t progress = 0;
-        QString text;
+        QString text{};
         bool checked = false;
-        QString taskId;
+        QString taskId{};
         bool centered = false;
         bool hasTip = false;
-        QString tip;
+        QString tip{};
         bool textFlag = false;
     };
 

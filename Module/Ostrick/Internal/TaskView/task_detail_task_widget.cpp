@@ -2,9 +2,9 @@
 
 #include <QEvent>
 
-#include "Common/theme.h"
 #include "TaskView/status_pill.h"
 #include "Widgets/elided_text.h"
+#include "Widgets/theme.h"
 #include "ui_task_detail_task_widget.h"
 
 TaskDetailTaskWidget::TaskDetailTaskWidget(QWidget* parent)

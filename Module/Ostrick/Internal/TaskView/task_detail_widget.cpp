@@ -8,10 +8,10 @@
 #include <Utils/TextBreaks.h>
 
 #include "Common/ostrick_timing.h"
+#include "Common/session_settings.h"
 #include "Common/sysutil.h"
-#include "Common/theme.h"
-#include "Session/session_settings.h"
 #include "Widgets/message_dialog.h"
+#include "Widgets/theme.h"
 #include "ui_task_detail_widget.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Common/functions.h"
+#include "Logic/functions.h"
 #include "Logic/cache_dir_rule.h"
 #include "Logic/plugin_manager.h"
 #include "Logic/settings.h"

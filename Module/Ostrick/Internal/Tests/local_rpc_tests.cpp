@@ -16,7 +16,7 @@
 #include <Platform/Paths.h>
 #include <Platform/RegistryStore.h>
 
-#include "Common/functions.h"
+#include "Logic/functions.h"
 #include "Common/ostrick_timing.h"
 #include "Logic/plugin_manager.h"
 #include "Logic/settings.h"

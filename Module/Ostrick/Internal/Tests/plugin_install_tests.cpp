@@ -9,7 +9,7 @@
 #include <Platform/Paths.h>
 #include <Platform/RegistryStore.h>
 
-#include "Common/functions.h"
+#include "Logic/functions.h"
 #include "Logic/plugin_manager.h"
 #include "Support/Files.h"
 
@@ -91,8 +91,9 @@ TEST_F(OstrickPluginInstallTest, ProductNameTable)
         EXPECT_EQ(result.folder, c.folder);
         EXPECT_TRUE(result.message.isEmpty()) << result.message.toStdString();
         EXPECT_EQ(QFileInfo::exists(script(c.folder)), c.script);
-        if (c.script)
+        if (c.script) {
             EXPECT_EQ(TestKit::ReadFile(script(c.folder)), "startup v2");
+        }
     }
     EXPECT_EQ(TestKit::ReadFile(package() + "/bin/plugin.dlo"), "plugin");
     EXPECT_TRUE(QFileInfo::exists(app.filePath("maxscript/OstrickMax2025/PackageContents.xml")));

@@ -24,6 +24,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using enum transmit::DownloadState;
 
 // Holds a task id in a queue until released.
 class HeldTask : public TaskQueue::Task {
@@ -72,7 +73,7 @@ protected:
             std::lock_guard lock(mutex);
             states.push_back(record.state);
             last = record;
-            if (record.state == 4 && record.progress == 0 && duringUnzip)
+            if (record.state == Unpacking && record.progress == 0 && duringUnzip)
                 duringUnzip();
         };
         return made;
@@ -83,7 +84,7 @@ protected:
         ASSERT_TRUE(downloadQueue()->push(made));
         ASSERT_TRUE(TestKit::WaitFor([&] {
             std::lock_guard lock(mutex);
-            return last.state == 2 || last.state == 5 || last.state == 6;
+            return last.state == DownloadFailed || last.state == UnpackFailed || last.state == Unpacked;
         }));
         ASSERT_TRUE(TestKit::WaitFor([&] { return !unzipQueue()->contains(made->taskId); }));
     }
@@ -97,7 +98,7 @@ protected:
     TestKit::HttpServer server;
     QTemporaryDir save;
     std::mutex mutex;
-    std::vector<int> states;
+    std::vector<transmit::DownloadState> states;
     transmit::DownloadProgress last;
     QStringList opened;
     std::function<void()> duringUnzip;
@@ -112,10 +113,10 @@ TEST_F(OstrickResultDownloadTest, DownloadsUnpacksIntoTheSubFolderAndRecordsOnly
     TestKit::WriteFile(folder + "/.ostrick-unpack-Ab12Cd/left.png", "left");
     LocalSettings::instance()->setAutoOpenDir(true);
     run(task("task123456", "/result"));
-    EXPECT_EQ(last.state, 6);
-    EXPECT_EQ(states.front(), 1);
-    EXPECT_NE(std::find(states.begin(), states.end(), 3), states.end());
-    EXPECT_NE(std::find(states.begin(), states.end(), 4), states.end());
+    EXPECT_EQ(last.state, Unpacked);
+    EXPECT_EQ(states.front(), Downloading);
+    EXPECT_NE(std::find(states.begin(), states.end(), Downloaded), states.end());
+    EXPECT_NE(std::find(states.begin(), states.end(), Unpacking), states.end());
     EXPECT_TRUE(QFileInfo::exists(folder + "/sub/b.png"));
     EXPECT_FALSE(QFileInfo::exists(save.filePath("task123456")));
     EXPECT_EQ(record("task123456"), folder + ">/sub/b.png");
@@ -141,7 +142,7 @@ TEST_F(OstrickResultDownloadTest, WithoutSubFoldersOtherTransfersFilesAreNotList
     run(task("second", "/result"));
     downloading->gate.set_value();
     waiting->gate.set_value();
-    EXPECT_EQ(last.state, 6);
+    EXPECT_EQ(last.state, Unpacked);
     EXPECT_EQ(record("second"), save.path() + "/>a.png>sub/b.png");
     EXPECT_TRUE(opened.isEmpty());
 }
@@ -149,16 +150,16 @@ TEST_F(OstrickResultDownloadTest, WithoutSubFoldersOtherTransfersFilesAreNotList
 TEST_F(OstrickResultDownloadTest, FailedDownloadQueuesNoUnpacking)
 {
     run(task("missing", "/absent"));
-    EXPECT_EQ(last.state, 2);
+    EXPECT_EQ(last.state, DownloadFailed);
     EXPECT_EQ(last.error.rfind(transmit::downloadErrorTips + "\n\n错误代码:\n", 0), 0u);
-    EXPECT_EQ(std::find(states.begin(), states.end(), 4), states.end());
+    EXPECT_EQ(std::find(states.begin(), states.end(), Unpacking), states.end());
     EXPECT_FALSE(LocalSettings::instance()->hasTaskSavePath("missing"));
 }
 
 TEST_F(OstrickResultDownloadTest, DamagedPackageEndsInStateFiveAndStays)
 {
     run(task("broken", "/damaged"));
-    EXPECT_EQ(last.state, 5);
+    EXPECT_EQ(last.state, UnpackFailed);
     EXPECT_EQ(last.error.rfind(transmit::unzipErrorTips + "\n\n错误代码:\n", 0), 0u);
     EXPECT_TRUE(QFileInfo::exists(save.filePath("broken")));
     EXPECT_FALSE(LocalSettings::instance()->hasTaskSavePath("broken"));

@@ -17,7 +17,7 @@
 #include <Utils/Settings.h>
 
 #include "Archive/Archive.h"
-#include "Common/functions.h"
+#include "Logic/functions.h"
 #include "Common/sysutil.h"
 #include "HttpServer.h"
 #include "Main/LogCapture.h"

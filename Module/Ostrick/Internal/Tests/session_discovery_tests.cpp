@@ -5,7 +5,7 @@
 #include <QTcpServer>
 
 #include "Common/ostrick_timing.h"
-#include "Session/session_settings.h"
+#include "Common/session_settings.h"
 #include "session_test_kit.h"
 
 namespace OstrickTest {

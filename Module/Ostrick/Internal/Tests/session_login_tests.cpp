@@ -3,7 +3,7 @@
 #include <Utils/QAESEncryption.h>
 
 #include "Common/ostrick_timing.h"
-#include "Session/session_settings.h"
+#include "Common/session_settings.h"
 #include "session_test_kit.h"
 
 namespace OstrickTest {

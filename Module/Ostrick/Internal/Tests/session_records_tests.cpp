@@ -9,7 +9,7 @@
 #include <Utils/QAESEncryption.h>
 
 #include "Session/sessionRe.h"
-#include "Session/session_settings.h"
+#include "Common/session_settings.h"
 #include "session_test_kit.h"
 
 namespace {

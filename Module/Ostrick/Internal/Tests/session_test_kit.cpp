@@ -17,7 +17,7 @@
 #include <Utils/Settings.h>
 
 #include "Common/ostrick_timing.h"
-#include "Session/session_settings.h"
+#include "Common/session_settings.h"
 #include "Support/Wait.h"
 #include "bs.pb.h"
 

@@ -6,7 +6,7 @@
 
 #include "Common/ostrick_timing.h"
 #include "Session/sessionRe_transport.h"
-#include "Session/session_settings.h"
+#include "Common/session_settings.h"
 #include "session_test_kit.h"
 
 namespace OstrickTest {

@@ -33,6 +33,8 @@ namespace OstrickTest {
 namespace {
 
 using namespace std::chrono_literals;
+using enum transmit::UploadState;
+using States = std::vector<transmit::UploadState>;
 
 const std::string kToken = "tok-0123456789abcdef/+=&";
 const char kLost[] = "\n\n错误代码：\n需要重新在3dsMax中提交任务，文件已经丢失。";
@@ -98,7 +100,7 @@ protected:
         made.packSource = (folder + "/*").toStdString();
         made.uploadMd5 = fileMode;
         made.uploadDir = folder.toStdString();
-        made.state = fileMode ? 3 : 0;
+        made.state = fileMode ? WaitingToUpload : WaitingToPack;
         return made;
     }
     template <class Task>
@@ -109,7 +111,7 @@ protected:
             std::lock_guard lock(mutex);
             states.push_back(report.state);
             last = report;
-            if (report.state == 4 && onUploading)
+            if (report.state == Uploading && onUploading)
                 onUploading();
         };
         return made;
@@ -138,11 +140,11 @@ protected:
         std::sort(keys.begin(), keys.end());
         return keys;
     }
-    std::vector<int> seen()
+    States seen()
     {
         std::lock_guard lock(mutex);
-        std::vector<int> unique;
-        for (int state : states)
+        States unique;
+        for (const transmit::UploadState state : states)
             if (unique.empty() || unique.back() != state)
                 unique.push_back(state);
         return unique;
@@ -153,7 +155,7 @@ protected:
     QTemporaryDir temp;
     QString folder;
     std::mutex mutex;
-    std::vector<int> states;
+    States states;
     transmit::UploadEntry last;
     std::function<void()> onUploading;
 };
@@ -161,7 +163,7 @@ protected:
 TEST_F(OstrickTaskUploadTest, FileModeRecordsUploadsAnnouncesAndRemovesTheFolder)
 {
     run(task<transmit::TaskUploader>(entry(true)), uploadQueue());
-    EXPECT_EQ(seen(), (std::vector<int>{4, 6}));
+    EXPECT_EQ(seen(), (States{Uploading, Announced}));
     const auto keys = storedKeys();
     EXPECT_EQ(keys.size(), 4u); // s.max, tex.png, clientRecord.json and the package list
     EXPECT_NE(std::find(keys.begin(), keys.end(), "src/cloud-9.json"), keys.end());
@@ -186,7 +188,7 @@ TEST_F(OstrickTaskUploadTest, RefusedAnnouncementKeepsTheFolderAndTheRetryFinish
 {
     fake->Set("NotifyTaskUploadCompleted", notifyReply(false, "通知失败"));
     run(task<transmit::TaskUploader>(entry(true)), uploadQueue());
-    EXPECT_EQ(last.state, 5);
+    EXPECT_EQ(last.state, UploadFailed);
     EXPECT_EQ(last.error, "通知失败");
     ASSERT_TRUE(QFileInfo::exists(folder + "/s.max"));
 
@@ -194,7 +196,7 @@ TEST_F(OstrickTaskUploadTest, RefusedAnnouncementKeepsTheFolderAndTheRetryFinish
     transmit::UploadEntry retry = entry(true);
     retry.retryCount = 1;
     run(task<transmit::TaskUploader>(retry), uploadQueue());
-    EXPECT_EQ(seen(), (std::vector<int>{4, 6}));
+    EXPECT_EQ(seen(), (States{Uploading, Announced}));
     EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
@@ -203,7 +205,7 @@ TEST_F(OstrickTaskUploadTest, FolderCheckCases)
     // A first attempt that finds a list already there.
     TestKit::WriteFile(folder + "/maps/clientRecord.json", "[]");
     run(task<transmit::TaskUploader>(entry(true)), uploadQueue());
-    EXPECT_EQ(last.state, 5);
+    EXPECT_EQ(last.state, UploadFailed);
     EXPECT_EQ(last.error, transmit::uploadErrorTips + kLost);
 
     // A retry after a listed file went.
@@ -212,7 +214,7 @@ TEST_F(OstrickTaskUploadTest, FolderCheckCases)
     transmit::UploadEntry retry = entry(true);
     retry.retryCount = 1;
     run(task<transmit::TaskUploader>(retry), uploadQueue());
-    EXPECT_EQ(last.state, 5);
+    EXPECT_EQ(last.state, UploadFailed);
     EXPECT_EQ(last.error, transmit::uploadErrorTips + kLost);
     EXPECT_EQ(fake->CallCount("FindTaskUploadConfig"), 0u);
 
@@ -222,7 +224,7 @@ TEST_F(OstrickTaskUploadTest, FolderCheckCases)
         transmit::UploadEntry packed = entry(false);
         packed.retryCount = retryCount;
         run(task<transmit::TaskZip>(packed), zipQueue());
-        EXPECT_EQ(seen(), (std::vector<int>{1, 2})) << retryCount;
+        EXPECT_EQ(seen(), (States{Packing, PackFailed})) << retryCount;
         EXPECT_EQ(last.error, transmit::zipErrorTips + kLost) << retryCount;
     }
     EXPECT_FALSE(QFileInfo::exists(folder + "/local-1.zip"));
@@ -234,7 +236,7 @@ TEST_F(OstrickTaskUploadTest, PackageModeRenderListsPacksUploadsAndAnnounces)
     // The upload that follows the packing proves the list the packing wrote.
     LocalSettings::instance()->setZipFormat("zip");
     run(task<transmit::TaskZip>(entry(false)), zipQueue());
-    EXPECT_EQ(seen(), (std::vector<int>{1, 3, 4, 6})) << last.error;
+    EXPECT_EQ(seen(), (States{Packing, WaitingToUpload, Uploading, Announced})) << last.error;
     EXPECT_TRUE(logs->Contains("记录完成 " + (folder + "/maps/clientRecord.json").toStdString()));
     EXPECT_TRUE(logs->Contains("验证temp文件夹下文件是否完整 " + folder.toStdString()));
     EXPECT_EQ(storedKeys(), (std::vector<std::string>{"src/cloud-9.zip"}));
@@ -247,13 +249,13 @@ TEST_F(OstrickTaskUploadTest, PackageModeRenderRetryAfterAFailedUploadPacksAgain
     LocalSettings::instance()->setZipFormat("zip");
     fake->Push("FindTaskUploadConfig", refusal<pb::FindTaskUploadConfigResponse>("余额不足"));
     run(task<transmit::TaskZip>(entry(false)), zipQueue());
-    EXPECT_EQ(seen(), (std::vector<int>{1, 3, 4, 5}));
+    EXPECT_EQ(seen(), (States{Packing, WaitingToUpload, Uploading, UploadFailed}));
     EXPECT_EQ(last.error, "余额不足");
 
     transmit::UploadEntry retry = entry(false);
     retry.retryCount = 1;
     run(task<transmit::TaskZip>(retry), zipQueue());
-    EXPECT_EQ(seen(), (std::vector<int>{1, 3, 4, 6})) << last.error;
+    EXPECT_EQ(seen(), (States{Packing, WaitingToUpload, Uploading, Announced})) << last.error;
     EXPECT_EQ(fake->CallCount("NotifyTaskUploadCompleted"), 1u);
     EXPECT_FALSE(QFileInfo::exists(folder));
 }
@@ -263,7 +265,7 @@ TEST_F(OstrickTaskUploadTest, PackageModeModelConversionPacksAndSkipsTheList)
     LocalSettings::instance()->setZipFormat("zip");
     folder = conversionFolder();
     run(task<transmit::TaskZip>(entry(false, "")), zipQueue());
-    EXPECT_EQ(seen(), (std::vector<int>{1, 3, 4, 6}));
+    EXPECT_EQ(seen(), (States{Packing, WaitingToUpload, Uploading, Announced}));
     EXPECT_EQ(storedKeys(), (std::vector<std::string>{"src/cloud-9.zip"}));
     EXPECT_FALSE(QFileInfo::exists(folder));
     const auto request = firstRequest<pb::FindTaskUploadConfigRequest>("FindTaskUploadConfig");
@@ -274,14 +276,14 @@ TEST_F(OstrickTaskUploadTest, FailuresGiveTheirStatesAndTexts)
 {
     fake->Set("FindTaskUploadConfig", refusal<pb::FindTaskUploadConfigResponse>("余额不足"));
     run(task<transmit::TaskUploader>(entry(true)), uploadQueue());
-    EXPECT_EQ(last.state, 5);
+    EXPECT_EQ(last.state, UploadFailed);
     EXPECT_EQ(last.error, "余额不足");
 
     fake->Set("FindTaskUploadConfig", configReply("not-the-secret"));
     transmit::UploadEntry retry = entry(true);
     retry.retryCount = 1;
     run(task<transmit::TaskUploader>(retry), uploadQueue());
-    EXPECT_EQ(last.state, 5);
+    EXPECT_EQ(last.state, UploadFailed);
     EXPECT_EQ(last.error.rfind(transmit::uploadErrorTips + "\n\n错误代码：\n", 0), 0u);
     EXPECT_EQ(fake->CallCount("NotifyTaskUploadCompleted"), 0u);
     EXPECT_TRUE(QFileInfo::exists(folder));
@@ -301,7 +303,7 @@ TEST_F(OstrickTaskUploadTest, CancelWhileQueuedOrUploadingReportsNothingMore)
             uploading->cancel();
     };
     run(uploading, uploadQueue());
-    EXPECT_EQ(seen(), (std::vector<int>{4}));
+    EXPECT_EQ(seen(), (States{Uploading}));
     EXPECT_EQ(fake->CallCount("NotifyTaskUploadCompleted"), 0u);
     EXPECT_TRUE(QFileInfo::exists(folder));
 }
@@ -317,7 +319,7 @@ TEST_F(OstrickTaskUploadTest, CancelWhilePackingReportsNothingMore)
     ASSERT_TRUE(TestKit::WaitFor([&] { return packing->zipper.load() != nullptr; }));
     packing->cancel();
     ASSERT_TRUE(TestKit::WaitFor([&] { return !zipQueue()->contains("local-1"); }, 20s));
-    EXPECT_EQ(seen(), (std::vector<int>{1}));
+    EXPECT_EQ(seen(), (States{Packing}));
     EXPECT_FALSE(uploadQueue()->contains("local-1"));
 }
 
@@ -358,11 +360,11 @@ TEST_F(OstrickTaskUploadTest, OnlyTheFolderAcceptedAtTheHandOverIsWrittenUploade
             else
                 run(task<transmit::TaskZip>(entry(false)), zipQueue());
             if (c.uploads) {
-                EXPECT_EQ(last.state, 6) << last.error;
+                EXPECT_EQ(last.state, Announced) << last.error;
                 EXPECT_FALSE(QFileInfo::exists(c.folder));
                 continue;
             }
-            EXPECT_EQ(last.state, fileMode ? 5 : 2);
+            EXPECT_EQ(last.state, fileMode ? UploadFailed : PackFailed);
             EXPECT_NE(last.error.find("需要重新在3dsMax中提交任务"), std::string::npos) << last.error;
             EXPECT_EQ(fake->CallCount("NotifyTaskUploadCompleted"), announced);
             EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"s.max"});
@@ -388,7 +390,7 @@ TEST_F(OstrickTaskUploadTest, TheListsAreNotWrittenThroughLinksInTheFolder)
     ASSERT_TRUE(QFile::link(outside.path(), folder + "/maps"));
     ASSERT_TRUE(QFile::link(outside.filePath("planted"), folder + "/cloud-9"));
     run(task<transmit::TaskUploader>(entry(true)), uploadQueue());
-    EXPECT_EQ(last.state, 5);
+    EXPECT_EQ(last.state, UploadFailed);
     EXPECT_EQ(last.error, "通知失败");
     EXPECT_TRUE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
     EXPECT_TRUE(logs->Contains("文件列表的位置是链接: " + (folder + "/maps/clientRecord.json").toStdString()));

@@ -12,7 +12,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include "Common/functions.h"
+#include "Logic/functions.h"
 #include "Common/ostrick_timing.h"
 #include "Common/sysutil.h"
 #include "Common/teardown.h"
@@ -20,7 +20,7 @@
 #include "Common/url_downloader.h"
 #include "Common/zipper.h"
 #include "Session/sessionRe_transport.h"
-#include "Session/session_settings.h"
+#include "Common/session_settings.h"
 #include "Support/Files.h"
 #include "Support/Wait.h"
 #include "session_test_kit.h"

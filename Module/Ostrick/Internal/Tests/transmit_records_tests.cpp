@@ -8,7 +8,7 @@ namespace {
 
 TEST(transmitRecords, UploadEntryFieldsInOrder)
 {
-    const transmit::UploadEntry entry{.state = 3,
+    const transmit::UploadEntry entry{.state = transmit::UploadState::WaitingToUpload,
                                       .retryCount = 1,
                                       .uploadMd5 = true,
                                       .uploadDir = "/tmp/scene",
@@ -27,7 +27,7 @@ TEST(transmitRecords, UploadEntryFieldsInOrder)
                                       .error = ""};
     EXPECT_EQ(entry.retryCount, 1);
     const transmit::UploadEntry fresh;
-    EXPECT_EQ(fresh.state, 0);
+    EXPECT_EQ(fresh.state, transmit::UploadState::WaitingToPack);
     EXPECT_EQ(fresh.retryCount, 0);
     EXPECT_FALSE(fresh.uploadMd5);
     EXPECT_EQ(fresh.sceneFileSize, 0);
@@ -35,11 +35,16 @@ TEST(transmitRecords, UploadEntryFieldsInOrder)
 
 TEST(transmitRecords, DownloadProgressStartsEmpty)
 {
-    const transmit::DownloadProgress record{.state = 1, .taskId = "t", .progress = 5, .speed = "1.00K",
-                                            .detail = "8.00Kbps", .error = "", .reason = ""};
+    const transmit::DownloadProgress record{.state = transmit::DownloadState::Downloading,
+                                            .taskId = "t",
+                                            .progress = 5,
+                                            .speed = "1.00K",
+                                            .detail = "8.00Kbps",
+                                            .error = "",
+                                            .reason = ""};
     EXPECT_EQ(record.detail, "8.00Kbps");
     const transmit::DownloadProgress fresh;
-    EXPECT_EQ(fresh.state, 0);
+    EXPECT_EQ(fresh.state, transmit::DownloadState::NotStarted);
     EXPECT_EQ(fresh.progress, 0);
     EXPECT_TRUE(fresh.taskId.empty() && fresh.speed.empty() && fresh.detail.empty() && fresh.error.empty());
 }

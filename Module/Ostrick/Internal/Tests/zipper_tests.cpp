@@ -23,7 +23,7 @@
 #include <Utils/Settings.h>
 
 #include "Archive/Archive.h"
-#include "Common/functions.h"
+#include "Logic/functions.h"
 #include "Common/ostrick_timing.h"
 #include "Common/zipper.h"
 #include "Logic/settings.h"

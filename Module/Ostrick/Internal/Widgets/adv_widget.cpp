@@ -15,9 +15,9 @@
 #include "Common/controller.h"
 #include "Common/ostrick_timing.h"
 #include "Common/sysutil.h"
-#include "Common/theme.h"
 #include "Common/thread_pool.h"
 #include "Widgets/message_dialog.h"
+#include "Widgets/theme.h"
 #include "ui_adv_widget.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include <glog/logging.h>
 
 #include "Common/controller.h"
-#include "Common/functions.h"
-#include "Common/theme.h"
+#include "Logic/functions.h"
 #include "Widgets/down_list_view.h"
 #include "Widgets/message_dialog.h"
+#include "Widgets/theme.h"
 #include "application/application.h"
 #include "ui_clone_task_dialog.h"
 

@@ -3,7 +3,7 @@
 #include <QPushButton>
 #include <QWidgetAction>
 
-#include "Common/theme.h"
+#include "Widgets/theme.h"
 
 namespace {
 

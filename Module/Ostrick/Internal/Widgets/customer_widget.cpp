@@ -1,9 +1,9 @@
 #include "Widgets/customer_widget.h"
 
+#include "Common/session_settings.h"
 #include "Common/sysutil.h"
-#include "Common/theme.h"
-#include "Session/session_settings.h"
 #include "Widgets/message_dialog.h"
+#include "Widgets/theme.h"
 #include "ui_customer_widget.h"
 
 CustomerWidget::CustomerWidget(QWidget* parent)

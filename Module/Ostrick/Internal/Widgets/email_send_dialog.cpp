@@ -5,13 +5,13 @@
 #include <QTimer>
 
 #include "Common/constants.h"
-#include "Common/functions.h"
 #include "Common/ostrick_timing.h"
-#include "Common/theme.h"
 #include "Common/thread_pool.h"
+#include "Logic/functions.h"
 #include "Logic/settings.h"
 #include "Session/sessionRe.h"
 #include "Widgets/message_dialog.h"
+#include "Widgets/theme.h"
 #include "ui_email_send_dialog.h"
 
 namespace {

@@ -10,9 +10,9 @@
 
 #include "Common/ostrick_timing.h"
 #include "Common/sysutil.h"
-#include "Common/theme.h"
 #include "Widgets/elided_text.h"
 #include "Widgets/message_dialog.h"
+#include "Widgets/theme.h"
 #include "ui_horn_widget.h"
 
 namespace {

@@ -9,9 +9,9 @@
 
 #include <Utils/MessageBoxSink.h>
 
-#include "Common/functions.h"
 #include "Common/sysutil.h"
-#include "Common/theme.h"
+#include "Logic/functions.h"
+#include "Widgets/theme.h"
 #include "ui_message_dialog.h"
 #include "ui_question_dialog.h"
 

@@ -4,7 +4,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 
-#include "Common/theme.h"
+#include "Widgets/theme.h"
 
 NullTaskWidget::NullTaskWidget(QWidget* parent)
     : QWidget(parent)

@@ -5,9 +5,9 @@
 #include <QPointer>
 #include <QToolButton>
 
-#include "Common/functions.h"
 #include "Common/sysutil.h"
-#include "Common/theme.h"
+#include "Logic/functions.h"
+#include "Widgets/theme.h"
 #include <Utils/TextBreaks.h>
 #include "Widgets/tool_widget.h"
 #include "ui_plugin_install_error_widget.h"

@@ -30,7 +30,7 @@ public:
     QPushButton* addButton = nullptr;
     QComboBox* combo = nullptr;
     bool connected = false;
-    QList<SessionRe::RenderPlugin> plugins;
+    QList<SessionRe::RenderPlugin> plugins{};
 
     void setPlugins(const QList<SessionRe::RenderPlugin>& list);
     void refreshAvailable();

@@ -4,9 +4,9 @@
 #include <glog/logging.h>
 
 #include "Common/controller.h"
-#include "Common/theme.h"
 #include "Widgets/down_list_view.h"
 #include "Widgets/message_dialog.h"
+#include "Widgets/theme.h"
 #include "ui_render_config_dialog.h"
 
 namespace {

@@ -10,12 +10,12 @@
 #include <QTimer>
 
 #include "Common/fileutil.h"
-#include "Common/functions.h"
 #include "Common/ostrick_timing.h"
 #include "Common/sysutil.h"
-#include "Common/theme.h"
 #include "Common/thread_pool.h"
+#include "Logic/functions.h"
 #include "Session/sessionRe.h"
+#include "Widgets/theme.h"
 #include "ui_render_preview_dialog.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "Widgets/skin_change_widget.h"
 
 #include "Common/controller.h"
-#include "Common/theme.h"
+#include "Widgets/theme.h"
 #include "ui_skin_change_widget.h"
 
 SkinChangeWidget::SkinChangeWidget(QWidget* parent)

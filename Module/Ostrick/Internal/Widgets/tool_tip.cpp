@@ -7,7 +7,7 @@
 #include <QPointer>
 
 #include "Common/sysutil.h"
-#include "Common/theme.h"
+#include "Widgets/theme.h"
 
 namespace {
 

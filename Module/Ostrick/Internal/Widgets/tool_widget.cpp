@@ -7,7 +7,7 @@
 #include <QVariant>
 
 #include "Common/sysutil.h"
-#include "Common/theme.h"
+#include "Widgets/theme.h"
 
 ToolWidget::ToolWidget(QWidget* parent, int radius, Qt::WindowFlags extraFlags)
     : QWidget(parent, extraFlags | Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)

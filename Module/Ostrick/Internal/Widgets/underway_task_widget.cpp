@@ -10,10 +10,10 @@
 
 #include "Common/ostrick_timing.h"
 #include "Common/sysutil.h"
-#include "Common/theme.h"
 #include "Widgets/elided_text.h"
 #include "Widgets/message_dialog.h"
 #include "Widgets/shown_movie.h"
+#include "Widgets/theme.h"
 #include "Widgets/tool_tip.h"
 #include "ui_underway_task_widget.h"
 

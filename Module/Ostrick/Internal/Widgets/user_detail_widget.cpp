@@ -16,12 +16,12 @@
 #include <Platform/Paths.h>
 
 #include "Common/controller.h"
+#include "Common/session_settings.h"
 #include "Common/sysutil.h"
-#include "Common/theme.h"
 #include "Common/thread_pool.h"
 #include "Session/sessionRe.h"
-#include "Session/session_settings.h"
 #include "Widgets/message_dialog.h"
+#include "Widgets/theme.h"
 #include "ui_user_detail_widget.h"
 
 namespace {

@@ -8,14 +8,14 @@
 #include <Utils/FramelessWgt.h>
 
 #include "Common/controller.h"
-#include "Common/functions.h"
 #include "Common/link_page.h"
 #include "Common/ostrick_timing.h"
 #include "Common/thread_pool.h"
+#include "Logic/functions.h"
 #include "Logic/plugin_manager.h"
-#include "Widgets/main_page_widget.h"
 #include "Widgets/message_dialog.h"
 #include "Widgets/user_detail_widget.h"
+#include "application/main_page_port.h"
 #include "application/task_entry.h"
 
 namespace {
@@ -44,7 +44,7 @@ UserDetailWidget::UserDetail userDetailFrom(const pb::BasicAsset& asset)
 
 } // namespace
 
-Application::Application(WgtOstrickLogin* login, MainPageWidget* mainPage)
+Application::Application(WgtOstrickLogin* login, MainPagePort* mainPage)
     : QObject(nullptr)
     , mainPage(mainPage)
     , loginPage(login)
@@ -68,17 +68,15 @@ Application::Application(WgtOstrickLogin* login, MainPageWidget* mainPage)
     linkPage::sweep();
     connect(PluginManager::instance(), &PluginManager::sglActivateWindow, this, &Application::activateWindow);
     connect(Controller::instance(), &Controller::SglLoginSucceed, this, &Application::slotLoginSuccess);
-    connect(mainPage, &MainPageWidget::sglUpdateSuccess, this, [] {
+    // The page's relays first: the software list reaches the page before its
+    // plug-in jobs start.
+    mainPage->connectController(this, [] {
         QuestionDialog::ask(QStringLiteral("更新成功"), QStringLiteral("更新包下载完成"),
                             QStringLiteral("重启3dsMax即可生效。"));
     });
 
-    connect(this, &Application::sglFindRenderSoftwareList, mainPage, &MainPageWidget::sglFindRenderSoftwareList);
     connect(this, &Application::sglFindRenderSoftwareList, this, &Application::slotFindPlatformRenderPlugin);
-    connect(this, &Application::sglFindPlatformRenderPluginEnd, mainPage,
-            &MainPageWidget::sglFindPlatformRenderPluginEnd);
     connect(this, &Application::sglFindAllPlatformRenderPluginEnd, this, &Application::findRenderConfigList);
-    connect(this, &Application::sglFindRenderConfigListSuccess, mainPage, &MainPageWidget::sglFindRenderConfigList);
     connect(this, &Application::sglCreateRenderConfigSuccess, this, &Application::findRenderConfigList);
     connect(this, &Application::sglDeleteRenderConfigSuccess, this, &Application::findRenderConfigList);
     connect(this, &Application::sglModifyRenderConfigSuccess, this, &Application::findRenderConfigList);
@@ -162,7 +160,7 @@ void Application::slotFirstSyncAssets()
         QTimer::singleShot(0, this, [this, ok, count, error] {
             if (!ok)
                 LOG(ERROR) << "大转盘抽奖次数获取失败！" << error.toStdString();
-            mainPage->luckySpinRemaining = ok ? count : 0;
+            mainPage->setLuckySpinRemaining(ok ? count : 0);
         });
     });
 
@@ -228,7 +226,7 @@ void Application::slotLogOut()
 
 void Application::activateWindow()
 {
-    if (auto* window = qobject_cast<FramelessWgt*>(mainPage->window()))
+    if (auto* window = qobject_cast<FramelessWgt*>(mainPage->pageWidget()->window()))
         window->ActivateWindow();
 }
 

@@ -15,7 +15,7 @@
 #include "Session/sessionRe.h"
 #include "bs.pb.h"
 
-class MainPageWidget;
+class MainPagePort;
 class QTimer;
 class WgtOstrickLogin;
 
@@ -25,7 +25,7 @@ class Application : public QObject {
     Q_OBJECT
 
 public:
-    Application(WgtOstrickLogin* login, MainPageWidget* mainPage);
+    Application(WgtOstrickLogin* login, MainPagePort* mainPage);
     // Null until the root widget has built it.
     static Application* instance();
 
@@ -70,7 +70,7 @@ private:
     // Posts a modal notice (warning or error) with the job's failure text.
     void postNotice(bool warning, const char* errorLine, const QString& title, const QString& error);
 
-    MainPageWidget* mainPage;
+    MainPagePort* mainPage;
     WgtOstrickLogin* loginPage;
     QTimer* assetsTimer;
     QTimer* messageTimer;

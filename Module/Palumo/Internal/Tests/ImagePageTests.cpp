@@ -104,8 +104,9 @@ protected:
         fake.Push("ListImage", reply);
         emit Controller::Instance()->SglRegionChanged();
         ASSERT_TRUE(fake.WaitForCalls("ListImage", before + 1, std::chrono::seconds(30)));
-        if (reply.basic().ok())
+        if (reply.basic().ok()) {
             ASSERT_TRUE(WaitFor([&]() { return !updated.isEmpty(); }));
+        }
         DeliverQueued();
     }
     // Runs the slots already queued to the page (the worker's list update):

@@ -14,16 +14,11 @@
 #include "FakeRdp/FakeRdpDir.h"
 #include "Main/TestRoots.h"
 #include "Node/RemoteDesktopLaunch.h"
+#include "Support/Files.h"
 
 namespace PalumoTest {
 
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 std::filesystem::file_time_type WriteTime(const QString& path)
 {
@@ -72,14 +67,14 @@ QList<RdpRun> FakeRdpClient::Runs() const
             continue;
         RdpRun run;
         run.name = dir.fileName();
-        run.arguments = QString::fromUtf8(ReadAll(path + "/args")).split('\n', Qt::SkipEmptyParts);
-        run.standardInput = ReadAll(path + "/stdin");
-        run.file = ReadAll(path + "/file");
-        run.configFolder = QString::fromUtf8(ReadAll(path + "/config"));
-        const QStringList modes = QString::fromLatin1(ReadAll(path + "/modes")).split('\n', Qt::SkipEmptyParts);
+        run.arguments = QString::fromUtf8(TestKit::ReadFile(path + "/args")).split('\n', Qt::SkipEmptyParts);
+        run.standardInput = TestKit::ReadFile(path + "/stdin");
+        run.file = TestKit::ReadFile(path + "/file");
+        run.configFolder = QString::fromUtf8(TestKit::ReadFile(path + "/config"));
+        const QStringList modes = QString::fromLatin1(TestKit::ReadFile(path + "/modes")).split('\n', Qt::SkipEmptyParts);
         run.fileMode = modes.value(0).toInt(nullptr, 8);
         run.folderMode = modes.value(1).toInt(nullptr, 8);
-        const QStringList written = QString::fromLatin1(ReadAll(path + "/written")).trimmed().split('.');
+        const QStringList written = QString::fromLatin1(TestKit::ReadFile(path + "/written")).trimmed().split('.');
         run.written = written.value(0).toLongLong() * 1000000000LL + written.value(1).leftJustified(9, '0').toLongLong();
         runs << run;
     }

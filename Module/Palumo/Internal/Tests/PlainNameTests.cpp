@@ -28,7 +28,7 @@ protected:
 
 TEST_F(PlainNames, NodeAndImageCardsShowMarkupLikeNamesAsText)
 {
-    for (const QString name : {QString("<b>x</b>"), QString("<i>渲染机</i>"), QString("a&lt;b")}) {
+    for (const QString& name : {QString("<b>x</b>"), QString("<i>渲染机</i>"), QString("a&lt;b")}) {
         SCOPED_TRACE(name.toStdString());
         pb::TaskInfo node = NodeAt("task-1", 0);
         node.set_title(name.toStdString());

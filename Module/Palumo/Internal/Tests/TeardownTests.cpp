@@ -108,7 +108,7 @@ TEST(WgtPalumoTeardown, ChildWithWorkUnderWay)
     TestKit::HttpReply stalled;
     stalled.mode = TestKit::HttpReply::Mode::Stall;
     stalled.declaredLength = 100;
-    for (const QString& path : {"/bucket", "/bucket/u7/big.bin", "/avatar.png"})
+    for (const QString path : {"/bucket", "/bucket/u7/big.bin", "/avatar.png"})
         http.Route("GET", path, stalled);
 
     qAddPostRoutine(&CheckAfterTeardown);

@@ -147,8 +147,9 @@ TEST_F(WgtPalumoTransferTest, DownloadQuota)
         Controller::Instance()->internalUser = c.internal;
         const auto checked = WgtPalumoTransfer::CheckDownloadQuota(c.size);
         EXPECT_EQ(checked.has_value(), c.allowed) << c.used << "/" << c.quota << " size " << c.size;
-        if (!checked)
+        if (!checked) {
             EXPECT_EQ(checked.error(), "可下载流量不足，请联系客服处理。");
+        }
         Controller::Instance()->internalUser = false;
         session->StopSyncAsset();
     }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "CentredLabel.h"
 #include "Model/TaskRender.h"
 #include "PillLineCell.h"
 #include "SceneNameText.h"
@@ -90,26 +91,19 @@ public:
         void SetData(const Row& row) override { SetTask(row); }
     };
 
-    // A centred label, transparent for the mouse.
-    class CentredLabel : public QLabel, public Table::Cell
-    {
-    public:
-        CentredLabel();
-    };
-
-    class CreateTimeLabel : public CentredLabel
+    class CreateTimeLabel : public CentredLabel<Table::Cell>
     {
     public:
         void SetData(const Row& row) override;
     };
 
-    class RenderDurationLabel : public CentredLabel
+    class RenderDurationLabel : public CentredLabel<Table::Cell>
     {
     public:
         void SetData(const Row& row) override;
     };
 
-    class VirtualConsumeLabel : public CentredLabel
+    class VirtualConsumeLabel : public CentredLabel<Table::Cell>
     {
     public:
         void SetData(const Row& row) override;

@@ -13,6 +13,7 @@
 
 #include <Utils/WgtStatus.h>
 
+#include "CentredLabel.h"
 #include "Model/TaskUnderway.h"
 #include "PillLineCell.h"
 #include "SceneNameText.h"
@@ -71,49 +72,43 @@ public:
         void SetData(const Row& row) override;
     };
 
-    class CenteredLabel : public QLabel, public Table::Cell
-    {
-    public:
-        CenteredLabel();
-    };
-
-    class CreateTimeLabel : public CenteredLabel
+    class CreateTimeLabel : public CentredLabel<Table::Cell>
     {
     public:
         void SetData(const Row& row) override;
     };
 
-    class TotalFrameNumberLabel : public CenteredLabel
+    class TotalFrameNumberLabel : public CentredLabel<Table::Cell>
     {
     public:
         void SetData(const Row& row) override;
     };
 
-    class RenderFrameNumberLabel : public CenteredLabel
+    class RenderFrameNumberLabel : public CentredLabel<Table::Cell>
     {
     public:
         void SetData(const Row& row) override;
     };
 
-    class SucceedFrameNumberLabel : public CenteredLabel
+    class SucceedFrameNumberLabel : public CentredLabel<Table::Cell>
     {
     public:
         void SetData(const Row& row) override;
     };
 
-    class QueueFrameNumberLabel : public CenteredLabel
+    class QueueFrameNumberLabel : public CentredLabel<Table::Cell>
     {
     public:
         void SetData(const Row& row) override;
     };
 
-    class FailureFrameNumberLabel : public CenteredLabel
+    class FailureFrameNumberLabel : public CentredLabel<Table::Cell>
     {
     public:
         void SetData(const Row& row) override;
     };
 
-    class VirtualConsumeLabel : public CenteredLabel
+    class VirtualConsumeLabel : public CentredLabel<Table::Cell>
     {
     public:
         void SetData(const Row& row) override;

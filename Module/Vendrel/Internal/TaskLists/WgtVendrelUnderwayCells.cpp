@@ -45,13 +45,6 @@ void WgtVendrelUnderway::RenderRangeLabel::SetData(const Row& row)
     SetLine(row, row ? row->GetRenderRange() : QString());
 }
 
-WgtVendrelUnderway::CenteredLabel::CenteredLabel()
-{
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAlignment(Qt::AlignCenter);
-    setTextFormat(Qt::PlainText);
-}
-
 void WgtVendrelUnderway::CreateTimeLabel::SetData(const Row& row)
 {
     setText(row->GetCreateTime());

@@ -124,7 +124,7 @@ TEST_F(HostPageTest, PageOfTheServiceSavesItsFiles)
             page = ShowModule();
             ASSERT_NE(page, nullptr);
             // The page's call arrives queued, and runs the dialog in there.
-            QTest::qWaitFor([&] { return !sink.Shown(MessageBoxSink::Kind::Folder).isEmpty(); }, 60000);
+            (void)QTest::qWaitFor([&] { return !sink.Shown(MessageBoxSink::Kind::Folder).isEmpty(); }, 60000);
         },
         [&](QDialog& d) {
             ASSERT_TRUE(WaitForTitle(d, "下载成功 (100%)"));

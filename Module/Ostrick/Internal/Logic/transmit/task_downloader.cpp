@@ -39,7 +39,7 @@ void TaskDownloader::exec()
 {
     DownloadProgress record;
     record.taskId = taskId;
-    record.state = 1;
+    record.state = DownloadState::Downloading;
     const auto report = [&] {
         if (callback)
             callback(record);
@@ -50,7 +50,7 @@ void TaskDownloader::exec()
         LOG(WARNING) << "结果下载被拒绝: " << cause;
         record.progress = 100;
         record.error = downloadErrorTips + "\n\n错误代码:\n" + cause;
-        record.state = 2;
+        record.state = DownloadState::DownloadFailed;
         report();
         return;
     }
@@ -63,7 +63,7 @@ void TaskDownloader::exec()
         record.progress = 100;
         record.reason = QFileInfo(folder).isDir() ? "下载目录无法写入" : "下载目录不存在";
         record.error = saveFolderErrorTips + "\n\n错误代码:\n" + writable.error().toStdString();
-        record.state = 2;
+        record.state = DownloadState::DownloadFailed;
         report();
         return;
     }
@@ -80,11 +80,11 @@ void TaskDownloader::exec()
     record.progress = 100;
     if (!done) {
         record.error = downloadErrorTips + "\n\n错误代码:\n" + running->error();
-        record.state = 2;
+        record.state = DownloadState::DownloadFailed;
         report();
         return;
     }
-    record.state = 3;
+    record.state = DownloadState::Downloaded;
     report();
     auto unzip = std::make_shared<TaskUnzip>(taskId);
     unzip->packagePath = savePath;

@@ -39,7 +39,7 @@ void TaskUnzip::exec()
 {
     DownloadProgress record;
     record.taskId = taskId;
-    record.state = 4;
+    record.state = DownloadState::Unpacking;
     const auto report = [&] {
         if (callback)
             callback(record);
@@ -49,7 +49,7 @@ void TaskUnzip::exec()
     // refuses any other form, and so does an unpacking queued without one.
     if (!isPlainName(taskId)) {
         record.progress = 100;
-        record.state = 5;
+        record.state = DownloadState::UnpackFailed;
         record.error = unzipErrorTips + "\n\n错误代码:\n" + notPlainNameError(taskId);
         report();
         return;
@@ -75,7 +75,7 @@ void TaskUnzip::exec()
     const bool done = running->extract();
     record.progress = 100;
     if (!done) {
-        record.state = 5;
+        record.state = DownloadState::UnpackFailed;
         record.error = unzipErrorTips + "\n\n错误代码:\n" + running->errorString();
         report();
         return;
@@ -88,7 +88,7 @@ void TaskUnzip::exec()
     LocalSettings::instance()->setTaskSavePath(QString::fromStdString(taskId), value);
     if (LocalSettings::instance()->autoOpenDir())
         sysutil::openLocalFile(resultDir);
-    record.state = 6;
+    record.state = DownloadState::Unpacked;
     report();
 }
 

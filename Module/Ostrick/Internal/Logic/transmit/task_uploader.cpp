@@ -43,7 +43,7 @@ void TaskUploader::report()
 void TaskUploader::failForeignFolder()
 {
     entry.error = uploadErrorTips + "\n\n错误代码：\n" + foreignFolderError(entry);
-    entry.state = 5;
+    entry.state = UploadState::UploadFailed;
     report();
 }
 
@@ -98,7 +98,7 @@ void TaskUploader::exec()
         return;
     entry.progress = 0;
     entry.speed.clear();
-    entry.state = 4;
+    entry.state = UploadState::Uploading;
     report();
     // The list files are written into the folder (here and by the uploader).
     if (!isSubmissionFolder(entry)) {
@@ -107,7 +107,7 @@ void TaskUploader::exec()
     }
     if (!checkFileList(entry, afterPacking)) {
         entry.error = uploadErrorTips + "\n\n错误代码：\n需要重新在3dsMax中提交任务，文件已经丢失。";
-        entry.state = 5;
+        entry.state = UploadState::UploadFailed;
         report();
         return;
     }
@@ -115,7 +115,7 @@ void TaskUploader::exec()
     OssUploader::Config config;
     QString error;
     if (!prepareUpload(&cloudTaskId, &config, &error)) {
-        entry.state = 5;
+        entry.state = UploadState::UploadFailed;
         entry.error = error.toStdString();
         report();
         return;
@@ -124,7 +124,7 @@ void TaskUploader::exec()
         return;
     auto running = std::make_shared<OssUploader>(config);
     running->onProgress = [this](int percent, const std::string& speed) {
-        entry.state = 4;
+        entry.state = UploadState::Uploading;
         entry.progress = percent;
         entry.speed = speed;
         report();
@@ -146,7 +146,7 @@ void TaskUploader::exec()
         return;
     if (!stored) {
         entry.error = uploadErrorTips + "\n\n错误代码：\n" + running->error();
-        entry.state = 5;
+        entry.state = UploadState::UploadFailed;
         report();
         return;
     }
@@ -154,7 +154,7 @@ void TaskUploader::exec()
         return;
     QString message;
     const bool announced = SessionRe::instance()->notifyTaskUploadCompleted(cloudTaskId, true, QString(), &message);
-    entry.state = announced ? 6 : 5;
+    entry.state = announced ? UploadState::Announced : UploadState::UploadFailed;
     entry.error = message.toStdString();
     report();
     if (!announced) {

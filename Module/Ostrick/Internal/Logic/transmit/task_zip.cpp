@@ -42,19 +42,19 @@ void TaskZip::exec()
 {
     if (isCanceled())
         return;
-    entry.state = 1;
+    entry.state = UploadState::Packing;
     entry.progress = 0;
     report();
     // The list and the package are written into the folder.
     if (!isSubmissionFolder(entry)) {
         entry.error = zipErrorTips + "\n\n错误代码：\n" + foreignFolderError(entry);
-        entry.state = 2;
+        entry.state = UploadState::PackFailed;
         report();
         return;
     }
     if (!checkFileList(entry)) {
         entry.error = zipErrorTips + "\n\n错误代码：\n需要重新在3dsMax中提交任务，文件已经丢失。";
-        entry.state = 2;
+        entry.state = UploadState::PackFailed;
         report();
         return;
     }
@@ -75,11 +75,11 @@ void TaskZip::exec()
         return;
     if (!packed) {
         entry.error = zipErrorTips + "\n\n错误代码：\n" + running->errorString();
-        entry.state = 2;
+        entry.state = UploadState::PackFailed;
         report();
         return;
     }
-    entry.state = 3;
+    entry.state = UploadState::WaitingToUpload;
     report();
     if (isCanceled())
         return;

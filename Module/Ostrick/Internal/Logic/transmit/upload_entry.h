@@ -3,16 +3,34 @@
 // tasks' input and their report (they change their copy and hand it to their
 // progress callback after every change). Texts are UTF-8.
 #include <cstdint>
+#include <ostream>
 #include <string>
+#include <utility>
 
 #include "Logic/status_style.h"
 
 namespace transmit {
 
+// Where a submission is on its way. The numbers are the ones the records have
+// always carried (logs show them); other numbers are not states.
+enum class UploadState : int32_t {
+    WaitingToPack = 0,
+    Packing = 1,
+    PackFailed = 2,
+    WaitingToUpload = 3,
+    Uploading = 4,
+    UploadFailed = 5,
+    Announced = 6, // uploaded and announced to the service
+};
+
+// The number, as the logs have always shown it.
+inline std::ostream& operator<<(std::ostream& out, UploadState state)
+{
+    return out << std::to_underlying(state);
+}
+
 struct UploadEntry {
-    // 0 waiting to be packed, 1 packing, 2 packing failed, 3 waiting to be
-    // uploaded, 4 uploading, 5 upload failed, 6 uploaded and announced to the service.
-    int32_t state = 0;
+    UploadState state = UploadState::WaitingToPack;
     // 0 for a new submission; every retry raises it by one (the check of
     // the temporary folder reads it).
     int32_t retryCount = 0;
@@ -36,10 +54,10 @@ struct UploadEntry {
     std::string modelTargetVersion;
     int32_t progress = 0;
     std::string speed;        // the uploader's progress text
-    std::string error;        // in states 2 and 5; the announcement's reply
+    std::string error;        // in the two failed states; the announcement's reply
 
-    // The label, colour and panel of the state; a state outside 0 to 6 logs
-    // and gives an empty style.
+    // The label, colour and panel of the state; a number that is no state
+    // logs and gives an empty style.
     StatusStyle statusStyle() const;
 };
 

@@ -52,8 +52,9 @@ TEST_F(AnalysisImplTest, AReportMovesTheRowAsTipsSay)
         EXPECT_EQ(row.status, c.status);
         EXPECT_TRUE(QDir(row.resultDir).dirName().startsWith("vendrel_"));
         EXPECT_EQ(QFileInfo(row.resultDir).path(), QDir::tempPath());
-        if (c.status == 3)
+        if (c.status == 3) {
             EXPECT_FALSE(row.message.isEmpty());
+        }
         const QJsonObject info = ReadObject(row.resultDir + "/taskInfo.json");
         const QJsonObject scene = info.value("SceneInfo").toObject();
         EXPECT_EQ(info.value("FakeDcc").toObject().value("kept").toBool(), true);

@@ -101,7 +101,7 @@ TEST_F(PluginManagerTest, ScansTakeOnlyQualifyingInstallations)
     const QString sketchUp = Platform::Paths::FromWindows("C:/ProgramData/SketchUp");
     QDir().mkpath(sketchUp + "/SketchUp 2023");
     QDir().mkpath(sketchUp + "/Other 2023");
-    WriteFile(sketchUp + "/SketchUp 2024.txt");
+    TestKit::WriteFile(sketchUp + "/SketchUp 2024.txt", "x");
 
     const struct {
         const char* dcc;
@@ -200,15 +200,15 @@ TEST_F(PluginManagerTest, AppExecutableAndExtractVersion)
 
 TEST_F(PluginManagerTest, InstallReplacesMaxscriptAndCopiesTheSharedFolders)
 {
-    WriteFile(app.path + "/maxscript/by-hand.ms");
+    TestKit::WriteFile(app.path + "/maxscript/by-hand.ms", "x");
     const Results results = PluginManager::Instance()->InstallPlugin();
     EXPECT_TRUE(results.isEmpty());
     EXPECT_FALSE(QFile::exists(app.path + "/maxscript/by-hand.ms"));
-    EXPECT_EQ(ReadFile(app.path + "/maxscript/vdl_startup.mse"), "shipped scripts/3dsMax/vdl_startup.mse");
-    EXPECT_EQ(ReadFile(Platform::Paths::FromWindows(
+    EXPECT_EQ(TestKit::ReadFile(app.path + "/maxscript/vdl_startup.mse"), "shipped scripts/3dsMax/vdl_startup.mse");
+    EXPECT_EQ(TestKit::ReadFile(Platform::Paths::FromWindows(
                   "C:/ProgramData/Autodesk/ApplicationPlugins/VendrelMax2025/PackageContents.xml")),
               "shipped scripts/3dsMax/VendrelMax2025/PackageContents.xml");
-    EXPECT_EQ(ReadFile(Platform::Paths::FromWindows("C:/ProgramData/Kestrune/scripts/maya/vendrel.mod")),
+    EXPECT_EQ(TestKit::ReadFile(Platform::Paths::FromWindows("C:/ProgramData/Kestrune/scripts/maya/vendrel.mod")),
               "shipped scripts/maya/vendrel.mod");
     EXPECT_EQ(Settings::Instance()->Get("Vendrel", "CgSoftwareInstallPath").simplified(), "{ }");
 }
@@ -257,7 +257,7 @@ TEST_F(PluginManagerTest, InstallCopiesStartupFilesRecordsInOrderAndSaves)
         {roaming + "/cinema 4d r25/plugins/vdl/vdl_startup.pypv", "shipped scripts/c4d/vdl_startup.pypv"},
     };
     for (const auto& c : copies)
-        EXPECT_EQ(ReadFile(c.path), c.content) << c.path.toStdString();
+        EXPECT_EQ(TestKit::ReadFile(c.path), c.content) << c.path.toStdString();
     EXPECT_FALSE(QFile::exists(roaming + "/CINEMA 4D 2024/plugins"));
     EXPECT_FALSE(QFile::exists(roaming + "/Other/plugins/vdl"));
 
@@ -276,7 +276,7 @@ TEST_F(PluginManagerTest, FailedCopiesMarkTheirRecords)
     const QString maxStartupOnly = MakeInstall("max2", {"3dsMax.exe", "scripts/Startup"});
     SetRegistry("Autodesk\\3dsMax\\14.0", "2025", {{"Installdir", maxStartupOnly}, {"ProductName", "3ds Max 2025"}});
     const QString sketchUp = Platform::Paths::FromWindows("C:/ProgramData/SketchUp/SketchUp 2023");
-    WriteFile(sketchUp + "/SketchUp");
+    TestKit::WriteFile(sketchUp + "/SketchUp", "x");
 
     TestKit::LogCapture log;
     const Results results = PluginManager::Instance()->InstallPlugin();
@@ -410,8 +410,9 @@ TEST_F(PluginManagerTest, ManualFixChecksInstallsAndRecords)
         QStringList expected = before + c.copied;
         expected.sort();
         EXPECT_EQ(AllFiles(folder), expected) << c.appType;
-        if (!c.succeeds)
+        if (!c.succeeds) {
             EXPECT_EQ(fixed.error(), "软件路径不正确，没有找到文件\n" + PluginManager::AppExecutable(c.appType, folder));
+        }
     }
     const auto sketchUp = manager->ManualFix(5, "2023", MakeInstall("su", {}));
     ASSERT_FALSE(sketchUp);

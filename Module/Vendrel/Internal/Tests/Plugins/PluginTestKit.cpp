@@ -23,7 +23,7 @@ AppFolderCopy::AppFolderCopy()
     for (const char* file : {"scripts/3dsMax/vdl_startup.mse", "scripts/3dsMax/vdl_analyseStartup.ms",
                              "scripts/3dsMax/VendrelMax2025/PackageContents.xml", "scripts/c4d/vdl_startup.pypv",
                              "scripts/maya/vendrel.mod", "scripts/su/vendrel.rbs"})
-        WriteFile(path + "/" + file, QByteArray("shipped ") + file);
+        TestKit::WriteFile(path + "/" + file, QByteArray("shipped ") + file);
     SetAppFolder(path);
 }
 
@@ -32,26 +32,12 @@ AppFolderCopy::~AppFolderCopy()
     SetAppFolder(QString());
 }
 
-void WriteFile(const QString& path, const QByteArray& content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(content);
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 QString MakeInstall(const QString& name, const QStringList& files)
 {
     const QString folder = TestKit::TestRoot() + "/installs/" + name;
     QDir().mkpath(folder);
     for (const QString& file : files)
-        WriteFile(folder + "/" + file);
+        TestKit::WriteFile(folder + "/" + file, "x");
     return folder;
 }
 
@@ -66,7 +52,7 @@ QString MakePackage(const QString& path, const std::vector<TestKit::ArchiveEntry
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     TestKit::MakeArchive(path, entries);
-    return QString::fromLatin1(QCryptographicHash::hash(ReadFile(path), QCryptographicHash::Md5).toHex());
+    return QString::fromLatin1(QCryptographicHash::hash(TestKit::ReadFile(path), QCryptographicHash::Md5).toHex());
 }
 
 UpdateService::UpdateService()
@@ -102,11 +88,11 @@ void UpdateService::ReplyNothing()
 void UpdateService::Offer(const QString& app, const QString& file, const QString& md5, int delayMs)
 {
     const QString name = QFileInfo(file).fileName();
-    TestKit::HttpReply package = TestKit::HttpReply::Text(200, ReadFile(file));
+    TestKit::HttpReply package = TestKit::HttpReply::Text(200, TestKit::ReadFile(file));
     package.delayMs = delayMs;
     server.Route("GET", "/pkg/" + name, package);
     const QString sum =
-        md5.isEmpty() ? QString::fromLatin1(QCryptographicHash::hash(ReadFile(file), QCryptographicHash::Md5).toHex())
+        md5.isEmpty() ? QString::fromLatin1(QCryptographicHash::hash(TestKit::ReadFile(file), QCryptographicHash::Md5).toHex())
                       : md5;
     Reply(app, QJsonObject{{"update", true}, {"md5", sum}, {"downloadUrl", PackageUrl(name)}});
 }

@@ -14,6 +14,8 @@
 #include "Archive/Archive.h"
 #include <HttpServer.h>
 
+#include "Support/Files.h"
+
 namespace PluginTest {
 
 // Points AppFolder() at a private folder holding the shipped "scripts" tree
@@ -25,9 +27,6 @@ public:
     QString path;
 };
 
-// Writes `content` to `path`, folders created.
-void WriteFile(const QString& path, const QByteArray& content = "x");
-QByteArray ReadFile(const QString& path);
 // A fake installation under the test root: the folder with `files` in it.
 QString MakeInstall(const QString& name, const QStringList& files);
 // Sets values of HKEY_LOCAL_MACHINE\SOFTWARE\<key>\<subkey>.

@@ -209,9 +209,9 @@ TEST_F(ScriptUpdateTest, TwoAppsAreUpdatedReportedAndTheCacheEmptied)
     ASSERT_TRUE(result) << result.error().toStdString();
     EXPECT_EQ(*result, "3dsmax插件更新成功\nmaya插件更新成功");
     EXPECT_EQ(stages, QStringList({"下载更新包", "解压缩更新包"}));
-    EXPECT_EQ(ReadFile(app.path + "/scripts/3dsMax/new/max.zip.txt"), "content of max.zip");
+    EXPECT_EQ(TestKit::ReadFile(app.path + "/scripts/3dsMax/new/max.zip.txt"), "content of max.zip");
     EXPECT_FALSE(QFile::exists(app.path + "/scripts/3dsmax")) << "the existing folder of another case is used";
-    EXPECT_EQ(ReadFile(app.path + "/scripts/maya/new/maya.zip.txt"), "content of maya.zip");
+    EXPECT_EQ(TestKit::ReadFile(app.path + "/scripts/maya/new/maya.zip.txt"), "content of maya.zip");
     EXPECT_TRUE(CacheFiles().isEmpty());
 
     // The next query sends the version the package left.

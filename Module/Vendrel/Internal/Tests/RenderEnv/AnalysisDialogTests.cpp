@@ -108,8 +108,7 @@ TEST_F(AnalysisDialogs, TheErrorDialogShowsTheFailureOrWarningView)
         EXPECT_EQ(title->text(), task->summary);
         EXPECT_EQ(title->textFormat(), Qt::RichText);
         EXPECT_EQ(Child<QTextEdit>(&dialog, "textEdit")->toPlainText(), "缺少贴图");
-        EXPECT_EQ(Child<QLabel>(&dialog, "labIcon")->pixmap() && !Child<QLabel>(&dialog, "labIcon")->pixmap()->isNull(),
-                  c.icon);
+        EXPECT_EQ(!Child<QLabel>(&dialog, "labIcon")->pixmap(Qt::ReturnByValue).isNull(), c.icon);
         EXPECT_EQ(Child<QToolButton>(&dialog, "btnOk")->isVisibleTo(&dialog), c.ok) << c.status;
         EXPECT_EQ(Child<QToolButton>(&dialog, "btnCancel")->text(), c.cancelText);
         EXPECT_EQ(Child<QToolButton>(&dialog, "btnOk")->text(), c.okText);

@@ -35,12 +35,4 @@ QVariant ReadJson(const QString& folder, const QString& name)
     return read ? *read : QVariant();
 }
 
-void WriteFile(const QString& path, const QByteArray& text)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(text);
-}
-
 } // namespace EditorTest

@@ -5,6 +5,8 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include "Support/Files.h"
+
 namespace EditorTest {
 
 // The fixture document `name` (under fixtures/), with "@MAPS@" replaced by
@@ -14,8 +16,6 @@ QVariantMap Fixture(const QString& name, const QString& mapsDir = QString());
 QString NewFolder(const QString& name);
 // Reads a JSON file of `folder`; an invalid value when it is missing.
 QVariant ReadJson(const QString& folder, const QString& name);
-// Writes `text` into the file `path`, making its folder.
-void WriteFile(const QString& path, const QByteArray& text = "x");
 
 template <class T>
 T* Child(QWidget* parent, const char* name)

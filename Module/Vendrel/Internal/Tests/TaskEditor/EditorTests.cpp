@@ -297,11 +297,11 @@ TEST_F(Editor, OkRefusalsInOrder)
 TEST_F(Editor, WritesFilesWithPathMappingsAndKeepsUnnamedKeys)
 {
     const QString maps = NewFolder("maps");
-    WriteFile(maps + "/a.vrmap");
-    WriteFile(maps + "/a.vrlmap");
-    WriteFile(maps + "/skip.txt");
+    TestKit::WriteFile(maps + "/a.vrmap", "x");
+    TestKit::WriteFile(maps + "/a.vrlmap", "x");
+    TestKit::WriteFile(maps + "/skip.txt", "x");
     const QString other = NewFolder("other");
-    WriteFile(other + "/cache/a.abc");
+    TestKit::WriteFile(other + "/cache/a.abc", "x");
     const QVariantMap doc = Fixture("max_vray.json", maps);
     WgtVendrelTaskArgsEditor editor(doc, pb::APP_TYPE_MAX, folder);
     // The V-Ray light maps of each camera are shown, so an OK keeps them.
@@ -339,8 +339,8 @@ TEST_F(Editor, WritesFilesWithPathMappingsAndKeepsUnnamedKeys)
 
 TEST_F(Editor, EmptyListsRemoveStaleSideFiles)
 {
-    WriteFile(folder + "/OtherFiles", "[]");
-    WriteFile(folder + "/LightMapFiles", "[]");
+    TestKit::WriteFile(folder + "/OtherFiles", "[]");
+    TestKit::WriteFile(folder + "/LightMapFiles", "[]");
     const QString empty = NewFolder("empty");
     WgtVendrelTaskArgsEditor editor(Fixture("max_vray.json", NewFolder("nomaps")), pb::APP_TYPE_MAX, folder);
     Child<QLineEdit>(&editor, "leOtherFile")->setText(empty);

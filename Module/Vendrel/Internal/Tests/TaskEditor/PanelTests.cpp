@@ -68,8 +68,9 @@ TEST(SimplePanels, CheckBoxRoundTripKeepsOtherKeys)
         EXPECT_EQ(doc["Elsewhere"].toInt(), 7);
         EXPECT_FALSE(sub[c.subKey].toBool());
         // Maya stores an integer.
-        if (QString(c.name) == "Maya")
+        if (QString(c.name) == "Maya") {
             EXPECT_EQ(sub[c.subKey].userType(), QMetaType::Int);
+        }
     }
 }
 

@@ -119,8 +119,9 @@ TEST_F(FramePageOpening, OpensOnTheFirstTabThatHasFrames)
         Open(masters[c.master]);
         EXPECT_EQ(Tab(), c.tab) << name;
         EXPECT_EQ(Stack(), c.stack) << name;
-        if (c.stack == 1)
+        if (c.stack == 1) {
             EXPECT_EQ(TableIds(), c.ids) << name;
+        }
     }
 
     // The overview stays the overview, without a frame request.

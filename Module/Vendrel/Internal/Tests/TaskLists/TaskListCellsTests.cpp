@@ -95,8 +95,9 @@ TEST_F(TaskListCells, SyncDownloadShowsCountsStateButtonAndRate)
         EXPECT_TRUE(Shown(cell, "labStatus")) << id;
         EXPECT_EQ(Shown(cell, "btnOperate"), c.button) << id;
         EXPECT_EQ(Shown(cell, "labNetSpeed"), !c.speed.isEmpty()) << id;
-        if (!c.speed.isEmpty())
+        if (!c.speed.isEmpty()) {
             EXPECT_EQ(Text(cell, "labNetSpeed"), c.speed) << id;
+        }
     }
     cell.SetTask(Group(5, 9));
     EXPECT_EQ(Text(cell, "labProgress"), "5/9");

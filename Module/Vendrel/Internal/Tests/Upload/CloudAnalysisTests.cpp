@@ -91,8 +91,8 @@ TEST_F(CloudAnalysisImplTest, WritesTheTaskFilesAndFollowsTheUploadToItsAnnounce
 {
     const QString assets = root.path() + "/assets";
     const QString scene = assets + "/a.max";
-    WriteFile(scene, "scene");
-    WriteFile(assets + "/tex/wood.png", "wood");
+    TestKit::WriteFile(scene, "scene");
+    TestKit::WriteFile(assets + "/tex/wood.png", "wood");
     const auto row = NewRow(scene, {assets, assets + "/tex"});
 
     const CloudRun run = Run(row);
@@ -135,7 +135,7 @@ TEST_F(CloudAnalysisImplTest, DrivePathsLoseTheirColonAndNoAssetsListNone)
 TEST_F(CloudAnalysisImplTest, EveryFailureEndsInStateThreeWithItsText)
 {
     const QString scene = root.path() + "/s/a.max";
-    WriteFile(scene, "scene");
+    TestKit::WriteFile(scene, "scene");
 
     // taskInfo.json cannot be written: a folder holds its name, this second
     // and the next ones.
@@ -172,7 +172,7 @@ TEST_F(CloudAnalysisImplTest, EveryFailureEndsInStateThreeWithItsText)
 TEST_F(CloudAnalysisImplTest, ACancelDuringTheUploadMarksTheRowAndTheUploadCompletes)
 {
     const QString scene = root.path() + "/c/a.max";
-    WriteFile(scene, QByteArray(256 * 1024, 'x'));
+    TestKit::WriteFile(scene, QByteArray(256 * 1024, 'x'));
     const auto row = NewRow(scene, {});
     std::shared_ptr<CloudAnalysisImpl> job;
     bool cancelled = false;
@@ -265,8 +265,8 @@ TEST_F(TaskSyncAnalysisImplTest, NothingIsFetchedForARunningTaskOrAResultAlready
     EXPECT_EQ(Exec(running), 0);
     EXPECT_EQ(running->Snapshot().status, 2);
 
-    WriteFile(saveDir + "/tips.json", "{}");
-    WriteFile(saveDir + "/lock", "");
+    TestKit::WriteFile(saveDir + "/tips.json", "{}");
+    TestKit::WriteFile(saveDir + "/lock", "");
     auto fetched = Row(100, saveDir);
     Exec(fetched);
     EXPECT_EQ(fetched->Snapshot().status, 6);
@@ -344,15 +344,15 @@ QMap<QString, QByteArray> Files(const QString& dir)
 TEST_F(TaskSyncAnalysisImplTest, ASaveDirOfTheCustomersFilesIsNeitherWrittenNorRemoved)
 {
     const QString customer = root.path() + "/Documents/vendrel_shots";
-    WriteFile(customer + "/notes.txt", "mine");
-    WriteFile(customer + "/renders/a.png", "pixels");
+    TestKit::WriteFile(customer + "/notes.txt", "mine");
+    TestKit::WriteFile(customer + "/renders/a.png", "pixels");
     const auto before = Files(customer);
     ASSERT_EQ(before.size(), 2);
 
     // The package holds a task folder ready for upload.
     const TaskFolder task = NewTask();
     QMap<QString, QByteArray> package{{"tips.json", "{}"}};
-    for (const QString& name : {"taskInfo.json", "upload.json"})
+    for (const QString name : {"taskInfo.json", "upload.json"})
         package.insert(name, *FileSystem::ReadFile(task.dir + "/" + name));
     ServePackage(MakeZip(package));
 

@@ -39,7 +39,7 @@ TEST_F(UploadFiles, SceneArchiveIsNamedByAppType)
         ASSERT_EQ(States(updates).back(), 8);
         const QString archive = QFileInfo(task.scene).path() + "/" + c.archive;
         ASSERT_TRUE(QFileInfo(archive).isFile());
-        const QVariantMap scene = StoredScene(ObjectJson(std::string(kJsonPrefix) + "upload.json"), task.sceneKey);
+        const QVariantMap scene = StoredScene(ObjectJson(std::string(kJsonPrefix).append("upload.json")), task.sceneKey);
         EXPECT_EQ(scene.value("Local").toString(), archive);
         EXPECT_EQ(scene.value("Server").toString(), QString("/D/scenes/") + c.archive);
         EXPECT_EQ(Object(ResourceKey(kResourcePrefix, archive)).left(2), "7z");
@@ -57,7 +57,7 @@ TEST_F(UploadFiles, CompressedSceneAndFailedCompressionGoUpAsTheyAre)
         const auto updates = Run(Model::TaskUpload::New(pb::APP_TYPE_MAX, task->dir, ""));
         EXPECT_EQ(States(updates), (std::vector<int>{1, 3, 4, 5, 6, 8}));
         EXPECT_FALSE(QFileInfo::exists(task->scene + ".max.7z") && QFileInfo(task->scene + ".max.7z").isFile());
-        const QVariantMap scene = StoredScene(ObjectJson(std::string(kJsonPrefix) + "upload.json"), "MaxFile");
+        const QVariantMap scene = StoredScene(ObjectJson(std::string(kJsonPrefix).append("upload.json")), "MaxFile");
         EXPECT_EQ(scene.value("Local").toString(), task->scene);
         EXPECT_TRUE(BucketKeys().count(ResourceKey(kResourcePrefix, task->scene)));
     }
@@ -90,7 +90,7 @@ TEST_F(UploadFiles, TouchedFileGoesUpUnderANewKey)
 TEST_F(UploadFiles, MappedDriveResolvesOnlyUnderItsUpperCaseLetter)
 {
     const QString share = root.path() + "/share";
-    WriteFile(share + "/tex/mapped.png", "mapped");
+    TestKit::WriteFile(share + "/tex/mapped.png", "mapped");
     ASSERT_TRUE(Platform::RegistryStore("HKEY_CURRENT_USER\\Network\\").setValue("Z/RemotePath", share).has_value());
     LogCapture log;
     const struct {
@@ -115,7 +115,7 @@ TEST_F(UploadFiles, MappedDriveResolvesOnlyUnderItsUpperCaseLetter)
         const QString listed = QString(c.listed).replace('\\', '/');
         const std::string key = ResourceKey(kResourcePrefix, listed, share + "/tex/mapped.png");
         EXPECT_EQ(Object(key), "mapped");
-        const QVariant record = ObjectJson(std::string(kJsonPrefix) + "clientRecord.json");
+        const QVariant record = ObjectJson(std::string(kJsonPrefix).append("clientRecord.json"));
         const QVariantList entries = record.toMap().value("fileListInfo").toList();
         ASSERT_EQ(entries.size(), 2);
         EXPECT_EQ(entries.last().toMap().value("path").toString(), listed);

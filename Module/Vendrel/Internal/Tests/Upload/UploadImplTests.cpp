@@ -75,8 +75,8 @@ TEST_F(UploadJob, NewTaskEndsInStateEightWithEveryFileStored)
     const TaskFolder task = NewTask();
     const QString notes = root.path() + "/extra/notes.txt";
     const QString lightMap = root.path() + "/extra/light.vrmap";
-    WriteFile(notes, "notes");
-    WriteFile(lightMap, "light map");
+    TestKit::WriteFile(notes, "notes");
+    TestKit::WriteFile(lightMap, "light map");
     // The wood texture is named here and under "Textures".
     const QVariantList others = {PathEntry(task.textures[0], "/D/tex/wood.png"), PathEntry(notes, "/D/extra/notes.txt")};
     const QVariantList lightMaps = {PathEntry(lightMap, "/unc/nas/light.vrmap")};
@@ -170,7 +170,7 @@ TEST_F(UploadJob, CloneFetchesTheClonedTaskJsonAndReusesItsResources)
 
         const QString dir = root.path() + "/clone" + QString::number(qHash(c.originPrefix));
         const QString extra = dir + "-files/extra.txt";
-        WriteFile(extra, "extra");
+        TestKit::WriteFile(extra, "extra");
         WriteJson(dir + "/taskInfo.json", QVariantMap{{"SceneInfo", QVariantMap{{"ProjectId", 99}}}, {"Own", true}});
         WriteJson(dir + "/OtherFiles", QVariantList{PathEntry(extra, "/D/extra.txt")});
         const auto row = Model::TaskUpload::New(pb::APP_TYPE_MAX, dir, "T-origin");
@@ -225,13 +225,13 @@ TEST_F(UploadJob, FailuresEndInStateSevenWithTheirText)
         std::function<QString(const TaskFolder&)> message; // expected start of the message
         std::size_t configCalls;
         std::size_t notifyCalls;
-        QString cloneOf;
+        QString cloneOf{};
     } cases[] = {
         {"taskInfo missing", [](const TaskFolder& t) { QFile::remove(t.dir + "/taskInfo.json"); },
          [](const TaskFolder&) { return QString(); }, 0, 0},
-        {"taskInfo not JSON", [](const TaskFolder& t) { WriteFile(t.dir + "/taskInfo.json", "{not json"); },
+        {"taskInfo not JSON", [](const TaskFolder& t) { TestKit::WriteFile(t.dir + "/taskInfo.json", "{not json"); },
          [](const TaskFolder&) { return QString(); }, 0, 0},
-        {"taskInfo not an object", [](const TaskFolder& t) { WriteFile(t.dir + "/taskInfo.json", "[1]"); },
+        {"taskInfo not an object", [](const TaskFolder& t) { TestKit::WriteFile(t.dir + "/taskInfo.json", "[1]"); },
          [&](const TaskFolder& t) { return shape(t, "taskInfo.json"); }, 0, 0},
         {"refusal", [&](const TaskFolder&) { fake.Set("FindTaskUploadConfig", refused); },
          [](const TaskFolder&) { return QString("服务拒绝"); }, 1, 0},
@@ -256,7 +256,7 @@ TEST_F(UploadJob, FailuresEndInStateSevenWithTheirText)
              return "读取文件失败\n" + t.textures[1] + "\n请检查文件是否存在，可联系客服协助处理。";
          },
          1, 0},
-        {"upload.json not an object", [](const TaskFolder& t) { WriteFile(t.dir + "/upload.json", "[]"); },
+        {"upload.json not an object", [](const TaskFolder& t) { TestKit::WriteFile(t.dir + "/upload.json", "[]"); },
          [&](const TaskFolder& t) { return shape(t, "upload.json"); }, 1, 0},
         {"scene entry not an object", [&](const TaskFolder& t) { editUpload(t, "MaxFile", QVariantList{5}); },
          [&](const TaskFolder& t) { return shape(t, "upload.json"); }, 1, 0},
@@ -327,7 +327,7 @@ TEST_F(UploadJob, UnreachablePartsReadAsSentencesWithTheRawTextInTheLog)
         QString starts; // the message, from its start ...
         QString ends;   // ... to its end
         std::string logged;
-        QString cloneOf;
+        QString cloneOf{};
     } cases[] = {
         {"service refuses the connection",
          [&] { fake.Set("FindTaskUploadConfig", Reply::Error(grpc::StatusCode::UNAVAILABLE, refused)); },
@@ -432,7 +432,7 @@ TEST_F(UploadJob, OnlyTheUploadFeedsTheGlobalUploadSpeed)
     QByteArray scene(4 << 20, '\0');
     for (int i = 0; i < scene.size(); ++i)
         scene[i] = static_cast<char>((static_cast<unsigned>(i) * 7919u) >> 3);
-    WriteFile(task.scene, scene);
+    TestKit::WriteFile(task.scene, scene);
     fake.Set("FindTaskUploadConfig", ConfigReplyAt(QString("http://127.0.0.1:%1").arg(TestKit::ClosedPort())));
     const auto updates = Run(Model::TaskUpload::New(pb::APP_TYPE_MAX, task.dir, ""));
     EXPECT_TRUE(ProgressIn(updates, 3));
@@ -459,7 +459,7 @@ TEST_F(UploadJob, TheFolderFilesGoUpAsListedNeverThroughALinkOut)
     S3::Timing::Set(s3);
     QByteArray secret = "{\"secret\": \"stays here\"}";
     const QString outside = root.path() + "/private/secret.json";
-    WriteFile(outside, secret);
+    TestKit::WriteFile(outside, secret);
     const TaskFolder task = NewTask();
     ASSERT_TRUE(QFile::link(outside, task.dir + "/planted.json"));
     bool swapped = false;
@@ -473,7 +473,7 @@ TEST_F(UploadJob, TheFolderFilesGoUpAsListedNeverThroughALinkOut)
                                            // As long as the file it replaces, so a reader by path
                                            // would send it up whole.
                                            secret = secret.leftJustified(int(QFileInfo(task.dir + "/taskInfo.json").size()), ' ');
-                                           WriteFile(outside, secret);
+                                           TestKit::WriteFile(outside, secret);
                                            ASSERT_TRUE(QFile::link(outside, task.dir + "/taskInfo.json.new"));
                                            ASSERT_TRUE(QFile::remove(task.dir + "/taskInfo.json"));
                                            ASSERT_TRUE(QFile::rename(task.dir + "/taskInfo.json.new", task.dir + "/taskInfo.json"));

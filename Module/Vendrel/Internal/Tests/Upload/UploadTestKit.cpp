@@ -15,17 +15,9 @@
 
 namespace VendrelTest {
 
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(bytes);
-}
-
 void WriteJson(const QString& path, const QVariant& value)
 {
-    WriteFile(path, QJsonDocument::fromVariant(value).toJson());
+    TestKit::WriteFile(path, QJsonDocument::fromVariant(value).toJson());
 }
 
 std::string ResourceKey(const std::string& prefix, const QString& listedPath, const QString& realPath)
@@ -107,9 +99,9 @@ TaskFolder UploadTest::NewTask(pb::AppType appType, const QString& scene)
     task.scene = root.path() + "/scenes/" + name + "/" + scene;
     task.textures = QStringList{root.path() + "/tex/" + name + "/wood.png", root.path() + "/tex/" + name + "/stone.jpg"};
     task.sceneKey = appType == pb::APP_TYPE_C4D ? "C4dFile" : appType == pb::APP_TYPE_MYA ? "MayaFile" : "MaxFile";
-    WriteFile(task.scene, QByteArray(64 * 1024, 's') + "scene");
-    WriteFile(task.textures[0], "wood pixels");
-    WriteFile(task.textures[1], "stone pixels");
+    TestKit::WriteFile(task.scene, QByteArray(64 * 1024, 's') + "scene");
+    TestKit::WriteFile(task.textures[0], "wood pixels");
+    TestKit::WriteFile(task.textures[1], "stone pixels");
     const QVariantList cameras = {QVariantMap{{"name", "cam1"}, {"isAct", true}},
                                   QVariantMap{{"name", "cam2"}, {"isAct", false}}};
     WriteJson(task.dir + "/taskInfo.json",

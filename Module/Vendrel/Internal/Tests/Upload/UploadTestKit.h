@@ -17,6 +17,7 @@
 #include "Download/DownloadTestKit.h"
 #include "Model/TaskUpload.h"
 #include "Upload/UploadImpl.h"
+#include "Support/Files.h"
 
 namespace VendrelTest {
 
@@ -27,8 +28,6 @@ inline constexpr char kOriginJsonPrefix[] = "upload/json/origin/";
 inline constexpr int kProjectId = 7;
 inline constexpr char kOutputDir[] = "D:/render/out";
 
-// Writes `bytes` to `path`, creating its folder.
-void WriteFile(const QString& path, const QByteArray& bytes);
 // Writes `value` (maps, lists, texts, numbers) as JSON.
 void WriteJson(const QString& path, const QVariant& value);
 // The object key of a resource file as the upload names it: listed under

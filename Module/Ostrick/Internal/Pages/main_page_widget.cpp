@@ -1,4 +1,4 @@
-#include "Widgets/main_page_widget.h"
+#include "Pages/main_page_widget.h"
 
 #include <glog/logging.h>
 
@@ -15,9 +15,7 @@
 #include <QTimer>
 
 #include "Common/controller.h"
-#include "Common/dark_page_mark.h"
 #include "Common/sysutil.h"
-#include "Common/theme.h"
 #include "Common/thread_pool.h"
 #include "Logic/plugin_manager.h"
 #include "Pages/basic_settings_widget.h"
@@ -28,9 +26,11 @@
 #include "Pages/web_tool_page.h"
 #include "Widgets/adv_widget.h"
 #include "Widgets/customer_widget.h"
+#include "Widgets/dark_page_mark.h"
 #include "Widgets/elided_text.h"
 #include "Widgets/message_dialog.h"
 #include "Widgets/skin_change_widget.h"
+#include "Widgets/theme.h"
 #include "Widgets/tool_tip.h"
 #include "application/application.h"
 #include "ui_main_page_widget.h"
@@ -371,6 +371,25 @@ bool MainPageWidget::isUploading() const
 {
     // Every submission goes through the underway page.
     return underwayPage && underwayPage->isUploading();
+}
+
+QWidget* MainPageWidget::pageWidget()
+{
+    return this;
+}
+
+void MainPageWidget::connectController(Application* controller, std::function<void()> onUpdateSuccess)
+{
+    connect(this, &MainPageWidget::sglUpdateSuccess, controller, std::move(onUpdateSuccess));
+    connect(controller, &Application::sglFindRenderSoftwareList, this, &MainPageWidget::sglFindRenderSoftwareList);
+    connect(controller, &Application::sglFindPlatformRenderPluginEnd, this,
+            &MainPageWidget::sglFindPlatformRenderPluginEnd);
+    connect(controller, &Application::sglFindRenderConfigListSuccess, this, &MainPageWidget::sglFindRenderConfigList);
+}
+
+void MainPageWidget::setLuckySpinRemaining(int count)
+{
+    luckySpinRemaining = count;
 }
 
 void MainPageWidget::slotModelConvertTask(const QStringList& modelFiles, const QString& targetVer)

@@ -1,11 +1,11 @@
-#include "Common/dark_page_mark.h"
+#include "Widgets/dark_page_mark.h"
 
 #include <QEvent>
 #include <QLabel>
 #include <QStyle>
 #include <QWidget>
 
-#include "Common/theme.h"
+#include "Widgets/theme.h"
 
 namespace {
 

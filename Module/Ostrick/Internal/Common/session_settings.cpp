@@ -1,4 +1,4 @@
-#include "Session/session_settings.h"
+#include "Common/session_settings.h"
 
 #include <Utils/ServiceSettingsReader.h>
 #include <Utils/Settings.h>

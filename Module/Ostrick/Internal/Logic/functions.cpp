@@ -1,9 +1,8 @@
-#include "Common/functions.h"
+#include "Logic/functions.h"
 
 #include <algorithm>
 #include <mutex>
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -18,10 +17,10 @@
 
 #include "Common/controller.h"
 #include "Common/fileutil.h"
+#include "Common/session_settings.h"
 #include "Common/sysutil.h"
 #include "Common/url_downloader.h"
 #include "Common/zipper.h"
-#include "Session/session_settings.h"
 
 namespace Functions {
 
@@ -40,33 +39,6 @@ bool isUploading()
 QWidget* rootWidget()
 {
     return Controller::instance()->root;
-}
-
-namespace {
-
-std::mutex folderMutex;
-QString& redirectedFolder()
-{
-    static QString folder;
-    return folder;
-}
-
-} // namespace
-
-QString applicationDir()
-{
-    {
-        std::lock_guard lock(folderMutex);
-        if (!redirectedFolder().isEmpty())
-            return redirectedFolder();
-    }
-    return QCoreApplication::applicationDirPath();
-}
-
-void setApplicationDir(const QString& folder)
-{
-    std::lock_guard lock(folderMutex);
-    redirectedFolder() = folder;
 }
 
 namespace {

@@ -1,4 +1,4 @@
-#include "Widgets/render_config_card.h"
+#include "Pages/render_config_card.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>

@@ -21,6 +21,7 @@
 
 #include "Session/sessionRe.h"
 #include "Widgets/user_detail_widget.h"
+#include "application/main_page_port.h"
 #include "application/task_entry.h"
 
 class AdvWidget;
@@ -37,7 +38,7 @@ namespace Ui {
 class MainPageWidget;
 }
 
-class MainPageWidget : public QWidget {
+class MainPageWidget : public QWidget, public MainPagePort {
     Q_OBJECT
 
 public:
@@ -51,15 +52,19 @@ public:
     void build();
     void setVisible(bool visible) override;
 
+    QWidget* pageWidget() override;
+    void connectController(Application* controller, std::function<void()> onUpdateSuccess) override;
+
     // May run on any thread: widgets change through the page's own thread.
-    void updateTasks(const UnderwayTaskList& underway, const CompletedTaskMap& completed);
-    void setUserDetail(const UserDetailWidget::UserDetail& detail);
-    void setCustomerQRUrl(const std::string& url);
+    void updateTasks(const UnderwayTaskList& underway, const CompletedTaskMap& completed) override;
+    void setUserDetail(const UserDetailWidget::UserDetail& detail) override;
+    void setCustomerQRUrl(const std::string& url) override;
     // GUI thread.
-    void setHornMessages(const QList<QString>& contents, const QMap<QString, QString>& jumpUrls);
-    void setAdvMsg(const QList<QString>& imageUrls, const QMap<QString, QString>& jumpUrls);
+    void setHornMessages(const QList<QString>& contents, const QMap<QString, QString>& jumpUrls) override;
+    void setAdvMsg(const QList<QString>& imageUrls, const QMap<QString, QString>& jumpUrls) override;
+    void setLuckySpinRemaining(int count) override;
     // Whether a local submission is being packed or uploaded.
-    bool isUploading() const;
+    bool isUploading() const override;
 
     // The remaining lucky spins: written by the module controller after each
     // login's first sync and by the page when the lucky-draw page closes.

@@ -1,4 +1,4 @@
-#include "Common/theme.h"
+#include "Widgets/theme.h"
 
 #include <QCoreApplication>
 #include <QEvent>

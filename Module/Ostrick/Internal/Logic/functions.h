@@ -6,6 +6,9 @@
 
 #include <QString>
 
+// applicationDir and its seam sit below, beside the 7-Zip driver that needs them.
+#include "Common/application_dir.h"
+
 class QWidget;
 
 namespace Functions {
@@ -32,12 +35,5 @@ bool checkScriptUpdate();
 void installScriptUpdate();
 // Deletes the module's "ostrick_*" folders in the system temporary folder.
 void clearCache();
-// The application folder, against which the 7-Zip program, the scripts and
-// "maxscript" resolve: the executable's folder unless a test has redirected
-// it. What the module caches (the script package, downloaded pictures) goes
-// to the user's cache folder instead (Platform::Paths::CacheDir).
-QString applicationDir();
-// Test seam: redirects applicationDir (an empty text restores it).
-void setApplicationDir(const QString& folder);
 
 } // namespace Functions

@@ -1,8 +1,0 @@
-#include "WgtVendrelCompleted.h"
-
-WgtVendrelCompleted::CentredLabel::CentredLabel()
-{
-    setAlignment(Qt::AlignCenter);
-    setTextFormat(Qt::PlainText);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
