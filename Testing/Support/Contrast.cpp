@@ -341,6 +341,9 @@ GivenColours BrandColours(const QString& shot)
             Text("#FA8524"),
             // The net disk's header: the palette's text on the brand's tint.
             {Rgb("#496D65"), QColor(0, 146, 132, 128)},
+            // A chosen host-type card's title and price: the brand colour on
+            // the tint of a selected item.
+            {Rgb("#009284"), QColor(0, 146, 132, 64)},
         };
     }
     if (shot.startsWith(QLatin1String("Ostrick"))) {
@@ -355,6 +358,8 @@ GivenColours BrandColours(const QString& shot)
             Fill(Rgb("#FD727A")),
             // The web tools' button, translucent over their animation.
             Fill(QColor(62, 142, 247, 216)),
+            // The stars of required fields; the customer panel's chat button.
+            Text("#FE5B5B"), Text("#FD6068"),
         };
     }
     if (shot.startsWith(QLatin1String("Zentiq")))

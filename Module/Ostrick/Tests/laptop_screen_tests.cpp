@@ -1,5 +1,6 @@
-// Every top-level window of the module on a small laptop's screen: each
-// opens inside the free area with its buttons in sight and its texts whole.
+// Every top-level window of the module on a small laptop's screen, in each
+// skin: each opens inside the free area with its buttons in sight, its texts
+// whole and readable on their grounds.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -17,8 +18,10 @@
 #include "Widgets/render_config_dialog.h"
 #include "Widgets/render_preview_dialog.h"
 #include "Widgets/skin_change_widget.h"
+#include "Widgets/theme.h"
 #include "Widgets/tool_tip.h"
 #include "Widgets/user_detail_widget.h"
+#include "Support/Contrast.h"
 #include "Support/Screen.h"
 #include "Support/TextFit.h"
 #include "main_page_test_kit.h"
@@ -73,18 +76,25 @@ TEST_F(LaptopScreenTest, EveryWindowOpensInsideWithItsButtonsInSight)
          },
          false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        QWidget* window = c.show();
-        ASSERT_NE(window, nullptr);
-        std::unique_ptr<QWidget> owned(c.owned ? window : nullptr);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        TestKit::SettleLayouts(window);
-        TestKit::ExpectButtonsInside(window, free, c.name);
-        TestKit::ExpectTextsFit(window, QString(c.name) + "-1366x768");
-        window->hide();
+    for (const int skin : {theme::kDefaultSkin, theme::kDarkSkin, theme::kFreshSkin}) {
+        theme::setSkin(skin);
+        for (const auto& c : cases) {
+            const QString name = QString("%1-skin%2").arg(c.name).arg(skin);
+            SCOPED_TRACE(name.toStdString());
+            QWidget* window = c.show();
+            ASSERT_NE(window, nullptr);
+            std::unique_ptr<QWidget> owned(c.owned ? window : nullptr);
+            window->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+            TestKit::SettleLayouts(window);
+            TestKit::ExpectButtonsInside(window, free, c.name);
+            TestKit::ExpectTextsFit(window, name + "-1366x768");
+            TestKit::ExpectReadable(window, "Ostrick " + name, window->grab().toImage(), 3.0,
+                                    TestKit::BrandColours("Ostrick"));
+            window->hide();
+        }
     }
+    theme::setSkin(theme::kDefaultSkin);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The module's one window, the download dialog, on a small laptop's screen:
 // it opens inside the free area with its buttons in sight and its texts
-// whole, while downloading and when done.
+// whole and readable, while downloading and when done.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -10,6 +10,7 @@
 #include <Utils/MessageBoxSink.h>
 
 #include "DialogDriver.h"
+#include "Support/Contrast.h"
 #include "Support/Screen.h"
 #include "Support/TextFit.h"
 #include "WgtDownloader.h"
@@ -41,6 +42,8 @@ TEST(ZentiqLaptopScreen, DownloadDialogOpensInsideWithItsButtonsInSight)
                                         TestKit::SettleLayouts(&d);
                                         TestKit::ExpectButtonsInside(&d, free, "WgtDownloader done");
                                         TestKit::ExpectTextsFit(&d, "WgtDownloader-1366x768");
+                                        TestKit::ExpectReadable(&d, "Zentiq WgtDownloader", d.grab().toImage(), 3.0,
+                                                                TestKit::BrandColours("Zentiq"));
                                         d.reject();
                                     });
     EXPECT_TRUE(run.opened);

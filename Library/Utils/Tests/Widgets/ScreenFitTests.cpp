@@ -13,9 +13,12 @@
 #include <Utils/ScreenFit.h>
 #include <Utils/WgtUserDetail.h>
 
+#include <StyleController.h>
+
 #include <functional>
 
 #include "ModalDriver/ModalDriver.h"
+#include "Support/Contrast.h"
 #include "Support/Screen.h"
 #include "Support/TextFit.h"
 
@@ -114,17 +117,21 @@ TEST(ScreenFit, TestsStartOnADesktopScreen)
     EXPECT_EQ(window.size(), QSize(1350, 800));
 }
 
-// The kit's own top-level windows on a laptop's screen: each opens inside
-// with its buttons in sight. (Their texts take their sizes from the brands'
-// sheets, which this binary does not load: the hosts' tests measure them.)
+// The kit's own top-level windows on a laptop's screen, under the shared
+// sheet the hosts apply: each opens inside with its buttons in sight and its
+// texts readable. (Their text sizes come from the brands' sheets, which this
+// binary does not load: the hosts' tests measure them.)
 TEST(ScreenFit, KitWindowsOpenInsideWithTheirButtonsInSight)
 {
     TestKit::ScreenOfSize screen(kLaptop, kLaptopFree);
     ASSERT_TRUE(screen.Ok());
+    StyleController::Init();
     const auto check = [](QWidget* window, const char* name) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window)) << name;
         TestKit::SettleLayouts(window);
         TestKit::ExpectButtonsInside(window, kLaptopFree, name);
+        TestKit::ExpectReadable(window, QString("Utils ") + name, window->grab().toImage(), 3.0,
+                                TestKit::BrandColours("Utils"));
     };
     // The boxes run modally: checked and closed from inside their loops.
     const struct {

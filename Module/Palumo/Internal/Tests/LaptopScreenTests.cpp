@@ -1,5 +1,6 @@
-// Every top-level window of the module on a small laptop's screen: each
-// opens inside the free area with its buttons in sight.
+// Every top-level window of the module on a small laptop's screen, under the
+// host's sheets: each opens inside the free area with its buttons in sight
+// and its texts readable on their grounds.
 #include <QApplication>
 #include <QDialog>
 #include <QTest>
@@ -12,6 +13,8 @@
 #include "Image/WgtPalumoImageSelector.h"
 #include "ModalDriver/ModalDriver.h"
 #include "PagesTestKit.h"
+#include <StyleController.h>
+#include "Support/Contrast.h"
 #include "Support/Screen.h"
 #include "Support/TextFit.h"
 #include "WgtPalumoTransfer.h"
@@ -54,6 +57,9 @@ protected:
     void SetUp() override
     {
         PalumoPagesTest::SetUp();
+        // The module's windows are children of its root and wear its sheet.
+        StyleController::Register(&main, ":/StyleSheet/Palumo.qss");
+        StyleController::Init();
         main.resize(800, 600);
         main.show();
         Controller::Instance()->mainWidget = &main;
@@ -68,14 +74,14 @@ protected:
     QWidget main;
 };
 
-// Checks the window at once, the same way whichever path opened it. Its
-// texts are not measured here: their sizes come from the host's style sheet,
-// which this binary does not load.
+// Checks the window at once, the same way whichever path opened it.
 void Check(QWidget* window, const QRect& free, const char* name)
 {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window)) << name;
     TestKit::SettleLayouts(window);
     TestKit::ExpectButtonsInside(window, free, name);
+    TestKit::ExpectReadable(window, QString("Palumo ") + name, window->grab().toImage(), 3.0,
+                            TestKit::BrandColours("Palumo"));
 }
 
 TEST_F(LaptopScreen, EveryWindowOpensInsideWithItsButtonsInSight)

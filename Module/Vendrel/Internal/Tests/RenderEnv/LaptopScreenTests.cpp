@@ -1,6 +1,6 @@
 // The module's dialogs whose forms start taller or wider than a small
 // laptop's screen leaves free: each opens inside the free area with its
-// buttons in sight and no text cut short.
+// buttons in sight and no text cut short or hard to read.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -15,6 +15,7 @@
 #include "Main/TestRoots.h"
 #include "Model/TaskAnalysis.h"
 #include "RenderEnvTestKit.h"
+#include "Support/Contrast.h"
 #include "Support/Screen.h"
 #include "Support/Screenshot.h"
 #include "Support/TextFit.h"
@@ -85,12 +86,15 @@ TEST_F(LaptopScreen, LargeDialogsOpenInsideWithTheirButtonsInSight)
         }
         TestKit::SettleLayouts(dialog.get());
         TestKit::ExpectTextsFit(dialog.get(), QString(c.name) + "-1366x768");
-        TestKit::SaveShot(dialog->grab().toImage(), QString(c.name) + "-1366x768");
+        const QImage shot = dialog->grab().toImage();
+        TestKit::ExpectReadable(dialog.get(), QString("Vendrel ") + c.name, shot, 3.0, TestKit::BrandColours("Vendrel"));
+        TestKit::SaveShot(shot, QString(c.name) + "-1366x768");
     }
 }
 
 // The module's other top-level windows, which fit a laptop's screen as
-// they start: each opens inside with its buttons in sight.
+// they start: each opens inside with its buttons in sight and its texts
+// readable.
 TEST_F(LaptopScreen, SmallerWindowsOpenInsideWithTheirButtonsInSight)
 {
     TestKit::ScreenOfSize screen(QSize(1366, 768), QRect(0, 0, 1366, 728));
@@ -136,6 +140,8 @@ TEST_F(LaptopScreen, SmallerWindowsOpenInsideWithTheirButtonsInSight)
         TestKit::SettleLayouts(window.get());
         TestKit::ExpectButtonsInside(window.get(), free, c.name);
         TestKit::ExpectTextsFit(window.get(), QString(c.name) + "-1366x768");
+        TestKit::ExpectReadable(window.get(), QString("Vendrel ") + c.name, window->grab().toImage(), 3.0,
+                                TestKit::BrandColours("Vendrel"));
         window->hide();
     }
 }
