@@ -18,6 +18,7 @@
 namespace {
 
 // Return type, name, parameters, arguments.
+// clang-format off
 #define ARCHIVE_CALLS(X) \
     X(__LA_MODE_T, archive_entry_filetype, (struct archive_entry* e), (e)) \
     X(void, archive_entry_free, (struct archive_entry* e), (e)) \
@@ -58,6 +59,7 @@ namespace {
     X(int, archive_write_open_fd, (struct archive* a, int fd), (a, fd)) \
     X(int, archive_write_set_format_7zip, (struct archive* a), (a)) \
     X(int, archive_write_set_format_option, (struct archive* a, const char* module, const char* option, const char* value), (a, module, option, value))
+// clang-format on
 
 struct Api {
 #define X(result, name, parameters, arguments) result(*name) parameters = nullptr;
@@ -75,11 +77,13 @@ const Loaded& Once()
     static const Loaded loaded = [] {
         Loaded made;
         // The soname the headers were built against: the ABI this code speaks.
+// clang-format off
         made.outcome = LateLibrary::Load("libarchive.so.13", "DOCK_LIBARCHIVE", {
 #define X(result, name, parameters, arguments) {#name, made.api.name},
             ARCHIVE_CALLS(X)
 #undef X
         });
+// clang-format on
         if (!made.outcome)
             LOG(ERROR) << "压缩库不可用 " << made.outcome.error().toStdString();
         return made;

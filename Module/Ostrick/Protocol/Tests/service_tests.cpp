@@ -28,6 +28,7 @@ using ProtocolTestKit::Outcome;
 
 using Caller = std::function<Outcome(pb::BS::StubInterface&, grpc::ClientContext*)>;
 
+// clang-format off
 #define OSTRICK_METHODS(X)                                                                                    \
     X(Echo) X(Login) X(SyncAssets) X(GetOperationalMessage) X(FindTaskUploadConfig)                            \
     X(NotifyTaskUploadCompleted) X(FindPlatformRenderSoftware) X(FindPlatformRenderPlugin)                     \
@@ -40,6 +41,7 @@ using Caller = std::function<Outcome(pb::BS::StubInterface&, grpc::ClientContext
     {#Name, [](pb::BS::StubInterface& stub, grpc::ClientContext* context) {                                   \
          return ProtocolTestKit::CallThrough(&pb::BS::StubInterface::Name, stub, context, kHead);             \
      }},
+// clang-format on
 
 const std::vector<std::pair<std::string, Caller>>& Callers()
 {

@@ -15,6 +15,7 @@ using ProtocolTestKit::Outcome;
 
 using Caller = std::function<Outcome(pb::bs::StubInterface&, grpc::ClientContext*)>;
 
+// clang-format off
 #define PALUMO_METHODS(X)                                                                                     \
     X(Echo) X(SignIn) X(SignOut) X(RefreshUser) X(OssArea) X(NodeType) X(ListNodes) X(CreateNode)            \
     X(RunNode) X(DeleteNode) X(RebootNode) X(CreateImage) X(DeleteImage) X(ListImage) X(ClientAsset)          \
@@ -27,6 +28,7 @@ const std::string kHead("\x08\x07", 2);
     {#Name, [](pb::bs::StubInterface& stub, grpc::ClientContext* context) {                                   \
          return ProtocolTestKit::CallThrough(&pb::bs::StubInterface::Name, stub, context, kHead);             \
      }},
+// clang-format on
 
 const std::vector<std::pair<std::string, Caller>>& Callers()
 {

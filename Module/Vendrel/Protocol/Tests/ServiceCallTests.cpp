@@ -26,6 +26,7 @@ struct MethodCall {
 };
 
 // Each method called with its own request and response types.
+// clang-format off
 #define BS_METHOD(M)                                                                                               \
     MethodCall                                                                                                     \
     {                                                                                                              \
@@ -35,6 +36,7 @@ struct MethodCall {
             return stub.M(context, request, &response);                                                            \
         }                                                                                                          \
     }
+// clang-format on
 
 const std::vector<MethodCall>& AllMethods()
 {
