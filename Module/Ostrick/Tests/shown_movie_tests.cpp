@@ -77,8 +77,9 @@ TEST_F(ShownMovieTest, HiddenPagesPauseTheirMoviesAndResumeWhenShown)
         for (QMovie* movie : movies)
             if (movie->state() == QMovie::Running)
                 turning << movie;
-        if (owner.turnsWhenShown)
+        if (owner.turnsWhenShown) {
             EXPECT_FALSE(turning.isEmpty());
+        }
         // One wait movie at a time: the one the row shows.
         EXPECT_LE(turning.size(), 1);
 

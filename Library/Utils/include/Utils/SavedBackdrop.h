@@ -14,9 +14,10 @@ class QWidget;
 // over a copy of what lies behind it, so that its steps repaint nothing under
 // it. While the copy is known the widget is opaque to Qt and each of its
 // paints starts by putting the copy down; the widget then paints itself over
-// it as usual. A paint that no step asked for may come from a change
-// underneath (a row under the pointer, a new colour): the copy is taken again
-// after it. Hides, moves and resizes drop the copy.
+// it as usual. A paint that no step asked for, or a paint of a widget below
+// that reaches the square, comes from a change underneath (a row under the
+// pointer, a new colour): the copy is taken again after it. Hides, moves and
+// resizes drop the copy.
 class UTILS_EXPORT SavedBackdrop : public QObject
 {
     Q_OBJECT
@@ -26,10 +27,8 @@ public:
     explicit SavedBackdrop(QWidget* widget);
 
     // The widget changes its own picture only: it is repainted, and nothing
-    // under it. The first step takes the copy; with `retake` (once a turn) it
-    // is taken again, so that a change under the widget that came with a
-    // step shows for a turn at most.
-    void Step(bool retake);
+    // under it. The first step takes the copy.
+    void Step();
     // While the copy is known, `draw` puts the widget's picture over it in
     // place of the widget's own paint (a label's movie frame, without the
     // label's styled painting). Without it the widget paints itself.
@@ -43,6 +42,7 @@ protected:
 
 private:
     void Take();
+    void RetakeSoon();
 
     QWidget* widget;
     std::function<void(QPainter&)> picture;

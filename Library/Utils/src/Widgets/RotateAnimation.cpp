@@ -20,7 +20,7 @@ RotateAnimation::RotateAnimation(QWidget* parent) : QWidget(parent)
     timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, [this] {
         angle = (angle + kStep) % 360;
-        backdrop->Step(angle == 0);
+        backdrop->Step();
     });
 }
 

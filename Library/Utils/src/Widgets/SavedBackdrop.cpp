@@ -11,9 +11,9 @@ SavedBackdrop::SavedBackdrop(QWidget* widget) : QObject(widget), widget(widget)
     widget->installEventFilter(this);
 }
 
-void SavedBackdrop::Step(bool retake)
+void SavedBackdrop::Step()
 {
-    if (retake || copy.isNull())
+    if (copy.isNull())
         Take();
     stepping = true;
     widget->update();
@@ -37,8 +37,18 @@ void SavedBackdrop::Forget()
 
 bool SavedBackdrop::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != widget)
+    if (watched != widget) {
+        // Below the widget: its square painted again means a change there.
+        if (event->type() == QEvent::Paint && IsKnown() && !capturing && watched->isWidgetType()) {
+            auto* below = static_cast<QWidget*>(watched);
+            if (below->isAncestorOf(widget)) {
+                const QRect square(widget->mapTo(below, QPoint(0, 0)), widget->size());
+                if (static_cast<QPaintEvent*>(event)->region().boundingRect().intersects(square))
+                    RetakeSoon();
+            }
+        }
         return QObject::eventFilter(watched, event);
+    }
     switch (event->type()) {
     case QEvent::Hide:
     case QEvent::Move:
@@ -53,17 +63,8 @@ bool SavedBackdrop::eventFilter(QObject* watched, QEvent* event)
         stepping = false;
         // Painted for another reason than a step: what lies behind may have
         // changed. A new copy is taken outside this paint.
-        if (!ownStep && IsKnown() && !retakeDue) {
-            retakeDue = true;
-            QTimer::singleShot(0, this, [this] {
-                retakeDue = false;
-                if (IsKnown() && widget->isVisible()) {
-                    Take();
-                    stepping = true;
-                    widget->update();
-                }
-            });
-        }
+        if (!ownStep)
+            RetakeSoon();
         if (widget->testAttribute(Qt::WA_OpaquePaintEvent)) {
             QPainter painter(widget);
             painter.drawPixmap(0, 0, copy);
@@ -78,6 +79,21 @@ bool SavedBackdrop::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void SavedBackdrop::RetakeSoon()
+{
+    if (!IsKnown() || retakeDue)
+        return;
+    retakeDue = true;
+    QTimer::singleShot(0, this, [this] {
+        retakeDue = false;
+        if (IsKnown() && widget->isVisible()) {
+            Take();
+            stepping = true;
+            widget->update();
+        }
+    });
 }
 
 void SavedBackdrop::Take()
@@ -101,4 +117,9 @@ void SavedBackdrop::Take()
     capturing = false;
     copy = shot;
     widget->setAttribute(Qt::WA_OpaquePaintEvent, true);
+    // A paint of a widget below that reaches the square changes what lies
+    // behind, even when it comes with a step.
+    for (QWidget* below = widget->parentWidget(); below != top; below = below->parentWidget())
+        below->installEventFilter(this);
+    top->installEventFilter(this);
 }

@@ -10,8 +10,6 @@
 
 #include <Utils/SavedBackdrop.h>
 
-#include <memory>
-
 namespace shownmovie {
 namespace {
 
@@ -104,13 +102,9 @@ void stepOverBackdrop(QMovie* movie, QLabel* label)
         });
     }
     // A frame repaints the label's square only: the copy, then the frame.
-    // The copy is taken again every 50 frames (a turn of the module's wait
-    // movie), so a short movie does not draw its row again at each turn.
-    constexpr int kFramesPerRetake = 50;
-    auto frames = std::make_shared<int>(0);
-    QObject::connect(movie, &QMovie::frameChanged, backdrop, [movie, label, backdrop, frames] {
+    QObject::connect(movie, &QMovie::frameChanged, backdrop, [movie, label, backdrop] {
         if (label->movie() == movie && label->isVisible())
-            backdrop->Step(++*frames % kFramesPerRetake == 0);
+            backdrop->Step();
     });
     // A label that shows no turning frame is a plain label again.
     QObject::connect(movie, &QMovie::stateChanged, backdrop, [movie, label, backdrop](QMovie::MovieState state) {
