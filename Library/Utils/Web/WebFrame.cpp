@@ -133,6 +133,7 @@ void WebFrame::ShowPage()
 bool WebFrame::eventFilter(QObject* object, QEvent* event)
 {
     if (object == view && event->type() == QEvent::Hide) {
+        hiddenAgainLeft = 2;
         hiddenAgain->start(WebFrameTiming::Get().hiddenAgain);
     } else if (object == view && event->type() == QEvent::Show) {
         hiddenAgain->stop();
@@ -151,7 +152,9 @@ bool WebFrame::eventFilter(QObject* object, QEvent* event)
 // page drew nothing: half a percent of a core in the tray. Shown and hidden
 // again later, it stops. So a while after the view is hidden, the child that
 // carries the page on screen (the view's focus proxy) is told once more that
-// it was shown and hidden; nothing reaches the screen.
+// it was shown and hidden; nothing reaches the screen. A loaded machine can
+// still be drawing the first frames then, so it is told twice more, each
+// time after twice the wait before.
 void WebFrame::HideAgain()
 {
     QWidget* engine = view->focusProxy();
@@ -161,4 +164,6 @@ void WebFrame::HideAgain()
     QCoreApplication::sendEvent(engine, &shown);
     QHideEvent hidden;
     QCoreApplication::sendEvent(engine, &hidden);
+    if (hiddenAgainLeft-- > 0)
+        hiddenAgain->start(hiddenAgain->interval() * 2);
 }

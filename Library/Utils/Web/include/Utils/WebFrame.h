@@ -63,4 +63,6 @@ private:
     QLabel* labMessage = nullptr;
     QPointer<QWebEnginePage> watched;
     QTimer* hiddenAgain = nullptr;
+    // How many more times the engine is told after this one.
+    int hiddenAgainLeft = 0;
 };
