@@ -159,7 +159,7 @@ struct Peer {
     QProcessEnvironment env;
     QString endpoint;
     QString configFile;
-    QString startProbe; // a local file the start-only step names
+    QString startProbe;   // a local file the start-only step names
     int readTimeout = 60; // seconds without an answer before the peer gives up on a request
 
     bool Run(const PeerSettings& settings, const QStringList& args, bool quiet = false) const
@@ -181,8 +181,8 @@ struct Peer {
         process.setProcessChannelMode(quiet ? QProcess::ForwardedErrorChannel : QProcess::ForwardedChannels);
         if (quiet)
             process.setStandardOutputFile(QProcess::nullDevice());
-        process.start(program, QStringList{"--endpoint-url", endpoint, "--cli-read-timeout", QString::number(readTimeout),
-                                           "s3", "cp", "--only-show-errors"} +
+        process.start(program, QStringList{"--endpoint-url", endpoint, "--cli-read-timeout",
+                                           QString::number(readTimeout), "s3", "cp", "--only-show-errors"} +
                                    args);
         return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     }
@@ -394,10 +394,9 @@ int RunStore(Store& store, const Options& options, Peer& peer, const QTemporaryD
             const double seconds = std::max<qint64>(clock.elapsed(), 1) / 1000.0;
             const double serverCpu = double(store.CpuMs() - serverBefore) / 1000.0;
             const double serverCores = serverCpu / seconds;
-            const QString startText = start ? QString(" (start %1 s%2)")
-                                                  .arg(startSeconds, 0, 'f', 2)
-                                                  .arg(startOk ? "" : " FAILED")
-                                            : QString();
+            const QString startText =
+                start ? QString(" (start %1 s%2)").arg(startSeconds, 0, 'f', 2).arg(startOk ? "" : " FAILED")
+                      : QString();
             std::printf("  %-34s %-5s %8.2f s%s   server %.2f cores, %.2f CPU s%s\n", name.c_str(),
                         ours ? "ours" : "peer", seconds, qPrintable(startText), serverCores, serverCpu,
                         ok ? "" : "   FAILED");
@@ -476,14 +475,30 @@ int RunStore(Store& store, const Options& options, Peer& peer, const QTemporaryD
                 auto start = [&](const PeerSettings& settings) {
                     return [&peer, settings, &s3Bucket] { return peer.Start(settings, s3Bucket); };
                 };
-                ok &= measure(bigName, false, [&] { return peer.Run(bigUp, {big, bigUrl}); }, start(bigUp));
-                bigDownOk = measure(bigDownName, false, [&] { return peer.Run(bigDown, {bigUrl, bigCopy}); },
-                                    start(bigDown));
-                ok &= measure(smallName, false, [&] { return peer.Run(small, {"--recursive", smallDir, smallUrl}); },
-                              start(small));
-                smallDownOk = measure(smallDownName, false,
-                                      [&] { return peer.Run(small, {"--recursive", smallUrl, backDir}); },
-                                      start(small));
+                ok &= measure(
+                    bigName, false,
+                    [&] {
+                        return peer.Run(bigUp, {big, bigUrl});
+                    },
+                    start(bigUp));
+                bigDownOk = measure(
+                    bigDownName, false,
+                    [&] {
+                        return peer.Run(bigDown, {bigUrl, bigCopy});
+                    },
+                    start(bigDown));
+                ok &= measure(
+                    smallName, false,
+                    [&] {
+                        return peer.Run(small, {"--recursive", smallDir, smallUrl});
+                    },
+                    start(small));
+                smallDownOk = measure(
+                    smallDownName, false,
+                    [&] {
+                        return peer.Run(small, {"--recursive", smallUrl, backDir});
+                    },
+                    start(small));
             }
             ok = ok && bigDownOk && smallDownOk;
             Figure& bigDown = figures[bigDownName];
@@ -567,8 +582,8 @@ int main(int argc, char** argv)
     std::printf("cores: %d\n", Bench::CoreCount());
     std::printf("our settings: parts of %lld MiB from %lld MiB, %d parallel parts, %d parallel objects, "
                 "%lld MiB of file bytes in memory\n",
-                (long long)(t.partSize / MiB), (long long)(t.multipartThreshold / MiB), t.partWorkers,
-                t.objectWorkers, (long long)(t.uploadMemory / MiB));
+                (long long)(t.partSize / MiB), (long long)(t.multipartThreshold / MiB), t.partWorkers, t.objectWorkers,
+                (long long)(t.uploadMemory / MiB));
 
     Peer peer;
     if (options.peer)
@@ -612,8 +627,8 @@ int main(int argc, char** argv)
               WriteFile(peer.startProbe, 1, 3);
     QRandomGenerator random(11);
     for (int i = 0; ok && i < options.smallCount; ++i)
-        ok = WriteFile(work.filePath(QString("small/%1.bin").arg(i, 5, 10, QChar('0'))), random.bounded(1024, 64 * 1024),
-                       quint32(i));
+        ok = WriteFile(work.filePath(QString("small/%1.bin").arg(i, 5, 10, QChar('0'))),
+                       random.bounded(1024, 64 * 1024), quint32(i));
     if (!ok) {
         std::fprintf(stderr, "could not write the files under %s\n", qPrintable(work.path()));
         return 2;

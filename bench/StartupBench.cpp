@@ -51,7 +51,10 @@ enum class Page {
 
 struct Program {
     Program(const QString& label, const QString& path, const QStringList& args, Page page = Page::Window)
-        : label(label), path(path), args(args), page(page)
+        : label(label)
+        , path(path)
+        , args(args)
+        , page(page)
     {
     }
 
@@ -282,7 +285,8 @@ IdleCpu IdleCpuMicros(const std::vector<Running>& programs, int seconds)
 
 QString Share(qint64 micros, int seconds)
 {
-    return micros < 0 || seconds <= 0 ? QString("-") : QString("%1 %").arg(100.0 * double(micros) / (seconds * 1e6), 0, 'f', 3);
+    return micros < 0 || seconds <= 0 ? QString("-")
+                                      : QString("%1 %").arg(100.0 * double(micros) / (seconds * 1e6), 0, 'f', 3);
 }
 
 } // namespace
@@ -299,8 +303,9 @@ int main(int argc, char** argv)
     const int idleSeconds = std::max(0, args.value(2, "60").toInt());
 
     if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("DOCK_REGISTRY_ROOT")) {
-        std::fprintf(stderr, "run it with an X server and private folders:\n"
-                             "  Testing/Display/xvfb-exec Testing/Main/run-isolated %s [runs] [idle-seconds]\n",
+        std::fprintf(stderr,
+                     "run it with an X server and private folders:\n"
+                     "  Testing/Display/xvfb-exec Testing/Main/run-isolated %s [runs] [idle-seconds]\n",
                      argv[0]);
         return 2;
     }
@@ -397,8 +402,8 @@ int main(int argc, char** argv)
         QString line;
         for (const auto& [ms, step] : steps)
             line += QString(" %1 %2").arg(step).arg(ms, 0, 'f', 0);
-        std::printf("%-22s %8s %7s %9.0f %11.2f  %s\n", qPrintable(program.label), qPrintable(inUse),
-                    qPrintable(ratio), exposed, exposed / bareTray, qPrintable(line));
+        std::printf("%-22s %8s %7s %9.0f %11.2f  %s\n", qPrintable(program.label), qPrintable(inUse), qPrintable(ratio),
+                    exposed, exposed / bareTray, qPrintable(line));
     }
 
     if (idleSeconds == 0)

@@ -80,9 +80,11 @@ void InstallHotUpdate(const QString& appDir, const QString& brand, UpdaterLog& l
         return;
     }
     const bool pkgRemoved = QFile::remove(pkg);
-    log.Write(QStringLiteral("删除文件: ") + pkg + QLatin1Char(' ') + (pkgRemoved ? QLatin1Char('1') : QLatin1Char('0')));
+    log.Write(QStringLiteral("删除文件: ") + pkg + QLatin1Char(' ') +
+              (pkgRemoved ? QLatin1Char('1') : QLatin1Char('0')));
     const bool datRemoved = QFile::remove(dat);
-    log.Write(QStringLiteral("删除文件: ") + dat + QLatin1Char(' ') + (datRemoved ? QLatin1Char('1') : QLatin1Char('0')));
+    log.Write(QStringLiteral("删除文件: ") + dat + QLatin1Char(' ') +
+              (datRemoved ? QLatin1Char('1') : QLatin1Char('0')));
     log.Write(QStringLiteral("更新完成"));
 }
 

@@ -27,8 +27,7 @@ void UpdaterLog::Write(const QString& text)
         if (!file_->open(QIODevice::WriteOnly))
             qDebug().noquote() << "OpenFileError:" << file_->fileName() << file_->errorString();
     }
-    const QString line =
-        QDateTime::currentDateTime().toString(QStringLiteral("[yyyy-MM-dd hh:mm:ss.zzz] ")) + text;
+    const QString line = QDateTime::currentDateTime().toString(QStringLiteral("[yyyy-MM-dd hh:mm:ss.zzz] ")) + text;
     if (file_->isOpen()) {
         file_->write(line.toUtf8() + '\n');
         file_->flush();

@@ -18,8 +18,7 @@ class UserInfo;
 }
 class WgtPalumoMain;
 
-class PALUMO_EXPORT WgtPalumo : public QStackedWidget
-{
+class PALUMO_EXPORT WgtPalumo : public QStackedWidget {
     Q_OBJECT
 
 public:

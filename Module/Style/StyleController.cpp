@@ -162,14 +162,10 @@ void SetWidgetSheet(QWidget* widget, const QString& sheet)
 QByteArray ReplaceColourTokens(QByteArray sheet)
 {
     static const std::pair<const char*, const char*> kTokens[] = {
-        {"${Background}", "#FFFFFF"},
-        {"${ShadowBackground}", "rgba(0,0,0,96)"},
-        {"${BlankArea}", "#EDF5F7"},
-        {"${Color}", "#496D65"},
-        {"${SubColor}", "#919191"},
-        {"${Hover}", "#F0F0F0"},
-        {"${Selected}", "#E0E0E0"},
-        {"${Separator}", "#EBEBEB"},
+        {"${Background}", "#FFFFFF"}, {"${ShadowBackground}", "rgba(0,0,0,96)"},
+        {"${BlankArea}", "#EDF5F7"},  {"${Color}", "#496D65"},
+        {"${SubColor}", "#919191"},   {"${Hover}", "#F0F0F0"},
+        {"${Selected}", "#E0E0E0"},   {"${Separator}", "#EBEBEB"},
     };
     for (const auto& [token, colour] : kTokens)
         sheet.replace(token, colour);

@@ -14,8 +14,7 @@
 
 class WgtVendrelMain;
 
-class VENDREL_EXPORT WgtVendrel : public QStackedWidget
-{
+class VENDREL_EXPORT WgtVendrel : public QStackedWidget {
     Q_OBJECT
 
 public:

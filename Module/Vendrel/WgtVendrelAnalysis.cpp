@@ -92,16 +92,16 @@ WgtVendrelAnalysis::WgtVendrelAnalysis(QWidget* parent)
         Controller::AllSceneSuffixes().join(" "));
 
     const QList<std::shared_ptr<TmplTableHeaderItem>> columns = {
-        std::make_shared<TmplTableHeaderItem>(QStringLiteral("文件名称"), [] { return new FileNameLabel(); }, 0, 14,
-                                              Qt::AlignLeft),
-        std::make_shared<TmplTableHeaderItem>(QStringLiteral("状态"), [] { return new StatusWidget(); }, 140, 14,
-                                              Qt::AlignLeft),
-        std::make_shared<TmplTableHeaderItem>(QStringLiteral("进度"), [] { return new WgtVendrelAnalysisProgress(); },
-                                              140, 14, Qt::AlignHCenter),
-        std::make_shared<TmplTableHeaderItem>(QStringLiteral("开始时间"), [] { return new CreateTimeLabel(); }, 140,
-                                              14, Qt::AlignHCenter),
-        std::make_shared<TmplTableHeaderItem>(QStringLiteral("操作"), [] { return new WgtVendrelAnalysisOperate(); },
-                                              220, 14, Qt::AlignHCenter),
+        std::make_shared<TmplTableHeaderItem>(
+            QStringLiteral("文件名称"), [] { return new FileNameLabel(); }, 0, 14, Qt::AlignLeft),
+        std::make_shared<TmplTableHeaderItem>(
+            QStringLiteral("状态"), [] { return new StatusWidget(); }, 140, 14, Qt::AlignLeft),
+        std::make_shared<TmplTableHeaderItem>(
+            QStringLiteral("进度"), [] { return new WgtVendrelAnalysisProgress(); }, 140, 14, Qt::AlignHCenter),
+        std::make_shared<TmplTableHeaderItem>(
+            QStringLiteral("开始时间"), [] { return new CreateTimeLabel(); }, 140, 14, Qt::AlignHCenter),
+        std::make_shared<TmplTableHeaderItem>(
+            QStringLiteral("操作"), [] { return new WgtVendrelAnalysisOperate(); }, 220, 14, Qt::AlignHCenter),
     };
     table = new Table(columns, this, 42, 56);
     table->viewport()->installEventFilter(this);
@@ -239,9 +239,8 @@ void WgtVendrelAnalysis::SlotUseCloudAnalysis()
     const auto args = dialog.SelectArgs();
     if (!args)
         return;
-    AddFirst(Model::TaskAnalysis::NewCloud(static_cast<pb::AppType>(args->appType), args->renderEnvId,
-                                           args->sceneFile, args->assetsDirs, args->nodeType, args->projectGroupId,
-                                           args->workspace));
+    AddFirst(Model::TaskAnalysis::NewCloud(static_cast<pb::AppType>(args->appType), args->renderEnvId, args->sceneFile,
+                                           args->assetsDirs, args->nodeType, args->projectGroupId, args->workspace));
     FollowAppType(args->appType);
 }
 

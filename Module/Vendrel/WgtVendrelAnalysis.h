@@ -24,30 +24,26 @@ namespace Ui {
 class WgtVendrelAnalysis;
 }
 
-class WgtVendrelAnalysis : public QWidget
-{
+class WgtVendrelAnalysis : public QWidget {
     Q_OBJECT
 
 public:
     using Table = TmplTable<Model::TaskAnalysis::Type>;
 
     // Column "文件名称": the name, "[云]" before it for cloud rows.
-    class FileNameLabel : public WgtElidedLabel, public Table::Cell
-    {
+    class FileNameLabel : public WgtElidedLabel, public Table::Cell {
     public:
         FileNameLabel();
         void SetData(const Model::TaskAnalysis::Type& task) override;
     };
     // Column "状态".
-    class StatusWidget : public WgtStatus, public Table::Cell
-    {
+    class StatusWidget : public WgtStatus, public Table::Cell {
     public:
         StatusWidget();
         void SetData(const Model::TaskAnalysis::Type& task) override;
     };
     // Column "开始时间": local time, "-" when unknown.
-    class CreateTimeLabel : public QLabel, public Table::Cell
-    {
+    class CreateTimeLabel : public QLabel, public Table::Cell {
     public:
         CreateTimeLabel();
         void SetData(const Model::TaskAnalysis::Type& task) override;

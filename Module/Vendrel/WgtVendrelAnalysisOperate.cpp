@@ -45,7 +45,8 @@ WgtVendrelAnalysisOperate::WgtVendrelAnalysisOperate(QWidget* parent)
         WgtVendrelAnalysisError dialog(task);
         dialog.exec();
     });
-    connect(ui->btnUpload, &OperateButton::SglClicked, this, [this] { WgtVendrelTaskArgsEditor::EditAnalysedTask(task); });
+    connect(ui->btnUpload, &OperateButton::SglClicked, this,
+            [this] { WgtVendrelTaskArgsEditor::EditAnalysedTask(task); });
     connect(ui->btnCancel, &OperateButton::SglClicked, this, &WgtVendrelAnalysisOperate::Cancel);
 }
 
@@ -63,9 +64,8 @@ void WgtVendrelAnalysisOperate::SetData(const Model::TaskAnalysis::Type& row)
         status = task->status;
     }
     static const QMap<int, Shown> shownByState = {
-        {0, {false, false, false}}, {1, {false, false, false}}, {2, {false, false, false}},
-        {3, {false, true, false}},  {4, {true, true, true}},    {5, {false, false, false}},
-        {6, {true, false, true}},
+        {0, {false, false, false}}, {1, {false, false, false}}, {2, {false, false, false}}, {3, {false, true, false}},
+        {4, {true, true, true}},    {5, {false, false, false}}, {6, {true, false, true}},
     };
     const auto found = shownByState.constFind(status);
     if (found == shownByState.constEnd())

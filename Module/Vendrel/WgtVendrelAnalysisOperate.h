@@ -12,8 +12,7 @@ namespace Ui {
 class WgtVendrelAnalysisOperate;
 }
 
-class WgtVendrelAnalysisOperate : public QWidget, public TmplTable<Model::TaskAnalysis::Type>::Cell
-{
+class WgtVendrelAnalysisOperate : public QWidget, public TmplTable<Model::TaskAnalysis::Type>::Cell {
     Q_OBJECT
 
 public:

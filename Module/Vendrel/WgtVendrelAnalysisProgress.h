@@ -13,8 +13,7 @@ namespace Ui {
 class WgtVendrelAnalysisProgress;
 }
 
-class WgtVendrelAnalysisProgress : public QWidget, public TmplTable<Model::TaskAnalysis::Type>::Cell
-{
+class WgtVendrelAnalysisProgress : public QWidget, public TmplTable<Model::TaskAnalysis::Type>::Cell {
     Q_OBJECT
 
 public:

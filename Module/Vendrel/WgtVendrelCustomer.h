@@ -7,8 +7,7 @@ namespace Ui {
 class WgtVendrelCustomer;
 }
 
-class WgtVendrelCustomer : public WgtTool
-{
+class WgtVendrelCustomer : public WgtTool {
     Q_OBJECT
 
 public:

@@ -54,9 +54,9 @@ std::expected<void, QString> WgtVendrelLogin::LoginImpl(const QString& user, con
 
     const bs::FindRenderConfigResp config = session->FindRenderConfig();
     if (!config.basic().ok())
-        return std::unexpected(QStringLiteral("获取渲染配置失败, %1")
-                                   .arg(ReadableFailure(QString::fromStdString(config.basic().msg()), failed,
-                                                        "WgtVendrelLogin")));
+        return std::unexpected(
+            QStringLiteral("获取渲染配置失败, %1")
+                .arg(ReadableFailure(QString::fromStdString(config.basic().msg()), failed, "WgtVendrelLogin")));
 
     session->StartSyncAsset();
     return {};

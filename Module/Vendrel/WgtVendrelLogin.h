@@ -7,8 +7,7 @@
 
 #include <Utils/WgtLogin.h>
 
-class WgtVendrelLogin : public WgtLogin
-{
+class WgtVendrelLogin : public WgtLogin {
     Q_OBJECT
 
 public:

@@ -130,8 +130,9 @@ std::expected<QStringList, QString> WgtVendrelMain::SceneFiles(const QStringList
     for (const QString& path : paths) {
         const QString suffix = "." + path.split('.').last();
         if (!accepted.contains(suffix, Qt::CaseSensitive))
-            return std::unexpected(QStringLiteral("不能提交该文件%1。\n\n当前支持提交的文件类型如下:\n%2\n\n请选择支持的文件提交。")
-                                       .arg(path, accepted.join(',')));
+            return std::unexpected(
+                QStringLiteral("不能提交该文件%1。\n\n当前支持提交的文件类型如下:\n%2\n\n请选择支持的文件提交。")
+                    .arg(path, accepted.join(',')));
         files << path;
     }
     return files;

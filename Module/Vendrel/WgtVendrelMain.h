@@ -16,8 +16,7 @@ namespace Ui {
 class WgtVendrelMain;
 }
 
-class WgtVendrelMain : public QWidget
-{
+class WgtVendrelMain : public QWidget {
     Q_OBJECT
 
 public:

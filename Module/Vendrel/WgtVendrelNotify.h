@@ -12,8 +12,7 @@ class WgtVendrelNotify;
 }
 class QPropertyAnimation;
 
-class WgtVendrelNotify : public QDialog
-{
+class WgtVendrelNotify : public QDialog {
     Q_OBJECT
     Q_PROPERTY(int animationValue READ AnimationValue WRITE SetAnimationValue)
 

@@ -14,8 +14,7 @@ namespace Ui {
 class WgtVendrelPluginFixResult;
 }
 
-class WgtVendrelPluginFixResult : public Dialog
-{
+class WgtVendrelPluginFixResult : public Dialog {
     Q_OBJECT
 
 public:

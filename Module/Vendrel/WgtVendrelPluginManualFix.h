@@ -13,8 +13,7 @@ namespace Ui {
 class WgtVendrelPluginManualFix;
 }
 
-class WgtVendrelPluginManualFix : public Dialog
-{
+class WgtVendrelPluginManualFix : public Dialog {
     Q_OBJECT
 
 public:

@@ -11,8 +11,7 @@ namespace Ui {
 class WgtVendrelPreview;
 }
 
-class WgtVendrelPreview : public Dialog
-{
+class WgtVendrelPreview : public Dialog {
     Q_OBJECT
 
 public:

@@ -18,7 +18,9 @@ constexpr QSize kCardSize(260, 230);
 
 } // namespace
 
-WgtVendrelRenderEnv::WgtVendrelRenderEnv(QWidget* parent) : QWidget(parent), ui(new Ui::WgtVendrelRenderEnv)
+WgtVendrelRenderEnv::WgtVendrelRenderEnv(QWidget* parent)
+    : QWidget(parent)
+    , ui(new Ui::WgtVendrelRenderEnv)
 {
     ui->setupUi(this);
     ListWidget::SetUpCardGrid(ui->listWidget);

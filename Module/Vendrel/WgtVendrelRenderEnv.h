@@ -8,8 +8,7 @@ namespace Ui {
 class WgtVendrelRenderEnv;
 }
 
-class WgtVendrelRenderEnv : public QWidget
-{
+class WgtVendrelRenderEnv : public QWidget {
     Q_OBJECT
 
 public:

@@ -26,7 +26,8 @@ constexpr int kBesideBanner = 2;
 } // namespace
 
 WgtVendrelRenderEnvCard::WgtVendrelRenderEnvCard(QWidget* parent)
-    : QWidget(parent), ui(new Ui::WgtVendrelRenderEnvCard)
+    : QWidget(parent)
+    , ui(new Ui::WgtVendrelRenderEnvCard)
 {
     ui->setupUi(this);
     // The service names the software: text only (the name label is plain by itself).
@@ -145,8 +146,7 @@ void WgtVendrelRenderEnvCard::SlotSetDefault()
         [id, request] { return Session::Instance()->UpdateRenderEnv(id, request); },
         [](bs::UpdateRenderEnvResp* reply) {
             if (!reply->basic().ok())
-                Controller::Instance()->ShowError(QStringLiteral("设置渲染环境为默认失败"),
-                                                  Text(reply->basic().msg()));
+                Controller::Instance()->ShowError(QStringLiteral("设置渲染环境为默认失败"), Text(reply->basic().msg()));
         });
 }
 

@@ -10,8 +10,7 @@ namespace Ui {
 class WgtVendrelRenderEnvCard;
 }
 
-class WgtVendrelRenderEnvCard : public QWidget
-{
+class WgtVendrelRenderEnvCard : public QWidget {
     Q_OBJECT
 
 public:

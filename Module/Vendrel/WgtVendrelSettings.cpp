@@ -61,8 +61,7 @@ WgtVendrelSettings::WgtVendrelSettings(QWidget* parent)
     });
     connect(ui->btnCheckUpdate, &QToolButton::clicked, this, [] { WgtVendrelPluginUpdater::Instance()->Exec(); });
     connect(ui->btnClearCache, &QToolButton::clicked, this, &WgtVendrelSettings::SlotBtnClearCache);
-    connect(ui->btnNetCheck, &QToolButton::clicked, this,
-            [this] { OpenLinkOrSay(this, WebSite::SpeedTestPage()); });
+    connect(ui->btnNetCheck, &QToolButton::clicked, this, [this] { OpenLinkOrSay(this, WebSite::SpeedTestPage()); });
     connect(ui->btnNetReset, &QToolButton::clicked, this, &WgtVendrelSettings::SlotBtnNetReset);
     connect(ui->btnUploadLog, &QToolButton::clicked, this, &WgtVendrelSettings::SlotBtnUploadLog);
     connect(ui->btnWhiteList, &QToolButton::clicked, this, &WgtVendrelSettings::CopyWhiteList);

@@ -8,8 +8,7 @@ namespace Ui {
 class WgtVendrelSettings;
 }
 
-class WgtVendrelSettings : public QWidget
-{
+class WgtVendrelSettings : public QWidget {
     Q_OBJECT
 
 public:

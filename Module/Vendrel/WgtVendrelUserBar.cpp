@@ -32,8 +32,8 @@ WgtVendrelUserBar::~WgtVendrelUserBar()
 void WgtVendrelUserBar::SlotUserChanged(const bs::SyncAssetResp_BasicAsset_UserInfo& user)
 {
     ui->labUserName->setText(QString::fromStdString(user.nick_name()));
-    const QString balance = user.show_balance() ? QString::number(static_cast<double>(user.balance()), 'f', 3)
-                                                : QStringLiteral("***");
+    const QString balance =
+        user.show_balance() ? QString::number(static_cast<double>(user.balance()), 'f', 3) : QStringLiteral("***");
     ui->labBalance->setText(QStringLiteral("R币：") + balance);
     Controller::Instance()->SetShowRealConsume(user.show_real_consume());
 

@@ -12,8 +12,7 @@ class WgtVendrelUserBar;
 }
 class WgtVendrelUserDetail;
 
-class WgtVendrelUserBar : public QWidget
-{
+class WgtVendrelUserBar : public QWidget {
     Q_OBJECT
 
 public:

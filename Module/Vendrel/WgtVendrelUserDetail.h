@@ -8,8 +8,7 @@ namespace Ui {
 class WgtVendrelUserDetail;
 }
 
-class WgtVendrelUserDetail : public WgtUserDetail
-{
+class WgtVendrelUserDetail : public WgtUserDetail {
     Q_OBJECT
 
 public:

@@ -101,11 +101,11 @@ void WgtDownloader::AskSaveFolder(const QStringList& urls)
 }
 
 WgtDownloader::WgtDownloader(const QString& folder, const QStringList& urls)
-    : Dialog(Zentiq::ModuleParent(), true),
-      ui(new Ui::WgtDownloader),
-      folder(folder),
-      urls(urls),
-      link(std::make_shared<Zentiq::DialogLink>(this))
+    : Dialog(Zentiq::ModuleParent(), true)
+    , ui(new Ui::WgtDownloader)
+    , folder(folder)
+    , urls(urls)
+    , link(std::make_shared<Zentiq::DialogLink>(this))
 {
     ui->setupUi(this);
     context = Sync::Context::New(nullptr);

@@ -20,8 +20,7 @@ class DialogLink;
 // The modal dialog that saves one batch of URLs into a folder: progress while
 // the batch runs on the module's pool, then the outcome, with the folder one
 // click away. Cancelling waits (behind a wait box) until the batch has stopped.
-class WgtDownloader : public Dialog
-{
+class WgtDownloader : public Dialog {
     Q_OBJECT
 
 public:

@@ -18,8 +18,8 @@ QPointer<WgtZentiq> instance;
 } // namespace
 
 WgtZentiq::WgtZentiq(QWidget* parent)
-    : QWidget(parent),
-      ui(new Ui::WgtZentiq)
+    : QWidget(parent)
+    , ui(new Ui::WgtZentiq)
 {
     ui->setupUi(this);
     Zentiq::SetModuleParent(this);
@@ -53,8 +53,7 @@ void WgtZentiq::Teardown()
     delete instance.data();
 }
 
-void WgtZentiq::SlotInvokeMethod(int browserId, qint64 frameId, const QString& method,
-                                 const QList<QVariant>& arguments)
+void WgtZentiq::SlotInvokeMethod(int browserId, qint64 frameId, const QString& method, const QList<QVariant>& arguments)
 {
     Q_UNUSED(browserId);
     Q_UNUSED(frameId);

@@ -17,8 +17,7 @@ class WgtZentiq;
 // The Zentiq tab: an empty host frame for the service's web page, and the
 // parent of the module's dialogs. The page reaches the module through
 // SlotInvokeMethod, invoked by name; "download" saves the files it names.
-class ZENTIQ_EXPORT WgtZentiq : public QWidget
-{
+class ZENTIQ_EXPORT WgtZentiq : public QWidget {
     Q_OBJECT
 
 public:

@@ -141,9 +141,8 @@ void Report(int port, const QString& token, const QJsonObject& scene, const QStr
         WriteFile(dir + "/" + QFileInfo(it.key()).fileName(),
                   value.isArray() ? QJsonDocument(value.toArray()).toJson() : QJsonDocument(value.toObject()).toJson());
     }
-    const QByteArray reply = Ask(port, {{"cmd", 3},
-                                        {"temp_dir", QString::fromLatin1(dir.toUtf8().toBase64())},
-                                        {"token", token}});
+    const QByteArray reply =
+        Ask(port, {{"cmd", 3}, {"temp_dir", QString::fromLatin1(dir.toUtf8().toBase64())}, {"token", token}});
     Log({{"event", "reported"}, {"dir", dir}, {"reply", QString::fromUtf8(reply)}});
 }
 

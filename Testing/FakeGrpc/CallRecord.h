@@ -9,12 +9,12 @@
 namespace FakeGrpc {
 
 struct CallRecord {
-    std::string method;    // "Login"; empty when the path names no method of the service
-    std::string path;      // "/pb.BS/Login" over gRPC, "/login" over HTTP, as it arrived
-    std::string transport; // "grpc" or "http"
+    std::string method;                               // "Login"; empty when the path names no method of the service
+    std::string path;                                 // "/pb.BS/Login" over gRPC, "/login" over HTTP, as it arrived
+    std::string transport;                            // "grpc" or "http"
     std::multimap<std::string, std::string> metadata; // gRPC metadata or HTTP headers, keys in lower case
-    std::string request;   // the request in its binary form (over HTTP: converted from the body)
-    std::string body;      // HTTP only: the body as it arrived
+    std::string request; // the request in its binary form (over HTTP: converted from the body)
+    std::string body;    // HTTP only: the body as it arrived
     std::optional<std::chrono::milliseconds> deadline; // time left on arrival; none without a deadline
     std::string peer;
 

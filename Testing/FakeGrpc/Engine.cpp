@@ -43,7 +43,10 @@ std::string ToBytes(const grpc::ByteBuffer& buffer)
 
 class Engine::Impl : public grpc::CallbackGenericService {
 public:
-    explicit Impl(ServiceShape shape) : shape(std::move(shape)) {}
+    explicit Impl(ServiceShape shape)
+        : shape(std::move(shape))
+    {
+    }
 
     grpc::ServerGenericBidiReactor* CreateReactor(grpc::GenericCallbackServerContext* context) override;
 
@@ -169,7 +172,8 @@ namespace {
 class CallReactor final : public grpc::ServerGenericBidiReactor {
 public:
     CallReactor(Engine::Impl* impl, grpc::GenericCallbackServerContext* context)
-        : impl_(impl), context_(context)
+        : impl_(impl)
+        , context_(context)
     {
         StartRead(&request_);
     }
@@ -251,7 +255,8 @@ grpc::ServerGenericBidiReactor* Engine::Impl::CreateReactor(grpc::GenericCallbac
     return new CallReactor(this, context);
 }
 
-Engine::Engine(ServiceShape shape, const std::string& address) : impl_(std::make_unique<Impl>(std::move(shape)))
+Engine::Engine(ServiceShape shape, const std::string& address)
+    : impl_(std::make_unique<Impl>(std::move(shape)))
 {
     impl_->host = address.substr(0, address.rfind(':'));
     grpc::ServerBuilder builder;

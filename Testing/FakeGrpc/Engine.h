@@ -1,9 +1,9 @@
 #pragma once
 // The machinery of a fake gRPC service for tests, free of any protocol: an
 // in-process server on 127.0.0.1 with a free port (or on a given loopback
-// address and port) that takes every call as raw bytes. Every method answers from its script: queued replies first (each used
-// once), then a handler, then a standing reply, then the fallback. Every call
-// is logged with its path, metadata and request.
+// address and port) that takes every call as raw bytes. Every method answers from its script: queued replies first
+// (each used once), then a handler, then a standing reply, then the fallback. Every call is logged with its path,
+// metadata and request.
 #include <chrono>
 #include <functional>
 #include <memory>

@@ -39,8 +39,7 @@ struct Reply {
     // Status OK, but no reply message at all.
     static Reply WithoutMessage(std::chrono::milliseconds delay = std::chrono::milliseconds(0));
     // HTTP binding only: this status and body instead of the JSON form.
-    static Reply Http(int status, std::string body,
-                      std::chrono::milliseconds delay = std::chrono::milliseconds(0));
+    static Reply Http(int status, std::string body, std::chrono::milliseconds delay = std::chrono::milliseconds(0));
 };
 
 } // namespace FakeGrpc

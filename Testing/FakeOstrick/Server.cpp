@@ -50,7 +50,10 @@ TestKit::HttpReply ToHttp(const protocol::Method& method, const Reply& reply)
 
 } // namespace
 
-Server::Server(const std::string& address) : Engine(Shape(), address) {}
+Server::Server(const std::string& address)
+    : Engine(Shape(), address)
+{
+}
 
 const std::vector<std::string>& Server::MethodNames()
 {

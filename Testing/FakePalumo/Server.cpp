@@ -14,15 +14,33 @@ std::string AcceptedReply(const std::string& method)
 
 } // namespace
 
-Server::Server() : Engine({"pb.bs", MethodNames(), AcceptedReply}) {}
+Server::Server()
+    : Engine({"pb.bs", MethodNames(), AcceptedReply})
+{
+}
 
 const std::vector<std::string>& Server::MethodNames()
 {
     static const std::vector<std::string> names = {
-        "Echo", "SignIn", "SignOut", "RefreshUser", "OssArea", "NodeType", "ListNodes",
-        "CreateNode", "RunNode", "DeleteNode", "RebootNode", "CreateImage", "DeleteImage",
-        "ListImage", "ClientAsset", "CloudImageEnable", "AddClientDownloadSize",
-        "UpdateUserRightsOss", "ListApps",
+        "Echo",
+        "SignIn",
+        "SignOut",
+        "RefreshUser",
+        "OssArea",
+        "NodeType",
+        "ListNodes",
+        "CreateNode",
+        "RunNode",
+        "DeleteNode",
+        "RebootNode",
+        "CreateImage",
+        "DeleteImage",
+        "ListImage",
+        "ClientAsset",
+        "CloudImageEnable",
+        "AddClientDownloadSize",
+        "UpdateUserRightsOss",
+        "ListApps",
     };
     return names;
 }

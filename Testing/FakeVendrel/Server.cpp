@@ -39,7 +39,10 @@ std::string AcceptedReply(const std::string& method)
 
 } // namespace
 
-Server::Server() : Engine({"bs.BS", MethodNames(), AcceptedReply}) {}
+Server::Server()
+    : Engine({"bs.BS", MethodNames(), AcceptedReply})
+{
+}
 
 const std::vector<std::string>& Server::MethodNames()
 {

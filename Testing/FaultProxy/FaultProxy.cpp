@@ -27,12 +27,18 @@ using Clock = std::chrono::steady_clock;
 const char* FaultName(Fault fault)
 {
     switch (fault) {
-    case Fault::None: return "none";
-    case Fault::CutReply: return "cut reply";
-    case Fault::CutRequest: return "cut request";
-    case Fault::Status500Before: return "500 before";
-    case Fault::Status500After: return "late 500";
-    case Fault::Stall: return "stall";
+    case Fault::None:
+        return "none";
+    case Fault::CutReply:
+        return "cut reply";
+    case Fault::CutRequest:
+        return "cut request";
+    case Fault::Status500Before:
+        return "500 before";
+    case Fault::Status500After:
+        return "late 500";
+    case Fault::Stall:
+        return "stall";
     }
     return "?";
 }
@@ -93,16 +99,16 @@ struct Connection {
     Decision decision;
     Pending toUpstream;
     Pending toClient;
-    std::int64_t requestLimit = -1;  // CutRequest: bytes of the request forwarded at most
+    std::int64_t requestLimit = -1; // CutRequest: bytes of the request forwarded at most
     std::int64_t requestSent = 0;
-    bool cutRequest = false;         // the limit is reached: close once the bytes are out
-    bool finalStarted = false;       // the server's final (not 1xx) reply began
-    QByteArray interim;              // reply bytes before the final reply is recognised
-    std::int64_t replySent = 0;      // final reply bytes queued for the client
-    bool ownReply = false;           // client bytes are read and dropped
-    bool finishAfterDrain = false;   // close the client once toClient is out
-    bool holding = false;            // Stall: waiting for the deadline
-    bool lingering = false;          // our side is shut, reading the client's last bytes
+    bool cutRequest = false;       // the limit is reached: close once the bytes are out
+    bool finalStarted = false;     // the server's final (not 1xx) reply began
+    QByteArray interim;            // reply bytes before the final reply is recognised
+    std::int64_t replySent = 0;    // final reply bytes queued for the client
+    bool ownReply = false;         // client bytes are read and dropped
+    bool finishAfterDrain = false; // close the client once toClient is out
+    bool holding = false;          // Stall: waiting for the deadline
+    bool lingering = false;        // our side is shut, reading the client's last bytes
     Clock::time_point deadline{};
     bool dead = false;
 };
@@ -170,7 +176,8 @@ std::int64_t BodyLength(const QByteArray& head)
 
 class FaultProxyCore {
 public:
-    FaultProxyCore(const QString& upstream, const FaultProxy::Options& options) : options_(options)
+    FaultProxyCore(const QString& upstream, const FaultProxy::Options& options)
+        : options_(options)
     {
         const QUrl url(upstream);
         upstreamHost_ = url.host().toStdString();
@@ -308,8 +315,9 @@ private:
                 (!rule.target.isEmpty() && !target.contains(rule.target)))
                 continue;
             ++state.matched;
-            std::mt19937_64 random(Fnv(key + "#" + QByteArray::number(occurrence) + "#" + QByteArray::number(qulonglong(i)),
-                                       Fnv(QByteArray::number(qulonglong(seed_)))));
+            std::mt19937_64 random(
+                Fnv(key + "#" + QByteArray::number(occurrence) + "#" + QByteArray::number(qulonglong(i)),
+                    Fnv(QByteArray::number(qulonglong(seed_)))));
             bool fires = true;
             if (rule.probability > 0)
                 fires = std::uniform_real_distribution<double>(0, 1)(random) < rule.probability;
@@ -587,8 +595,7 @@ private:
             for (size_t i = 0; i < connections_.size(); ++i) {
                 Connection& c = connections_[i];
                 short clientEvents = 0;
-                if (!c.headDone || c.ownReply || c.lingering || c.holding || c.cutRequest ||
-                    c.toUpstream.Size() < cap)
+                if (!c.headDone || c.ownReply || c.lingering || c.holding || c.cutRequest || c.toUpstream.Size() < cap)
                     clientEvents |= POLLIN;
                 if (!c.toClient.Empty())
                     clientEvents |= POLLOUT;
@@ -604,8 +611,8 @@ private:
                     owners.emplace_back(i, true);
                 }
                 if (c.holding || c.lingering) {
-                    const int left = int(std::max<long long>(
-                        std::chrono::ceil<std::chrono::milliseconds>(c.deadline - now).count(), 0));
+                    const int left = int(
+                        std::max<long long>(std::chrono::ceil<std::chrono::milliseconds>(c.deadline - now).count(), 0));
                     timeout = timeout < 0 ? left : std::min(timeout, left);
                 }
             }
@@ -650,9 +657,9 @@ private:
                     Kill(c);
                 Settle(c, now);
             }
-            connections_.erase(std::remove_if(connections_.begin(), connections_.end(),
-                                              [](const Connection& c) { return c.dead; }),
-                               connections_.end());
+            connections_.erase(
+                std::remove_if(connections_.begin(), connections_.end(), [](const Connection& c) { return c.dead; }),
+                connections_.end());
             if (fds[1].revents)
                 Accept();
         }
@@ -668,7 +675,7 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<bool> down_{false};
     std::atomic<int> refused_{0};
-    std::vector<Connection> connections_;  // the proxy thread's own
+    std::vector<Connection> connections_; // the proxy thread's own
 
     mutable std::mutex mutex_;
     std::vector<RuleState> rules_;
@@ -681,7 +688,10 @@ private:
     std::function<void(const QByteArray&)> hook_;
 };
 
-FaultProxy::FaultProxy(const QString& upstream) : FaultProxy(upstream, Options{}) {}
+FaultProxy::FaultProxy(const QString& upstream)
+    : FaultProxy(upstream, Options{})
+{
+}
 
 FaultProxy::FaultProxy(const QString& upstream, const Options& options)
     : core(std::make_unique<FaultProxyCore>(upstream, options))
@@ -690,30 +700,69 @@ FaultProxy::FaultProxy(const QString& upstream, const Options& options)
 
 FaultProxy::~FaultProxy() = default;
 
-bool FaultProxy::Start() { return core->Start(); }
+bool FaultProxy::Start()
+{
+    return core->Start();
+}
 
-QString FaultProxy::Endpoint() const { return QString("http://127.0.0.1:%1").arg(core->Port()); }
+QString FaultProxy::Endpoint() const
+{
+    return QString("http://127.0.0.1:%1").arg(core->Port());
+}
 
-void FaultProxy::AddRule(const Rule& rule) { core->AddRule(rule); }
+void FaultProxy::AddRule(const Rule& rule)
+{
+    core->AddRule(rule);
+}
 
-void FaultProxy::ClearRules() { core->ClearRules(); }
+void FaultProxy::ClearRules()
+{
+    core->ClearRules();
+}
 
-void FaultProxy::Seed(std::uint64_t seed, const QByteArray& ignored) { core->Seed(seed, ignored); }
+void FaultProxy::Seed(std::uint64_t seed, const QByteArray& ignored)
+{
+    core->Seed(seed, ignored);
+}
 
-void FaultProxy::SetDown(bool down) { core->SetDown(down); }
+void FaultProxy::SetDown(bool down)
+{
+    core->SetDown(down);
+}
 
-void FaultProxy::OnRequest(const std::function<void(const QByteArray&)>& hook) { core->OnRequest(hook); }
+void FaultProxy::OnRequest(const std::function<void(const QByteArray&)>& hook)
+{
+    core->OnRequest(hook);
+}
 
-int FaultProxy::Requests() const { return core->Requests(); }
+int FaultProxy::Requests() const
+{
+    return core->Requests();
+}
 
-int FaultProxy::Count(Fault fault) const { return core->Count(fault); }
+int FaultProxy::Count(Fault fault) const
+{
+    return core->Count(fault);
+}
 
-int FaultProxy::Refused() const { return core->Refused(); }
+int FaultProxy::Refused() const
+{
+    return core->Refused();
+}
 
-QList<QByteArray> FaultProxy::FirstLines() const { return core->FirstLines(); }
+QList<QByteArray> FaultProxy::FirstLines() const
+{
+    return core->FirstLines();
+}
 
-QList<Fault> FaultProxy::Faults() const { return core->Faults(); }
+QList<Fault> FaultProxy::Faults() const
+{
+    return core->Faults();
+}
 
-void FaultProxy::ResetRecord() { core->ResetRecord(); }
+void FaultProxy::ResetRecord()
+{
+    core->ResetRecord();
+}
 
 } // namespace TestKit

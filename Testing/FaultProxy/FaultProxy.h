@@ -37,11 +37,11 @@ public:
 
     // Which requests a rule breaks. The first rule that fires wins.
     struct Rule {
-        QByteArray method;  // "" matches any
-        QByteArray target;  // a substring of the request target, "" matches any
+        QByteArray method; // "" matches any
+        QByteArray target; // a substring of the request target, "" matches any
         Fault fault = Fault::None;
         std::int64_t offset = 0;
-        std::int64_t offsetSpread = 0;  // a random 0..spread is added to offset
+        std::int64_t offsetSpread = 0; // a random 0..spread is added to offset
         std::chrono::milliseconds stall{0};
         // The nth matching request only (1 is the first); 0 with probability 0: every one.
         int nth = 0;
@@ -64,7 +64,7 @@ public:
         // How long a closing connection still reads what the client sends, so
         // that our last bytes are not lost to a reset.
         std::chrono::milliseconds linger{2000};
-        int bufferBytes = 1 << 20;  // per direction and connection
+        int bufferBytes = 1 << 20; // per direction and connection
     };
 
     // upstream: "http://127.0.0.1:<port>".
@@ -96,11 +96,11 @@ public:
     void SetDown(bool down);
 
     // What the proxy did so far.
-    int Requests() const;                   // heads read (refused connections not counted)
-    int Count(Fault fault) const;           // requests given that fault (None: passed untouched)
-    int Refused() const;                    // connections closed while down
-    QList<QByteArray> FirstLines() const;   // "METHOD target" of each request, in order
-    QList<Fault> Faults() const;            // the fault each of them got, in the same order
+    int Requests() const;                 // heads read (refused connections not counted)
+    int Count(Fault fault) const;         // requests given that fault (None: passed untouched)
+    int Refused() const;                  // connections closed while down
+    QList<QByteArray> FirstLines() const; // "METHOD target" of each request, in order
+    QList<Fault> Faults() const;          // the fault each of them got, in the same order
     void ResetRecord();
 
 private:

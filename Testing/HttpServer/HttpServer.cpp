@@ -34,18 +34,30 @@ struct Route {
 QByteArray ReasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -68,7 +80,10 @@ struct ServerState {
 // Lives on the server thread: one per connection.
 class Connection : public QObject {
 public:
-    Connection(QTcpSocket* socket, ServerState& state) : QObject(socket), socket(socket), state(state)
+    Connection(QTcpSocket* socket, ServerState& state)
+        : QObject(socket)
+        , socket(socket)
+        , state(state)
     {
         QObject::connect(socket, &QTcpSocket::readyRead, this, [this] { OnReadyRead(); });
         QObject::connect(socket, &QTcpSocket::disconnected, this, [this] {
@@ -277,8 +292,15 @@ public:
         if (thread.isRunning()) {
             // Held replies go out first: a test that failed before releasing
             // them still ends with every client answered.
-            QMetaObject::invokeMethod(server, [this] { ReleaseHeld(true); }, Qt::BlockingQueuedConnection);
-            QMetaObject::invokeMethod(server, [this] { delete server; server = nullptr; }, Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(
+                server, [this] { ReleaseHeld(true); }, Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(
+                server,
+                [this] {
+                    delete server;
+                    server = nullptr;
+                },
+                Qt::BlockingQueuedConnection);
             thread.quit();
             thread.wait();
         }
@@ -303,7 +325,8 @@ public:
             state.released.insert(hold);
         }
         if (server)
-            QMetaObject::invokeMethod(server, [this] { ReleaseHeld(false); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                server, [this] { ReleaseHeld(false); }, Qt::QueuedConnection);
     }
 
     bool Start(const QHostAddress& host, quint16 wanted)
@@ -314,23 +337,30 @@ public:
         QObject anchor;
         anchor.moveToThread(&thread);
         bool ok = false;
-        QMetaObject::invokeMethod(&anchor, [this, &ok, wanted] {
-            server = new QTcpServer;
-            QObject::connect(server, &QTcpServer::newConnection, server, [this] {
-                while (QTcpSocket* socket = server->nextPendingConnection()) {
-                    socket->setParent(server);
-                    new Connection(socket, state);
-                }
-            });
-            ok = server->listen(address, wanted);
-            port = server->serverPort();
-        }, Qt::BlockingQueuedConnection);
-        QMetaObject::invokeMethod(&anchor, [&anchor] { anchor.moveToThread(nullptr); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &anchor,
+            [this, &ok, wanted] {
+                server = new QTcpServer;
+                QObject::connect(server, &QTcpServer::newConnection, server, [this] {
+                    while (QTcpSocket* socket = server->nextPendingConnection()) {
+                        socket->setParent(server);
+                        new Connection(socket, state);
+                    }
+                });
+                ok = server->listen(address, wanted);
+                port = server->serverPort();
+            },
+            Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &anchor, [&anchor] { anchor.moveToThread(nullptr); }, Qt::BlockingQueuedConnection);
         return ok;
     }
 };
 
-HttpServer::HttpServer() : core(std::make_unique<HttpServerCore>()) {}
+HttpServer::HttpServer()
+    : core(std::make_unique<HttpServerCore>())
+{
+}
 
 HttpServer::~HttpServer() = default;
 

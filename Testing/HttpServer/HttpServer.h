@@ -19,20 +19,20 @@ namespace TestKit {
 
 struct HttpRequest {
     QByteArray method;
-    QString path;                          // decoded path, no query
+    QString path; // decoded path, no query
     QUrlQuery query;
-    QMap<QByteArray, QByteArray> headers;  // names in lower case
+    QMap<QByteArray, QByteArray> headers; // names in lower case
     QByteArray body;
 };
 
 struct HttpReply {
     enum class Mode {
-        Normal,     // headers and the whole body, then close
-        Chunked,    // Transfer-Encoding: chunked, chunkSize bytes per chunk
-        ShortBody,  // Content-Length of declaredLength, fewer bytes sent, then close
-        Stall,      // headers (and Content-Length) sent, then nothing until the server stops
-        Drop,       // close the connection without any reply
-        NoLength,   // neither Content-Length nor chunks: the body, then close
+        Normal,    // headers and the whole body, then close
+        Chunked,   // Transfer-Encoding: chunked, chunkSize bytes per chunk
+        ShortBody, // Content-Length of declaredLength, fewer bytes sent, then close
+        Stall,     // headers (and Content-Length) sent, then nothing until the server stops
+        Drop,      // close the connection without any reply
+        NoLength,  // neither Content-Length nor chunks: the body, then close
     };
 
     int status = 200;

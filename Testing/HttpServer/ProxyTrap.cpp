@@ -13,7 +13,10 @@ bool Loopback(const QString& host)
 
 class TrapFactory : public QNetworkProxyFactory {
 public:
-    explicit TrapFactory(quint16 port) : port(port) {}
+    explicit TrapFactory(quint16 port)
+        : port(port)
+    {
+    }
 
     QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override
     {

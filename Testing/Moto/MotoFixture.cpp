@@ -28,7 +28,8 @@ std::expected<StoreState, QString> ReadStoreState(const char* variable, const QS
         return std::unexpected(QString("%1 is not set: register the test with FIXTURES %2").arg(variable, store));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return std::unexpected(QString("%1 is not running (no state file %2): register the test with FIXTURES %1").arg(store, path));
+        return std::unexpected(
+            QString("%1 is not running (no state file %2): register the test with FIXTURES %1").arg(store, path));
     const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
     StoreState state;
     state.endpoint = object.value("endpoint").toString();
@@ -60,7 +61,9 @@ QString UniqueBucketName(const QString& hint)
             base = QString("%1-%2").arg(info->test_suite_name(), info->name());
     }
     base = base.toLower().replace(QRegularExpression("[^a-z0-9]+"), "-");
-    const QString tail = QString("-%1-%2-%3").arg(::getpid()).arg(counter.fetchAndAddOrdered(1))
+    const QString tail = QString("-%1-%2-%3")
+                             .arg(::getpid())
+                             .arg(counter.fetchAndAddOrdered(1))
                              .arg(QUuid::createUuid().toString(QUuid::Id128).left(6));
     base = base.left(63 - tail.size() - 1);
     while (base.endsWith('-'))
@@ -73,8 +76,8 @@ namespace {
 // One PUT (with `content`) or GET (`get`) signed by libcurl's own signer with
 // the fixture's key; the path is already percent-encoded. The reply's body, or
 // an error that names `what`.
-std::expected<QByteArray, QString> SignedRequest(const MotoState& state, const QByteArray& path, const QByteArray& content,
-                                                 const QString& what, bool get = false,
+std::expected<QByteArray, QString> SignedRequest(const MotoState& state, const QByteArray& path,
+                                                 const QByteArray& content, const QString& what, bool get = false,
                                                  const QList<QByteArray>& extraHeaders = {})
 {
     CURL* curl = curl_easy_init();
@@ -95,13 +98,14 @@ std::expected<QByteArray, QString> SignedRequest(const MotoState& state, const Q
     } source{&content};
     curl_easy_setopt(curl, CURLOPT_UPLOAD, get ? 0L : 1L);
     curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(content.size()));
-    curl_easy_setopt(curl, CURLOPT_READFUNCTION, +[](char* out, size_t size, size_t count, void* in) {
-        auto* from = static_cast<Source*>(in);
-        const size_t n = std::min(size * count, size_t(from->data->size() - from->offset));
-        memcpy(out, from->data->constData() + from->offset, n);
-        from->offset += qsizetype(n);
-        return n;
-    });
+    curl_easy_setopt(
+        curl, CURLOPT_READFUNCTION, +[](char* out, size_t size, size_t count, void* in) {
+            auto* from = static_cast<Source*>(in);
+            const size_t n = std::min(size * count, size_t(from->data->size() - from->offset));
+            memcpy(out, from->data->constData() + from->offset, n);
+            from->offset += qsizetype(n);
+            return n;
+        });
     curl_easy_setopt(curl, CURLOPT_READDATA, &source);
     curl_easy_setopt(curl, CURLOPT_AWS_SIGV4, sigv4.constData());
     // Apart, not as "key:secret": a key may hold a colon (Swift's "account:user").
@@ -110,10 +114,11 @@ std::expected<QByteArray, QString> SignedRequest(const MotoState& state, const Q
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
     QByteArray body;
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* out) {
-        static_cast<QByteArray*>(out)->append(data, int(size * count));
-        return size * count;
-    });
+    curl_easy_setopt(
+        curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* out) {
+            static_cast<QByteArray*>(out)->append(data, int(size * count));
+            return size * count;
+        });
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
     const CURLcode code = curl_easy_perform(curl);
     long status = 0;
@@ -161,7 +166,8 @@ std::expected<QByteArray, QString> GetObject(const MotoState& state, const QStri
 std::expected<QStringList, QString> ListOpenUploads(const MotoState& state, const QString& bucket)
 {
     // "uploads=": the canonical query libcurl's signer takes as it is.
-    const auto body = SignedRequest(state, "/" + bucket.toUtf8() + "?uploads=", {}, "listing uploads of " + bucket, true);
+    const auto body =
+        SignedRequest(state, "/" + bucket.toUtf8() + "?uploads=", {}, "listing uploads of " + bucket, true);
     if (!body)
         return std::unexpected(body.error());
     QStringList keys;
@@ -176,7 +182,8 @@ std::expected<QStringList, QString> ListOpenUploads(const MotoState& state, cons
         }
     }
     if (reader.hasError())
-        return std::unexpected(QString("listing uploads of %1: unreadable reply: %2").arg(bucket, reader.errorString()));
+        return std::unexpected(
+            QString("listing uploads of %1: unreadable reply: %2").arg(bucket, reader.errorString()));
     return keys;
 }
 

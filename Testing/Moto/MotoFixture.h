@@ -14,7 +14,7 @@
 namespace TestKit {
 
 struct MotoState {
-    QString endpoint;   // "http://127.0.0.1:<port>"
+    QString endpoint; // "http://127.0.0.1:<port>"
     QString accessKey;
     QString secretKey;
     QString region;

@@ -76,8 +76,8 @@ void ExpectStockBaseUnimplemented(const Callers& callers)
     builder.RegisterService(&base);
     auto server = builder.BuildAndStart();
     ASSERT_NE(port, 0);
-    auto stub = Service::NewStub(
-        grpc::CreateChannel("127.0.0.1:" + std::to_string(port), grpc::InsecureChannelCredentials()));
+    auto stub =
+        Service::NewStub(grpc::CreateChannel("127.0.0.1:" + std::to_string(port), grpc::InsecureChannelCredentials()));
     for (const auto& [name, caller] : callers) {
         grpc::ClientContext context;
         context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));

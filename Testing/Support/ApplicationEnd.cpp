@@ -18,8 +18,8 @@ namespace {
 // thread inherits the name of the thread that made it, or has one of Qt's.
 bool IsRpcRuntimeThread(const QString& name)
 {
-    static const QStringList prefixes = {"grpc", "default-executo", "resolver-execut", "event_engine",
-                                         "timer_manager",  "global_timer",   "grpcpp_sync_ser", "nexting_thread"};
+    static const QStringList prefixes = {"grpc",          "default-executo", "resolver-execut", "event_engine",
+                                         "timer_manager", "global_timer",    "grpcpp_sync_ser", "nexting_thread"};
     for (const QString& prefix : prefixes) {
         if (name.startsWith(prefix))
             return true;

@@ -159,8 +159,8 @@ private:
     // Visible in the picture of root: shown up to root, inside root's window.
     bool Shown(QWidget* widget) const
     {
-        return widget->isVisibleTo(root) && (widget == root || widget->window() == root->window())
-            && widget->isEnabled();
+        return widget->isVisibleTo(root) && (widget == root || widget->window() == root->window()) &&
+               widget->isEnabled();
     }
 
     QRect InShot(QWidget* widget, const QRect& rect) const
@@ -317,26 +317,40 @@ GivenColours BrandColours(const QString& shot)
     if (shot.startsWith(QLatin1String("Vendrel"))) {
         return {
             // The brand colour: link and tab texts, and the fill of its buttons.
-            Text("#1FAF67"), Fill(Rgb("#1FAF67")),
+            Text("#1FAF67"),
+            Fill(Rgb("#1FAF67")),
             // The user bar: the balance, and the recharge button's fill.
-            Text("#13C46F"), Fill(Rgb("#21D68A")),
+            Text("#13C46F"),
+            Fill(Rgb("#21D68A")),
             subColor,
             // Render-environment and cloud-analysis lists.
             Text("#8C9B98"),
             // Analysis and upload states.
-            Text("#F6D36C"), Text("#28BAD9"), Text("#FDDB60"), Text("#F26E77"), Text("#1EB56A"),
+            Text("#F6D36C"),
+            Text("#28BAD9"),
+            Text("#FDDB60"),
+            Text("#F26E77"),
+            Text("#1EB56A"),
             // The service's status colours of tasks, node types and sync
             // downloads, as text and as the pill under a task's white state.
-            Text("#2BB673"), Text("#F5A623"), Text("#999999"),
-            Fill(Rgb("#2BB673")), Fill(Rgb("#F5A623")), Fill(Rgb("#999999")),
+            Text("#2BB673"),
+            Text("#F5A623"),
+            Text("#999999"),
+            Fill(Rgb("#2BB673")),
+            Fill(Rgb("#F5A623")),
+            Fill(Rgb("#999999")),
         };
     }
     if (shot.startsWith(QLatin1String("Palumo"))) {
         return {
             subColor,
             // Node states, as text and as the pill under the white state.
-            Text("#F7BA1E"), Text("#00B42A"), Text("#F76565"),
-            Fill(Rgb("#F7BA1E")), Fill(Rgb("#00B42A")), Fill(Rgb("#F76565")),
+            Text("#F7BA1E"),
+            Text("#00B42A"),
+            Text("#F76565"),
+            Fill(Rgb("#F7BA1E")),
+            Fill(Rgb("#00B42A")),
+            Fill(Rgb("#F76565")),
             // The discount of a pay type.
             Text("#FA8524"),
             // The net disk's header: the palette's text on the brand's tint.
@@ -349,17 +363,26 @@ GivenColours BrandColours(const QString& shot)
     if (shot.startsWith(QLatin1String("Ostrick"))) {
         return {
             // Accent and its hover: links, outline buttons, balances, current page.
-            Text("#3E8EF7"), Text("#51B6FF"),
+            Text("#3E8EF7"),
+            Text("#51B6FF"),
             // Hint texts; consumption values and the drop area's link.
-            Text("#A3ABC0"), Text("#3FA3FF"),
+            Text("#A3ABC0"),
+            Text("#3FA3FF"),
             // Task states, as text and as the pill under the white state.
-            Text("#FDB553"), Text("#53C4DD"), Text("#5FBB73"), Text("#FD727A"),
-            Fill(Rgb("#FDB553")), Fill(Rgb("#3E8EF7")), Fill(Rgb("#53C4DD")), Fill(Rgb("#5FBB73")),
+            Text("#FDB553"),
+            Text("#53C4DD"),
+            Text("#5FBB73"),
+            Text("#FD727A"),
+            Fill(Rgb("#FDB553")),
+            Fill(Rgb("#3E8EF7")),
+            Fill(Rgb("#53C4DD")),
+            Fill(Rgb("#5FBB73")),
             Fill(Rgb("#FD727A")),
             // The web tools' button, translucent over their animation.
             Fill(QColor(62, 142, 247, 216)),
             // The stars of required fields; the customer panel's chat button.
-            Text("#FE5B5B"), Text("#FD6068"),
+            Text("#FE5B5B"),
+            Text("#FD6068"),
         };
     }
     if (shot.startsWith(QLatin1String("Zentiq")))
@@ -377,8 +400,7 @@ QStringList LowContrastTexts(QWidget* root, const QImage& shot, double minimum, 
     return Walk(root, picture, minimum, given).Run();
 }
 
-void ExpectReadable(QWidget* root, const QString& what, const QImage& shot, double minimum,
-                    const GivenColours& given)
+void ExpectReadable(QWidget* root, const QString& what, const QImage& shot, double minimum, const GivenColours& given)
 {
     const QStringList low = LowContrastTexts(root, shot, minimum, given);
     EXPECT_TRUE(low.isEmpty()) << what.toStdString() << ": texts hard to read against their background:\n  "

@@ -37,8 +37,7 @@ pid_t Start(const std::function<int()>& body)
         return child;
     // The child: groups first, then the gid, then the uid (after which none
     // of them could change any more).
-    if (::setgroups(0, nullptr) != 0 || ::setresgid(Gid(), Gid(), Gid()) != 0
-        || ::setresuid(Uid(), Uid(), Uid()) != 0)
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(Gid(), Gid(), Gid()) != 0 || ::setresuid(Uid(), Uid(), Uid()) != 0)
         ::_exit(125);
     if (::geteuid() != Uid())
         ::_exit(125);
@@ -64,10 +63,12 @@ int Run(const std::function<int()>& body)
 int MakeFolder(const QString& path, mode_t mode)
 {
     const QByteArray name = QFile::encodeName(path);
-    return Run([name, mode] { return ::mkdir(name.constData(), mode) == 0 && ::chmod(name.constData(), mode) == 0 ? 0 : 1; });
+    return Run(
+        [name, mode] { return ::mkdir(name.constData(), mode) == 0 && ::chmod(name.constData(), mode) == 0 ? 0 : 1; });
 }
 
-SharedTemp::SharedTemp() : previous_(qgetenv("TMPDIR"))
+SharedTemp::SharedTemp()
+    : previous_(qgetenv("TMPDIR"))
 {
     QByteArray pattern = "/tmp/dock-shared-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr)

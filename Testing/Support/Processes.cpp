@@ -57,8 +57,7 @@ QList<pid_t> ChildrenNamed(pid_t parent, const QByteArray& name)
         bool number = false;
         const pid_t pid = static_cast<pid_t>(entry.toLongLong(&number));
         Stat stat;
-        if (number && ReadStat(pid, &stat) && stat.parent == parent && stat.name.startsWith(name) &&
-            stat.state != 'Z')
+        if (number && ReadStat(pid, &stat) && stat.parent == parent && stat.name.startsWith(name) && stat.state != 'Z')
             found << pid;
     }
     return found;

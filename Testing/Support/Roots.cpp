@@ -31,8 +31,8 @@ void PointRootsAt(const QString& root)
     // and parallel runs (and their children) must never see each other's.
     // Tools found through the home folder keep their place.
     const QByteArray realHome = qgetenv("HOME");
-    if (qEnvironmentVariableIsEmpty("PYENV_ROOT") && !realHome.isEmpty()
-        && QDir(QFile::decodeName(realHome) + "/.pyenv").exists())
+    if (qEnvironmentVariableIsEmpty("PYENV_ROOT") && !realHome.isEmpty() &&
+        QDir(QFile::decodeName(realHome) + "/.pyenv").exists())
         qputenv("PYENV_ROOT", realHome + "/.pyenv");
     PointAt("TMPDIR", root + "/tmp");
     PointAt("HOME", root + "/home");

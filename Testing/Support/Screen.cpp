@@ -82,8 +82,8 @@ void ExpectButtonsInside(QWidget* window, const QRect& free, const QString& what
         QWidget* shown = InSight(button, window);
         const QRect inWindow(shown->mapTo(window, QPoint()), shown->size());
         const QRect global(shown->mapToGlobal(QPoint()), shown->size());
-        const std::string part = button->objectName().isEmpty() ? button->text().toStdString()
-                                                                : button->objectName().toStdString();
+        const std::string part =
+            button->objectName().isEmpty() ? button->text().toStdString() : button->objectName().toStdString();
         EXPECT_TRUE(window->rect().contains(inWindow)) << name << ": " << part << " outside the window";
         EXPECT_TRUE(free.contains(global)) << name << ": " << part << " at " << global.x() << "," << global.y() << " "
                                            << global.width() << "x" << global.height();

@@ -20,8 +20,7 @@ inline constexpr QSize kDefaultScreen{1920, 1080};
 bool SetScreen(QSize size, QRect available = {});
 
 // Sets a screen for one test and puts the previous one back at its end.
-class ScreenOfSize
-{
+class ScreenOfSize {
 public:
     explicit ScreenOfSize(QSize size, QRect available = {});
     ~ScreenOfSize();

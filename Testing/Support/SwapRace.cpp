@@ -23,8 +23,7 @@ Outcome Race(const QString& shared, const QString& folder, const QString& place,
     const QString stopFile = shared + "/stop";
     QFile::remove(stopFile);
     const std::string stop = QFile::encodeName(stopFile).toStdString();
-    const pid_t swapper =
-        OtherUser::Start([&] { return Swap(swapIn, target, stop, std::chrono::seconds(60)); });
+    const pid_t swapper = OtherUser::Start([&] { return Swap(swapIn, target, stop, std::chrono::seconds(60)); });
     if (swapper <= 0) {
         outcome.failure = QStringLiteral("the swapper could not be started");
         return outcome;
@@ -33,9 +32,9 @@ Outcome Race(const QString& shared, const QString& folder, const QString& place,
     while (outcome.rounds < 300 && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
         ++outcome.rounds;
         const QFileInfo sub(place + "/sub");
-        if (!MakeRacedFolder(folder, place)
-            || !WaitFor([&] { return QFileInfo::exists(sub.filePath()) || QFileInfo(sub.filePath()).isSymLink(); },
-                        std::chrono::seconds(10))) {
+        if (!MakeRacedFolder(folder, place) ||
+            !WaitFor([&] { return QFileInfo::exists(sub.filePath()) || QFileInfo(sub.filePath()).isSymLink(); },
+                     std::chrono::seconds(10))) {
             outcome.failure = QStringLiteral("the raced folder could not be made");
             break;
         }

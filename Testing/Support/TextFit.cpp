@@ -154,12 +154,13 @@ void InkOf(QWidget* widget, QList<Ink>& texts, QList<Ink>& pictures)
         if ((!pixmap.isNull() || label->movie()) && label->property("overlay").toBool())
             return;
         if (!pixmap.isNull() || label->movie()) {
-            const QSize size = label->movie() ? label->movie()->currentPixmap().size()
-                                              : pixmap.size() / pixmap.devicePixelRatio();
-            pictures << Ink{label, {}, label->hasScaledContents()
-                                           ? contents
-                                           : QStyle::alignedRect(label->layoutDirection(), label->alignment(), size,
-                                                                 contents)};
+            const QSize size =
+                label->movie() ? label->movie()->currentPixmap().size() : pixmap.size() / pixmap.devicePixelRatio();
+            pictures << Ink{label,
+                            {},
+                            label->hasScaledContents()
+                                ? contents
+                                : QStyle::alignedRect(label->layoutDirection(), label->alignment(), size, contents)};
         } else if (!label->text().isEmpty()) {
             QSize size = label->fontMetrics().size(0, label->text());
             if (label->wordWrap())
@@ -181,9 +182,10 @@ void InkOf(QWidget* widget, QList<Ink>& texts, QList<Ink>& pictures)
         const bool iconOnly = button->text().isEmpty() || (tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly);
         if (iconOnly) {
             if (!button->icon().isNull())
-                pictures << Ink{button, {}, QStyle::alignedRect(button->layoutDirection(), Qt::AlignCenter,
-                                                                button->iconSize().boundedTo(button->size()),
-                                                                button->rect())};
+                pictures << Ink{button,
+                                {},
+                                QStyle::alignedRect(button->layoutDirection(), Qt::AlignCenter,
+                                                    button->iconSize().boundedTo(button->size()), button->rect())};
             return;
         }
         const QSize size = button->fontMetrics().size(Qt::TextShowMnemonic, button->text()).boundedTo(button->size());
@@ -302,8 +304,8 @@ public:
         const QString text = label->text();
         if (text.isEmpty() || text.contains(kEllipsis) || !label->pixmap(Qt::ReturnByValue).isNull() || label->movie())
             return;
-        const QRect contents = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(),
-                                                              -label->margin());
+        const QRect contents =
+            label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
         const int room = contents.width() - qMax(0, label->indent()) - HiddenWidth(label);
         if (label->wordWrap()) {
             WrappedLines(label, contents.width() - qMax(0, label->indent()), room);
@@ -315,8 +317,8 @@ public:
                                .arg(label->height());
             return;
         }
-        const bool rich = label->textFormat() == Qt::RichText ||
-                          (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+        const bool rich =
+            label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
         int needs = 0;
         if (rich) {
             QTextDocument document;
@@ -343,8 +345,8 @@ public:
         QTextOption option = document.defaultTextOption();
         option.setWrapMode(QTextOption::WordWrap);
         document.setDefaultTextOption(option);
-        const bool rich = label->textFormat() == Qt::RichText ||
-                          (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+        const bool rich =
+            label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
         if (rich)
             document.setHtml(text);
         else
@@ -485,9 +487,8 @@ public:
             option.text = text;
             option.icon = qvariant_cast<QIcon>(model->headerData(logical, header->orientation(), Qt::DecorationRole));
             if (header->isSortIndicatorShown() && header->sortIndicatorSection() == logical)
-                option.sortIndicator = header->sortIndicatorOrder() == Qt::AscendingOrder
-                                           ? QStyleOptionHeader::SortDown
-                                           : QStyleOptionHeader::SortUp;
+                option.sortIndicator = header->sortIndicatorOrder() == Qt::AscendingOrder ? QStyleOptionHeader::SortDown
+                                                                                          : QStyleOptionHeader::SortUp;
             int room = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header).width();
             if (!option.icon.isNull())
                 room -= header->style()->pixelMetric(QStyle::PM_SmallIconSize, &option, header) +

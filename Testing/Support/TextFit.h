@@ -21,8 +21,8 @@ namespace TestKit {
 // TextFit.cpp), whose ink must lie inside what it is painted in. Either may
 // be spelt in camelCase. A word-wrapped label breaks only between words (and
 // at zero-width spaces): each of its lines must fit its width, so a path or
-// an address wider than the label is cut, and all of them its height. A label whose picture is laid over a text by design
-// (a banner) sets the property "overlay" and is left out.
+// an address wider than the label is cut, and all of them its height. A label whose picture is laid over a text by
+// design (a banner) sets the property "overlay" and is left out.
 QStringList ClippedTexts(QWidget* root);
 // Fails the running test with ClippedTexts(root), naming `what`, once the
 // pending layout requests of root's window are answered (SettleLayouts).

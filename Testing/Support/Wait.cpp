@@ -28,7 +28,8 @@ bool RunPostedEvents()
 {
     QObject context;
     bool reached = false;
-    QMetaObject::invokeMethod(&context, [&] { reached = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &context, [&] { reached = true; }, Qt::QueuedConnection);
     return WaitFor([&] { return reached; });
 }
 

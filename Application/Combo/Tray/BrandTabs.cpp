@@ -7,8 +7,8 @@
 #if defined(DOCK_TABS_OF_VENDREL) || defined(DOCK_TABS_OF_PALUMO) || defined(DOCK_TABS_OF_ZENTIQ)
 #define DOCK_TAB_VENDREL
 #endif
-#if defined(DOCK_TABS_OF_VENDREL) || defined(DOCK_TABS_OF_PALUMO) || defined(DOCK_TABS_OF_ZENTIQ) \
-    || defined(DOCK_TABS_OF_OSTRICK)
+#if defined(DOCK_TABS_OF_VENDREL) || defined(DOCK_TABS_OF_PALUMO) || defined(DOCK_TABS_OF_ZENTIQ) || \
+    defined(DOCK_TABS_OF_OSTRICK)
 #define DOCK_TAB_PALUMO
 #endif
 #if defined(DOCK_TABS_OF_OSTRICK)
@@ -37,16 +37,28 @@ namespace TrayDock {
 namespace {
 
 #ifdef DOCK_TAB_VENDREL
-QWidget* VendrelPage(QWidget* parent) { return WgtVendrel::Instance(parent); }
+QWidget* VendrelPage(QWidget* parent)
+{
+    return WgtVendrel::Instance(parent);
+}
 #endif
 #ifdef DOCK_TAB_PALUMO
-QWidget* PalumoPage(QWidget* parent) { return WgtPalumo::Instance(parent); }
+QWidget* PalumoPage(QWidget* parent)
+{
+    return WgtPalumo::Instance(parent);
+}
 #endif
 #ifdef DOCK_TAB_OSTRICK
-QWidget* OstrickPage(QWidget* parent) { return WgtOstrick::Instance(parent); }
+QWidget* OstrickPage(QWidget* parent)
+{
+    return WgtOstrick::Instance(parent);
+}
 #endif
 #ifdef DOCK_TAB_ZENTIQ
-QWidget* ZentiqPage(QWidget* parent) { return WgtZentiq::Instance(parent); }
+QWidget* ZentiqPage(QWidget* parent)
+{
+    return WgtZentiq::Instance(parent);
+}
 #endif
 // These modules start their services with their widget, which shows its
 // login page; their main page waits.
@@ -83,16 +95,28 @@ void ZentiqWebPage(QWidget* page)
 #endif
 
 #ifdef DOCK_TAB_VENDREL
-BrandTab Vendrel() { return {QStringLiteral("Vendrel"), QStringLiteral(":/Image/Vendrel/App.png"), 94, &VendrelPage, &VendrelMainPage}; }
+BrandTab Vendrel()
+{
+    return {QStringLiteral("Vendrel"), QStringLiteral(":/Image/Vendrel/App.png"), 94, &VendrelPage, &VendrelMainPage};
+}
 #endif
 #ifdef DOCK_TAB_PALUMO
-BrandTab Palumo() { return {QStringLiteral("Palumo"), QStringLiteral(":/Image/Palumo/App.png"), 90, &PalumoPage, &PalumoMainPage, true}; }
+BrandTab Palumo()
+{
+    return {QStringLiteral("Palumo"), QStringLiteral(":/Image/Palumo/App.png"), 90, &PalumoPage, &PalumoMainPage, true};
+}
 #endif
 #ifdef DOCK_TAB_OSTRICK
-BrandTab Ostrick() { return {QStringLiteral("Ostrick"), QStringLiteral(":/Image/Ostrick/App.png"), 94, &OstrickPage, &OstrickMainPage}; }
+BrandTab Ostrick()
+{
+    return {QStringLiteral("Ostrick"), QStringLiteral(":/Image/Ostrick/App.png"), 94, &OstrickPage, &OstrickMainPage};
+}
 #endif
 #ifdef DOCK_TAB_ZENTIQ
-BrandTab Zentiq() { return {QStringLiteral("Zentiq"), QStringLiteral(":/Image/Zentiq/App.png"), 94, &ZentiqPage, &ZentiqWebPage}; }
+BrandTab Zentiq()
+{
+    return {QStringLiteral("Zentiq"), QStringLiteral(":/Image/Zentiq/App.png"), 94, &ZentiqPage, &ZentiqWebPage};
+}
 #endif
 
 } // namespace

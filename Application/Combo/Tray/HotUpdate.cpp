@@ -80,18 +80,22 @@ void CheckUpdate()
     const QString host = TrayDock::TraySettings::HotUpdateHost();
     // The reply names the package the launcher installs: asked only over https.
     if (auto allowed = Http::CheckCodeSource(host); !allowed) {
-        LOG(ERROR) << "CheckUpdate" << " " << allowed.error().toStdString();
+        LOG(ERROR) << "CheckUpdate"
+                   << " " << allowed.error().toStdString();
         return;
     }
     // The version came from the previous reply: encoded, it stays one value.
-    const QString url = host + QStringLiteral("/api/client/utilsZip?ver=%1")
-                                   .arg(QString::fromLatin1(QUrl::toPercentEncoding(state.version)));
+    const QString url =
+        host +
+        QStringLiteral("/api/client/utilsZip?ver=%1").arg(QString::fromLatin1(QUrl::toPercentEncoding(state.version)));
     const auto body = Http::ReadUrl(url, {}, 30);
     if (!body) {
-        LOG(ERROR) << "CheckUpdate" << " " << body.error().toStdString();
+        LOG(ERROR) << "CheckUpdate"
+                   << " " << body.error().toStdString();
         return;
     }
-    LOG(INFO) << "CheckUpdate" << " " << url.toStdString() << " => " << body->toStdString();
+    LOG(INFO) << "CheckUpdate"
+              << " " << url.toStdString() << " => " << body->toStdString();
 
     // Anything but a JSON object reads as an empty map, so as "no update".
     const QVariantMap answer = QJsonDocument::fromJson(*body).toVariant().toMap();
@@ -102,7 +106,8 @@ void CheckUpdate()
     const QString version = answer.value(QStringLiteral("version")).toString();
 
     if (auto allowed = Http::CheckCodeSource(downloadUrl); !allowed) {
-        LOG(ERROR) << "CheckUpdate" << " 下载失败 " << allowed.error().toStdString();
+        LOG(ERROR) << "CheckUpdate"
+                   << " 下载失败 " << allowed.error().toStdString();
         return;
     }
 
@@ -118,7 +123,8 @@ void CheckUpdate()
         },
         -1);
     if (!downloaded) {
-        LOG(ERROR) << "CheckUpdate" << " 下载失败 " << downloaded.error().toStdString();
+        LOG(ERROR) << "CheckUpdate"
+                   << " 下载失败 " << downloaded.error().toStdString();
         return;
     }
 
@@ -126,12 +132,14 @@ void CheckUpdate()
     const QString dat = ChecksumPath();
     QSaveFile file(dat);
     if (!file.open(QIODevice::WriteOnly)) {
-        LOG(ERROR) << "CheckUpdate" << " 打开文件失败 " << dat.toStdString() << " " << file.errorString().toStdString();
+        LOG(ERROR) << "CheckUpdate"
+                   << " 打开文件失败 " << dat.toStdString() << " " << file.errorString().toStdString();
         return;
     }
     const QByteArray bytes = md5.toUtf8();
     if (file.write(bytes) != bytes.size() || !file.commit()) {
-        LOG(ERROR) << "CheckUpdate" << " 写入文件失败 " << dat.toStdString() << " " << file.errorString().toStdString();
+        LOG(ERROR) << "CheckUpdate"
+                   << " 写入文件失败 " << dat.toStdString() << " " << file.errorString().toStdString();
         return;
     }
     state.version = version;

@@ -52,7 +52,11 @@ bool TakesInput(QLineEdit* field)
 
 class ExposeWatch : public QObject {
 public:
-    explicit ExposeWatch(QWidget* window) : QObject(window), window(window) {}
+    explicit ExposeWatch(QWidget* window)
+        : QObject(window)
+        , window(window)
+    {
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -76,7 +80,9 @@ class UsableWatch : public QObject {
     Q_OBJECT
 
 public:
-    explicit UsableWatch(QWidget* window) : QObject(window), window(window)
+    explicit UsableWatch(QWidget* window)
+        : QObject(window)
+        , window(window)
     {
         // A view shown with the window was shown before this watch.
         for (QWidget* child : window->findChildren<QWidget*>()) {

@@ -45,7 +45,8 @@ void ActivateRunningInstance()
 {
     const Timing timing = Timing::Get();
     // Empty or not a number reads as 0; the low 16 bits are the port.
-    const quint16 port = static_cast<quint16>(Settings::Instance()->Get(QStringLiteral("ROOT"), ListenPortKey()).toInt(nullptr, 10));
+    const quint16 port =
+        static_cast<quint16>(Settings::Instance()->Get(QStringLiteral("ROOT"), ListenPortKey()).toInt(nullptr, 10));
     QTcpSocket socket;
     socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port, QIODevice::ReadWrite);
     socket.waitForConnected(static_cast<int>(timing.activateConnectTimeout.count()));

@@ -63,12 +63,12 @@ QLabel* SpeedText(const QString& name, QWidget* parent)
 } // namespace
 
 WgtMain::WgtMain(const QString& title)
-    : FramelessWgt(nullptr),
-      ui(new Ui::WgtMain),
-      btnSkin(new QToolButton(this)),
-      btnMin(new QToolButton(this)),
-      btnMax(new QToolButton(this)),
-      btnClose(new QToolButton(this))
+    : FramelessWgt(nullptr)
+    , ui(new Ui::WgtMain)
+    , btnSkin(new QToolButton(this))
+    , btnMin(new QToolButton(this))
+    , btnMax(new QToolButton(this))
+    , btnClose(new QToolButton(this))
 {
     ui->setupUi(this);
     setWindowTitle(title);
@@ -325,8 +325,8 @@ void WgtMain::SlotReadyRead(const QByteArray& bytes, QTcpSocket* socket)
     } else {
         // Anything else is only noted, a short prefix, and a flood of it counted.
         static Logs::Repeats* others = new Logs::Repeats;
-        others->Log(google::GLOG_INFO,
-                    "Listen: " + Logs::Excerpt(bytes, 32) + " size:" + std::to_string(bytes.size()), "Listen: other");
+        others->Log(google::GLOG_INFO, "Listen: " + Logs::Excerpt(bytes, 32) + " size:" + std::to_string(bytes.size()),
+                    "Listen: other");
     }
     socket->close();
 }
@@ -374,8 +374,9 @@ void WgtMain::keyPressEvent(QKeyEvent* event)
             devTools->activateWindow();
             return;
         }
-        devTools = WebViews::NewFrame(nullptr, QUrl(QStringLiteral("http://127.0.0.1:") + qEnvironmentVariable("QTWEBENGINE_REMOTE_DEBUGGING"),
-                                                    QUrl::TolerantMode));
+        devTools = WebViews::NewFrame(
+            nullptr, QUrl(QStringLiteral("http://127.0.0.1:") + qEnvironmentVariable("QTWEBENGINE_REMOTE_DEBUGGING"),
+                          QUrl::TolerantMode));
         if (!devTools)
             return;
         devTools->setWindowTitle(QStringLiteral("DevTools"));

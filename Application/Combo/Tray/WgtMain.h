@@ -22,8 +22,7 @@ struct BrandTab;
 
 // The tray host's one window: a tab per product module of the brand, the
 // title buttons, the tray icon, the "ShowWindow" listener and the exit.
-class WgtMain : public FramelessWgt
-{
+class WgtMain : public FramelessWgt {
     Q_OBJECT
 
 public:

@@ -133,7 +133,8 @@ TEST_F(InstallTest, ChecksumsThatDoNotMatchExactlyAreRefused)
 {
     const QList<Item> items{{"VendrelTrayDock", "new host"}};
     TestZip::Write(dir.path() + "/probe.zip", items);
-    const QByteArray md5 = QCryptographicHash::hash(TestKit::ReadFile(dir.path() + "/probe.zip"), QCryptographicHash::Md5).toHex();
+    const QByteArray md5 =
+        QCryptographicHash::hash(TestKit::ReadFile(dir.path() + "/probe.zip"), QCryptographicHash::Md5).toHex();
     for (const QByteArray& checksum : {md5.toUpper(), md5 + "\n", md5 + " ", QByteArray(""), QByteArray("0")}) {
         Offer(items, checksum);
         Install();
@@ -229,8 +230,8 @@ TEST_F(InstallTest, MissingHostIsLoggedAtStart)
 TEST_F(InstallTest, RenameFailureRestoresTheOldFiles)
 {
     TestKit::WriteFile(app + "/VendrelTrayDock", "old host");
-    ASSERT_TRUE(QFile::setPermissions(app + "/VendrelTrayDock", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                                   QFileDevice::ExeOwner));
+    ASSERT_TRUE(QFile::setPermissions(app + "/VendrelTrayDock",
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     log->Write("start");
     Offer({{"VendrelTrayDock", "new host"}, {"new/first", "n"}, {"d", "file"}, {"d/e", "x"}});
     QMap<QString, QByteArray> before = Tree();

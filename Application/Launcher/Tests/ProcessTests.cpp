@@ -70,8 +70,8 @@ TEST_F(LauncherProcessTest, InstallsThePackageFromTheUsersCacheThenStartsTheHost
     const QString pkg = Platform::Paths::CacheDir("HotUpdate/pkg");
     const QString dat = Platform::Paths::CacheDir("HotUpdate/dat");
     QDir().mkpath(QFileInfo(pkg).path());
-    ASSERT_TRUE(TestZip::Write(pkg, {{"VendrelTrayDock", "#!/bin/sh\npwd >> \"$(dirname \"$0\")/host-started\"\n"},
-                                     {"data/new.txt", "new"}}));
+    ASSERT_TRUE(TestZip::Write(
+        pkg, {{"VendrelTrayDock", "#!/bin/sh\npwd >> \"$(dirname \"$0\")/host-started\"\n"}, {"data/new.txt", "new"}}));
     TestKit::WriteFile(dat, QCryptographicHash::hash(TestKit::ReadFile(pkg), QCryptographicHash::Md5).toHex());
 
     EXPECT_EQ(RunLauncher(), 0);

@@ -12,7 +12,7 @@ namespace TestZip {
 struct Item {
     enum class Kind { File, Dir, Symlink };
     QString name;
-    QByteArray content;     // File: the bytes; Symlink: the link target
+    QByteArray content; // File: the bytes; Symlink: the link target
     Kind kind = Kind::File;
     int perm = 0644;
 };

@@ -32,7 +32,8 @@ RequestReader::Scanner ReaderScanner(const std::string& logPrefix)
         case FrameScan::State::NeedMore:
             return RequestReader::Scan::NeedMore;
         case FrameScan::State::Refused:
-            refusals->Log(google::GLOG_WARNING, logPrefix + Logs::Excerpt(buffer.left(kHeadSize), kHeadSize), logPrefix);
+            refusals->Log(google::GLOG_WARNING, logPrefix + Logs::Excerpt(buffer.left(kHeadSize), kHeadSize),
+                          logPrefix);
             return RequestReader::Scan::Refused;
         case FrameScan::State::Complete:
             break;

@@ -45,7 +45,8 @@ protected:
 
 TEST_F(DataProtectionTest, RoundTripCreatesAPrivateKeyOnce)
 {
-    const QByteArray secrets[] = {QByteArray("p@ss word 密码"), QByteArray(), QByteArray("\0\1\2\xff", 4), QByteArray(100000, 'x')};
+    const QByteArray secrets[] = {QByteArray("p@ss word 密码"), QByteArray(), QByteArray("\0\1\2\xff", 4),
+                                  QByteArray(100000, 'x')};
     QByteArray key;
     for (const QByteArray& secret : secrets) {
         const auto sealed = DataProtection::Protect(secret);
@@ -76,7 +77,8 @@ TEST_F(DataProtectionTest, ThreadsCreatingTheKeyAtOnceAgreeOnIt)
     std::vector<QByteArray> sealed(kThreads);
     std::vector<std::thread> threads;
     for (int i = 0; i < kThreads; ++i)
-        threads.emplace_back([&sealed, i] { sealed[i] = DataProtection::Protect(QByteArray::number(i)).value_or(QByteArray()); });
+        threads.emplace_back(
+            [&sealed, i] { sealed[i] = DataProtection::Protect(QByteArray::number(i)).value_or(QByteArray()); });
     for (auto& thread : threads)
         thread.join();
     for (int i = 0; i < kThreads; ++i) {

@@ -8,8 +8,7 @@ namespace MappedDrives = Platform::MappedDrives;
 namespace {
 
 // Drives put where a user's mapped drives live, taken away again at the end.
-class MappedDrivesTest : public ::testing::Test
-{
+class MappedDrivesTest : public ::testing::Test {
 protected:
     void TearDown() override { ASSERT_TRUE(network.remove("").has_value()); }
 

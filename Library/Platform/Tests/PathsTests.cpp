@@ -54,7 +54,7 @@ TEST(Paths, FromWindowsNeverLeavesTheDataRoot)
     const QString data = Paths::DataRoot();
     const struct {
         const char* windows;
-        QString expected;  // empty: refused
+        QString expected; // empty: refused
     } cases[] = {
         {"C:/ProgramData/../../x", ""},
         {"D:/../../../x", ""},

@@ -28,7 +28,7 @@ TEST(Process, StartDetachedRunsInTheWorkingDirectory)
     QFile out(dir.path() + "/out.txt");
     QDeadlineTimer deadline(20000);
     while (!out.exists() && !deadline.hasExpired())
-        QThread::msleep(10);  // paces the poll for the detached child's file
+        QThread::msleep(10); // paces the poll for the detached child's file
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromLocal8Bit(out.readAll()).trimmed(), QFileInfo(dir.path()).canonicalFilePath());
 }
@@ -47,7 +47,7 @@ TEST(Process, RelativeProgramCountsFromTheWorkingDirectory)
     QFile out(dir.path() + "/done.txt");
     QDeadlineTimer deadline(20000);
     while (!out.exists() && !deadline.hasExpired())
-        QThread::msleep(10);  // paces the poll for the detached child's file
+        QThread::msleep(10); // paces the poll for the detached child's file
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     EXPECT_EQ(out.readAll(), "argument with spaces\n");
 }

@@ -23,8 +23,8 @@ TEST(RegistryConcurrency, ParallelWritersInSeveralProcessesLoseNothing)
     for (int i = 0; i < kProcesses; ++i) {
         auto writer = std::make_unique<QProcess>();
         writer->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        writer->start(PLATFORM_TEST_HELPER,
-                      {"write-registry", spellings.at(i % spellings.size()), QString("w%1_").arg(i), QString::number(kValues)});
+        writer->start(PLATFORM_TEST_HELPER, {"write-registry", spellings.at(i % spellings.size()),
+                                             QString("w%1_").arg(i), QString::number(kValues)});
         writers.push_back(std::move(writer));
     }
     for (auto& writer : writers) {

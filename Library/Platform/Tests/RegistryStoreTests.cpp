@@ -112,18 +112,24 @@ TEST_F(RegistryStoreTest, HiveNamesAndAbbreviationsMapToOneFileEach)
         const char* path;
         const char* hive;
     } cases[] = {
-        {"HKEY_CURRENT_USER\\A", "HKEY_CURRENT_USER"},   {"HKCU\\B", "HKEY_CURRENT_USER"},
-        {"HKEY_LOCAL_MACHINE\\A", "HKEY_LOCAL_MACHINE"}, {"hklm/B", "HKEY_LOCAL_MACHINE"},
-        {"HKEY_CLASSES_ROOT\\A", "HKEY_CLASSES_ROOT"},   {"HKCR\\B", "HKEY_CLASSES_ROOT"},
-        {"HKEY_USERS\\A", "HKEY_USERS"},                 {"HKU\\B", "HKEY_USERS"},
-        {"HKEY_CURRENT_CONFIG\\A", "HKEY_CURRENT_CONFIG"}, {"HKCC\\B", "HKEY_CURRENT_CONFIG"},
+        {"HKEY_CURRENT_USER\\A", "HKEY_CURRENT_USER"},
+        {"HKCU\\B", "HKEY_CURRENT_USER"},
+        {"HKEY_LOCAL_MACHINE\\A", "HKEY_LOCAL_MACHINE"},
+        {"hklm/B", "HKEY_LOCAL_MACHINE"},
+        {"HKEY_CLASSES_ROOT\\A", "HKEY_CLASSES_ROOT"},
+        {"HKCR\\B", "HKEY_CLASSES_ROOT"},
+        {"HKEY_USERS\\A", "HKEY_USERS"},
+        {"HKU\\B", "HKEY_USERS"},
+        {"HKEY_CURRENT_CONFIG\\A", "HKEY_CURRENT_CONFIG"},
+        {"HKCC\\B", "HKEY_CURRENT_CONFIG"},
     };
     for (const auto& c : cases) {
         RegistryStore store(c.path);
         EXPECT_EQ(store.hive(), c.hive) << c.path;
         ASSERT_TRUE(store.setValue("v", c.path)) << c.path;
     }
-    for (const char* hive : {"HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE", "HKEY_CLASSES_ROOT", "HKEY_USERS", "HKEY_CURRENT_CONFIG"})
+    for (const char* hive :
+         {"HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE", "HKEY_CLASSES_ROOT", "HKEY_USERS", "HKEY_CURRENT_CONFIG"})
         EXPECT_EQ(Raw(hive).keys(), QStringList({"A", "B"})) << hive;
 
     RegistryStore unknown("HKEY_ELSEWHERE\\Software");
@@ -229,11 +235,11 @@ TEST_F(RegistryStoreTest, RemovingTheLastValueKeepsTheKey)
 TEST_F(RegistryStoreTest, CorruptHiveIsAnErrorAndIsNotOverwritten)
 {
     const QByteArray contents[] = {
-        "{\"Software\": {\"A\": \"1\"",      // cut short
-        "[1, 2]",                            // not an object
-        "{\"Software\": {\"A\": 1}}",         // value not text
-        "{\"Software\": \"A\"}",              // key not an object
-        "",                                  // empty file
+        "{\"Software\": {\"A\": \"1\"", // cut short
+        "[1, 2]",                       // not an object
+        "{\"Software\": {\"A\": 1}}",   // value not text
+        "{\"Software\": \"A\"}",        // key not an object
+        "",                             // empty file
     };
     for (const QByteArray& content : contents) {
         WriteRaw(content);

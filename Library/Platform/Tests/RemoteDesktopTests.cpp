@@ -44,7 +44,8 @@ protected:
     // The password line as the connection file carries it.
     static QString Sealed(const QByteArray& utf16)
     {
-        return "password 51:b:" + QString::fromLatin1(Platform::DataProtection::Protect(utf16).value().toHex().toUpper());
+        return "password 51:b:" +
+               QString::fromLatin1(Platform::DataProtection::Protect(utf16).value().toHex().toUpper());
     }
 
     QTemporaryDir dir;
@@ -116,31 +117,41 @@ TEST_F(RemoteDesktopTest, ConnectionFilesArePrivateToTheUser)
     };
     const std::vector<Case> cases = {
         {"no folder yet", [] {}, true},
-        {"an open folder is closed", [&] {
+        {"an open folder is closed",
+         [&] {
              QDir().mkpath(folder);
-             QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                               | QFileDevice::ReadOther | QFileDevice::ExeOther);
-         }, true},
-        {"an earlier file open to all is replaced", [&] {
+             QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                               QFileDevice::ReadOther | QFileDevice::ExeOther);
+         },
+         true},
+        {"an earlier file open to all is replaced",
+         [&] {
              QDir().mkpath(folder);
              QFile file(folder + "/1.2.3.4.rdp");
              ASSERT_TRUE(file.open(QIODevice::WriteOnly));
              file.write("old old old old old old");
              file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
-         }, true},
-        {"a link in the file's place", [&] {
+         },
+         true},
+        {"a link in the file's place",
+         [&] {
              QDir().mkpath(folder);
              ASSERT_TRUE(QFile::link(victim + "/keep.txt", folder + "/1.2.3.4.rdp"));
-         }, true},
-        {"a link in the folder's place", [&] {
+         },
+         true},
+        {"a link in the folder's place",
+         [&] {
              QDir().mkpath(QFileInfo(folder).absolutePath());
              ASSERT_TRUE(QFile::link(victim, folder));
-         }, false},
-        {"a file in the folder's place", [&] {
+         },
+         false},
+        {"a file in the folder's place",
+         [&] {
              QDir().mkpath(QFileInfo(folder).absolutePath());
              QFile file(folder);
              ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-         }, false},
+         },
+         false},
     };
     for (const auto& c : cases) {
         QFile::remove(folder);

@@ -51,7 +51,7 @@ std::expected<QByteArray, QString> CreateKey(const QString& keyFile)
     const QString folder = QFileInfo(keyFile).absolutePath();
     if (!QDir().mkpath(folder))
         return std::unexpected(QString("无法创建密钥目录 %1").arg(folder));
-    std::array<unsigned char, kKeySize> raw {};
+    std::array<unsigned char, kKeySize> raw{};
     if (RAND_bytes(raw.data(), kKeySize) != 1)
         return std::unexpected(QString("无法生成数据保护密钥"));
     const QByteArray key(reinterpret_cast<const char*>(raw.data()), kKeySize);
@@ -118,14 +118,13 @@ std::expected<QByteArray, QString> Protect(const QByteArray& plain)
     CipherContext context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
     int length = 0;
     int finalLength = 0;
-    const bool ok = context
-        && EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
-        && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1
-        && EVP_EncryptInit_ex(context.get(), nullptr, nullptr, Bytes(*key), nonce) == 1
-        && EVP_EncryptUpdate(context.get(), nullptr, &length, Bytes(sealed), 1) == 1
-        && EVP_EncryptUpdate(context.get(), cipherText, &length, Bytes(plain), int(plain.size())) == 1
-        && EVP_EncryptFinal_ex(context.get(), cipherText + length, &finalLength) == 1
-        && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, tag) == 1;
+    const bool ok = context && EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+                    EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1 &&
+                    EVP_EncryptInit_ex(context.get(), nullptr, nullptr, Bytes(*key), nonce) == 1 &&
+                    EVP_EncryptUpdate(context.get(), nullptr, &length, Bytes(sealed), 1) == 1 &&
+                    EVP_EncryptUpdate(context.get(), cipherText, &length, Bytes(plain), int(plain.size())) == 1 &&
+                    EVP_EncryptFinal_ex(context.get(), cipherText + length, &finalLength) == 1 &&
+                    EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, tag) == 1;
     if (!ok)
         return std::unexpected(QString("数据加密失败"));
     return sealed;
@@ -151,14 +150,14 @@ std::expected<QByteArray, QString> Unprotect(const QByteArray& sealed)
     CipherContext context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
     int length = 0;
     int finalLength = 0;
-    const bool ok = context
-        && EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
-        && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1
-        && EVP_DecryptInit_ex(context.get(), nullptr, nullptr, Bytes(*key), nonce) == 1
-        && EVP_DecryptUpdate(context.get(), nullptr, &length, Bytes(sealed), 1) == 1
-        && EVP_DecryptUpdate(context.get(), Bytes(plain), &length, cipherText, cipherSize) == 1
-        && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, const_cast<unsigned char*>(tag)) == 1
-        && EVP_DecryptFinal_ex(context.get(), Bytes(plain) + length, &finalLength) == 1;
+    const bool ok =
+        context && EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1 &&
+        EVP_DecryptInit_ex(context.get(), nullptr, nullptr, Bytes(*key), nonce) == 1 &&
+        EVP_DecryptUpdate(context.get(), nullptr, &length, Bytes(sealed), 1) == 1 &&
+        EVP_DecryptUpdate(context.get(), Bytes(plain), &length, cipherText, cipherSize) == 1 &&
+        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, const_cast<unsigned char*>(tag)) == 1 &&
+        EVP_DecryptFinal_ex(context.get(), Bytes(plain) + length, &finalLength) == 1;
     if (!ok)
         return std::unexpected(QString("数据解密失败: 数据已被篡改或密钥不匹配"));
     return plain;

@@ -16,7 +16,8 @@ FileLock::~FileLock()
     Release();
 }
 
-FileLock::FileLock(FileLock&& other) noexcept : fd_(other.fd_)
+FileLock::FileLock(FileLock&& other) noexcept
+    : fd_(other.fd_)
 {
     other.fd_ = -1;
 }
@@ -47,7 +48,8 @@ std::expected<FileLock, QString> FileLock::Open(const QString& lockFile, bool wa
     const QByteArray path = QFile::encodeName(lockFile);
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
-        return std::unexpected(QString("无法打开锁文件 %1: %2").arg(lockFile, QString::fromLocal8Bit(std::strerror(errno))));
+        return std::unexpected(
+            QString("无法打开锁文件 %1: %2").arg(lockFile, QString::fromLocal8Bit(std::strerror(errno))));
     int rc;
     do {
         rc = ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB));

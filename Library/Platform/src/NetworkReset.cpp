@@ -8,8 +8,7 @@ std::expected<Command, QString> ResetCommand(const QString& configured)
 {
 #if defined(Q_OS_WIN)
     Q_UNUSED(configured);
-    return Command{QStringLiteral("cmd"),
-                   {"/c", "chcp", "65001", "&", "netsh", "winsock", "reset"}};
+    return Command{QStringLiteral("cmd"), {"/c", "chcp", "65001", "&", "netsh", "winsock", "reset"}};
 #else
     QStringList words = QProcess::splitCommand(configured);
     if (words.isEmpty())

@@ -75,8 +75,8 @@ QString FromWindows(const QString& windowsPath)
     }
     const QString rest = kept.join('/');
     const QString letter = match.captured(1).toUpper();
-    if (letter == "C" && (rest.compare("ProgramData", Qt::CaseInsensitive) == 0
-                          || rest.startsWith("ProgramData/", Qt::CaseInsensitive)))
+    if (letter == "C" &&
+        (rest.compare("ProgramData", Qt::CaseInsensitive) == 0 || rest.startsWith("ProgramData/", Qt::CaseInsensitive)))
         return QDir::cleanPath(DataRoot() + "/ProgramData" + rest.mid(11));
     return QDir::cleanPath(DataRoot() + "/drives/" + letter + "/" + rest);
 }

@@ -169,7 +169,8 @@ bool OwnedGroup::JoinFromChild() const noexcept
     return ::getppid() == owner_;
 }
 
-OwnedProcess::OwnedProcess(QObject* parent) : QProcess(parent)
+OwnedProcess::OwnedProcess(QObject* parent)
+    : QProcess(parent)
 {
     // Starting comes before the fork, NotRunning after the program has been
     // reaped (or failed to start), both on the thread that runs it.

@@ -61,7 +61,8 @@ std::expected<void, QString> ReplaceAtomically(const QString& file, const QByteA
         return std::unexpected(QString("无法替换注册表文件 %1: %2").arg(file, error));
     }
     // Make the rename itself durable.
-    const int dir = ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir =
+        ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
@@ -92,7 +93,8 @@ std::expected<QJsonObject, QString> Read(const QString& file)
         const QJsonObject values = key.value().toObject();
         for (auto value = values.begin(); value != values.end(); ++value) {
             if (!value.value().isString())
-                return std::unexpected(QString("注册表文件已损坏 %1: 值 \"%2\\%3\" 不是文本").arg(file, key.key(), value.key()));
+                return std::unexpected(
+                    QString("注册表文件已损坏 %1: 值 \"%2\\%3\" 不是文本").arg(file, key.key(), value.key()));
         }
     }
     return hive;

@@ -21,8 +21,7 @@ bool IsAtOrBelow(const QString& entry, const QString& key)
         return true;
     if (entry.size() == key.size())
         return entry.compare(key, Qt::CaseInsensitive) == 0;
-    return entry.size() > key.size() && entry.at(key.size()) == '\\'
-        && entry.startsWith(key, Qt::CaseInsensitive);
+    return entry.size() > key.size() && entry.at(key.size()) == '\\' && entry.startsWith(key, Qt::CaseInsensitive);
 }
 
 std::optional<QString> FindEntry(const QJsonObject& hive, const QString& key)

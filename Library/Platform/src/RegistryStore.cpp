@@ -16,11 +16,8 @@ namespace Keys = RegistryKeys;
 QString CanonicalHive(const QString& name)
 {
     static const QList<QPair<QString, QString>> hives = {
-        {"HKEY_CURRENT_USER", "HKCU"},
-        {"HKEY_LOCAL_MACHINE", "HKLM"},
-        {"HKEY_CLASSES_ROOT", "HKCR"},
-        {"HKEY_USERS", "HKU"},
-        {"HKEY_CURRENT_CONFIG", "HKCC"},
+        {"HKEY_CURRENT_USER", "HKCU"}, {"HKEY_LOCAL_MACHINE", "HKLM"},  {"HKEY_CLASSES_ROOT", "HKCR"},
+        {"HKEY_USERS", "HKU"},         {"HKEY_CURRENT_CONFIG", "HKCC"},
     };
     for (const auto& [full, abbreviation] : hives) {
         if (name.compare(full, Qt::CaseInsensitive) == 0 || name.compare(abbreviation, Qt::CaseInsensitive) == 0)
@@ -133,7 +130,8 @@ std::expected<void, QString> RegistryStore::setValues(const QList<QPair<QString,
         for (const auto& [name, value] : values) {
             const QString text = value.toString();
             const Target target = Resolve(current, name);
-            const QString key = Keys::FindEntry(hive, Keys::Join(target.keyParts)).value_or(Keys::Spell(hive, target.keyParts));
+            const QString key =
+                Keys::FindEntry(hive, Keys::Join(target.keyParts)).value_or(Keys::Spell(hive, target.keyParts));
             QJsonObject entry = hive.value(key).toObject();
             const QString valueName = Keys::FindName(entry, target.name).value_or(target.name);
             if (hive.contains(key) && entry.value(valueName) == QJsonValue(text))

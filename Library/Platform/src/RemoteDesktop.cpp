@@ -118,7 +118,8 @@ std::expected<QByteArray, QString> StandardInput(const QString& connectionText)
     const QByteArray& units = *plain;
     QString password;
     for (int i = 0; i + 1 < units.size(); i += 2)
-        password.append(QChar(static_cast<ushort>(static_cast<uchar>(units[i]) | static_cast<uchar>(units[i + 1]) << 8)));
+        password.append(
+            QChar(static_cast<ushort>(static_cast<uchar>(units[i]) | static_cast<uchar>(units[i + 1]) << 8)));
     return password.toUtf8() + '\n';
 }
 

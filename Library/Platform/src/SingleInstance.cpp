@@ -26,8 +26,8 @@ QString SingleInstance::SanitisedName(const QString& name)
 {
     QString safe;
     for (const QChar c : name) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-            || c == '-' || c == '_' || c == '.';
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                           c == '_' || c == '.';
         safe += plain ? c : QChar('_');
     }
     if (safe == name && !safe.isEmpty() && !safe.startsWith('.'))

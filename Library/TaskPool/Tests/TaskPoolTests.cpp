@@ -48,7 +48,7 @@ bool Eventually(Pred pred)
     while (std::chrono::steady_clock::now() < deadline) {
         if (pred())
             return true;
-        std::this_thread::sleep_for(1ms);  // paces the poll
+        std::this_thread::sleep_for(1ms); // paces the poll
     }
     return pred();
 }
@@ -82,8 +82,14 @@ TEST(TaskPool, DestructorDrainsQueuedJobs)
     Gate gate;
     {
         TaskPool pool(2, false, 0);
-        pool.Push([&] { gate.Wait(); ++ran; });
-        pool.Push([&] { gate.Wait(); ++ran; });
+        pool.Push([&] {
+            gate.Wait();
+            ++ran;
+        });
+        pool.Push([&] {
+            gate.Wait();
+            ++ran;
+        });
         for (int i = 0; i < 20; ++i)
             pool.Push([&] { ++ran; });
         gate.Open();
@@ -166,12 +172,13 @@ TEST(TaskPool, ShrinkRetiresTheNextFreeWorkersAndKeepsQueueOrder)
         pool.Push([&, i] {
             const int now = ++concurrent;
             int seen = peak.load();
-            while (now > seen && !peak.compare_exchange_weak(seen, now)) {}
+            while (now > seen && !peak.compare_exchange_weak(seen, now)) {
+            }
             {
                 std::lock_guard lock(mutex);
                 order.push_back(i);
             }
-            std::this_thread::sleep_for(2ms);  // simulates work, so jobs overlap
+            std::this_thread::sleep_for(2ms); // simulates work, so jobs overlap
             --concurrent;
         });
     }
@@ -214,7 +221,10 @@ TEST(TaskPool, GrowUnderLoadRunsMoreJobsAtOnce)
     TaskPool pool(1, true, 1);
     auto producer = std::async(std::launch::async, [&] {
         for (int i = 0; i < 6; ++i)
-            pool.Push([&] { ++started; gate.Wait(); });
+            pool.Push([&] {
+                ++started;
+                gate.Wait();
+            });
     });
     ASSERT_TRUE(Eventually([&] { return started.load() == 1; }));
     pool.Resize(6, true, 6);
@@ -269,8 +279,14 @@ TEST(TaskPool, JobMayDestroyItsOwnPool)
     auto* pool = new TaskPool(1, false, 0);
     std::atomic<bool> after{false};
     Gate gate;
-    pool->Push([pool, &gate] { gate.Wait(); delete pool; });
-    pool->Push([&] { after = true; done.set_value(); });
+    pool->Push([pool, &gate] {
+        gate.Wait();
+        delete pool;
+    });
+    pool->Push([&] {
+        after = true;
+        done.set_value();
+    });
     gate.Open();
     EXPECT_EQ(done.get_future().wait_for(30s), std::future_status::ready);
     EXPECT_TRUE(after.load());
@@ -394,7 +410,8 @@ TEST(TaskPool, EveryWorkerStartsAndAStopWhileTheyStartLeavesNone)
         TaskPool(20, false, 0).Stop();
     // A joined worker leaves the thread list a moment after the join; one
     // that runs on stays in it.
-    EXPECT_TRUE(TestKit::WaitFor([&] { return threadsNow() == before; })) << threadsNow() << " threads, " << before << " before";
+    EXPECT_TRUE(TestKit::WaitFor([&] { return threadsNow() == before; }))
+        << threadsNow() << " threads, " << before << " before";
 }
 
 TEST(TaskPool, GlobalIsOnePoolOfTwentyWorkers)

@@ -43,7 +43,10 @@ QString SystemError()
 class Extraction {
 public:
     Extraction(archive* in, const QString& root, const Options& options)
-        : in_(in), root_(root), options_(options), stage_(root)
+        : in_(in)
+        , root_(root)
+        , options_(options)
+        , stage_(root)
     {
         // Links written by this archive count as if they were on disk
         // already: they will be once the moves have run.
@@ -198,8 +201,7 @@ private:
         if (written && ::fchmod(fd, FileMode(entry, target)) != 0)
             written = std::unexpected("写入文件失败 \"" + name + "\" " + SystemError());
         if (written && archive_entry_mtime_is_set(entry)) {
-            const timespec times[2] = {{0, UTIME_OMIT},
-                                       {archive_entry_mtime(entry), archive_entry_mtime_nsec(entry)}};
+            const timespec times[2] = {{0, UTIME_OMIT}, {archive_entry_mtime(entry), archive_entry_mtime_nsec(entry)}};
             ::futimens(fd, times);
         }
         if (::close(fd) != 0 && written)

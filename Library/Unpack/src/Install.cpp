@@ -37,7 +37,10 @@ QString SystemError()
 class Installation {
 public:
     Installation(const QString& staged, const QString& root, const Options& options)
-        : staged_(staged), root_(root), options_(options), stage_(root)
+        : staged_(staged)
+        , root_(root)
+        , options_(options)
+        , stage_(root)
     {
         // The place as it will be once the moves have run: a staged entry
         // takes the place of whatever is on disk there.

@@ -87,8 +87,8 @@ std::string typeUrl(std::string_view typeName)
 std::expected<std::string, QString> binaryToJson(std::string_view typeName, const std::string& binary)
 {
     std::string json;
-    const auto status = google::protobuf::util::BinaryToJsonString(
-        &typeResolver(), typeUrl(typeName), binary, &json, printOptions());
+    const auto status =
+        google::protobuf::util::BinaryToJsonString(&typeResolver(), typeUrl(typeName), binary, &json, printOptions());
     if (!status.ok())
         return std::unexpected(statusText(status));
     return json;
@@ -98,8 +98,8 @@ std::expected<std::string, QString> jsonToBinary(std::string_view typeName, std:
 {
     std::string binary;
     const auto status = google::protobuf::util::JsonToBinaryString(
-        &typeResolver(), typeUrl(typeName), google::protobuf::StringPiece(json.data(), json.size()),
-        &binary, parseOptions());
+        &typeResolver(), typeUrl(typeName), google::protobuf::StringPiece(json.data(), json.size()), &binary,
+        parseOptions());
     if (!status.ok())
         return std::unexpected(statusText(status));
     return binary;

@@ -8,8 +8,8 @@
 namespace protocol {
 
 struct Method {
-    std::string name;     // "FindTaskPreviewURL"
-    std::string httpPath; // "find_task_preview_url"; empty when the method has no HTTP form
+    std::string name;         // "FindTaskPreviewURL"
+    std::string httpPath;     // "find_task_preview_url"; empty when the method has no HTTP form
     std::string requestType;  // "pb.FindTaskPreviewURLRequest"
     std::string responseType; // "pb.FindTaskPreviewURLResponse"
 

@@ -151,8 +151,8 @@ TEST_F(AdvWidgetTest, HiddenTheCarouselKeepsItsRhythm)
         int index;
         int nextIn; // ms until the next picture, once shown again
     } absences[] = {
-        {24s, 0, 36000}, // less than a wait: only the wait shrinks
-        {48s, 1, 48000}, // the two absences add up to one turn
+        {24s, 0, 36000},  // less than a wait: only the wait shrinks
+        {48s, 1, 48000},  // the two absences add up to one turn
         {168s, 1, 60000}, // three turns, right on the beat: 1 + 3 is 1
         {30s, 1, 30000},
     };
@@ -340,15 +340,17 @@ TEST_F(MainPageAdvertisingTest, TheFirstMessagesShowTheOverlayAndClosingKeepsThe
     fake->Set("GetOperationalMessage", messages);
     signIn(OstrickTest::tasksReply(1, 0));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mainPage()->advWidget() && mainPage()->advWidget()->isVisible(); }, 30000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return mainPage()->advWidget() && mainPage()->advWidget()->isVisible(); }, 30000));
     AdvWidget* overlay = mainPage()->advWidget();
     EXPECT_EQ(overlay->size(), mainPage()->size());
     EXPECT_EQ(overlay->pos(), module()->mapToGlobal(QPoint(0, 0)));
     EXPECT_EQ(overlay->images().size(), 2);
     auto* horn = mainPage()->findChild<QPushButton*>("btnHornMsg");
     ASSERT_TRUE(QTest::qWaitFor([&] { return horn->text() == "新年充值优惠"; }, 30000));
-    EXPECT_EQ(OstrickTest::saveSkinnedScreenshot(overlay, "main_page_advertising", "adv_widget", theme::currentSkin()).size(),
-              mainPage()->size());
+    EXPECT_EQ(
+        OstrickTest::saveSkinnedScreenshot(overlay, "main_page_advertising", "adv_widget", theme::currentSkin()).size(),
+        mainPage()->size());
 
     overlay->findChild<QToolButton*>("btnClose")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return mainPage()->advWidget() == nullptr; }, 30000));

@@ -29,8 +29,7 @@ const char kChildTest[] = "ApplicationEndChild.WorkUnderWay";
 
 qint64 monotonicMs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -122,8 +121,8 @@ TEST_F(ApplicationEndChild, WorkUnderWay)
     // An upload whose configuration fails over both transports and then
     // waits before its next attempt.
     page()->slotSubmitNewRenderTask("s.max", sceneFolder("retrying"), "{}", "max", true);
-    ASSERT_TRUE(TestKit::WaitFor(
-        [&] { return fake->CallCount("FindTaskUploadConfig") >= 2 && pauseCount() >= 1; }, 20s));
+    ASSERT_TRUE(
+        TestKit::WaitFor([&] { return fake->CallCount("FindTaskUploadConfig") >= 2 && pauseCount() >= 1; }, 20s));
 
     // A download from a peer that never answers; it outlives the test body.
     static SilentPeer results;

@@ -32,10 +32,7 @@ class ApplicationTest : public ModuleTest {
 protected:
     QTimer* assetsTimer() { return Application::instance()->findChild<QTimer*>("assetsTimer"); }
     QString nickname() { return mainPage()->findChild<QLabel*>("labUserNickname")->text(); }
-    void clickLogOut()
-    {
-        UserDetailWidget::instance()->findChild<QPushButton*>("btnLogOut")->click();
-    }
+    void clickLogOut() { UserDetailWidget::instance()->findChild<QPushButton*>("btnLogOut")->click(); }
     // One request to the module's local RPC server over its loopback socket.
     QJsonObject askLocalRpc(const QJsonObject& request)
     {
@@ -167,8 +164,7 @@ TEST_F(ApplicationTest, ALuckySpinFailureAfterASuccessWritesZero)
     ASSERT_TRUE(QTest::qWaitFor([&] { return mainPage()->luckySpinRemaining == 4; }, 30000));
 
     clickLogOut();
-    fake->Set("FindLuckySpinRemaining",
-              OstrickTest::refusal<pb::FindLuckySpinRemainingResponse>("活动已结束"));
+    fake->Set("FindLuckySpinRemaining", OstrickTest::refusal<pb::FindLuckySpinRemainingResponse>("活动已结束"));
     signIn(OstrickTest::syncReply(30, "小明", {}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return mainPage()->luckySpinRemaining == 0; }, 30000));
     EXPECT_TRUE(logs->Contains("大转盘抽奖次数获取失败！活动已结束"));
@@ -184,7 +180,8 @@ TEST_F(ApplicationTest, TheUserButtonOpensThePopUpBelowIt)
     UserDetailWidget* popup = UserDetailWidget::instance();
     ASSERT_TRUE(popup->isVisible());
     const QPoint corner = button->mapToGlobal(QPoint(0, 0));
-    EXPECT_EQ(popup->pos(), QPoint(corner.x() + button->width() / 2 - popup->width() / 2, corner.y() + button->height()));
+    EXPECT_EQ(popup->pos(),
+              QPoint(corner.x() + button->width() / 2 - popup->width() / 2, corner.y() + button->height()));
     EXPECT_EQ(popup->findChild<QLabel*>("labNickname")->text(), "小明");
     EXPECT_EQ(popup->findChild<QLabel*>("labBalance")->text(), "12.50");
     OstrickTest::saveSkinnedScreenshot(popup, "user_detail_popup", "user_detail_widget", theme::currentSkin());

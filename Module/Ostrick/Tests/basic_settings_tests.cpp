@@ -57,9 +57,10 @@ namespace {
 
 using Kind = MessageBoxSink::Kind;
 const char kMaxKey[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Autodesk\\3dsMax";
-const QStringList kKeys = {"save_path_mode", "default_save_path", "auto_download", "auto_open_dir",
-                           "auto_create_result_dir", "zip_format", "cancel_upload_verify", "upload_pool_size",
-                           "cache_dir", "max_3d_factory_closed", "last_use_path"};
+const QStringList kKeys = {"save_path_mode",        "default_save_path",      "auto_download",
+                           "auto_open_dir",         "auto_create_result_dir", "zip_format",
+                           "cancel_upload_verify",  "upload_pool_size",       "cache_dir",
+                           "max_3d_factory_closed", "last_use_path"};
 
 QByteArray png(int w, int h)
 {
@@ -189,14 +190,20 @@ TEST_F(BasicSettingsTest, EachControlStoresItsText)
         const char* key;
         const char* value;
     } cases[] = {
-        {"btnPathFollowCgFile", "save_path_mode", "1"}, {"btnPathFixed", "save_path_mode", "0"},
-        {"btnAutoDown", "auto_download", "1"},          {"btnAutoDown", "auto_download", "0"},
-        {"btnAutoOpenDir", "auto_open_dir", "1"},       {"btnAutoOpenDir", "auto_open_dir", "0"},
+        {"btnPathFollowCgFile", "save_path_mode", "1"},
+        {"btnPathFixed", "save_path_mode", "0"},
+        {"btnAutoDown", "auto_download", "1"},
+        {"btnAutoDown", "auto_download", "0"},
+        {"btnAutoOpenDir", "auto_open_dir", "1"},
+        {"btnAutoOpenDir", "auto_open_dir", "0"},
         {"btnNotCreateResultDir", "auto_create_result_dir", "1"},
         {"btnNotCreateResultDir", "auto_create_result_dir", "0"},
-        {"btnZip7z", "zip_format", "7z"},               {"btnZipZip", "zip_format", "zip"},
-        {"btnUploadVerify", "cancel_upload_verify", "1"}, {"btnUploadVerify", "cancel_upload_verify", "0"},
-        {"btnOpenToolbox", "max_3d_factory_closed", "1"}, {"btnOpenToolbox", "max_3d_factory_closed", "0"},
+        {"btnZip7z", "zip_format", "7z"},
+        {"btnZipZip", "zip_format", "zip"},
+        {"btnUploadVerify", "cancel_upload_verify", "1"},
+        {"btnUploadVerify", "cancel_upload_verify", "0"},
+        {"btnOpenToolbox", "max_3d_factory_closed", "1"},
+        {"btnOpenToolbox", "max_3d_factory_closed", "0"},
     };
     for (const auto& c : cases) {
         child<QAbstractButton>(*page, c.control)->click();
@@ -330,7 +337,8 @@ TEST_F(BasicSettingsTest, ADownloadFolderThatTakesNoFileIsRefusedAndTheOldOneKep
     const auto warnings = sink->Shown(Kind::Warning);
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_EQ(warnings[0].title, "设置失败");
-    EXPECT_TRUE(warnings[0].text.startsWith("所选文件夹无法写入，请重新选择下载目录。")) << warnings[0].text.toStdString();
+    EXPECT_TRUE(warnings[0].text.startsWith("所选文件夹无法写入，请重新选择下载目录。"))
+        << warnings[0].text.toStdString();
     EXPECT_TRUE(warnings[0].text.contains("无法写入文件夹 " + lockedPath)) << warnings[0].text.toStdString();
     EXPECT_EQ(LocalSettings::instance()->value("default_save_path"), kept);
     EXPECT_EQ(child<QLineEdit>(*page, "lineEditSavePath")->text(), kept);
@@ -359,8 +367,8 @@ TEST_F(BasicSettingsTest, QrSameAddressOnceFailedAgainAnotherAfterSuccess)
     page->setCustomerQRUrl(url("/broken.png"));
     ASSERT_TRUE(TestKit::WaitFor([&] { return hits == 2; }));
     // The failed load ends by clearing the flag; nothing is delivered.
-    ASSERT_TRUE(TestKit::WaitFor([&] { return !page->findChild<CustomerQrLoader*>()->loaded(); },
-                                 std::chrono::seconds(30)));
+    ASSERT_TRUE(
+        TestKit::WaitFor([&] { return !page->findChild<CustomerQrLoader*>()->loaded(); }, std::chrono::seconds(30)));
     ASSERT_TRUE(postedEventsRan());
     EXPECT_EQ(qrSize(*page), QSize(30, 30)) << "a failed load keeps the picture";
     page->hide();
@@ -470,7 +478,8 @@ TEST_F(BasicSettingsTest, AutomaticRepairShowsTheResultDialog)
 
 TEST_F(BasicSettingsTest, ResultDialogPlacementAndReusedReasonPopup)
 {
-    EXPECT_EQ(PluginInstallResultWidget::placement(QRect(10, 20, 1271, 796), QSize(700, 500)), QRect(10, 20, 1271, 796));
+    EXPECT_EQ(PluginInstallResultWidget::placement(QRect(10, 20, 1271, 796), QSize(700, 500)),
+              QRect(10, 20, 1271, 796));
     EXPECT_EQ(PluginInstallResultWidget::placement(QRect(10, 20, 700, 601), QSize(700, 500)), QRect(10, 70, 700, 500));
     EXPECT_EQ(PluginInstallResultWidget::placement(QRect(0, 0, 651, 400), QSize(700, 500)), QRect(-24, -50, 700, 500));
     PluginInstallErrorWidget::showReason(QPoint(900, 300), "第一个原因");
@@ -504,7 +513,8 @@ TEST_F(BasicSettingsTest, ALongReasonWrapsWholeBesideThePicture)
         for (const char* text : {"labTitle", "labContent"})
             EXPECT_FALSE(picture->geometry().intersects(popup.findChild<QLabel*>(text)->geometry())) << text;
         TestKit::ExpectTextsFit(&popup, "reason pop-up");
-        saveScreenshot(&popup, shown == reason ? "plugin_install_error_widget_long" : "plugin_install_error_widget_short");
+        saveScreenshot(&popup,
+                       shown == reason ? "plugin_install_error_widget_long" : "plugin_install_error_widget_short");
     }
 }
 

@@ -52,7 +52,8 @@ protected:
     {
         // Transfers of this test end before the next test's store.
         for (const std::string& id : ids)
-            EXPECT_TRUE(TestKit::WaitFor([&] { return !downloadQueue()->contains(id) && !unzipQueue()->contains(id); }));
+            EXPECT_TRUE(
+                TestKit::WaitFor([&] { return !downloadQueue()->contains(id) && !unzipQueue()->contains(id); }));
         page.reset();
         ModuleTest::TearDown();
     }
@@ -76,9 +77,12 @@ protected:
     // Waits for the task's transfer to end in `state` (a failed one or Unpacked).
     bool endsIn(const std::string& id, transmit::DownloadState state)
     {
-        return TestKit::WaitFor([&] {
-            return entry(id).download.state == state && !downloadQueue()->contains(id) && !unzipQueue()->contains(id);
-        }, 20s);
+        return TestKit::WaitFor(
+            [&] {
+                return entry(id).download.state == state && !downloadQueue()->contains(id) &&
+                       !unzipQueue()->contains(id);
+            },
+            20s);
     }
     QString record(const std::string& id)
     {
@@ -169,8 +173,8 @@ TEST_F(CompletedAutoDownloadTest, AReplyPathOutsideTheSaveFolderIsNotWrittenAndH
     struct Case {
         const char* name;
         std::string id;
-        QString replied;     // the reply's ResultSavePath
-        QString resultsIn;   // where the results must land
+        QString replied;   // the reply's ResultSavePath
+        QString resultsIn; // where the results must land
     };
     const QString shot = save.filePath("shots/s1");
     QDir().mkpath(shot);

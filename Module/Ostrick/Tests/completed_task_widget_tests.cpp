@@ -125,8 +125,7 @@ TEST_F(CompletedTaskWidgetTest, TimesDurationsCameraAndCost)
     e.task.createAt = 1715000000;
     e.task.useSeconds = 3723;
     row->setData(e);
-    EXPECT_EQ(text("labRenderTime"),
-              QDateTime::fromSecsSinceEpoch(1715000000).toString(format) + "[用时01时02分03秒]");
+    EXPECT_EQ(text("labRenderTime"), QDateTime::fromSecsSinceEpoch(1715000000).toString(format) + "[用时01时02分03秒]");
 
     e.task.startAt = 1715003600123;
     e.task.useSeconds = 360000;

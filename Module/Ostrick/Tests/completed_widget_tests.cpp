@@ -238,10 +238,9 @@ TEST_F(CompletedPageTest, ATaskIdThatIsNoPlainNameFailsItsRowAndWritesNothing)
     settings->setAutoDownload(true);
     const auto before = TestKit::Tree(root.path());
 
-    const std::vector<std::string> hostile = {"../x",     "../../y", "../.config/autostart/x.desktop",
-                                              "a/b",      "a\\b",    "..",
-                                              ".",        "",        std::string("a\0b", 3),
-                                              "a\nb",     "a\x7f",   "/tmp/abs"};
+    const std::vector<std::string> hostile = {
+        "../x", "../../y", "../.config/autostart/x.desktop", "a/b",  "a\\b",  "..",
+        ".",    "",        std::string("a\0b", 3),           "a\nb", "a\x7f", "/tmp/abs"};
     std::vector<TaskEntry> tasks;
     for (size_t i = 0; i < hostile.size(); ++i)
         tasks.push_back(task(hostile[i], 100, static_cast<int64_t>(i)));
@@ -453,7 +452,8 @@ TEST_F(CompletedPageTest, BatchDownloadEmailAndDelete)
     const auto question = sink->Shown(Kind::Question);
     ASSERT_EQ(question.size(), 1);
     EXPECT_EQ(question[0].title, "确定要删除选中的任务吗?");
-    EXPECT_TRUE(question[0].text.contains("任务删除后无法恢复，但仍然可以在网页端查看历史任务, 您确定要删除选中的任务吗？"));
+    EXPECT_TRUE(
+        question[0].text.contains("任务删除后无法恢复，但仍然可以在网页端查看历史任务, 您确定要删除选中的任务吗？"));
     EXPECT_TRUE(entry("C").checked);
 
     sink->Clear();
@@ -486,7 +486,8 @@ TEST_F(CompletedPageTest, OneTaskMenu)
     sink->AnswerQuestion(false);
     page->showMoreMenu("A");
     EXPECT_EQ(sink->Shown(Kind::Question)[0].title, "确定要删除任务吗?");
-    EXPECT_TRUE(sink->Shown(Kind::Question)[0].text.contains("任务删除后在Ostrick客户端上将不可见，但仍然可以网页端查看任务。"));
+    EXPECT_TRUE(sink->Shown(Kind::Question)[0].text.contains(
+        "任务删除后在Ostrick客户端上将不可见，但仍然可以网页端查看任务。"));
     sink->AnswerQuestion(true);
     page->showMoreMenu("A");
     ASSERT_TRUE(TestKit::WaitFor([&] { return !sink->Shown(Kind::Error).isEmpty(); }));
@@ -589,9 +590,9 @@ TEST_F(CompletedPageTest, TableCellsAndClicks)
     EXPECT_EQ(table()->itemAt(0, 7).text, "3.46");
     EXPECT_EQ(table()->itemAt(1, 1).text, "模型转换至2020");
     EXPECT_EQ(table()->itemAt(2, 5).text, "未下载");
-    const std::pair<int, TableWidget::ItemKind> column6[] = {
-        {0, TableWidget::Button}, {1, TableWidget::Button}, {2, TableWidget::Empty},
-        {3, TableWidget::Loading}, {4, TableWidget::Button}, {5, TableWidget::Progress}};
+    const std::pair<int, TableWidget::ItemKind> column6[] = {{0, TableWidget::Button}, {1, TableWidget::Button},
+                                                             {2, TableWidget::Empty},  {3, TableWidget::Loading},
+                                                             {4, TableWidget::Button}, {5, TableWidget::Progress}};
     for (const auto& [row, kind] : column6)
         EXPECT_EQ(table()->itemAt(row, 6).kind, kind) << row;
     EXPECT_EQ(table()->itemAt(0, 6).text, "立即下载");

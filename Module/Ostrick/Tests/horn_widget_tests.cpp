@@ -42,7 +42,10 @@ protected:
     QTimer* timer() { return bar.findChild<QTimer*>("hornTimer"); }
     QString text() { return bar.findChild<QPushButton*>("btnHornMsg")->text(); }
     // Waits until the bar shows `expected`.
-    bool shows(const QString& expected) { return QTest::qWaitFor([&] { return text() == expected; }, 30000); }
+    bool shows(const QString& expected)
+    {
+        return QTest::qWaitFor([&] { return text() == expected; }, 30000);
+    }
     void click() { bar.findChild<QPushButton*>("btnHornMsg")->click(); }
 
     std::shared_ptr<std::chrono::steady_clock::time_point> clockNow =
@@ -64,7 +67,8 @@ TEST_F(HornWidgetTest, RotatesThroughTheMessagesAndWrapsAround)
 // short one shows whole, without tool tip; each fits the bar as shown.
 TEST_F(HornWidgetTest, ALongNoticeIsCutWithItsWholeTextAsToolTip)
 {
-    const QString longText = QStringLiteral("本周末平台升级维护，期间渲染任务照常进行，但上传和下载可能会短暂中断，请提前安排");
+    const QString longText =
+        QStringLiteral("本周末平台升级维护，期间渲染任务照常进行，但上传和下载可能会短暂中断，请提前安排");
     auto* button = bar.findChild<QPushButton*>("btnHornMsg");
     bar.show();
     bar.setHornMessages({longText, "A"}, {{longText, ""}, {"A", ""}});
@@ -93,12 +97,10 @@ TEST_F(HornWidgetTest, HiddenTheRotationKeepsItsRhythm)
         const char* shown;
         int nextIn; // ms until the next change, once shown again
     } absences[] = {
-        {24s, "A", 36000}, // less than a step: only the wait shrinks
-        {24s, "A", 12000},
-        {24s, "B", 48000}, // short absences add up to a step
-        {420s, "C", 48000}, // seven steps: B + 7 is C
-        {12s, "C", 36000},
-        {36s, "A", 60000}, // right on the beat
+        {24s, "A", 36000},                     // less than a step: only the wait shrinks
+        {24s, "A", 12000},  {24s, "B", 48000}, // short absences add up to a step
+        {420s, "C", 48000},                    // seven steps: B + 7 is C
+        {12s, "C", 36000},  {36s, "A", 60000}, // right on the beat
     };
     for (const auto& a : absences) {
         SCOPED_TRACE(std::to_string(a.away.count()) + " ms away");

@@ -87,7 +87,8 @@ TEST_F(MainPageShellTest, NewUserSeesEightEntriesWithRenderingFirst)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !synced.isEmpty(); }, 30000));
     drainPosted();
     EXPECT_EQ(root->currentIndex(), 1);
-    const QStringList texts = {"渲染中", "已完成", "模型转换", "渲染环境", "基本设置", "全景发布", "模型展示", "漫游制作"};
+    const QStringList texts = {"渲染中",   "已完成",   "模型转换", "渲染环境",
+                               "基本设置", "全景发布", "模型展示", "漫游制作"};
     ASSERT_EQ(menu()->count(), texts.size());
     for (int row = 0; row < texts.size(); ++row) {
         auto* entry = qobject_cast<QRadioButton*>(menu()->itemWidget(menu()->item(row)));
@@ -436,8 +437,8 @@ TEST_F(MainPageShellTest, TitleButtonsSitInTheirBarClearOfTheMenuAndTheHostsButt
         const QRect first(button("btnLuckyDraw")->mapTo(mainPage(), QPoint(0, 0)), button("btnLuckyDraw")->size());
         const QColor ground = shot.pixelColor(first.left() - 1, first.center().y());
         const QColor page = shot.pixelColor(first.left() + 100 + first.width() * 5, first.center().y());
-        const int apart = std::abs(ground.red() - page.red()) + std::abs(ground.green() - page.green())
-                          + std::abs(ground.blue() - page.blue());
+        const int apart = std::abs(ground.red() - page.red()) + std::abs(ground.green() - page.green()) +
+                          std::abs(ground.blue() - page.blue());
         EXPECT_LE(apart, 12) << ground.name().toStdString() << " left of the first button, "
                              << page.name().toStdString() << " on the bar";
     }

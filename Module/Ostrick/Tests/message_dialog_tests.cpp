@@ -28,10 +28,7 @@ protected:
         dialog.template findChild<QToolButton*>(button)->click();
         return dialog.result();
     }
-    static QToolButton* button(QWidget& dialog, const char* name)
-    {
-        return dialog.findChild<QToolButton*>(name);
-    }
+    static QToolButton* button(QWidget& dialog, const char* name) { return dialog.findChild<QToolButton*>(name); }
 };
 
 TEST_F(MessageDialogTest, OneAndTwoButtonResults)
@@ -42,8 +39,10 @@ TEST_F(MessageDialogTest, OneAndTwoButtonResults)
         int result;
     };
     const Case cases[] = {
-        {"", "btnOk", QDialog::Accepted},         {"", "btnClose", QDialog::Rejected},
-        {"重新下载", "btnOk", QDialog::Accepted}, {"重新下载", "btnSub", QDialog::Rejected},
+        {"", "btnOk", QDialog::Accepted},
+        {"", "btnClose", QDialog::Rejected},
+        {"重新下载", "btnOk", QDialog::Accepted},
+        {"重新下载", "btnSub", QDialog::Rejected},
         {"重新下载", "btnClose", QDialog::Rejected},
     };
     for (const Case& c : cases) {
@@ -75,10 +74,12 @@ TEST_F(MessageDialogTest, NarrowTextsAreCentredWideOnesAlignedLeft)
 // screen scrolls in a card that the screen holds.
 TEST_F(MessageDialogTest, LongWordsWrapInTheCardAndATallTextScrolls)
 {
-    const QString path = QStringLiteral("插件文件拷贝失败: /opt/Autodesk/3ds Max 2024/scripts/startup/ostrick_startup.mse -> "
-                                        "/home/customer/.local/share/Autodesk/3dsMax/2024-64bit/ENU/scripts/startup/"
-                                        "ostrick_startup.mse，请以管理员身份重试。");
-    const QString address = QStringLiteral("邮件已发送到 render.results.for.the.whole.studio.team@very-long-company-name.example.com，请查收。");
+    const QString path =
+        QStringLiteral("插件文件拷贝失败: /opt/Autodesk/3ds Max 2024/scripts/startup/ostrick_startup.mse -> "
+                       "/home/customer/.local/share/Autodesk/3dsMax/2024-64bit/ENU/scripts/startup/"
+                       "ostrick_startup.mse，请以管理员身份重试。");
+    const QString address = QStringLiteral(
+        "邮件已发送到 render.results.for.the.whole.studio.team@very-long-company-name.example.com，请查收。");
     QString tall;
     for (int i = 0; i < 120; ++i)
         tall += QStringLiteral("第%1行：渲染结果已保存到 D:/results/task_%1/output。\n").arg(i);
@@ -162,7 +163,8 @@ TEST_F(MessageDialogTest, ScreenshotsInEachSkin)
         message.setIcon(":/images/error_tip.png");
         message.setButtonText("重新下载");
         message.show();
-        messages << saveSkinnedScreenshot(&message, QStringLiteral("message_dialog_%1").arg(skin), "message_dialog", skin);
+        messages << saveSkinnedScreenshot(&message, QStringLiteral("message_dialog_%1").arg(skin), "message_dialog",
+                                          skin);
         QuestionDialog question(nullptr);
         question.setQuestion("更新成功", "更新包下载完成", "重启3dsMax即可生效。");
         question.show();

@@ -31,13 +31,13 @@ protected:
     }
     bool chosenLook()
     {
-        return page.findChild<QWidget*>("wgtFileCount")->isVisible() && page.findChild<QWidget*>("btnDo")->isVisible()
-               && !page.findChild<QWidget*>("wgtNullTask")->isVisible();
+        return page.findChild<QWidget*>("wgtFileCount")->isVisible() &&
+               page.findChild<QWidget*>("btnDo")->isVisible() && !page.findChild<QWidget*>("wgtNullTask")->isVisible();
     }
     bool emptyLook()
     {
-        return !page.findChild<QWidget*>("wgtFileCount")->isVisible() && !page.findChild<QWidget*>("btnDo")->isVisible()
-               && page.findChild<QWidget*>("wgtNullTask")->isVisible();
+        return !page.findChild<QWidget*>("wgtFileCount")->isVisible() &&
+               !page.findChild<QWidget*>("btnDo")->isVisible() && page.findChild<QWidget*>("wgtNullTask")->isVisible();
     }
     QString countText() { return page.findChild<QLabel*>("labFileCount")->text(); }
 

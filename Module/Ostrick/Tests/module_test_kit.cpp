@@ -23,8 +23,8 @@
 
 namespace OstrickTest {
 
-pb::SyncAssetsResponse syncReply(quint32 waitSeconds, const std::string& nickname,
-                                 const std::vector<TaskSpec>& tasks, bool withTasks)
+pb::SyncAssetsResponse syncReply(quint32 waitSeconds, const std::string& nickname, const std::vector<TaskSpec>& tasks,
+                                 bool withTasks)
 {
     pb::SyncAssetsResponse reply;
     reply.mutable_basic()->set_ok(true);
@@ -103,7 +103,8 @@ void ModuleTest::signInWith(const std::string& nickname, float balance, int leve
     EXPECT_TRUE(TestKit::WaitFor([&] {
         const pb::BasicAsset basic = SessionRe::instance()->basicAsset();
         return basic.nickname() == nickname && basic.balance() == balance && basic.viplevel() == level;
-    })) << nickname << " " << balance << " " << level;
+    })) << nickname
+        << " " << balance << " " << level;
 }
 
 QList<QLabel*> ModuleTest::badges()
@@ -200,7 +201,8 @@ void expectSkinsChangeThePicture(const QList<QImage>& shots, const QString& styl
             if (sheet(i) == sheet(j))
                 continue;
             ++changes;
-            EXPECT_NE(shots[i], shots[j]) << styleName.toStdString() << ": skins " << i << " and " << j << " look alike";
+            EXPECT_NE(shots[i], shots[j])
+                << styleName.toStdString() << ": skins " << i << " and " << j << " look alike";
         }
     }
     EXPECT_GT(changes, 0) << styleName.toStdString() << ": no skin changes the sheet";

@@ -32,8 +32,8 @@ struct TaskSpec {
 
 // A sync reply: ok, WaitSeconds, a dirty basic asset with this nickname
 // (none when empty) and the tasks in mode All (mode Not without tasks).
-pb::SyncAssetsResponse syncReply(quint32 waitSeconds, const std::string& nickname,
-                                 const std::vector<TaskSpec>& tasks, bool withTasks = true);
+pb::SyncAssetsResponse syncReply(quint32 waitSeconds, const std::string& nickname, const std::vector<TaskSpec>& tasks,
+                                 bool withTasks = true);
 
 class ModuleTest : public SessionTest {
 protected:

@@ -123,7 +123,9 @@ protected:
             const int id = call.As<pb::FindPlatformRenderPluginRequest>().softwareid();
             pb::FindPlatformRenderPluginResponse reply;
             reply.mutable_basic()->set_ok(true);
-            for (const SessionRe::RenderPlugin& source : id == 11 ? mayaPlugins() : id == 12 ? maxPlugins() : Plugins()) {
+            for (const SessionRe::RenderPlugin& source : id == 11   ? mayaPlugins()
+                                                         : id == 12 ? maxPlugins()
+                                                                    : Plugins()) {
                 pb::RenderPlugin* entry = reply.add_plugin();
                 entry->set_id(source.id);
                 entry->set_type(pb::PluginType(source.type));
@@ -145,8 +147,10 @@ protected:
             int software;
             bool isDefault;
             int version;
-        } saved[] = {{1, "Maya A", 3, 11, true, 1001}, {2, "Max B", 0, 12, false, 1101},
-                     {3, "Maya C", 3, 11, false, 1011}, {4, "C4D D", 1, 15, false, 0}};
+        } saved[] = {{1, "Maya A", 3, 11, true, 1001},
+                     {2, "Max B", 0, 12, false, 1101},
+                     {3, "Maya C", 3, 11, false, 1011},
+                     {4, "C4D D", 1, 15, false, 0}};
         for (const auto& s : saved) {
             pb::RenderConfig* entry = configs.add_configlist();
             entry->set_id(s.id);
@@ -653,9 +657,7 @@ TEST_F(RenderConfigTest, SoftwareEntriesNameTheirVersionAndSectionsLineUpWithThe
     dialog.show();
     TestKit::SettleLayouts(&dialog);
     auto* back = dialog.findChild<QWidget*>("back");
-    const auto textLeft = [back](QLabel* label) {
-        return label->mapTo(back, label->contentsRect().topLeft()).x();
-    };
+    const auto textLeft = [back](QLabel* label) { return label->mapTo(back, label->contentsRect().topLeft()).x(); };
     const int rows = textLeft(dialog.findChild<QLabel*>("labelStar2"));
     for (const char* name : {"labSetting", "labRenderer", "labOtherPlugin"})
         EXPECT_EQ(textLeft(dialog.findChild<QLabel*>(name)), rows) << name;

@@ -223,8 +223,8 @@ TEST_F(ShownMovieTest, AWaitMovieFramePaintsNothingUnderTheSpinner)
         ASSERT_TRUE(TestKit::WaitFor([&] { return painted.Of(spinner) > frames + 20; }));
         // Every 50 frames the copy of what lies behind is taken again.
         for (int i = 0; i < under.size(); ++i)
-            EXPECT_LE(painted.Of(under[i]) - before[i], 2) << under[i]->metaObject()->className() << " "
-                                                           << under[i]->objectName().toStdString();
+            EXPECT_LE(painted.Of(under[i]) - before[i], 2)
+                << under[i]->metaObject()->className() << " " << under[i]->objectName().toStdString();
         if (QString(name) == "table cell") {
             const QImage shot = page.grab().toImage();
             EXPECT_EQ(QColor(shot.pixel(spinner->mapTo(&page, QPoint(0, 0)))), QColor(0, 128, 255));

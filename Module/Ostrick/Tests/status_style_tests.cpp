@@ -47,21 +47,28 @@ TEST_F(StatusStyleTest, EveryCloudStatusOfRendersAndConversions)
         {20, env, env},
         {30, env, env},
         {40, env, env},
-        {50, {"渲染中", "#3E8EF7", "任务正在渲染中", "status_rendering", false, false},
+        {50,
+         {"渲染中", "#3E8EF7", "任务正在渲染中", "status_rendering", false, false},
          {"转换中", "#3E8EF7", "任务正在转换中", "status_rendering", false, false}},
-        {60, {"取消任务", "#FDB553", "任务取消中", "status_cancelled", false, false},
+        {60,
+         {"取消任务", "#FDB553", "任务取消中", "status_cancelled", false, false},
          {"取消任务", "#FDB553", "任务取消中", "status_cancelled", false, false}},
-        {70, {"结算中", "#3E8EF7", "正在打包渲染结果", "status_rendering", true, false},
+        {70,
+         {"结算中", "#3E8EF7", "正在打包渲染结果", "status_rendering", true, false},
          {"结算中", "#3E8EF7", "正在打包渲染结果", "status_rendering", true, false}},
         {80, env, env},
-        {90, {"渲染失败", "#FD727A", "任务渲染失败", "status_failure", false, false},
+        {90,
+         {"渲染失败", "#FD727A", "任务渲染失败", "status_failure", false, false},
          {"转换失败", "#FD727A", "任务转换失败", "status_failure", false, false}},
-        {91, {"渲染失败", "#FD727A", "任务渲染失败", "status_failure", false, false},
+        {91,
+         {"渲染失败", "#FD727A", "任务渲染失败", "status_failure", false, false},
          {"转换失败", "#FD727A", "任务转换失败", "status_failure", false, false}},
-        {92, {"渲染失败", "#FD727A", "任务渲染失败", "status_failure", false, false},
+        {92,
+         {"渲染失败", "#FD727A", "任务渲染失败", "status_failure", false, false},
          {"转换失败", "#FD727A", "任务转换失败", "status_failure", false, false}},
         {99, env, env},
-        {100, {"渲染完成", "#3E8EF7", "任务已经渲染完成", "status_completed", false, false},
+        {100,
+         {"渲染完成", "#3E8EF7", "任务已经渲染完成", "status_completed", false, false},
          {"渲染完成", "#3E8EF7", "任务已经渲染完成", "status_completed", false, false}},
         {150, env, env},
         {-1, env, env},
@@ -133,10 +140,12 @@ TEST_F(StatusStyleTest, CompletedEntryStates)
     expectStyle(entry.statusStyle(), {"未下载", "#FDB553", "结果文件还未下载", "status_wait", false, false});
     entry.downloadState = 1;
     entry.download.state = transmit::DownloadState::DownloadFailed;
-    expectStyle(entry.statusStyle(), {"下载失败", "#FD727A", "下载异常，可直接联系客服", "status_failure", false, true});
+    expectStyle(entry.statusStyle(),
+                {"下载失败", "#FD727A", "下载异常，可直接联系客服", "status_failure", false, true});
     entry.downloadState = 2;
     entry.download.state = transmit::DownloadState::Unpacked;
-    expectStyle(entry.statusStyle(), {"已下载", "#5FBB73", "渲染结果已下载", "status_download_completed", false, false});
+    expectStyle(entry.statusStyle(),
+                {"已下载", "#5FBB73", "渲染结果已下载", "status_download_completed", false, false});
     EXPECT_TRUE(logs->Lines().empty());
 
     entry.downloadState = 3;

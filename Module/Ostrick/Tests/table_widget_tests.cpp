@@ -247,7 +247,8 @@ TEST_F(TaskTableWidgetTest, LoadingAnimatesAndStatusTipsFollowTheItems)
 TEST_F(TaskTableWidgetTest, ANameWiderThanItsColumnIsWholeInTheToolTip)
 {
     TableWidget::Rows data = rows(2);
-    const QString longName = QStringLiteral("客户项目_二期_售楼处室内全景_日景_最终确认版本_第十二次修改_高精度_备份_再备份.max");
+    const QString longName =
+        QStringLiteral("客户项目_二期_售楼处室内全景_日景_最终确认版本_第十二次修改_高精度_备份_再备份.max");
     data[1][0].text = longName;
     table->setData(data);
     EXPECT_EQ(cell(1, 0)->toolTip(), longName);

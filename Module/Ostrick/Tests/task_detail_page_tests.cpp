@@ -46,7 +46,10 @@ protected:
     bool shown(const char* name) { return page->findChild<QWidget*>(name)->isVisibleTo(page.get()); }
     QToolButton* button(const char* name) { return page->findChild<QToolButton*>(name); }
     QList<TaskDetailTaskWidget*> rows() { return page->taskList()->rows(); }
-    bool striped(int i) { return rows().at(i)->findChild<QWidget*>("wgtBack")->layout()->contentsMargins().left() == 6; }
+    bool striped(int i)
+    {
+        return rows().at(i)->findChild<QWidget*>("wgtBack")->layout()->contentsMargins().left() == 6;
+    }
 
     static CompletedTaskEntry completed(const TaskEntry& task)
     {
@@ -64,14 +67,27 @@ TEST_F(TaskDetailPageTest, CardTextsOfAVRayTask)
     EXPECT_FALSE(shown("widget_6"));
     EXPECT_EQ(text("labSavePath"), QString(77, '-'));
     page->setTasks(std::vector<CompletedTaskEntry>{completed(task("a")), completed(vray())}, "v1");
-    const std::pair<const char*, const char*> expected[] = {
-        {"labCgFileName", "scene_v1.max"}, {"labOrder", "v1"}, {"labCpuCoreNumber", "32核 128G"},
-        {"labRenderTime", "01时02分05秒"}, {"labCharging", "12.50"}, {"labCost", "10.00"}, {"labRealCost", "8.00"},
-        {"labVipChargeDesc", "9折"}, {"labTicketInfo", "新用户券"}, {"labTicketOffset", "2.50"},
-        {"labSavePath", "D:/results/v1"}, {"labMemoryPercent", "最大75%，当前40%"}, {"labRenderType", "Max-Vray"},
-        {"labFileSize", "1024.00MB"}, {"labOutputPictureSize", "1920 × 1080"}, {"labColorChannel", "渲染"},
-        {"labAO", "不渲染"}, {"labVrmapSize", "4:1"}, {"labCrPassLimit", "0"}, {"labCrNoise", "0%"},
-        {"labCrTimeLimit", "0.00小时"}};
+    const std::pair<const char*, const char*> expected[] = {{"labCgFileName", "scene_v1.max"},
+                                                            {"labOrder", "v1"},
+                                                            {"labCpuCoreNumber", "32核 128G"},
+                                                            {"labRenderTime", "01时02分05秒"},
+                                                            {"labCharging", "12.50"},
+                                                            {"labCost", "10.00"},
+                                                            {"labRealCost", "8.00"},
+                                                            {"labVipChargeDesc", "9折"},
+                                                            {"labTicketInfo", "新用户券"},
+                                                            {"labTicketOffset", "2.50"},
+                                                            {"labSavePath", "D:/results/v1"},
+                                                            {"labMemoryPercent", "最大75%，当前40%"},
+                                                            {"labRenderType", "Max-Vray"},
+                                                            {"labFileSize", "1024.00MB"},
+                                                            {"labOutputPictureSize", "1920 × 1080"},
+                                                            {"labColorChannel", "渲染"},
+                                                            {"labAO", "不渲染"},
+                                                            {"labVrmapSize", "4:1"},
+                                                            {"labCrPassLimit", "0"},
+                                                            {"labCrNoise", "0%"},
+                                                            {"labCrTimeLimit", "0.00小时"}};
     for (const auto& [name, value] : expected)
         EXPECT_EQ(text(name), QString::fromUtf8(value)) << name;
     EXPECT_TRUE(shown("wgtVr"));
@@ -240,7 +256,8 @@ TEST_F(TaskDetailPageTest, EmptyTextsShowADashAndALongSavePathWrapsBesideItsButt
 
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
-    const QString folder = root.filePath("results_of_the_render_task_with_a_rather_long_folder_name_0123456789/camera_01");
+    const QString folder =
+        root.filePath("results_of_the_render_task_with_a_rather_long_folder_name_0123456789/camera_01");
     ASSERT_TRUE(QDir().mkpath(folder));
     TaskEntry withPath = vray();
     withPath.resultSavePath = folder.toStdString();

@@ -167,8 +167,9 @@ TEST_F(TaskDialogTest, CloneSendsWhatTheFormHolds)
         const auto request = firstRequest<pb::UserCloneTaskRequest>("UserCloneTask");
         EXPECT_EQ(request.taskid(), "task-1");
         EXPECT_EQ(static_cast<int>(request.nodetype()), c.sentNode);
-        EXPECT_EQ(std::vector<std::string>(request.renderconfigjsonlist().begin(), request.renderconfigjsonlist().end()),
-                  c.sentConfigs);
+        EXPECT_EQ(
+            std::vector<std::string>(request.renderconfigjsonlist().begin(), request.renderconfigjsonlist().end()),
+            c.sentConfigs);
         ASSERT_EQ(sink->Shown(Kind::Info).size(), 1);
         EXPECT_EQ(sink->Shown(Kind::Info)[0].title, "克隆成功");
         EXPECT_EQ(sink->Shown(Kind::Wait).size(), 2) << "both service calls run behind the wait box";
@@ -198,7 +199,8 @@ TEST_F(TaskDialogTest, CloneShowsNoDialogWithoutParametersOrSoftware)
 
 TEST_F(TaskDialogTest, CloneWithoutConfigurationOrNodeTypeSendsNothingWhenAskedToChangeThem)
 {
-    const QString noConfig = "不能在没有配置渲染环境的情况下选择更改渲染环境。\n请检查渲染环境中是否存在对应版本的配置项。";
+    const QString noConfig =
+        "不能在没有配置渲染环境的情况下选择更改渲染环境。\n请检查渲染环境中是否存在对应版本的配置项。";
     fake->Set("FindTaskCloneParam", cloneParam("2018", false));
     runClone([&](QWidget* window) {
         auto* configs = child<QComboBox>(window, "cbRenderConfigList");
@@ -376,15 +378,15 @@ TEST_F(TaskDialogTest, ScreenshotsOfCloneAndEmailInDefaultAndDarkSkin)
             window->resize(913, 643);
             child<QCheckBox>(window, "cbbChangeRenderNode")->setChecked(true);
             child<QCheckBox>(window, "cbbChangeRenderConfig")->setChecked(true);
-            clones << saveSkinnedScreenshot(window, QStringLiteral("clone_task_dialog_%1").arg(skin), "clone_task_dialog",
-                                            skin);
+            clones << saveSkinnedScreenshot(window, QStringLiteral("clone_task_dialog_%1").arg(skin),
+                                            "clone_task_dialog", skin);
             qobject_cast<QDialog*>(window)->reject();
         });
         runEmail({"t1"}, [&](QWidget* window) {
             window->resize(750, 478);
             child<QToolButton>(window, "btnSend")->setFocus();
-            emails << saveSkinnedScreenshot(window, QStringLiteral("email_send_dialog_%1").arg(skin), "email_send_dialog",
-                                            skin);
+            emails << saveSkinnedScreenshot(window, QStringLiteral("email_send_dialog_%1").arg(skin),
+                                            "email_send_dialog", skin);
             qobject_cast<QDialog*>(window)->reject();
         });
     }

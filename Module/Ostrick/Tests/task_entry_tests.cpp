@@ -18,8 +18,8 @@ TEST(TaskRecordsTest, StatusDecidesWhereATaskGoes)
     struct Case {
         int status;
         bool completed;
-    } cases[] = {{0, false},  {1, false},  {10, false}, {50, false}, {60, true},  {70, false},
-                 {89, false}, {90, true},  {91, true},  {92, true},  {95, true},  {100, true}, {101, false}};
+    } cases[] = {{0, false}, {1, false}, {10, false}, {50, false}, {60, true},  {70, false}, {89, false},
+                 {90, true}, {91, true}, {92, true},  {95, true},  {100, true}, {101, false}};
     for (const Case& c : cases) {
         pb::Assets assets;
         (*assets.mutable_taskassets())["t"] = task("t", c.status);

@@ -24,8 +24,8 @@ std::vector<CompletedTaskEntry> everyDownloadState()
         int downloadState;
         int record;
         int status;
-    } states[] = {{0, 0, 100}, {0, 0, 92}, {1, 0, 100}, {1, 1, 100}, {1, 2, 100}, {1, 3, 100}, {1, 4, 100},
-                  {1, 5, 100}, {2, 6, 100}};
+    } states[] = {{0, 0, 100}, {0, 0, 92},  {1, 0, 100}, {1, 1, 100}, {1, 2, 100},
+                  {1, 3, 100}, {1, 4, 100}, {1, 5, 100}, {2, 6, 100}};
     std::vector<CompletedTaskEntry> entries;
     int i = 0;
     for (const auto& s : states) {
@@ -54,7 +54,7 @@ TableWidget::Rows tableRows()
         const TaskEntry& t = entries[size_t(i)].task;
         const StatusStyle style = t.statusStyle();
         TableWidget::RowItems& row = rows[i];
-        row[0] = {TableWidget::CheckText, {}, {}, 0, QString::fromStdString(t.sceneName), i % 2 == 0,
+        row[0] = {TableWidget::CheckText,          {}, {}, 0, QString::fromStdString(t.sceneName), i % 2 == 0,
                   QString::fromStdString(t.taskId)};
         row[1] = {TableWidget::Text, {}, {}, 0, t.cameraText()};
         row[2] = {TableWidget::Status, style.color, {}, 0, style.label};
@@ -113,7 +113,8 @@ TEST_F(TaskViewScreenshotTest, TaskViewsInTheDefaultAndTheDarkSkin)
         table.setData(tableRows());
         shots["table"] << saveSkinnedScreenshot(&table, "task_view_table" + suffix, "table_widget", skin);
 
-        for (const auto& [renderType, name] : {std::pair{0, "vray"}, std::pair{1, "corona"}, std::pair{1001, "conversion"}}) {
+        for (const auto& [renderType, name] :
+             {std::pair{0, "vray"}, std::pair{1, "corona"}, std::pair{1001, "conversion"}}) {
             TaskDetailWidget detail;
             detail.resize(1100, 760);
             detail.show();

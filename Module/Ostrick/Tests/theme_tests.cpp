@@ -107,7 +107,8 @@ TEST_F(ThemeTest, MenuTitleAndHeaderTextsStayReadableInEverySkin)
         menu.close();
 
         QuestionDialog question(nullptr);
-        question.setQuestion(QStringLiteral("更新成功"), QStringLiteral("更新包下载完成"), QStringLiteral("重启3dsMax即可生效。"));
+        question.setQuestion(QStringLiteral("更新成功"), QStringLiteral("更新包下载完成"),
+                             QStringLiteral("重启3dsMax即可生效。"));
         question.show();
         QApplication::processEvents();
         auto* title = question.findChild<QLabel*>("labTitle");
@@ -179,10 +180,8 @@ TEST_F(ThemeTest, StoredSkinDecidesChooserIconsAndPaintedColours)
         QColor card;
     };
     const Case cases[] = {
-        {"", "btnNormal", "", QColor("#FFFFFF")},
-        {"0", "btnNormal", "", QColor("#FFFFFF")},
-        {"1", "btnDark", "_dark", QColor("#383C45")},
-        {"2", "btnFresh", "_fresh", QColor("#FFFFFF")},
+        {"", "btnNormal", "", QColor("#FFFFFF")},     {"0", "btnNormal", "", QColor("#FFFFFF")},
+        {"1", "btnDark", "_dark", QColor("#383C45")}, {"2", "btnFresh", "_fresh", QColor("#FFFFFF")},
         {"7", "btnNormal", "", QColor("#FFFFFF")},
     };
     for (const Case& c : cases) {
@@ -249,7 +248,7 @@ TEST_F(ThemeTest, UnknownSkinKeepsTheFormsSheet)
 
 TEST_F(ThemeTest, MemberLevelsAndTaskShowMode)
 {
-    const std::pair<int, QString> names[] = {{0, ""}, {1, "普通会员"}, {2, "黄金会员"}, {3, "铂金会员"},
+    const std::pair<int, QString> names[] = {{0, ""},         {1, "普通会员"}, {2, "黄金会员"}, {3, "铂金会员"},
                                              {4, "钻石会员"}, {5, "皇冠会员"}, {6, ""}};
     for (const auto& [level, name] : names)
         EXPECT_EQ(theme::vipLevelName(level), name) << level;

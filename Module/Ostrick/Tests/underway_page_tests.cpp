@@ -130,12 +130,14 @@ TEST_F(UnderwayPageTest, APackedSceneIsPackedUploadedAnnouncedAndLeaves)
     // The row may come and go within one turn of the events: the outcome is
     // awaited, an announced upload or a failed row.
     QList<RowView> shown;
-    ASSERT_TRUE(TestKit::WaitFor([&] {
-        shown = rows();
-        if (shown.isEmpty())
-            return fake->CallCount("NotifyTaskUploadCompleted") > 0;
-        return shown[0].status == "压缩失败" || shown[0].status == "上传失败";
-    }, 30s));
+    ASSERT_TRUE(TestKit::WaitFor(
+        [&] {
+            shown = rows();
+            if (shown.isEmpty())
+                return fake->CallCount("NotifyTaskUploadCompleted") > 0;
+            return shown[0].status == "压缩失败" || shown[0].status == "上传失败";
+        },
+        30s));
     ASSERT_TRUE(shown.isEmpty()) << page()->findEntry(shown[0].taskId.toStdString()).upload.error;
     EXPECT_EQ(fake->CallCount("NotifyTaskUploadCompleted"), 1u);
     EXPECT_EQ(firstRequest<pb::FindTaskUploadConfigRequest>("FindTaskUploadConfig").sourcepackagemd5().size(), 32u);
@@ -183,7 +185,7 @@ TEST_F(UnderwayPageTest, ARefusedUploadShowsItsErrorAndOneRetrySucceeds)
     EXPECT_EQ(entries, QStringList({"重新上传", "取消任务"}));
     EXPECT_TRUE(uploadQueue()->contains(id.toStdString()));
     EXPECT_EQ(rows()[0].status, "上传失败"); // unchanged until the task starts
-    page()->slotUploadRetry(id);           // still queued: refused
+    page()->slotUploadRetry(id);             // still queued: refused
     ContextMenu::setPicker({});
 
     gate->open();
@@ -297,8 +299,8 @@ TEST_F(UnderwayPageTest, AModelConversionPacksEachFileInItsOwnFolder)
     EXPECT_NE(QFileInfo(packages[0]).dir(), QFileInfo(packages[1]).dir());
 
     zipGate->open();
-    ASSERT_TRUE(TestKit::WaitFor([&] { return rows().size() == 2 && rows()[0].status == "上传失败"
-                                                  && rows()[1].status == "上传失败"; }, 30s));
+    ASSERT_TRUE(TestKit::WaitFor(
+        [&] { return rows().size() == 2 && rows()[0].status == "上传失败" && rows()[1].status == "上传失败"; }, 30s));
     for (const QString& package : packages)
         EXPECT_TRUE(TestKit::ReadFile(package).startsWith("PK")) << package.toStdString();
 }
@@ -318,10 +320,11 @@ TEST_F(UnderwayPageTest, CancellingAConversionBeingPackedStopsSevenZipAndDeletes
 {
     QTemporaryDir application;
     const QString pidFile = application.filePath("7z.pid");
-    TestKit::WriteFile(application.filePath("7z/osk_7z"),
-                       QString("#!/bin/sh\nmkdir -p \"$(dirname \"$6\")\" && touch \"$6\"\necho $$ > '%1'\nexec sleep 60\n")
-                           .arg(pidFile)
-                           .toUtf8());
+    TestKit::WriteFile(
+        application.filePath("7z/osk_7z"),
+        QString("#!/bin/sh\nmkdir -p \"$(dirname \"$6\")\" && touch \"$6\"\necho $$ > '%1'\nexec sleep 60\n")
+            .arg(pidFile)
+            .toUtf8());
     QFile(application.filePath("7z/osk_7z")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     Functions::setApplicationDir(application.path());
     openPage();
@@ -332,7 +335,8 @@ TEST_F(UnderwayPageTest, CancellingAConversionBeingPackedStopsSevenZipAndDeletes
     ASSERT_TRUE(TestKit::WaitFor([&] { return !TestKit::ReadFile(pidFile).trimmed().isEmpty(); }));
     const int pid = TestKit::ReadFile(pidFile).trimmed().toInt();
     const QString id = rows()[0].taskId;
-    const QString folder = QFileInfo(QString::fromStdString(page()->findEntry(id.toStdString()).upload.packagePath)).path();
+    const QString folder =
+        QFileInfo(QString::fromStdString(page()->findEntry(id.toStdString()).upload.packagePath)).path();
     ASSERT_TRUE(QFileInfo(folder).isDir());
 
     sink->AnswerQuestion(true);
@@ -381,8 +385,8 @@ TEST_F(UnderwayPageTest, HandOverTable)
     QSignalSpy handedOver(PluginManager::instance(), &PluginManager::sglNewTask);
     const auto ask = [](const QString& folder) {
         const auto b64 = [](const QString& text) { return QString::fromLatin1(text.toUtf8().toBase64()); };
-        const QJsonObject request{{"cmd", 2}, {"max_name", b64("s.max")}, {"temp_dir", b64(folder)},
-                                  {"renderer_config", b64("{}")}};
+        const QJsonObject request{
+            {"cmd", 2}, {"max_name", b64("s.max")}, {"temp_dir", b64(folder)}, {"renderer_config", b64("{}")}};
         const QByteArray reply =
             localRpcExchange(localRpcPort(), {framed(QJsonDocument(request).toJson(QJsonDocument::Compact))});
         EXPECT_EQ(reply.left(10).toInt(), reply.size() - 10) << reply.toStdString();
@@ -408,7 +412,8 @@ TEST_F(UnderwayPageTest, HandOverTable)
         SCOPED_TRACE(c.name);
         const QJsonObject reply = ask(c.folder);
         EXPECT_FALSE(reply["ok"].toBool());
-        EXPECT_TRUE(reply["error"].toString().startsWith("Not valid temp_dir")) << reply["error"].toString().toStdString();
+        EXPECT_TRUE(reply["error"].toString().startsWith("Not valid temp_dir"))
+            << reply["error"].toString().toStdString();
         EXPECT_EQ(handedOver.count(), 0);
         // The server still answers.
         const QByteArray state = localRpcExchange(localRpcPort(), {framed(R"({"cmd":1})")});
@@ -427,7 +432,8 @@ TEST_F(UnderwayPageTest, HandOverTable)
         EXPECT_EQ(handedOver.value(handedOver.count() - 1).value(1).toString(), resolved);
     }
     ASSERT_EQ(handedOver.count(), 2);
-    ASSERT_TRUE(TestKit::WaitFor([&] { return fake->CallCount("NotifyTaskUploadCompleted") == 2 && rows().isEmpty(); }, 30s));
+    ASSERT_TRUE(
+        TestKit::WaitFor([&] { return fake->CallCount("NotifyTaskUploadCompleted") == 2 && rows().isEmpty(); }, 30s));
     for (const QString& folder : accepted)
         EXPECT_TRUE(TestKit::WaitFor([&] { return !QFileInfo::exists(folder); })) << folder.toStdString();
     EXPECT_EQ(snapshot(outside), before);

@@ -84,10 +84,12 @@ TEST_F(UnderwayRowsTest, LocalStatesGiveTheirStyleAndPage)
         bool failed;
         const char* page;
     } cases[] = {
-        {0, "等待压缩", "#FDB553", ":/images/status_wait.png", "等待其他任务打包完成", true, false, "pageWaitAnimation"},
+        {0, "等待压缩", "#FDB553", ":/images/status_wait.png", "等待其他任务打包完成", true, false,
+         "pageWaitAnimation"},
         {1, "压缩中", "#3E8EF7", ":/images/status_compressing.png", "资源文件打包中", false, false, "pageProgress"},
         {2, "压缩失败", "#FD727A", ":/images/status_failure.png", "场景资源文件打包失败", false, true, "pageShowError"},
-        {3, "等待上传", "#FDB553", ":/images/status_wait.png", "等待其他任务上传完成", true, false, "pageWaitAnimation"},
+        {3, "等待上传", "#FDB553", ":/images/status_wait.png", "等待其他任务上传完成", true, false,
+         "pageWaitAnimation"},
         {4, "上传中", "#3E8EF7", ":/images/status_uploading.png", "网速: 1.5MB/s", false, false, "pageProgress"},
         {5, "上传失败", "#FD727A", ":/images/status_failure.png", "任务上传失败", false, true, "pageShowError"},
         {6, "上传完成", nullptr, nullptr, "任务已经上传成功等待服务器响应", false, false, "pageProgress"},
@@ -324,7 +326,8 @@ TEST_F(UnderwayRowsTest, Screenshots)
     UnderwayTaskEntry rendering = serviceTask("1208-7731", 50, 0, 9, "living_room.max", "Camera01");
     rendering.task.tips = QStringList({"贴图缺失"});
     rendering.task.realtimeConsume = 12.34f;
-    const std::vector<UnderwayTaskEntry> service = {rendering, serviceTask("1208-7730", 10, 0, 8, "kitchen.max", "Cam02"),
+    const std::vector<UnderwayTaskEntry> service = {rendering,
+                                                    serviceTask("1208-7730", 10, 0, 8, "kitchen.max", "Cam02"),
                                                     serviceTask("1208-7729", 50, 1001, 7, "chair", "2018")};
     openPage();
     const QString dark = QStringLiteral("_dark");
@@ -348,7 +351,8 @@ TEST_F(UnderwayRowsTest, Screenshots)
             theme::setTaskShowMode(mode);
             page()->updateTasks(service);
             runQueuedRefreshes();
-            (mode == 0 ? lists : tables) << saveScreenshot(module(), (mode == 0 ? "underway_list" : "underway_table") + suffix);
+            (mode == 0 ? lists : tables) << saveScreenshot(module(),
+                                                           (mode == 0 ? "underway_list" : "underway_table") + suffix);
         }
     }
     TestKit::ExpectAllDiffer(empty, "empty underway page");

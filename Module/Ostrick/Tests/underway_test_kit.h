@@ -33,7 +33,7 @@ struct RowView {
     QString camera;
     QString status;
     QString desc;
-    QString page;   // the object name of the row's current status page
+    QString page; // the object name of the row's current status page
     bool checkBox = false;
 };
 

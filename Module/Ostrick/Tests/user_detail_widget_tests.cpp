@@ -162,7 +162,8 @@ TEST_F(UserDetailTest, OfTwoOverlappingDownloadsTheLatestWins)
     ASSERT_TRUE(TestKit::WaitFor([&] { return popup()->avatar().size() == QSize(40, 20); }));
     // Both downloads have run; once their jobs have ended and what they
     // posted has run, the latest picture stays.
-    ASSERT_TRUE(TestKit::WaitFor([&] { return avatars.ReplyCount("/slow.png") == 1 && avatars.ReplyCount("/fast.png") == 1; }));
+    ASSERT_TRUE(
+        TestKit::WaitFor([&] { return avatars.ReplyCount("/slow.png") == 1 && avatars.ReplyCount("/fast.png") == 1; }));
     ASSERT_TRUE(endPoolJobs());
     EXPECT_EQ(popup()->avatar().size(), QSize(40, 20));
     EXPECT_EQ(hits, 2);
@@ -223,8 +224,8 @@ TEST_F(UserDetailTest, ScreenshotsInEachSkin)
         LocalSettings::instance()->setValue("skin", QString::number(skin));
         theme::applySkin(popup(), "user_detail_widget");
         popup()->show();
-        shots << saveSkinnedScreenshot(popup(), QStringLiteral("user_detail_widget_%1").arg(skin),
-                                       "user_detail_widget", skin);
+        shots << saveSkinnedScreenshot(popup(), QStringLiteral("user_detail_widget_%1").arg(skin), "user_detail_widget",
+                                       skin);
     }
     expectSkinsChangeThePicture(shots, "user_detail_widget");
     LocalSettings::instance()->setValue("skin", QString());

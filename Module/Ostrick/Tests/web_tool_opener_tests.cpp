@@ -26,7 +26,8 @@ using OstrickTest::ModuleTest;
 // child started meanwhile writes there lands in the file too.
 class Capture {
 public:
-    Capture(int descriptor, const QString& path) : descriptor(descriptor)
+    Capture(int descriptor, const QString& path)
+        : descriptor(descriptor)
     {
         std::fflush(nullptr);
         saved = ::dup(descriptor);

@@ -84,10 +84,12 @@ TEST_F(WebToolPageTest, TheMainPageShowsTheToolsBehindTheirMenuEntries)
     root->setCurrentIndex(1);
     QListWidget* menu = mainPage()->findChild<QListWidget*>("listWgtMainMenu");
     ASSERT_EQ(menu->count(), 8);
-    const QStringList names = {"btn_main_menu_underway",       "btn_main_menu_completed", "btn_main_menu_model_convert",
-                               "btn_main_menu_render_config", "btn_main_menu_basic_settings",
-                               "btn_main_menu_full_view",     "btn_main_menu_model_view", "btn_main_menu_wander"};
-    const QStringList texts = {"渲染中", "已完成", "模型转换", "渲染环境", "基本设置", "全景发布", "模型展示", "漫游制作"};
+    const QStringList names = {"btn_main_menu_underway",       "btn_main_menu_completed",
+                               "btn_main_menu_model_convert",  "btn_main_menu_render_config",
+                               "btn_main_menu_basic_settings", "btn_main_menu_full_view",
+                               "btn_main_menu_model_view",     "btn_main_menu_wander"};
+    const QStringList texts = {"渲染中",   "已完成",   "模型转换", "渲染环境",
+                               "基本设置", "全景发布", "模型展示", "漫游制作"};
     for (int row = 0; row < 8; ++row) {
         auto* button = qobject_cast<QAbstractButton*>(menu->itemWidget(menu->item(row)));
         ASSERT_NE(button, nullptr);
@@ -106,9 +108,10 @@ TEST_F(WebToolPageTest, TheMainPageShowsTheToolsBehindTheirMenuEntries)
     ASSERT_NE(movie, nullptr);
     QSignalSpy frames(movie, &QMovie::frameChanged);
     ASSERT_TRUE(QTest::qWaitFor([&] { return frames.count() >= 3; }, 30000));
-    EXPECT_EQ(OstrickTest::saveSkinnedScreenshot(mainPage(), "main_page_full_view", "main_page_widget", theme::currentSkin())
-                  .size(),
-              root->size());
+    EXPECT_EQ(
+        OstrickTest::saveSkinnedScreenshot(mainPage(), "main_page_full_view", "main_page_widget", theme::currentSkin())
+            .size(),
+        root->size());
 }
 
 } // namespace

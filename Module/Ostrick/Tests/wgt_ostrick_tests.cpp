@@ -127,14 +127,38 @@ TEST_F(WgtOstrickTest, ASignInBeforeTheFirstShowShowsTheWholeMainPage)
 
 TEST_F(WgtOstrickTest, TreeHoldsTheSheetsAndPlayingAnimations)
 {
-    const QStringList bases = {
-        "account_list_widget", "adv_widget", "basic_settings_widget", "clone_task_dialog", "completed_task_widget",
-        "completed_widget", "context_menu", "customer_widget", "email_send_dialog", "horn_widget", "list_widget",
-        "login_widget", "main_page_widget", "may_arrears_widget", "message_dialog", "model_convert_widget",
-        "plugin_install_error_widget", "plugin_install_result_widget", "question_dialog", "render_config_dialog",
-        "render_config_widget", "render_preview_dialog", "skin_change_widget", "system_tray_menu", "table_widget",
-        "task_detail_task_widget", "task_detail_widget", "tool_desc_widget", "toolbox_widget",
-        "underway_task_widget", "underway_widget", "user_detail_widget"};
+    const QStringList bases = {"account_list_widget",
+                               "adv_widget",
+                               "basic_settings_widget",
+                               "clone_task_dialog",
+                               "completed_task_widget",
+                               "completed_widget",
+                               "context_menu",
+                               "customer_widget",
+                               "email_send_dialog",
+                               "horn_widget",
+                               "list_widget",
+                               "login_widget",
+                               "main_page_widget",
+                               "may_arrears_widget",
+                               "message_dialog",
+                               "model_convert_widget",
+                               "plugin_install_error_widget",
+                               "plugin_install_result_widget",
+                               "question_dialog",
+                               "render_config_dialog",
+                               "render_config_widget",
+                               "render_preview_dialog",
+                               "skin_change_widget",
+                               "system_tray_menu",
+                               "table_widget",
+                               "task_detail_task_widget",
+                               "task_detail_widget",
+                               "tool_desc_widget",
+                               "toolbox_widget",
+                               "underway_task_widget",
+                               "underway_widget",
+                               "user_detail_widget"};
     int sheets = 0;
     for (const QString& base : bases) {
         for (int skin = 0; skin < 3; ++skin)

@@ -20,8 +20,7 @@
 Q_DECLARE_METATYPE(std::shared_ptr<pb::UserInfo>)
 Q_DECLARE_METATYPE(QList<std::shared_ptr<pb::TaskInfo>>)
 
-class Controller : public QObject
-{
+class Controller : public QObject {
     Q_OBJECT
 
 public:

@@ -50,7 +50,8 @@ QString WebSite()
 QString CustomerServiceUrl()
 {
     const QString url = Reader().Text(kCustomerServiceUrl);
-    return url.isEmpty() ? QString::fromUtf8(kDefaultCustomerService) : ServiceSettingsReader::WithScheme(url, "https://");
+    return url.isEmpty() ? QString::fromUtf8(kDefaultCustomerService)
+                         : ServiceSettingsReader::WithScheme(url, "https://");
 }
 
 QString RdpClient()

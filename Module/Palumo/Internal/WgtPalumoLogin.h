@@ -3,8 +3,7 @@
 // sign-in callbacks; its success becomes Controller::SglLoginSucceed.
 #include <Utils/WgtLogin.h>
 
-class WgtPalumoLogin : public WgtLogin
-{
+class WgtPalumoLogin : public WgtLogin {
     Q_OBJECT
 
 public:

@@ -13,8 +13,7 @@ namespace Ui {
 class WgtPalumoMain;
 }
 
-class WgtPalumoMain : public QWidget
-{
+class WgtPalumoMain : public QWidget {
     Q_OBJECT
 
 public:

@@ -57,7 +57,8 @@ bool WgtPalumoNetDisk::Stop(std::chrono::steady_clock::time_point deadline)
 {
     ui->wgtView->Stop(std::chrono::milliseconds(0)); // cancelled at once, waited for below
     const bool transfersEnded = transfer->Stop(deadline);
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return ui->wgtView->Stop(std::max(left, std::chrono::milliseconds(0))) && transfersEnded;
 }
 
@@ -113,15 +114,17 @@ void WgtPalumoNetDisk::SlotUpdateInfo()
     const auto storage = rights.userrightsoss().find(region);
     if (storage != rights.userrightsoss().end()) {
         const pb::userRightsOss& oss = storage->second;
-        ui->wgtStorageProgress->SetProgress(
-            static_cast<float>(static_cast<double>(oss.storagesize()) / static_cast<double>(oss.storagesizequota()) * 100));
+        ui->wgtStorageProgress->SetProgress(static_cast<float>(static_cast<double>(oss.storagesize()) /
+                                                               static_cast<double>(oss.storagesizequota()) * 100));
         ui->labStorage->setText(
             tr("存储空间已使用\n %1/%2").arg(FormatSize(oss.storagesize()), FormatSize(oss.storagesizequota())));
     }
     ui->wgtNetFlowProgress->SetProgress(static_cast<float>(static_cast<double>(rights.clientdownloadsize()) /
-                                                           static_cast<double>(rights.clientdownloadsizequota()) * 100));
-    ui->labNetFlow->setText(tr("下载流量已使用\n %1/%2")
-                                .arg(FormatSize(rights.clientdownloadsize()), FormatSize(rights.clientdownloadsizequota())));
+                                                           static_cast<double>(rights.clientdownloadsizequota()) *
+                                                           100));
+    ui->labNetFlow->setText(
+        tr("下载流量已使用\n %1/%2")
+            .arg(FormatSize(rights.clientdownloadsize()), FormatSize(rights.clientdownloadsizequota())));
 }
 
 void WgtPalumoNetDisk::SlotBtnPackUp()

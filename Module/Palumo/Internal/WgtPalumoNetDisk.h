@@ -14,8 +14,7 @@ namespace Ui {
 class WgtPalumoNetDisk;
 }
 
-class WgtPalumoNetDisk : public QWidget
-{
+class WgtPalumoNetDisk : public QWidget {
     Q_OBJECT
 
 public:

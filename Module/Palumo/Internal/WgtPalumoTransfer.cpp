@@ -55,7 +55,8 @@ void WgtPalumoTransfer::RequestStop()
 bool WgtPalumoTransfer::Stop(std::chrono::steady_clock::time_point deadline)
 {
     RequestStop();
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     const bool transfersEnded = ui->wgtView->Stop(std::max(left, std::chrono::milliseconds(0)));
     return worker.wait_until(deadline) == std::future_status::ready && transfersEnded;
 }

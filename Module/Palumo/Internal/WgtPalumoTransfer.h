@@ -25,8 +25,7 @@ namespace Ui {
 class WgtPalumoTransfer;
 }
 
-class WgtPalumoTransfer : public Dialog
-{
+class WgtPalumoTransfer : public Dialog {
     Q_OBJECT
 
 public:

@@ -12,8 +12,7 @@ class WgtPalumoUserBar;
 }
 class WgtPalumoUserDetail;
 
-class WgtPalumoUserBar : public QWidget
-{
+class WgtPalumoUserBar : public QWidget {
     Q_OBJECT
 
 public:

@@ -7,8 +7,7 @@ namespace Ui {
 class WgtPalumoUserDetail;
 }
 
-class WgtPalumoUserDetail : public WgtUserDetail
-{
+class WgtPalumoUserDetail : public WgtUserDetail {
     Q_OBJECT
 
 public:

@@ -71,8 +71,7 @@ TEST(ResourceTree, EveryImageTheCodeAddressesExists)
     ASSERT_FALSE(SourceDir().isEmpty());
     const QStringList roots = {"Application", "Module", "Library"};
     for (const QString& root : roots) {
-        QDirIterator it(SourceDir() + "/" + root, {"*.cpp", "*.h", "*.ui"}, QDir::Files,
-                        QDirIterator::Subdirectories);
+        QDirIterator it(SourceDir() + "/" + root, {"*.cpp", "*.h", "*.ui"}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString name = it.next();
             if (name.contains("/Tests/"))
@@ -93,8 +92,8 @@ TEST(ResourceTree, EveryImageTheCodeAddressesExists)
 TEST(ResourceTree, EachBrandSheetUsesOnlyItsPaletteTokens)
 {
     const QRegularExpression token(R"(\$\{([A-Za-z]+)\})");
-    const QSet<QString> known = {"Background", "ShadowBackground", "BlankArea", "Color",
-                                 "SubColor", "Hover", "Selected", "Separator"};
+    const QSet<QString> known = {"Background", "ShadowBackground", "BlankArea", "Color", "SubColor",
+                                 "Hover",      "Selected",         "Separator"};
     for (const QString& sheet : SheetNames()) {
         QFile file(":/StyleSheet/" + sheet + ".qss");
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -21,8 +21,8 @@ class ErrorSink : public google::LogSink {
 public:
     ErrorSink() { google::AddLogSink(this); }
     ~ErrorSink() override { google::RemoveLogSink(this); }
-    void send(google::LogSeverity severity, const char*, const char*, int,
-              const google::LogMessageTime&, const char* message, size_t length) override
+    void send(google::LogSeverity severity, const char*, const char*, int, const google::LogMessageTime&,
+              const char* message, size_t length) override
     {
         if (severity != google::GLOG_ERROR)
             return;

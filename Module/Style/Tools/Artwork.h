@@ -167,8 +167,8 @@ private:
             std::fprintf(stderr, "cannot read %s\n", qPrintable(file));
             return false;
         }
-        static const QStringList kinds = {"icon", "disc", "corner", "fill", "pill", "gradient", "hgradient", "sidebar",
-                                          "logo", "scene", "spinner", "shape"};
+        static const QStringList kinds = {"icon",      "disc",    "corner", "fill",  "pill",    "gradient",
+                                          "hgradient", "sidebar", "logo",   "scene", "spinner", "shape"};
         static const QStringList named = {"icon", "disc", "corner", "scene"};
         QTextStream stream(&in);
         stream.setCodec("UTF-8");
@@ -185,11 +185,10 @@ private:
                 if (parts.size() >= 5)
                     e.colour2 = QColor(parts[4]);
             }
-            const bool needsSecond = e.kind.contains("gradient") || e.kind == "sidebar" || e.kind == "disc" || e.kind == "corner"
-                                     || e.kind == "scene"
-                                     || e.kind == "spinner";
-            if (parts.size() < 4 || parts.size() > 5 || !kinds.contains(e.kind) || !e.colour.isValid()
-                || (parts.size() == 5 && !e.colour2.isValid()) || (needsSecond && !e.colour2.isValid())) {
+            const bool needsSecond = e.kind.contains("gradient") || e.kind == "sidebar" || e.kind == "disc" ||
+                                     e.kind == "corner" || e.kind == "scene" || e.kind == "spinner";
+            if (parts.size() < 4 || parts.size() > 5 || !kinds.contains(e.kind) || !e.colour.isValid() ||
+                (parts.size() == 5 && !e.colour2.isValid()) || (needsSecond && !e.colour2.isValid())) {
                 std::fprintf(stderr, "bad artwork line: %s\n", qPrintable(text));
                 return false;
             }

@@ -62,8 +62,8 @@ int main(int argc, char** argv)
     if (!ReadImageManifest(manifest, &entries))
         return 1;
     Artwork artwork;
-    if (!artwork.load(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
-                      QString::fromLocal8Bit(argv[4]), fontFile))
+    if (!artwork.load(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]),
+                      fontFile))
         return 1;
 
     QString qrc = "<!DOCTYPE RCC><RCC version=\"1.0\">\n<qresource prefix=\"/\">\n";
@@ -96,10 +96,10 @@ int main(int argc, char** argv)
     const QString appFont = outDir + "/AppFont.otf";
     if (!FirstFace::Write(fontFile, appFont))
         return 1;
-    const QString fontQrc = QString(
-        "<!DOCTYPE RCC><RCC version=\"1.0\">\n<qresource prefix=\"/\">\n"
-        "  <file alias=\"Font/Alibaba_PuHuiTi_2.0_55_Regular_55_Regular.ttf\">%1</file>\n"
-        "</qresource>\n</RCC>\n").arg(appFont);
+    const QString fontQrc = QString("<!DOCTYPE RCC><RCC version=\"1.0\">\n<qresource prefix=\"/\">\n"
+                                    "  <file alias=\"Font/Alibaba_PuHuiTi_2.0_55_Regular_55_Regular.ttf\">%1</file>\n"
+                                    "</qresource>\n</RCC>\n")
+                                .arg(appFont);
 
     if (!WriteText(outDir + "/Style.qrc", qrc) || !WriteText(outDir + "/RCC.qrc", fontQrc)) {
         std::fprintf(stderr, "cannot write the resource descriptions\n");

@@ -27,8 +27,7 @@
 #include <Utils/TmplTableSignalEmitter.h>
 
 // Separator line under every cell; the current row tinted over the hovered.
-class TmplTableDelegate : public QStyledItemDelegate
-{
+class TmplTableDelegate : public QStyledItemDelegate {
 public:
     explicit TmplTableDelegate(QObject* parent)
         : QStyledItemDelegate(parent)
@@ -69,12 +68,10 @@ private:
 };
 
 template <class T>
-class TmplTable : public TableWidget
-{
+class TmplTable : public TableWidget {
 public:
     // A cell widget: derives from a Qt widget class and from Cell.
-    class Cell
-    {
+    class Cell {
     public:
         virtual ~Cell() = default;
         virtual void SetData(const T& row) = 0;
@@ -189,8 +186,7 @@ public:
             if (QWidget* box = cellWidget(row, 0))
                 box->hide();
             removeCellWidget(row, 0);
-        }
-        else if (!cellWidget(row, 0))
+        } else if (!cellWidget(row, 0))
             AddCheckBox(row);
     }
 
@@ -278,8 +274,7 @@ private:
 // A list whose items are widgets W(QWidget*) with SetData(const T&); item
 // heights follow the heights of their widgets.
 template <class W, class T>
-class TmplList : public ListWidget
-{
+class TmplList : public ListWidget {
 public:
     explicit TmplList(QWidget* parent)
         : ListWidget(parent)

@@ -18,8 +18,7 @@
 
 namespace {
 
-class SignedInModule : public PagesTest::ModuleTest
-{
+class SignedInModule : public PagesTest::ModuleTest {
 protected:
     TabBar* Tabs() { return Module()->findChild<WgtVendrelMain*>()->findChild<TabBar*>("appTypeBar"); }
     QToolButton* Tab(int index) { return Tabs()->findChild<QToolButton*>(QString("btnTab%1").arg(index)); }

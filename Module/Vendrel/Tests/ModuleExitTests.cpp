@@ -119,8 +119,8 @@ TEST_F(ModuleExit, EndingTheApplicationEndsTheSignedInModuleAtOnce)
              fake.Push("SyncDownload", StalledPackage());
              fake.Set("SyncDownload", Reply::Of(idle, kLong));
              emit Controller::Instance()->SglLoginSucceed();
-             return fake.WaitForCalls("SyncDownload", 2, 20s)
-                    && WaitFor([this] { return http.RequestCount("/stalled/result.zip") > 0; }, 20s);
+             return fake.WaitForCalls("SyncDownload", 2, 20s) &&
+                    WaitFor([this] { return http.RequestCount("/stalled/result.zip") > 0; }, 20s);
          }},
     };
     // The module cannot start again after its end: a process of its own.

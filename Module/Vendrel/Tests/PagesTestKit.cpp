@@ -167,7 +167,8 @@ void ExpectTopColour(const QImage& shot, QWidget* root, const QString& name, con
     QWidget* part = Visible(root, name);
     if (part == nullptr || shot.isNull())
         return;
-    EXPECT_EQ(TestKit::TopOf(shot, root, part, depth).name().toStdString(), colour.name().toStdString()) << name.toStdString();
+    EXPECT_EQ(TestKit::TopOf(shot, root, part, depth).name().toStdString(), colour.name().toStdString())
+        << name.toStdString();
 }
 
 void ExpectColourAt(const QImage& shot, QWidget* root, const QString& name, QPoint point, const QColor& colour)
@@ -177,7 +178,8 @@ void ExpectColourAt(const QImage& shot, QWidget* root, const QString& name, QPoi
         return;
     const QPoint at(point.x() < 0 ? part->width() + point.x() : point.x(),
                     point.y() < 0 ? part->height() + point.y() : point.y());
-    EXPECT_EQ(TestKit::PixelOf(shot, root, part, at).name().toStdString(), colour.name().toStdString()) << name.toStdString();
+    EXPECT_EQ(TestKit::PixelOf(shot, root, part, at).name().toStdString(), colour.name().toStdString())
+        << name.toStdString();
 }
 
 void ModuleTest::SetUp()

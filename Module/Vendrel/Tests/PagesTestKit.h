@@ -23,8 +23,7 @@ namespace PagesTest {
 
 // Records what QDesktopServices::openUrl opens over its schemes (http and
 // https unless told otherwise).
-class LinkCatcher : public QObject
-{
+class LinkCatcher : public QObject {
     Q_OBJECT
 
 public:
@@ -71,8 +70,7 @@ void ExpectTopColour(const QImage& shot, QWidget* root, const QString& name, con
 // The same at `point` of the child; a negative coordinate counts from its
 // right or bottom edge (-1: the last pixel).
 void ExpectColourAt(const QImage& shot, QWidget* root, const QString& name, QPoint point, const QColor& colour);
-class ModuleTest : public VendrelTest::SessionTest
-{
+class ModuleTest : public VendrelTest::SessionTest {
 protected:
     void SetUp() override;
     void TearDown() override;

@@ -163,7 +163,8 @@ TEST_F(PluginFixTest, ManualDialogFixesTheTrimmedFolderOrStaysOpen)
         int appType;
         QString version;
     } cases[] = {
-        {"wrong 3ds Max folder", 0, wrong, false, "修复失败", "软件路径不正确，没有找到文件\n" + wrong + "/3dsMax.exe", 0, ""},
+        {"wrong 3ds Max folder", 0, wrong, false, "修复失败", "软件路径不正确，没有找到文件\n" + wrong + "/3dsMax.exe",
+         0, ""},
         {"3ds Max", 0, "  " + max + "\t", true, "修复成功", "手动修复成功 3ds Max 2024", 0, "2024"},
         {"no version listed", 5, " " + houdini + " ", true, "修复成功", "手动修复成功 ", 6, ""},
     };

@@ -104,8 +104,10 @@ TEST_F(PluginUpdaterTest, SilentModeUpdatesAndInstallsAfterTheStartupRun)
     EXPECT_LT(at("开始修复插件"), at("开始检查插件更新")) << "the installation is queued first";
     EXPECT_LT(at("开始检查插件更新"), at("插件更新成功 执行修复"));
     EXPECT_EQ(TestKit::ReadFile(app.path + "/scripts/c4d/marker.txt"), "new c4d");
-    EXPECT_TRUE(VendrelTest::WaitFor([&] { return TestKit::ReadFile(Platform::Paths::FromWindows(
-                                                      "C:/ProgramData/Kestrune/scripts/c4d/marker.txt")) == "new c4d"; }));
+    EXPECT_TRUE(VendrelTest::WaitFor([&] {
+        return TestKit::ReadFile(Platform::Paths::FromWindows("C:/ProgramData/Kestrune/scripts/c4d/marker.txt")) ==
+               "new c4d";
+    }));
     EXPECT_FALSE(WgtVendrelPluginUpdater::Instance()->isVisible());
     EXPECT_EQ(WgtVendrelPluginUpdater::Instance()->parent(), Module());
     EXPECT_EQ(WgtVendrelPluginUpdater::Instance()->findChild<QWidget*>("wgtBackground"), nullptr)

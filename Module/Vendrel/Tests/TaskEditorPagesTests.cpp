@@ -24,8 +24,7 @@
 
 namespace {
 
-class TaskEditorPages : public PagesTest::ModuleTest
-{
+class TaskEditorPages : public PagesTest::ModuleTest {
 protected:
     void SetUp() override
     {
@@ -52,10 +51,9 @@ TEST_F(TaskEditorPages, UploadButtonOpensTheEditorAndHandsTheFolderOn)
     ASSERT_EQ(page->Tasks().size(), 1);
 
     QStringList folders;
-    const auto connection = QObject::connect(Controller::Instance(), &Controller::SglUploadNewTask,
-                                             [&folders](pb::AppType, const QString& folder, const QString& id) {
-                                                 folders << folder << id;
-                                             });
+    const auto connection = QObject::connect(
+        Controller::Instance(), &Controller::SglUploadNewTask,
+        [&folders](pb::AppType, const QString& folder, const QString& id) { folders << folder << id; });
     TestKit::ModalDriver driver;
     QString openedOn;
     driver.OnShown("WgtVendrelTaskArgsEditor", [&openedOn](QWidget* window) {

@@ -34,8 +34,7 @@ namespace {
 using Record = std::shared_ptr<bs::SyncAssetResp_TaskAsset_TaskInfo>;
 using Task = Model::TaskAnalysis::Type;
 
-class WgtVendrelAnalysisTest : public PagesTest::ModuleTest
-{
+class WgtVendrelAnalysisTest : public PagesTest::ModuleTest {
 protected:
     void SetUp() override
     {
@@ -61,10 +60,7 @@ protected:
     // The main page's stack of task pages.
     QStackedWidget* MainStack() { return qobject_cast<QStackedWidget*>(Page()->parentWidget()); }
     WgtVendrelAnalysis::Table* Table() { return Page()->TaskTable(); }
-    QString CellText(int row, int column)
-    {
-        return static_cast<QLabel*>(Table()->cellWidget(row, column))->text();
-    }
+    QString CellText(int row, int column) { return static_cast<QLabel*>(Table()->cellWidget(row, column))->text(); }
     WgtVendrelAnalysisOperate* Operate(int row)
     {
         return static_cast<WgtVendrelAnalysisOperate*>(Table()->cellWidget(row, 5));

@@ -15,8 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class WgtVendrelLoginTest : public VendrelTest::SessionTest
-{
+class WgtVendrelLoginTest : public VendrelTest::SessionTest {
 protected:
     // Signs in successfully after a failed attempt. The sync starts with a
     // call before the login returns, so the first sync call the service sees
@@ -29,11 +28,11 @@ protected:
         fake.Set("SyncAsset", VendrelTest::SyncReply(100));
         ASSERT_TRUE(WgtVendrelLogin::LoginImpl("customer", "secret"));
         const auto calls = fake.Calls();
-        const auto firstSync = std::find_if(calls.begin(), calls.end(),
-                                            [](const auto& call) { return call.method == "SyncAsset"; });
+        const auto firstSync =
+            std::find_if(calls.begin(), calls.end(), [](const auto& call) { return call.method == "SyncAsset"; });
         ASSERT_NE(firstSync, calls.end());
-        const auto lastLogin = std::find_if(calls.rbegin(), calls.rend(),
-                                            [](const auto& call) { return call.method == "Login"; });
+        const auto lastLogin =
+            std::find_if(calls.rbegin(), calls.rend(), [](const auto& call) { return call.method == "Login"; });
         EXPECT_GT(firstSync - calls.begin(), calls.rend() - lastLogin - 1);
     }
 };

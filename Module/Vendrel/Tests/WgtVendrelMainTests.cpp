@@ -24,8 +24,7 @@
 
 namespace {
 
-class WgtVendrelMainTest : public PagesTest::ModuleTest
-{
+class WgtVendrelMainTest : public PagesTest::ModuleTest {
 protected:
     WgtVendrelMain* Main() { return Module()->findChild<WgtVendrelMain*>(); }
     TabBar* Tabs() { return Main()->findChild<TabBar*>("appTypeBar"); }
@@ -85,11 +84,8 @@ TEST_F(WgtVendrelMainTest, SceneFilesOfADrop)
         QStringList paths;
         QString rejected; // empty: accepted
     } cases[] = {
-        {{"/s/scene.MAX"}, "/s/scene.MAX"},
-        {{"/s/a.max", "/s/b.txt"}, "/s/b.txt"},
-        {{"/s/shot.final.max"}, ""},
-        {{"/s/noext"}, "/s/noext"},
-        {{"/s/a.hipnc", "/s/b.vantage"}, ""},
+        {{"/s/scene.MAX"}, "/s/scene.MAX"}, {{"/s/a.max", "/s/b.txt"}, "/s/b.txt"}, {{"/s/shot.final.max"}, ""},
+        {{"/s/noext"}, "/s/noext"},         {{"/s/a.hipnc", "/s/b.vantage"}, ""},
     };
     for (const auto& c : cases) {
         const auto files = WgtVendrelMain::SceneFiles(c.paths);
@@ -98,8 +94,9 @@ TEST_F(WgtVendrelMainTest, SceneFilesOfADrop)
             EXPECT_EQ(*files, c.paths);
         } else {
             ASSERT_FALSE(files) << c.paths.join(' ').toStdString();
-            EXPECT_EQ(files.error(), QString("不能提交该文件%1。\n\n当前支持提交的文件类型如下:\n%2\n\n请选择支持的文件提交。")
-                                         .arg(c.rejected, all));
+            EXPECT_EQ(files.error(),
+                      QString("不能提交该文件%1。\n\n当前支持提交的文件类型如下:\n%2\n\n请选择支持的文件提交。")
+                          .arg(c.rejected, all));
         }
     }
 }

@@ -13,8 +13,7 @@
 
 namespace {
 
-class WgtVendrelNotifyTest : public PagesTest::ModuleTest
-{
+class WgtVendrelNotifyTest : public PagesTest::ModuleTest {
 protected:
     void SetUp() override
     {
@@ -65,7 +64,8 @@ TEST_F(WgtVendrelNotifyTest, SlidesInAndShowsPlainText)
     Module();
     // Two finished tasks: eight lines of counts, more than the first height
     // holds; the picture checks that every line shows.
-    const QString text = "<b>场景</b>：a.max\n相机：Cam_A\n成功：6\n失败：0\n\n场景：b.max\n相机：Cam_B\n成功：6\n失败：0";
+    const QString text =
+        "<b>场景</b>：a.max\n相机：Cam_A\n成功：6\n失败：0\n\n场景：b.max\n相机：Cam_B\n成功：6\n失败：0";
     WgtVendrelNotify::Show("任务完成", text);
     ASSERT_EQ(Shown().size(), 1);
     WgtVendrelNotify* notify = Shown()[0];

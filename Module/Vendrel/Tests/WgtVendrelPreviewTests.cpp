@@ -15,8 +15,7 @@
 
 namespace {
 
-class WgtVendrelPreviewTest : public PagesTest::ModuleTest
-{
+class WgtVendrelPreviewTest : public PagesTest::ModuleTest {
 protected:
     void SetUp() override
     {

@@ -31,10 +31,12 @@
 
 namespace {
 
-class FolderJob : public AnalysisInterface
-{
+class FolderJob : public AnalysisInterface {
 public:
-    explicit FolderJob(QString dir) : dir(std::move(dir)) {}
+    explicit FolderJob(QString dir)
+        : dir(std::move(dir))
+    {
+    }
     void Exec() override {}
     void Cancel() override {}
     void SetResultDir(QString value) override { dir = std::move(value); }
@@ -54,8 +56,7 @@ QString MakeFolder(const QString& path, int bytes)
     return path;
 }
 
-class WgtVendrelSettingsTest : public PagesTest::ModuleTest
-{
+class WgtVendrelSettingsTest : public PagesTest::ModuleTest {
 protected:
     void Click(const char* button) { page.findChild<QToolButton*>(button)->click(); }
     // The one error box shown once `Click` has done its work.
@@ -79,14 +80,10 @@ TEST_F(WgtVendrelSettingsTest, ClearCacheRemovesOnlyUnusedScratchFolders)
         int bytes;
         bool removed;
     } folders[] = {
-        {projects + "/g1/vendrel_a", 1000, true},
-        {projects + "/g2/vendrel_b", 2000, true},
-        {projects + "/g1/vendrel_busy", 50, false},
-        {projects + "/vendrel_top", 50, false},
-        {projects + "/g1/other", 50, false},
-        {projects + "/g1/sub/vendrel_deep", 50, false},
-        {temp + "/vendrel_t", 3000, true},
-        {temp + "/vendrel_queued", 50, false},
+        {projects + "/g1/vendrel_a", 1000, true},   {projects + "/g2/vendrel_b", 2000, true},
+        {projects + "/g1/vendrel_busy", 50, false}, {projects + "/vendrel_top", 50, false},
+        {projects + "/g1/other", 50, false},        {projects + "/g1/sub/vendrel_deep", 50, false},
+        {temp + "/vendrel_t", 3000, true},          {temp + "/vendrel_queued", 50, false},
     };
     for (const auto& f : folders)
         MakeFolder(f.path, f.bytes);
@@ -191,9 +188,15 @@ TEST_F(WgtVendrelSettingsTest, SizeTexts)
     const struct {
         std::int64_t bytes;
         QString text;
-    } cases[] = {{0, "-"},          {2048, "2.00K"},         {1536, "1.50K"},
-                 {5000000, "4.88M"}, {1023999, "1000.00K"}, {1024000, "1.00M"},
-                 {1024000000, "1000.00M"}, {1024000001, "1.00G"}, {1024LL * 1000 * 1000 * 1000 * 2, "2.00T"}};
+    } cases[] = {{0, "-"},
+                 {2048, "2.00K"},
+                 {1536, "1.50K"},
+                 {5000000, "4.88M"},
+                 {1023999, "1000.00K"},
+                 {1024000, "1.00M"},
+                 {1024000000, "1000.00M"},
+                 {1024000001, "1.00G"},
+                 {1024LL * 1000 * 1000 * 1000 * 2, "2.00T"}};
     for (const auto& c : cases)
         EXPECT_EQ(CacheCleaner::SizeText(c.bytes), c.text) << c.bytes;
 }

@@ -30,8 +30,7 @@ bs::SyncAssetResp_BasicAsset_UserInfo User(const std::string& icon, float balanc
     return user;
 }
 
-class WgtVendrelUserBarTest : public PagesTest::ModuleTest
-{
+class WgtVendrelUserBarTest : public PagesTest::ModuleTest {
 protected:
     void SetUp() override
     {
@@ -45,13 +44,17 @@ protected:
         http.Route("GET", "/slow.png", slow);
     }
 
-    void Update(const bs::SyncAssetResp_BasicAsset_UserInfo& user) { emit Controller::Instance()->SglUserChanged(user); }
+    void Update(const bs::SyncAssetResp_BasicAsset_UserInfo& user)
+    {
+        emit Controller::Instance()->SglUserChanged(user);
+    }
     QString Label(const char* name) { return bar->findChild<QLabel*>(name)->text(); }
     WgtUserIcon* Icon() { return bar->findChild<WgtUserIcon*>("wgtUserIcon"); }
     std::string Url(const QString& path) { return http.Url(path).toStdString(); }
     bool IconIs(const QColor& colour)
     {
-        return VendrelTest::WaitFor([&] { return !Icon()->image.isNull() && Icon()->image.pixelColor(0, 0) == colour; });
+        return VendrelTest::WaitFor(
+            [&] { return !Icon()->image.isNull() && Icon()->image.pixelColor(0, 0) == colour; });
     }
     // Avatar downloads run on the global pool: lets every one started end and
     // hand its result back.

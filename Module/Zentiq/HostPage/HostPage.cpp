@@ -70,8 +70,8 @@ QWebEngineScript BridgeScript()
     InitHostPageResources();
     QWebEngineScript script;
     script.setName(QStringLiteral("TrayDockBridge"));
-    script.setSourceCode(ReadResource(QStringLiteral(":/qtwebchannel/qwebchannel.js")) + QLatin1Char('\n')
-                         + ReadResource(QStringLiteral(":/ZentiqHostPage/Bootstrap.js")));
+    script.setSourceCode(ReadResource(QStringLiteral(":/qtwebchannel/qwebchannel.js")) + QLatin1Char('\n') +
+                         ReadResource(QStringLiteral(":/ZentiqHostPage/Bootstrap.js")));
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::MainWorld);
     script.setRunsOnSubFrames(false);

@@ -10,8 +10,7 @@ class WebFrame;
 // The service's web page on the Zentiq tab. The page calls
 // TrayDock.invokeMethod(method, ...args), which reaches the module widget's
 // SlotInvokeMethod on the GUI thread.
-class WgtHostPage : public QWidget
-{
+class WgtHostPage : public QWidget {
     Q_OBJECT
 
 public:

@@ -23,17 +23,17 @@ int PortOf(const QUrl& url)
 } // namespace
 
 PageBridge::PageBridge(QObject* target, QWebEnginePage* page, const QUrl& allowed, QObject* parent)
-    : QObject(parent),
-      target(target),
-      page(page),
-      allowed(allowed)
+    : QObject(parent)
+    , target(target)
+    , page(page)
+    , allowed(allowed)
 {
 }
 
 bool PageBridge::SameOrigin(const QUrl& a, const QUrl& b)
 {
-    return a.isValid() && b.isValid() && a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
-           && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && PortOf(a) == PortOf(b);
+    return a.isValid() && b.isValid() && a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && PortOf(a) == PortOf(b);
 }
 
 bool PageBridge::invokeMethod(const QString& method, const QVariantList& arguments)
@@ -44,11 +44,11 @@ bool PageBridge::invokeMethod(const QString& method, const QVariantList& argumen
     if (!SameOrigin(shown, allowed)) {
         // A page may call as fast as its script runs: the same refusal again is counted.
         static Logs::Repeats* refusals = new Logs::Repeats;
-        refusals->Log(google::GLOG_WARNING,
-                      "拒绝其他来源页面的调用: " +
-                          Logs::Excerpt(shown.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
-                                                       QUrl::RemoveUserInfo)
-                                            .toUtf8()));
+        refusals->Log(google::GLOG_WARNING, "拒绝其他来源页面的调用: " +
+                                                Logs::Excerpt(shown
+                                                                  .toString(QUrl::RemovePath | QUrl::RemoveQuery |
+                                                                            QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+                                                                  .toUtf8()));
         return false;
     }
     return QMetaObject::invokeMethod(target, "SlotInvokeMethod", Qt::QueuedConnection, Q_ARG(int, kBrowserId),

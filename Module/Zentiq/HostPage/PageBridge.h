@@ -12,8 +12,7 @@ class QWebEnginePage;
 // to the target's SlotInvokeMethod, queued, so the slot may run modal dialogs
 // outside the channel's own message handling; and only while the page shows
 // the configured page's origin, so a page navigated elsewhere cannot use it.
-class PageBridge : public QObject
-{
+class PageBridge : public QObject {
     Q_OBJECT
 
 public:

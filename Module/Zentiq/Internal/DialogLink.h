@@ -8,10 +8,12 @@ namespace Zentiq {
 
 // The only way a batch reaches its dialog from a worker thread. The dialog
 // cuts the link before it goes; a batch that runs on finds nobody there.
-class DialogLink
-{
+class DialogLink {
 public:
-    explicit DialogLink(WgtDownloader* dialog) : dialog(dialog) {}
+    explicit DialogLink(WgtDownloader* dialog)
+        : dialog(dialog)
+    {
+    }
 
     // Runs `use` with the dialog while it exists; the dialog waits meanwhile.
     template <class Use>

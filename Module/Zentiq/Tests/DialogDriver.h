@@ -12,7 +12,6 @@
 #include <functional>
 #include "Support/Screenshot.h"
 
-
 namespace ZentiqTest {
 
 struct DialogRun {
@@ -26,9 +25,18 @@ struct DialogRun {
 DialogRun RunDialog(const std::function<void()>& start, const std::function<void(QDialog&)>& act);
 
 // The dialog's form, by object name.
-inline QString Title(QDialog& d) { return d.findChild<QLabel*>("labTitle")->text(); }
-inline QToolButton* Button(QDialog& d, const char* name) { return d.findChild<QToolButton*>(name); }
-inline int Page(QDialog& d) { return d.findChild<QStackedWidget*>("stackedWidget")->currentIndex(); }
+inline QString Title(QDialog& d)
+{
+    return d.findChild<QLabel*>("labTitle")->text();
+}
+inline QToolButton* Button(QDialog& d, const char* name)
+{
+    return d.findChild<QToolButton*>(name);
+}
+inline int Page(QDialog& d)
+{
+    return d.findChild<QStackedWidget*>("stackedWidget")->currentIndex();
+}
 
 // Waits for the title to read `title` (the batch reports through the loop).
 bool WaitForTitle(QDialog& d, const QString& title, int ms = 20000);

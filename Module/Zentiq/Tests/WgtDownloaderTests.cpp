@@ -69,7 +69,8 @@ protected:
 TEST_F(WgtDownloaderTest, BatchLandsWholeAndOpensTheFolder)
 {
     const QByteArray big = Bytes(512 * 1024, 'a');
-    server.Route("GET", "/f/a.txt", TestKit::HttpReply{200, {}, big, TestKit::HttpReply::Mode::Chunked, 0, 64 * 1024, 5});
+    server.Route("GET", "/f/a.txt",
+                 TestKit::HttpReply{200, {}, big, TestKit::HttpReply::Mode::Chunked, 0, 64 * 1024, 5});
     server.Route("GET", QString::fromUtf8("/f/中.bin"), TestKit::HttpReply::Text(200, "zh"));
     QStringList speeds;
     auto* calculator = Sync::GlobalSpeedCalculator::Instance();
@@ -147,8 +148,8 @@ TEST_F(WgtDownloaderTest, NamesThatStandInTheFolderAreNeverWrittenOver)
     AnswerFolder();
     const DialogRun run = RunDialog(
         [&] {
-            WgtDownloader::AskSaveFolder(
-                {server.Url("/f/dup.png"), server.Url("/g/dup.png"), server.Url("/h/dup.png"), server.Url("/f/README")});
+            WgtDownloader::AskSaveFolder({server.Url("/f/dup.png"), server.Url("/g/dup.png"), server.Url("/h/dup.png"),
+                                          server.Url("/f/README")});
         },
         [&](QDialog& d) {
             ASSERT_TRUE(WaitForTitle(d, "下载成功 (100%)"));
@@ -259,8 +260,8 @@ TEST_F(WgtDownloaderTest, CancelledFolderQuestionShowsNothingAndKeepsTheLastPath
 {
     Settings::Instance()->SetLastUsedPath(folder.path() + "/before");
     sink.AnswerPicker({});
-    const DialogRun run = RunDialog([&] { WgtDownloader::AskSaveFolder({server.Url("/f/a.txt")}); },
-                                    [](QDialog& d) { d.reject(); });
+    const DialogRun run =
+        RunDialog([&] { WgtDownloader::AskSaveFolder({server.Url("/f/a.txt")}); }, [](QDialog& d) { d.reject(); });
     EXPECT_FALSE(run.opened);
     const auto asked = sink.Shown(MessageBoxSink::Kind::Folder);
     ASSERT_FALSE(asked.isEmpty());

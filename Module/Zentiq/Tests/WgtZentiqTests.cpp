@@ -32,8 +32,7 @@ namespace {
 void Invoke(WgtZentiq* widget, const QString& method, const QList<QVariant>& arguments)
 {
     ASSERT_TRUE(QMetaObject::invokeMethod(widget, "SlotInvokeMethod", Qt::DirectConnection, Q_ARG(int, 7),
-                                          Q_ARG(qint64, 9), Q_ARG(QString, method),
-                                          Q_ARG(QList<QVariant>, arguments)));
+                                          Q_ARG(qint64, 9), Q_ARG(QString, method), Q_ARG(QList<QVariant>, arguments)));
 }
 
 TEST(WgtZentiq, FirstInstanceStaysAndParentsTheDialogs)
@@ -88,13 +87,16 @@ TEST(WgtZentiq, StringAndNumberGiveTwoUrls)
     sink.AnswerPicker({folder.path()});
     WgtZentiq* widget = WgtZentiq::Instance(nullptr);
 
-    const DialogRun run = RunDialog([&] { Invoke(widget, "download", {server.Url("/f/a.txt"), 42}); },
-                                    [&](QDialog& d) {
-                                        ASSERT_TRUE(WaitForTitle(d, "下载失败"));
-                                        // The number came through as the second URL.
-                                        EXPECT_TRUE(d.findChild<QLabel*>("labMsg")->text().contains("42"));
-                                        Button(d, "btnClose")->click();
-                                    });
+    const DialogRun run = RunDialog(
+        [&] {
+            Invoke(widget, "download", {server.Url("/f/a.txt"), 42});
+        },
+        [&](QDialog& d) {
+            ASSERT_TRUE(WaitForTitle(d, "下载失败"));
+            // The number came through as the second URL.
+            EXPECT_TRUE(d.findChild<QLabel*>("labMsg")->text().contains("42"));
+            Button(d, "btnClose")->click();
+        });
     ASSERT_TRUE(run.opened);
     EXPECT_EQ(run.result, QDialog::Rejected);
     QFile saved(QDir(folder.path()).filePath("a.txt"));
@@ -205,12 +207,13 @@ TEST(WgtZentiq, EndingTheApplicationDuringABatchEndsAtOnce)
 
             // The event loop ends while the batch runs, as the host's does
             // before the application object goes.
-            const DialogRun run = RunDialog([&] { Invoke(widget, "download", {server.Url(path)}); },
-                                            [&](QDialog&) {
-                                                if (!QTest::qWaitFor([&] { return server.RequestCount(path) > 0; }, 20000))
-                                                    problems << "the batch did not start";
-                                                QCoreApplication::exit(0);
-                                            });
+            const DialogRun run =
+                RunDialog([&] { Invoke(widget, "download", {server.Url(path)}); },
+                          [&](QDialog&) {
+                              if (!QTest::qWaitFor([&] { return server.RequestCount(path) > 0; }, 20000))
+                                  problems << "the batch did not start";
+                              QCoreApplication::exit(0);
+                          });
             if (!run.opened)
                 problems << "no dialog";
             problems << TestKit::EndApplication(before, 5s);

@@ -33,6 +33,6 @@ TEST(FakeOstrickHttp, HeldAnswerWaitsForItsRelease)
     ASSERT_TRUE(TestKit::WaitFor([&] { return reply->isFinished(); }, std::chrono::seconds(30)));
     EXPECT_EQ(reply->error(), QNetworkReply::NoError);
     EXPECT_EQ(reply->readAll(), R"({"Basic":{"Ok":true}})");
-    EXPECT_TRUE(TestKit::WaitFor([&] { return http.ReplyCount("/find_lucky_spin_remaining") == 1; },
-                                 std::chrono::seconds(30)));
+    EXPECT_TRUE(
+        TestKit::WaitFor([&] { return http.ReplyCount("/find_lucky_spin_remaining") == 1; }, std::chrono::seconds(30)));
 }

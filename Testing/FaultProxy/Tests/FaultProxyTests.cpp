@@ -17,7 +17,7 @@ namespace {
 
 struct Raw {
     bool connected = false;
-    QByteArray bytes;  // all that came before the proxy closed
+    QByteArray bytes; // all that came before the proxy closed
 };
 
 // One request in plain system calls, read until the other end closes (at

@@ -47,12 +47,8 @@ TEST(AppFolderGuardTest, ALeftoverCacheOrTmpFailsTheProcess)
         const char* before;
         const char* leave;
         bool fails;
-    } cases[] = {{"", "nothing", false},
-                 {"", "_cache/HotUpdate", true},
-                 {"", "tmp", true},
-                 {"", "other", false},
-                 {"_cache", "_cache/HotUpdate", false},
-                 {"_cache", "tmp", true}};
+    } cases[] = {{"", "nothing", false}, {"", "_cache/HotUpdate", true},        {"", "tmp", true},
+                 {"", "other", false},   {"_cache", "_cache/HotUpdate", false}, {"_cache", "tmp", true}};
     for (const auto& c : cases) {
         QTemporaryDir app;
         ASSERT_TRUE(app.isValid());

@@ -16,8 +16,8 @@ struct Answer {
 };
 
 // A request signed by libcurl's own signer with the given key pair.
-Answer SignedGet(const TestKit::MotoState& state, const QString& pathAndQuery,
-                 const QString& accessKey, const QString& secretKey)
+Answer SignedGet(const TestKit::MotoState& state, const QString& pathAndQuery, const QString& accessKey,
+                 const QString& secretKey)
 {
     Answer answer;
     CURL* curl = curl_easy_init();
@@ -30,10 +30,11 @@ Answer SignedGet(const TestKit::MotoState& state, const QString& pathAndQuery,
     curl_easy_setopt(curl, CURLOPT_USERPWD, user.constData());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* out) {
-        static_cast<QByteArray*>(out)->append(data, int(size * count));
-        return size * count;
-    });
+    curl_easy_setopt(
+        curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* out) {
+            static_cast<QByteArray*>(out)->append(data, int(size * count));
+            return size * count;
+        });
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.body);
     if (curl_easy_perform(curl) == CURLE_OK)
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
@@ -61,7 +62,8 @@ TEST(MotoFixture, UniqueBucketNamesAreValidAndDistinct)
     const QString longName = TestKit::UniqueBucketName(QString(200, 'X'));
     EXPECT_LE(longName.size(), 63);
     for (const QString& name : {a, b, longName})
-        EXPECT_TRUE(QRegularExpression("^[a-z0-9][a-z0-9-]{1,61}[a-z0-9]$").match(name).hasMatch()) << name.toStdString();
+        EXPECT_TRUE(QRegularExpression("^[a-z0-9][a-z0-9-]{1,61}[a-z0-9]$").match(name).hasMatch())
+            << name.toStdString();
 }
 
 // Authentication is on: only the fixture's key with a right signature gets in.
@@ -87,7 +89,8 @@ TEST(MotoFixture, RefusesWrongKeyAndBadSignature)
         {"wrong secret", path, state->accessKey, state->secretKey + "x", 403, "SignatureDoesNotMatch"},
         // The signature covers the query as sent; the server sorts it, so an
         // unsorted query signed as-is must be refused.
-        {"non-canonical query", path + "?prefix=a&list-type=2", state->accessKey, state->secretKey, 403, "SignatureDoesNotMatch"},
+        {"non-canonical query", path + "?prefix=a&list-type=2", state->accessKey, state->secretKey, 403,
+         "SignatureDoesNotMatch"},
     };
     for (const Case& c : cases) {
         const Answer answer = SignedGet(*state, c.pathAndQuery, c.accessKey, c.secretKey);

@@ -16,12 +16,12 @@ namespace Sandbox {
 
 // What every brand's services share.
 struct Context {
-    QString root;                // the private folder of this run
-    TestKit::MotoState moto;     // the object store, its key issued to demo users
-    TestKit::HttpServer* web = nullptr;  // web endpoints on loopback, routes added by the demo
+    QString root;                       // the private folder of this run
+    TestKit::MotoState moto;            // the object store, its key issued to demo users
+    TestKit::HttpServer* web = nullptr; // web endpoints on loopback, routes added by the demo
     Timeline* timeline = nullptr;
-    SettingsFile settings;       // written for the client once the demo started
-    QStringList accounts;        // "name / password" lines printed at start
+    SettingsFile settings; // written for the client once the demo started
+    QStringList accounts;  // "name / password" lines printed at start
 };
 
 class Demo {

@@ -19,8 +19,8 @@ std::expected<void, QString> MotoServer::RunScript(const QString& command) const
     script.setProcessChannelMode(QProcess::MergedChannels);
     script.start(SANDBOX_MOTO_PYTHON, {SANDBOX_MOTO_SCRIPT, command});
     if (!script.waitForFinished(90'000) || script.exitStatus() != QProcess::NormalExit || script.exitCode() != 0)
-        return std::unexpected(QString("the object store did not %1: %2")
-                                   .arg(command, QString::fromUtf8(script.readAll()).trimmed()));
+        return std::unexpected(
+            QString("the object store did not %1: %2").arg(command, QString::fromUtf8(script.readAll()).trimmed()));
     return {};
 }
 

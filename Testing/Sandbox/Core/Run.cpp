@@ -113,8 +113,8 @@ int Run(int argc, char** argv)
     parser.addHelpOption();
     parser.addPositionalArgument("brand", "Vendrel, Ostrick, Palumo or Zentiq.");
     const QCommandLineOption rootOption("root", "Private folder of the run (empty or new; kept afterwards).", "folder");
-    const QCommandLineOption hostOption("host", "The tray host to start (default: the brand's in the application folder).",
-                                        "program");
+    const QCommandLineOption hostOption(
+        "host", "The tray host to start (default: the brand's in the application folder).", "program");
     const QCommandLineOption servicesOnly("services-only", "Start no host; run until interrupted.");
     const QCommandLineOption stepOption("step-ms", "Length of one step of the scripted timelines.", "milliseconds");
     parser.addOptions({rootOption, hostOption, servicesOnly, stepOption});
@@ -186,8 +186,8 @@ int Run(int argc, char** argv)
         QTimer::singleShot(5000, &host, [&]() { host.kill(); });
     });
     if (!parser.isSet(servicesOnly)) {
-        const QString program = parser.isSet(hostOption) ? parser.value(hostOption)
-                                                          : QString(SANDBOX_APP_DIR) + "/" + brand + "TrayDock";
+        const QString program =
+            parser.isSet(hostOption) ? parser.value(hostOption) : QString(SANDBOX_APP_DIR) + "/" + brand + "TrayDock";
         QObject::connect(&host, &QProcess::errorOccurred, &app, [&](QProcess::ProcessError error) {
             if (error == QProcess::FailedToStart) {
                 Fail("cannot start " + program + ": " + host.errorString());

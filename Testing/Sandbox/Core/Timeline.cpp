@@ -12,7 +12,8 @@ UTILS_TIMING_DEFINE(SandboxTiming)
 void Timeline::Run(std::vector<Step> script)
 {
     auto shared = std::make_shared<std::vector<Step>>(std::move(script));
-    QMetaObject::invokeMethod(this, [this, shared]() { RunFrom(shared, 0); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, shared]() { RunFrom(shared, 0); }, Qt::QueuedConnection);
 }
 
 void Timeline::RunFrom(std::shared_ptr<std::vector<Step>> script, std::size_t index)

@@ -102,7 +102,8 @@ std::expected<void, QString> OstrickDemo::Start(Context& context)
     const QByteArray picture = "<svg xmlns='http://www.w3.org/2000/svg' width='400' height='240'>"
                                "<rect width='400' height='240' fill='#F08A24'/>"
                                "<circle cx='200' cy='120' r='70' fill='#FFD27A'/></svg>";
-    for (const char* path : {"/ostrick/avatar.svg", "/ostrick/preview.svg", "/ostrick/banner.svg", "/ostrick/wechat.svg"})
+    for (const char* path :
+         {"/ostrick/avatar.svg", "/ostrick/preview.svg", "/ostrick/banner.svg", "/ostrick/wechat.svg"})
         web.Route("GET", path, TestKit::HttpReply{200, {{"Content-Type", "image/svg+xml"}}, picture});
     web.Route("GET", "/ostrick/results/", TestKit::HttpReply::Text(404, "no such result"));
     web.Route("GET", "/osk/addr.json",
@@ -139,8 +140,8 @@ void OstrickDemo::Render(const std::string& taskId)
             std::lock_guard lock(state->mutex);
             auto found = state->tasks.find(taskId);
             // A task cancelled or deleted meanwhile stays as it is.
-            if (found == state->tasks.end() || found->second.status() == pb::Canceling
-                || found->second.status() >= pb::SplitFailure)
+            if (found == state->tasks.end() || found->second.status() == pb::Canceling ||
+                found->second.status() >= pb::SplitFailure)
                 return;
             pb::ClientTaskEntry& task = found->second;
             task.set_status(status);
@@ -156,8 +157,9 @@ void OstrickDemo::Render(const std::string& taskId)
                 task.set_realcost(4.8f);
                 task.set_consumediscountdesc("8折");
                 task.set_resultpackageurl(state->resultUrlBase + taskId + ".zip");
-                context->web->Route("GET", QString::fromStdString("/ostrick/results/" + taskId + ".zip"),
-                                    TestKit::HttpReply{200, {{"Content-Type", "application/zip"}}, ResultPackage(taskId)});
+                context->web->Route(
+                    "GET", QString::fromStdString("/ostrick/results/" + taskId + ".zip"),
+                    TestKit::HttpReply{200, {{"Content-Type", "application/zip"}}, ResultPackage(taskId)});
             }
             state->Touch();
         };
@@ -176,8 +178,8 @@ void OstrickDemo::InstallHandlers()
     bs.SetHandler("Login", [&s](const FakeGrpc::CallRecord& call) {
         const auto request = call.As<pb::LoginRequest>();
         std::lock_guard lock(s.mutex);
-        if (request.loginid() != TestKit::SealAesEcb(kAccount, kLoginFieldKey)
-            || request.password() != TestKit::SealAesEcb(kPassword, kLoginFieldKey))
+        if (request.loginid() != TestKit::SealAesEcb(kAccount, kLoginFieldKey) ||
+            request.password() != TestKit::SealAesEcb(kPassword, kLoginFieldKey))
             return Reply::Of(Refused<pb::LoginResponse>("账号或密码错误"));
         s.token = "sandbox-ostrick-" + QUuid::createUuid().toString(QUuid::Id128).toStdString();
         auto reply = Accepted<pb::LoginResponse>();
@@ -209,8 +211,8 @@ void OstrickDemo::InstallHandlers()
     OnCall<pb::GetOperationalMessageRequest, pb::GetOperationalMessageResponse>(
         bs, s, "GetOperationalMessage", [this](const auto&, State&) {
             auto reply = Accepted<pb::GetOperationalMessageResponse>();
-            const std::pair<const char*, const char*> texts[] = {
-                {"演示环境：所有数据都来自本机的模拟服务", ""}, {"新用户首单八折", "/ostrick/notice"}};
+            const std::pair<const char*, const char*> texts[] = {{"演示环境：所有数据都来自本机的模拟服务", ""},
+                                                                 {"新用户首单八折", "/ostrick/notice"}};
             int id = 1;
             for (const auto& [content, path] : texts) {
                 auto* message = reply.add_textmsg();
@@ -321,7 +323,8 @@ void OstrickDemo::InstallHandlers()
         });
     OnCall<pb::ModifyRenderConfigRequest, pb::ModifyRenderConfigResponse>(
         bs, s, "ModifyRenderConfig", [fill](const auto& request, State& s) {
-            auto found = std::find_if(s.configs.begin(), s.configs.end(), [&](const auto& c) { return c.id() == request.id(); });
+            auto found =
+                std::find_if(s.configs.begin(), s.configs.end(), [&](const auto& c) { return c.id() == request.id(); });
             if (found == s.configs.end())
                 return Refused<pb::ModifyRenderConfigResponse>("渲染配置不存在");
             fill(s, *found, request.name(), request.softwareid(), request.plugins(), request.isdefault());
@@ -332,20 +335,22 @@ void OstrickDemo::InstallHandlers()
             std::erase_if(s.configs, [&](const auto& c) { return c.id() == request.configid(); });
             return Accepted<pb::DeleteRenderConfigResponse>();
         });
-    OnCall<pb::FindUsableNodeTypeRequest, pb::FindUsableNodeTypeResponse>(bs, s, "FindUsableNodeType", [](const auto&, State&) {
-        auto reply = Accepted<pb::FindUsableNodeTypeResponse>();
-        for (const auto& type : OstrickSeed::NodeTypes())
-            *reply.add_usablenodetype() = type;
-        return reply;
-    });
+    OnCall<pb::FindUsableNodeTypeRequest, pb::FindUsableNodeTypeResponse>(
+        bs, s, "FindUsableNodeType", [](const auto&, State&) {
+            auto reply = Accepted<pb::FindUsableNodeTypeResponse>();
+            for (const auto& type : OstrickSeed::NodeTypes())
+                *reply.add_usablenodetype() = type;
+            return reply;
+        });
 
     // Task actions and links.
-    OnCall<pb::FindTaskPreviewURLRequest, pb::FindTaskPreviewURLResponse>(bs, s, "FindTaskPreviewURL", [](const auto&, State& s) {
-        auto reply = Accepted<pb::FindTaskPreviewURLResponse>();
-        reply.set_renderurl(s.previewUrl);
-        reply.set_progressurl(s.previewUrl);
-        return reply;
-    });
+    OnCall<pb::FindTaskPreviewURLRequest, pb::FindTaskPreviewURLResponse>(
+        bs, s, "FindTaskPreviewURL", [](const auto&, State& s) {
+            auto reply = Accepted<pb::FindTaskPreviewURLResponse>();
+            reply.set_renderurl(s.previewUrl);
+            reply.set_progressurl(s.previewUrl);
+            return reply;
+        });
     auto cancel = [](State& s, const std::string& id) {
         auto found = s.tasks.find(id);
         if (found == s.tasks.end() || found->second.status() >= pb::SplitFailure)
@@ -357,10 +362,12 @@ void OstrickDemo::InstallHandlers()
         return true;
     };
     OnCall<pb::CancelTaskRequest, pb::CancelTaskResponse>(bs, s, "CancelTask", [cancel](const auto& request, State& s) {
-        return cancel(s, request.taskid()) ? Accepted<pb::CancelTaskResponse>() : Refused<pb::CancelTaskResponse>("任务不能取消");
+        return cancel(s, request.taskid()) ? Accepted<pb::CancelTaskResponse>()
+                                           : Refused<pb::CancelTaskResponse>("任务不能取消");
     });
     OnCall<pb::StopTaskRequest, pb::StopTaskResponse>(bs, s, "StopTask", [cancel](const auto& request, State& s) {
-        return cancel(s, request.taskid()) ? Accepted<pb::StopTaskResponse>() : Refused<pb::StopTaskResponse>("任务不能停止");
+        return cancel(s, request.taskid()) ? Accepted<pb::StopTaskResponse>()
+                                           : Refused<pb::StopTaskResponse>("任务不能停止");
     });
     OnCall<pb::DeleteTaskRequest, pb::DeleteTaskResponse>(bs, s, "DeleteTask", [](const auto& request, State& s) {
         for (const auto& id : request.tasklist())
@@ -402,26 +409,27 @@ void OstrickDemo::InstallHandlers()
                 *reply.add_usablenodetype() = type;
             return reply;
         });
-    OnCall<pb::UserCloneTaskRequest, pb::UserCloneTaskResponse>(bs, s, "UserCloneTask", [this](const auto& request, State& s) {
-        auto found = s.tasks.find(request.taskid());
-        if (found == s.tasks.end())
-            return Refused<pb::UserCloneTaskResponse>("任务不存在");
-        pb::ClientTaskEntry copy = found->second;
-        const std::string id = "OT" + std::to_string(s.nextTask++);
-        copy.set_taskid(id);
-        copy.set_status(pb::Scheduling);
-        copy.set_createat(OstrickSeed::Now());
-        copy.set_startat(0);
-        copy.set_completedat(0);
-        copy.set_resultpackageurl("");
-        copy.set_tipmsg("");
-        if (request.nodetype() != pb::NodeTypeUnKnow)
-            copy.set_nodetype(request.nodetype());
-        s.tasks[id] = copy;
-        s.Touch();
-        Render(id);
-        return Accepted<pb::UserCloneTaskResponse>();
-    });
+    OnCall<pb::UserCloneTaskRequest, pb::UserCloneTaskResponse>(
+        bs, s, "UserCloneTask", [this](const auto& request, State& s) {
+            auto found = s.tasks.find(request.taskid());
+            if (found == s.tasks.end())
+                return Refused<pb::UserCloneTaskResponse>("任务不存在");
+            pb::ClientTaskEntry copy = found->second;
+            const std::string id = "OT" + std::to_string(s.nextTask++);
+            copy.set_taskid(id);
+            copy.set_status(pb::Scheduling);
+            copy.set_createat(OstrickSeed::Now());
+            copy.set_startat(0);
+            copy.set_completedat(0);
+            copy.set_resultpackageurl("");
+            copy.set_tipmsg("");
+            if (request.nodetype() != pb::NodeTypeUnKnow)
+                copy.set_nodetype(request.nodetype());
+            s.tasks[id] = copy;
+            s.Touch();
+            Render(id);
+            return Accepted<pb::UserCloneTaskResponse>();
+        });
 
     // The lucky draw.
     OnCall<pb::FindLuckySpinRemainingRequest, pb::FindLuckySpinRemainingResponse>(
@@ -430,15 +438,16 @@ void OstrickDemo::InstallHandlers()
             reply.set_remaining(s.spins);
             return reply;
         });
-    OnCall<pb::LuckySpinLotteryRequest, pb::LuckySpinLotteryResponse>(bs, s, "LuckySpinLottery", [](const auto&, State& s) {
-        if (s.spins <= 0)
-            return Refused<pb::LuckySpinLotteryResponse>("抽奖次数已用完");
-        --s.spins;
-        auto reply = Accepted<pb::LuckySpinLotteryResponse>();
-        reply.set_ticketcode(100 + s.spins);
-        reply.set_ticketdescription("9折渲染券");
-        return reply;
-    });
+    OnCall<pb::LuckySpinLotteryRequest, pb::LuckySpinLotteryResponse>(
+        bs, s, "LuckySpinLottery", [](const auto&, State& s) {
+            if (s.spins <= 0)
+                return Refused<pb::LuckySpinLotteryResponse>("抽奖次数已用完");
+            --s.spins;
+            auto reply = Accepted<pb::LuckySpinLotteryResponse>();
+            reply.set_ticketcode(100 + s.spins);
+            reply.set_ticketdescription("9折渲染券");
+            return reply;
+        });
 }
 
 } // namespace Sandbox

@@ -35,7 +35,7 @@ private:
     void Render(const std::string& taskId);
 
     std::unique_ptr<FakeOstrick::Server> service;
-    std::unique_ptr<TestKit::HttpServer> binding;  // the HTTP-JSON form, before the service goes
+    std::unique_ptr<TestKit::HttpServer> binding; // the HTTP-JSON form, before the service goes
     std::unique_ptr<State> state;
     Context* context = nullptr;
     QString address;

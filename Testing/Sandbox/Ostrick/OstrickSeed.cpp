@@ -114,13 +114,34 @@ pb::RenderPluginVersion PluginVersion(int id)
     pb::RenderPluginVersion version;
     version.set_id(id);
     switch (id) {
-    case 101: version.set_name("V-Ray 4.3"); version.set_installname("vray43"); break;
-    case 102: version.set_name("V-Ray 5.2"); version.set_installname("vray52"); break;
-    case 111: version.set_name("Corona 8"); version.set_installname("corona8"); break;
-    case 121: version.set_name("Forest Pack 7"); version.set_installname("forest7"); break;
-    case 301: version.set_name("Octane 2022"); version.set_installname("octane2022"); break;
-    case 302: version.set_name("Redshift 3.5"); version.set_installname("redshift35"); break;
-    default: version.set_name("插件 " + std::to_string(id)); version.set_installname("plugin" + std::to_string(id)); break;
+    case 101:
+        version.set_name("V-Ray 4.3");
+        version.set_installname("vray43");
+        break;
+    case 102:
+        version.set_name("V-Ray 5.2");
+        version.set_installname("vray52");
+        break;
+    case 111:
+        version.set_name("Corona 8");
+        version.set_installname("corona8");
+        break;
+    case 121:
+        version.set_name("Forest Pack 7");
+        version.set_installname("forest7");
+        break;
+    case 301:
+        version.set_name("Octane 2022");
+        version.set_installname("octane2022");
+        break;
+    case 302:
+        version.set_name("Redshift 3.5");
+        version.set_installname("redshift35");
+        break;
+    default:
+        version.set_name("插件 " + std::to_string(id));
+        version.set_installname("plugin" + std::to_string(id));
+        break;
     }
     return version;
 }
@@ -135,7 +156,9 @@ std::vector<pb::RenderPlugin> Plugins(int softwareId)
     };
     std::vector<Seed> seeds;
     if (softwareId == 1 || softwareId == 2)
-        seeds = {{10, pb::Renderer, "V-Ray", {101, 102}}, {11, pb::Renderer, "Corona", {111}}, {12, pb::Plugin, "Forest Pack", {121}}};
+        seeds = {{10, pb::Renderer, "V-Ray", {101, 102}},
+                 {11, pb::Renderer, "Corona", {111}},
+                 {12, pb::Plugin, "Forest Pack", {121}}};
     else if (softwareId == 3)
         seeds = {{30, pb::Renderer, "Octane", {301}}, {31, pb::Renderer, "Redshift", {302}}};
     std::vector<pb::RenderPlugin> plugins;

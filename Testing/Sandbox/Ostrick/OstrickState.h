@@ -21,7 +21,7 @@ struct OstrickDemo::State {
     int nextConfig = 10;
     int nextTask = 3001;
     int spins = 3;
-    std::string resultUrlBase;   // "<web>/ostrick/results/"
+    std::string resultUrlBase; // "<web>/ostrick/results/"
     std::string previewUrl;
 
     void Touch() { ++taskVersion; }

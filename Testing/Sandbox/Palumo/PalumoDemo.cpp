@@ -59,14 +59,15 @@ std::expected<void, QString> PalumoDemo::Start(Context& context)
     if (auto bucket = TestKit::CreateBucket(context.moto, kBucket); !bucket)
         return std::unexpected(bucket.error());
     for (const auto& [key, content] : PalumoSeed::NetDiskFiles()) {
-        const auto put = TestKit::PutObject(context.moto, kBucket,
-                                            QString::fromStdString(Prefix(pb::TENCENT_SHANGHAI) + key),
-                                            QByteArray::fromStdString(content));
+        const auto put =
+            TestKit::PutObject(context.moto, kBucket, QString::fromStdString(Prefix(pb::TENCENT_SHANGHAI) + key),
+                               QByteArray::fromStdString(content));
         if (!put)
             return std::unexpected(put.error());
     }
     context.web->Route("GET", "/palumo/avatar.png",
-                       TestKit::HttpReply{200, {{"Content-Type", "image/svg+xml"}},
+                       TestKit::HttpReply{200,
+                                          {{"Content-Type", "image/svg+xml"}},
                                           "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'>"
                                           "<circle cx='32' cy='32' r='30' fill='#3A8EE6'/></svg>"});
     PalumoSeed::Fill(*state, context.web->Url("/palumo/avatar.png"));
@@ -209,7 +210,8 @@ void PalumoDemo::InstallHandlers()
         if (count < 1 || count > 10)
             return false;
         const auto offers = PalumoSeed::Offers(pb::HARDWARE_TYPE_UNKNOWN);
-        const auto offer = std::find_if(offers.begin(), offers.end(), [&](const auto& o) { return o.nodetype() == type; });
+        const auto offer =
+            std::find_if(offers.begin(), offers.end(), [&](const auto& o) { return o.nodetype() == type; });
         for (int i = 0; i < count; ++i) {
             pb::TaskInfo node;
             node.set_taskid("PN" + std::to_string(s.nextNode++));
@@ -326,7 +328,8 @@ void PalumoDemo::InstallHandlers()
         reply.set_page(page);
         reply.set_pagesize(size);
         reply.set_total(static_cast<std::int64_t>(apps.size()));
-        for (std::size_t i = static_cast<std::size_t>((page - 1) * size); i < apps.size() && i < static_cast<std::size_t>(page * size); ++i)
+        for (std::size_t i = static_cast<std::size_t>((page - 1) * size);
+             i < apps.size() && i < static_cast<std::size_t>(page * size); ++i)
             *reply.add_appinfo() = apps[i];
         return reply;
     });

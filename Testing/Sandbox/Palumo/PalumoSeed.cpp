@@ -13,7 +13,8 @@ std::int64_t Now()
 std::vector<pb::OssAreaDesc> Areas()
 {
     std::vector<pb::OssAreaDesc> areas;
-    for (const auto& [area, title] : {std::pair{pb::TENCENT_SHANGHAI, "上海"}, std::pair{pb::ALIYUN_SHANGHAI, "上海二区"}}) {
+    for (const auto& [area, title] :
+         {std::pair{pb::TENCENT_SHANGHAI, "上海"}, std::pair{pb::ALIYUN_SHANGHAI, "上海二区"}}) {
         pb::OssAreaDesc desc;
         desc.set_ossarea(area);
         desc.set_title(title);
@@ -51,7 +52,8 @@ void Fill(PalumoDemo::State& state, const QString& avatarUrl)
     };
     const NodeSeed seeds[] = {
         {"PN1001", "设计工作站", pb::GPU_3090_X1, "GPU 3090 ×1", pb::TaskStatusRunning, pb::TENCENT_SHANGHAI, 3},
-        {"PN1002", "渲染机 A", pb::CPU_TENCENT_CVM_SA4_48XLARGE384, "CPU 192核", pb::TaskStatusRunning, pb::TENCENT_SHANGHAI, 20},
+        {"PN1002", "渲染机 A", pb::CPU_TENCENT_CVM_SA4_48XLARGE384, "CPU 192核", pb::TaskStatusRunning,
+         pb::TENCENT_SHANGHAI, 20},
         {"PN1003", "建模机", pb::GPU_3090_X2, "GPU 3090 ×2", pb::TaskStatusCreating, pb::TENCENT_SHANGHAI, 0},
         {"PN1004", "测试机", pb::CPU_ALIYUN_ECS_G7A_4XLARGE, "CPU 16核", pb::TaskStatusFailed, pb::ALIYUN_SHANGHAI, 48},
         {"PN1005", "备用机", pb::GPU_ALIYUN_ECS_GN6T_4XLARGE, "GPU T4", pb::TaskStatusRunning, pb::ALIYUN_SHANGHAI, 6},
@@ -141,7 +143,8 @@ std::vector<pb::SystemDiskSizeDesc> Disks()
 std::vector<pb::ImageInfo> SystemImages()
 {
     std::vector<pb::ImageInfo> images;
-    for (const auto& [id, title] : {std::pair{"img-sys-1", "Windows Server 2022"}, std::pair{"img-sys-2", "Windows 10 设计版"}}) {
+    for (const auto& [id, title] :
+         {std::pair{"img-sys-1", "Windows Server 2022"}, std::pair{"img-sys-2", "Windows 10 设计版"}}) {
         pb::ImageInfo image;
         image.set_imageid(id);
         image.set_title(title);

@@ -19,9 +19,9 @@ struct PalumoDemo::State {
     bool userDirty = false;
     pb::UserRights rights;
     std::map<std::string, pb::TaskInfo> nodes;
-    std::set<std::string> changed;   // node ids to append at the next sync
-    std::set<std::string> removed;   // node ids to delete at the next sync
-    std::vector<pb::ImageInfo> images;  // the user's own images
+    std::set<std::string> changed;     // node ids to append at the next sync
+    std::set<std::string> removed;     // node ids to delete at the next sync
+    std::vector<pb::ImageInfo> images; // the user's own images
     int nextNode = 2001;
     int nextImage = 11;
 

@@ -38,8 +38,8 @@ std::string TallerThan(QWidget* root, int height)
     for (QWidget* child : root->findChildren<QWidget*>()) {
         if (child->minimumSizeHint().height() <= height)
             continue;
-        found += " " + std::string(child->metaObject()->className()) + "#" + child->objectName().toStdString() + "="
-            + std::to_string(child->minimumSizeHint().height());
+        found += " " + std::string(child->metaObject()->className()) + "#" + child->objectName().toStdString() + "=" +
+                 std::to_string(child->minimumSizeHint().height());
     }
     return found;
 }

@@ -27,8 +27,9 @@ bool IndicatorShows(QRadioButton* button)
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QRgb pixel = image.pixel(x, y);
-            if (qAbs(qRed(pixel) - qRed(ground)) + qAbs(qGreen(pixel) - qGreen(ground))
-                    + qAbs(qBlue(pixel) - qBlue(ground)) > 96)
+            if (qAbs(qRed(pixel) - qRed(ground)) + qAbs(qGreen(pixel) - qGreen(ground)) +
+                    qAbs(qBlue(pixel) - qBlue(ground)) >
+                96)
                 ++marked;
         }
     return marked >= 8;

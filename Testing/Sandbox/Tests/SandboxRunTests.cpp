@@ -22,7 +22,7 @@ namespace {
 struct RunResult {
     int exitCode = -1;
     QString output;
-    QJsonObject settings;  // what the host found in its settings folder
+    QJsonObject settings; // what the host found in its settings folder
     QString hostHome;
 };
 
@@ -80,7 +80,8 @@ protected:
     {
         QStringList left;
         for (const char* folder : {"tmp", "home", "xdg-data", "xdg-config", "xdg-cache"}) {
-            for (const QString& entry : QDir(base + "/" + folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+            for (const QString& entry :
+                 QDir(base + "/" + folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
                 left << QString(folder) + "/" + entry;
         }
         return left;
@@ -166,8 +167,9 @@ TEST_F(SandboxRun, EveryAddressTheSettingsNameIsOnLoopback)
     const QMap<QString, QStringList> addressKeys = {
         {"TrayDock", {"HotUpdateHost"}},
         {"Vendrel", {"ServiceHost", "ConfigHost", "WebHost", "SpeedTestPage", "ScriptUpdateHost"}},
-        {"Ostrick", {"ServiceHost", "EndpointFileUrl1", "EndpointFileUrl2", "WebSite", "VrToolSite", "ModelToolSite",
-                     "RoamToolSite", "CustomerServiceUrl", "ScriptUpdateSite", "SpeedTestPage"}},
+        {"Ostrick",
+         {"ServiceHost", "EndpointFileUrl1", "EndpointFileUrl2", "WebSite", "VrToolSite", "ModelToolSite",
+          "RoamToolSite", "CustomerServiceUrl", "ScriptUpdateSite", "SpeedTestPage"}},
         {"Palumo", {"ServiceHost", "WebApiBase", "WebSite", "CustomerServiceUrl"}},
         {"Zentiq", {"PageUrl"}},
     };

@@ -51,10 +51,10 @@ protected:
     // Waits until `page` shows at least `count` widgets of that class.
     bool ShowsWidgets(QWidget* page, const char* className, int count);
 
-    QString root;            // the sandbox's private folder
-    QStringList accounts;    // "name / password" of this brand, as printed
+    QString root;         // the sandbox's private folder
+    QStringList accounts; // "name / password" of this brand, as printed
     std::unique_ptr<QProcess> sandbox;
-    std::unique_ptr<QWidget> window;  // the tray host's main window
+    std::unique_ptr<QWidget> window; // the tray host's main window
 };
 
 } // namespace SandboxTest

@@ -41,8 +41,9 @@ TEST_F(VendrelSandbox, DemoAccountSignsInAndEveryTabShowsItsDemoRows)
     auto* pages = main->findChild<QStackedWidget*>("stackedWidget");
     ASSERT_NE(pages, nullptr);
     // Each page and the least of the demo's rows it lists (0: a page without a list).
-    const std::pair<const char*, int> shown[] = {{"VendrelUnderway", 3}, {"VendrelCompleted", 2}, {"VendrelDeleted", 1},
-                                                 {"VendrelAnalysis", 0}, {"VendrelRenderEnv", 0}, {"VendrelSettings", 0}};
+    const std::pair<const char*, int> shown[] = {{"VendrelUnderway", 3},  {"VendrelCompleted", 2},
+                                                 {"VendrelDeleted", 1},   {"VendrelAnalysis", 0},
+                                                 {"VendrelRenderEnv", 0}, {"VendrelSettings", 0}};
     ASSERT_EQ(pages->count(), 6);
     for (int index = 0; index < 6; ++index) {
         pages->setCurrentIndex(index);
@@ -135,10 +136,15 @@ TEST_F(VendrelSandbox, ADroppedSceneIsAnalysedUploadedRenderedAndItsResultDownlo
     };
     const QJsonObject taskInfo{
         {"SceneInfo", QJsonObject{{"CgFileName", "drop.max"}, {"CurrentRender", "Vray"}}},
-        {"AllCameras", QJsonArray{QJsonObject{{"Name", "CamDrop"}, {"isAct", true}, {"Width", 640}, {"Height", 360},
-                                              {"RendFrames", "1-3"}, {"RendOutputPath", "D:/out"}}}},
+        {"AllCameras", QJsonArray{QJsonObject{{"Name", "CamDrop"},
+                                              {"isAct", true},
+                                              {"Width", 640},
+                                              {"Height", 360},
+                                              {"RendFrames", "1-3"},
+                                              {"RendOutputPath", "D:/out"}}}},
     };
-    const QJsonObject report{{"mode", "report"}, {"files", QJsonObject{{"upload.json", upload}, {"taskInfo.json", taskInfo}}}};
+    const QJsonObject report{{"mode", "report"},
+                             {"files", QJsonObject{{"upload.json", upload}, {"taskInfo.json", taskInfo}}}};
     TestKit::WriteFile(scene, QJsonDocument(report).toJson());
 
     Start("Vendrel");
@@ -169,7 +175,7 @@ TEST_F(VendrelSandbox, ADroppedSceneIsAnalysedUploadedRenderedAndItsResultDownlo
     QStringList frames;
     for (int frame = 1; frame <= 3; ++frame)
         frames << QString("drop_CamDrop_%1.png").arg(frame, 4, 10, QChar('0'));
-    QMap<QString, QString> downloaded;  // name -> path in the save folder
+    QMap<QString, QString> downloaded; // name -> path in the save folder
     const bool arrived = TestKit::WaitFor(
         [&] {
             for (const QString& name : frames) {

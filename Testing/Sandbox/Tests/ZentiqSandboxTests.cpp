@@ -14,7 +14,8 @@ TEST_F(ZentiqSandbox, TheTabShowsTheDemoPage)
 {
     Start("Zentiq");
     QWebEngineView* view = nullptr;
-    ASSERT_TRUE(TestKit::WaitFor([&] { return (view = Visible<QWebEngineView>(nullptr)) && view->title() == "Zentiq 演示"; }, 60s))
+    ASSERT_TRUE(TestKit::WaitFor(
+        [&] { return (view = Visible<QWebEngineView>(nullptr)) && view->title() == "Zentiq 演示"; }, 60s))
         << (view ? view->title().toStdString() : "no view");
     // The page's pictures have arrived from the sandbox.
     bool asked = false;

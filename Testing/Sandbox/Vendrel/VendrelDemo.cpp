@@ -35,10 +35,18 @@ void Recount(VendrelTask& task, const std::vector<VendrelFrame>& frames)
     int succeed = 0, failure = 0, rendering = 0, queueing = 0;
     for (const auto& frame : frames) {
         switch (frame.task_status()) {
-        case pb::TASK_SLAVE_STATUS_SUCCESS: ++succeed; break;
-        case pb::TASK_SLAVE_STATUS_FAILURE: ++failure; break;
-        case pb::TASK_SLAVE_STATUS_RENDER: ++rendering; break;
-        default: ++queueing; break;
+        case pb::TASK_SLAVE_STATUS_SUCCESS:
+            ++succeed;
+            break;
+        case pb::TASK_SLAVE_STATUS_FAILURE:
+            ++failure;
+            break;
+        case pb::TASK_SLAVE_STATUS_RENDER:
+            ++rendering;
+            break;
+        default:
+            ++queueing;
+            break;
         }
     }
     task.set_number_of_succeed(succeed);
@@ -71,13 +79,15 @@ namespace {
 void StoreResult(VendrelDemo::State& state, const Context& context, const VendrelTask& task, const VendrelFrame& frame)
 {
     const QString base = QFileInfo(QString::fromStdString(task.scene_name())).completeBaseName();
-    const std::string name =
-        QString("%1_%2_%3.png").arg(base, QString::fromStdString(task.camera_name())).arg(frame.frame_number(), 4, 10, QChar('0')).toStdString();
+    const std::string name = QString("%1_%2_%3.png")
+                                 .arg(base, QString::fromStdString(task.camera_name()))
+                                 .arg(frame.frame_number(), 4, 10, QChar('0'))
+                                 .toStdString();
     VendrelResult result;
     result.files[name] = FramePicture(frame.frame_number());
     // A copy beside the service, for whoever checks what the client downloaded.
-    TestKit::WriteFile(QString("%1/rendered/%2/%3").arg(context.root, QString::fromStdString(task.task_id()),
-                                                        QString::fromStdString(name)),
+    TestKit::WriteFile(QString("%1/rendered/%2/%3")
+                           .arg(context.root, QString::fromStdString(task.task_id()), QString::fromStdString(name)),
                        result.files[name]);
     QTemporaryDir scratch;
     const QString zip = scratch.path() + "/result.zip";
@@ -113,13 +123,13 @@ bool Advance(VendrelDemo::State& state, const Context& context, const std::strin
         return false;
     VendrelTask& task = found->second;
     const auto status = task.task_status();
-    if (task.pause_time() != 0 || status == pb::TASK_MASTER_STATUS_TEST_FRAME_WAIT
-        || status == pb::TASK_MASTER_STATUS_COMPLETED || status == pb::TASK_MASTER_STATUS_DELETED)
+    if (task.pause_time() != 0 || status == pb::TASK_MASTER_STATUS_TEST_FRAME_WAIT ||
+        status == pb::TASK_MASTER_STATUS_COMPLETED || status == pb::TASK_MASTER_STATUS_DELETED)
         return false;
     auto& frames = state.frames[id];
     if (status == pb::TASK_MASTER_STATUS_SCHEDULE || status == pb::TASK_MASTER_STATUS_RES_HANDLE) {
         task.set_task_status(status == pb::TASK_MASTER_STATUS_SCHEDULE ? pb::TASK_MASTER_STATUS_RES_HANDLE
-                                                                        : pb::TASK_MASTER_STATUS_PICTURE);
+                                                                       : pb::TASK_MASTER_STATUS_PICTURE);
         state.Touch();
         return true;
     }
@@ -135,7 +145,8 @@ bool Advance(VendrelDemo::State& state, const Context& context, const std::strin
         }
     }
     for (auto& frame : frames) {
-        if (frame.task_status() == pb::TASK_SLAVE_STATUS_QUEUE || frame.task_status() == pb::TASK_SLAVE_STATUS_SCHEDULE) {
+        if (frame.task_status() == pb::TASK_SLAVE_STATUS_QUEUE ||
+            frame.task_status() == pb::TASK_SLAVE_STATUS_SCHEDULE) {
             frame.set_task_status(pb::TASK_SLAVE_STATUS_RENDER);
             frame.set_start_time(VendrelSeed::Now());
             break;
@@ -163,10 +174,14 @@ std::expected<void, QString> VendrelDemo::Start(Context& context)
     state->previewUrl = context.web->Url("/vendrel/preview.png");
     VendrelSeed::Tasks(*state);
     state->envs = VendrelSeed::RenderEnvs();
-    context.web->Route("GET", "/vendrel/avatar.png", TestKit::HttpReply{200, {{"Content-Type", "image/png"}}, FramePicture(7)});
-    context.web->Route("GET", "/vendrel/preview.png", TestKit::HttpReply{200, {{"Content-Type", "image/png"}}, FramePicture(3)});
-    context.web->Route("GET", "/kv-client-cfg/vdl.json",
-                       TestKit::HttpReply::Text(200, QJsonDocument(QJsonObject{{"bs", QString("127.0.0.1:%1").arg(service->Port())}}).toJson()));
+    context.web->Route("GET", "/vendrel/avatar.png",
+                       TestKit::HttpReply{200, {{"Content-Type", "image/png"}}, FramePicture(7)});
+    context.web->Route("GET", "/vendrel/preview.png",
+                       TestKit::HttpReply{200, {{"Content-Type", "image/png"}}, FramePicture(3)});
+    context.web->Route(
+        "GET", "/kv-client-cfg/vdl.json",
+        TestKit::HttpReply::Text(
+            200, QJsonDocument(QJsonObject{{"bs", QString("127.0.0.1:%1").arg(service->Port())}}).toJson()));
     this->context = &context;
     InstallHandlers();
 

@@ -76,7 +76,8 @@ std::expected<void, QString> CheckUpload(const TestKit::MotoState& moto, const s
     const QString resources = top.value("resPrefix").toString();
     for (const auto& item : top.value("fileListInfo").toArray()) {
         const QJsonObject file = item.toObject();
-        const QString key = resources + file.value("sign").toString() + "." + QFileInfo(file.value("name").toString()).suffix();
+        const QString key =
+            resources + file.value("sign").toString() + "." + QFileInfo(file.value("name").toString()).suffix();
         if (auto stored = TestKit::GetObject(moto, VendrelDemo::kBucket, key); !stored)
             return std::unexpected(QString("文件未上传 %1").arg(file.value("path").toString()));
     }
@@ -150,32 +151,36 @@ void VendrelDemo::InstallHandlers()
         }
         return env;
     };
-    OnCall<bs::CreateRenderEnvReq, bs::CreateRenderEnvResp>(bs, s, "CreateRenderEnv", [envFrom](const auto& request, State& s) {
-        if (request.render_env().display_name().empty())
-            return Refused<bs::CreateRenderEnvResp>("环境名称不能为空");
-        s.envs.push_back(envFrom(s, s.nextEnvId++, request.render_env()));
-        auto reply = Accepted<bs::CreateRenderEnvResp>();
-        for (const auto& env : s.envs)
-            *reply.add_render_env_list() = env;
-        return reply;
-    });
-    OnCall<bs::UpdateRenderEnvReq, bs::UpdateRenderEnvResp>(bs, s, "UpdateRenderEnv", [envFrom](const auto& request, State& s) {
-        auto found = std::find_if(s.envs.begin(), s.envs.end(), [&](const auto& env) { return env.id() == request.id(); });
-        if (found == s.envs.end())
-            return Refused<bs::UpdateRenderEnvResp>("渲染环境不存在");
-        *found = envFrom(s, request.id(), request.render_env());
-        auto reply = Accepted<bs::UpdateRenderEnvResp>();
-        for (const auto& env : s.envs)
-            *reply.add_render_env_list() = env;
-        return reply;
-    });
-    OnCall<bs::DeleteRenderEnvReq, bs::DeleteRenderEnvResp>(bs, s, "DeleteRenderEnv", [](const auto& request, State& s) {
-        std::erase_if(s.envs, [&](const auto& env) { return env.id() == request.id(); });
-        auto reply = Accepted<bs::DeleteRenderEnvResp>();
-        for (const auto& env : s.envs)
-            *reply.add_render_env_list() = env;
-        return reply;
-    });
+    OnCall<bs::CreateRenderEnvReq, bs::CreateRenderEnvResp>(
+        bs, s, "CreateRenderEnv", [envFrom](const auto& request, State& s) {
+            if (request.render_env().display_name().empty())
+                return Refused<bs::CreateRenderEnvResp>("环境名称不能为空");
+            s.envs.push_back(envFrom(s, s.nextEnvId++, request.render_env()));
+            auto reply = Accepted<bs::CreateRenderEnvResp>();
+            for (const auto& env : s.envs)
+                *reply.add_render_env_list() = env;
+            return reply;
+        });
+    OnCall<bs::UpdateRenderEnvReq, bs::UpdateRenderEnvResp>(
+        bs, s, "UpdateRenderEnv", [envFrom](const auto& request, State& s) {
+            auto found =
+                std::find_if(s.envs.begin(), s.envs.end(), [&](const auto& env) { return env.id() == request.id(); });
+            if (found == s.envs.end())
+                return Refused<bs::UpdateRenderEnvResp>("渲染环境不存在");
+            *found = envFrom(s, request.id(), request.render_env());
+            auto reply = Accepted<bs::UpdateRenderEnvResp>();
+            for (const auto& env : s.envs)
+                *reply.add_render_env_list() = env;
+            return reply;
+        });
+    OnCall<bs::DeleteRenderEnvReq, bs::DeleteRenderEnvResp>(
+        bs, s, "DeleteRenderEnv", [](const auto& request, State& s) {
+            std::erase_if(s.envs, [&](const auto& env) { return env.id() == request.id(); });
+            auto reply = Accepted<bs::DeleteRenderEnvResp>();
+            for (const auto& env : s.envs)
+                *reply.add_render_env_list() = env;
+            return reply;
+        });
 
     OnCall<bs::FindUsableNodeTypeListReq, bs::FindUsableNodeTypeListResp>(
         bs, s, "FindUsableNodeTypeList", [](const auto&, State&) {
@@ -232,98 +237,109 @@ void VendrelDemo::InstallHandlers()
             Render(id, frames);
             return Accepted<bs::NotifyTaskUploadSucceedResp>();
         });
-    OnCall<bs::FindTaskCloneConfigReq, bs::FindTaskCloneConfigResp>(bs, s, "FindTaskCloneConfig", [](const auto& request, State& s) {
-        auto reply = Accepted<bs::FindTaskCloneConfigResp>();
-        const auto json = s.uploadJson.find(request.task_id());
-        reply.set_task_json(json != s.uploadJson.end() ? json->second : "{}");
-        reply.set_node_type(VendrelSeed::NodeTypes().front().node_type());
-        for (const auto& type : VendrelSeed::NodeTypes())
-            *reply.add_node_type_list() = type;
-        return reply;
-    });
+    OnCall<bs::FindTaskCloneConfigReq, bs::FindTaskCloneConfigResp>(
+        bs, s, "FindTaskCloneConfig", [](const auto& request, State& s) {
+            auto reply = Accepted<bs::FindTaskCloneConfigResp>();
+            const auto json = s.uploadJson.find(request.task_id());
+            reply.set_task_json(json != s.uploadJson.end() ? json->second : "{}");
+            reply.set_node_type(VendrelSeed::NodeTypes().front().node_type());
+            for (const auto& type : VendrelSeed::NodeTypes())
+                *reply.add_node_type_list() = type;
+            return reply;
+        });
 
     // Frames and results.
-    OnCall<bs::FindTaskSlaveListReq, bs::FindTaskSlaveListResp>(bs, s, "FindTaskSlaveList", [](const auto& request, State& s) {
-        auto reply = Accepted<bs::FindTaskSlaveListResp>();
-        std::vector<VendrelFrame> chosen;
-        for (const auto& frame : s.frames[request.master_id()]) {
-            const bool typeOk = request.task_type().empty()
-                || std::find(request.task_type().begin(), request.task_type().end(), frame.task_type()) != request.task_type().end();
-            const bool statusOk = request.task_status().empty()
-                || std::find(request.task_status().begin(), request.task_status().end(), frame.task_status()) != request.task_status().end();
-            if (typeOk && statusOk)
-                chosen.push_back(frame);
-        }
-        for (const auto& frame : Page(chosen, request.page(), reply.mutable_page()))
-            *reply.add_task_list() = frame;
-        VendrelSeed::FrameDescriptions(reply);
-        return reply;
-    });
-    OnCall<bs::FindTaskMasterResultReq, bs::FindTaskMasterResultResp>(bs, s, "FindTaskMasterResult", [](const auto&, State& s) {
-        auto reply = Accepted<bs::FindTaskMasterResultResp>();
-        reply.set_url(s.previewUrl.toStdString());
-        return reply;
-    });
+    OnCall<bs::FindTaskSlaveListReq, bs::FindTaskSlaveListResp>(
+        bs, s, "FindTaskSlaveList", [](const auto& request, State& s) {
+            auto reply = Accepted<bs::FindTaskSlaveListResp>();
+            std::vector<VendrelFrame> chosen;
+            for (const auto& frame : s.frames[request.master_id()]) {
+                const bool typeOk =
+                    request.task_type().empty() || std::find(request.task_type().begin(), request.task_type().end(),
+                                                             frame.task_type()) != request.task_type().end();
+                const bool statusOk = request.task_status().empty() ||
+                                      std::find(request.task_status().begin(), request.task_status().end(),
+                                                frame.task_status()) != request.task_status().end();
+                if (typeOk && statusOk)
+                    chosen.push_back(frame);
+            }
+            for (const auto& frame : Page(chosen, request.page(), reply.mutable_page()))
+                *reply.add_task_list() = frame;
+            VendrelSeed::FrameDescriptions(reply);
+            return reply;
+        });
+    OnCall<bs::FindTaskMasterResultReq, bs::FindTaskMasterResultResp>(
+        bs, s, "FindTaskMasterResult", [](const auto&, State& s) {
+            auto reply = Accepted<bs::FindTaskMasterResultResp>();
+            reply.set_url(s.previewUrl.toStdString());
+            return reply;
+        });
     OnCall<bs::FindTaskPreviewReq, bs::FindTaskPreviewResp>(bs, s, "FindTaskPreview", [](const auto&, State& s) {
         auto reply = Accepted<bs::FindTaskPreviewResp>();
         reply.set_url_picture(s.previewUrl.toStdString());
         reply.set_url_progress(s.previewUrl.toStdString());
         return reply;
     });
-    OnCall<bs::FindTaskSlaveResultReq, bs::FindTaskSlaveResultResp>(bs, s, "FindTaskSlaveResult", [this](const auto& request, State& s) {
-        auto reply = Accepted<bs::FindTaskSlaveResultResp>();
-        *reply.mutable_oss_entry() = SealedEntry(context->moto, s.token);
-        reply.set_bucket(kBucket);
-        for (const auto& id : request.task_ids()) {
-            const auto found = s.results.find(id);
-            if (found != s.results.end())
-                (*reply.mutable_key())[id] = found->second.pkg.key();
-        }
-        return reply;
-    });
-    OnCall<bs::FindFailedFrameRangeReq, bs::FindFailedFrameRangeResp>(bs, s, "FindFailedFrameRange", [](const auto& request, State& s) {
-        std::string range;
-        for (const auto& frame : s.frames[request.task_id()]) {
-            if (frame.task_status() == pb::TASK_SLAVE_STATUS_FAILURE)
-                range += (range.empty() ? "" : ",") + std::to_string(frame.frame_number());
-        }
-        auto reply = Accepted<bs::FindFailedFrameRangeResp>();
-        reply.set_frame_range(range);
-        return reply;
-    });
+    OnCall<bs::FindTaskSlaveResultReq, bs::FindTaskSlaveResultResp>(
+        bs, s, "FindTaskSlaveResult", [this](const auto& request, State& s) {
+            auto reply = Accepted<bs::FindTaskSlaveResultResp>();
+            *reply.mutable_oss_entry() = SealedEntry(context->moto, s.token);
+            reply.set_bucket(kBucket);
+            for (const auto& id : request.task_ids()) {
+                const auto found = s.results.find(id);
+                if (found != s.results.end())
+                    (*reply.mutable_key())[id] = found->second.pkg.key();
+            }
+            return reply;
+        });
+    OnCall<bs::FindFailedFrameRangeReq, bs::FindFailedFrameRangeResp>(
+        bs, s, "FindFailedFrameRange", [](const auto& request, State& s) {
+            std::string range;
+            for (const auto& frame : s.frames[request.task_id()]) {
+                if (frame.task_status() == pb::TASK_SLAVE_STATUS_FAILURE)
+                    range += (range.empty() ? "" : ",") + std::to_string(frame.frame_number());
+            }
+            auto reply = Accepted<bs::FindFailedFrameRangeResp>();
+            reply.set_frame_range(range);
+            return reply;
+        });
 
     // Task actions: each changes the task and lets the next sync hand it out.
-    OnCall<bs::ConfirmTestFrameReq, bs::ConfirmTestFrameResp>(bs, s, "ConfirmTestFrame", [this](const auto& request, State& s) {
-        auto found = s.tasks.find(request.task_id());
-        if (found == s.tasks.end() || found->second.task_status() != pb::TASK_MASTER_STATUS_TEST_FRAME_WAIT)
-            return Refused<bs::ConfirmTestFrameResp>("任务不在等待确认状态");
-        found->second.set_task_status(pb::TASK_MASTER_STATUS_PICTURE);
-        s.Touch();
-        Render(request.task_id(), static_cast<int>(s.frames[request.task_id()].size()));
-        return Accepted<bs::ConfirmTestFrameResp>();
-    });
-    OnCall<bs::CancelTaskMasterReq, bs::CancelTaskMasterResp>(bs, s, "CancelTaskMaster", [](const auto& request, State& s) {
-        auto found = s.tasks.find(request.task_id());
-        if (found == s.tasks.end())
-            return Refused<bs::CancelTaskMasterResp>("任务不存在");
-        for (auto& frame : s.frames[request.task_id()]) {
-            if (frame.task_status() != pb::TASK_SLAVE_STATUS_SUCCESS)
-                frame.set_task_status(pb::TASK_SLAVE_STATUS_FAILURE);
-        }
-        found->second.set_task_status(pb::TASK_MASTER_STATUS_COMPLETED);
-        found->second.set_completed_time(VendrelSeed::Now());
-        s.Touch();
-        return Accepted<bs::CancelTaskMasterResp>();
-    });
-    OnCall<bs::CancelTaskSlaveReq, bs::CancelTaskSlaveResp>(bs, s, "CancelTaskSlave", [](const auto& request, State& s) {
-        for (auto& frame : s.frames[request.master_id()]) {
-            if (std::find(request.task_list().begin(), request.task_list().end(), frame.task_id()) != request.task_list().end()
-                && frame.task_status() != pb::TASK_SLAVE_STATUS_SUCCESS)
-                frame.set_task_status(pb::TASK_SLAVE_STATUS_FAILURE);
-        }
-        s.Touch();
-        return Accepted<bs::CancelTaskSlaveResp>();
-    });
+    OnCall<bs::ConfirmTestFrameReq, bs::ConfirmTestFrameResp>(
+        bs, s, "ConfirmTestFrame", [this](const auto& request, State& s) {
+            auto found = s.tasks.find(request.task_id());
+            if (found == s.tasks.end() || found->second.task_status() != pb::TASK_MASTER_STATUS_TEST_FRAME_WAIT)
+                return Refused<bs::ConfirmTestFrameResp>("任务不在等待确认状态");
+            found->second.set_task_status(pb::TASK_MASTER_STATUS_PICTURE);
+            s.Touch();
+            Render(request.task_id(), static_cast<int>(s.frames[request.task_id()].size()));
+            return Accepted<bs::ConfirmTestFrameResp>();
+        });
+    OnCall<bs::CancelTaskMasterReq, bs::CancelTaskMasterResp>(
+        bs, s, "CancelTaskMaster", [](const auto& request, State& s) {
+            auto found = s.tasks.find(request.task_id());
+            if (found == s.tasks.end())
+                return Refused<bs::CancelTaskMasterResp>("任务不存在");
+            for (auto& frame : s.frames[request.task_id()]) {
+                if (frame.task_status() != pb::TASK_SLAVE_STATUS_SUCCESS)
+                    frame.set_task_status(pb::TASK_SLAVE_STATUS_FAILURE);
+            }
+            found->second.set_task_status(pb::TASK_MASTER_STATUS_COMPLETED);
+            found->second.set_completed_time(VendrelSeed::Now());
+            s.Touch();
+            return Accepted<bs::CancelTaskMasterResp>();
+        });
+    OnCall<bs::CancelTaskSlaveReq, bs::CancelTaskSlaveResp>(
+        bs, s, "CancelTaskSlave", [](const auto& request, State& s) {
+            for (auto& frame : s.frames[request.master_id()]) {
+                if (std::find(request.task_list().begin(), request.task_list().end(), frame.task_id()) !=
+                        request.task_list().end() &&
+                    frame.task_status() != pb::TASK_SLAVE_STATUS_SUCCESS)
+                    frame.set_task_status(pb::TASK_SLAVE_STATUS_FAILURE);
+            }
+            s.Touch();
+            return Accepted<bs::CancelTaskSlaveResp>();
+        });
     OnCall<bs::PauseTaskReq, bs::PauseTaskResp>(bs, s, "PauseTask", [this](const auto& request, State& s) {
         auto found = s.tasks.find(request.task_id());
         if (found == s.tasks.end())
@@ -335,24 +351,27 @@ void VendrelDemo::InstallHandlers()
             Render(request.task_id(), static_cast<int>(s.frames[request.task_id()].size()));
         return Accepted<bs::PauseTaskResp>();
     });
-    OnCall<bs::FindTaskUseNodeNumberReq, bs::FindTaskUseNodeNumberResp>(bs, s, "FindTaskUseNodeNumber", [](const auto&, State&) {
-        auto reply = Accepted<bs::FindTaskUseNodeNumberResp>();
-        reply.set_number(2);
-        reply.set_max_number(20);
-        return reply;
-    });
-    OnCall<bs::SetTaskUseNodeNumberReq, bs::SetTaskUseNodeNumberResp>(bs, s, "SetTaskUseNodeNumber", [](const auto& request, State&) {
-        if (request.number() < 1 || request.number() > 20)
-            return Refused<bs::SetTaskUseNodeNumberResp>("节点数量超出范围");
-        return Accepted<bs::SetTaskUseNodeNumberResp>();
-    });
-    OnCall<bs::FindRerenderTaskConfigReq, bs::FindRerenderTaskConfigResp>(bs, s, "FindRerenderTaskConfig", [](const auto&, State&) {
-        auto reply = Accepted<bs::FindRerenderTaskConfigResp>();
-        reply.set_node_type(VendrelSeed::NodeTypes().front().node_type());
-        for (const auto& type : VendrelSeed::NodeTypes())
-            *reply.add_node_type_list() = type;
-        return reply;
-    });
+    OnCall<bs::FindTaskUseNodeNumberReq, bs::FindTaskUseNodeNumberResp>(
+        bs, s, "FindTaskUseNodeNumber", [](const auto&, State&) {
+            auto reply = Accepted<bs::FindTaskUseNodeNumberResp>();
+            reply.set_number(2);
+            reply.set_max_number(20);
+            return reply;
+        });
+    OnCall<bs::SetTaskUseNodeNumberReq, bs::SetTaskUseNodeNumberResp>(
+        bs, s, "SetTaskUseNodeNumber", [](const auto& request, State&) {
+            if (request.number() < 1 || request.number() > 20)
+                return Refused<bs::SetTaskUseNodeNumberResp>("节点数量超出范围");
+            return Accepted<bs::SetTaskUseNodeNumberResp>();
+        });
+    OnCall<bs::FindRerenderTaskConfigReq, bs::FindRerenderTaskConfigResp>(
+        bs, s, "FindRerenderTaskConfig", [](const auto&, State&) {
+            auto reply = Accepted<bs::FindRerenderTaskConfigResp>();
+            reply.set_node_type(VendrelSeed::NodeTypes().front().node_type());
+            for (const auto& type : VendrelSeed::NodeTypes())
+                *reply.add_node_type_list() = type;
+            return reply;
+        });
     OnCall<bs::RerenderTaskReq, bs::RerenderTaskResp>(bs, s, "RerenderTask", [this](const auto& request, State& s) {
         auto found = s.tasks.find(request.master_id());
         if (found == s.tasks.end())
@@ -360,8 +379,8 @@ void VendrelDemo::InstallHandlers()
         int queued = 0;
         for (auto& frame : s.frames[request.master_id()]) {
             const bool all = request.slave_id_list().empty();
-            if (all || std::find(request.slave_id_list().begin(), request.slave_id_list().end(), frame.task_id())
-                           != request.slave_id_list().end()) {
+            if (all || std::find(request.slave_id_list().begin(), request.slave_id_list().end(), frame.task_id()) !=
+                           request.slave_id_list().end()) {
                 frame.set_task_status(pb::TASK_SLAVE_STATUS_QUEUE);
                 frame.set_number_of_rerender(frame.number_of_rerender() + 1);
                 ++queued;
@@ -381,22 +400,24 @@ void VendrelDemo::InstallHandlers()
         s.Touch();
         return Accepted<bs::DeleteTaskResp>();
     });
-    OnCall<bs::UpdateTaskRemarkReq, bs::UpdateTaskRemarkResp>(bs, s, "UpdateTaskRemark", [](const auto& request, State& s) {
-        auto found = s.tasks.find(request.task_id());
-        if (found == s.tasks.end())
-            return Refused<bs::UpdateTaskRemarkResp>("任务不存在");
-        found->second.set_remark(request.remark());
-        s.Touch();
-        return Accepted<bs::UpdateTaskRemarkResp>();
-    });
-    OnCall<bs::UpdateResultSaveDirReq, bs::UpdateResultSaveDirResp>(bs, s, "UpdateResultSaveDir", [](const auto& request, State& s) {
-        auto found = s.tasks.find(request.task_id());
-        if (found == s.tasks.end())
-            return Refused<bs::UpdateResultSaveDirResp>("任务不存在");
-        found->second.set_save_dir(request.save_dir());
-        s.Touch();
-        return Accepted<bs::UpdateResultSaveDirResp>();
-    });
+    OnCall<bs::UpdateTaskRemarkReq, bs::UpdateTaskRemarkResp>(
+        bs, s, "UpdateTaskRemark", [](const auto& request, State& s) {
+            auto found = s.tasks.find(request.task_id());
+            if (found == s.tasks.end())
+                return Refused<bs::UpdateTaskRemarkResp>("任务不存在");
+            found->second.set_remark(request.remark());
+            s.Touch();
+            return Accepted<bs::UpdateTaskRemarkResp>();
+        });
+    OnCall<bs::UpdateResultSaveDirReq, bs::UpdateResultSaveDirResp>(
+        bs, s, "UpdateResultSaveDir", [](const auto& request, State& s) {
+            auto found = s.tasks.find(request.task_id());
+            if (found == s.tasks.end())
+                return Refused<bs::UpdateResultSaveDirResp>("任务不存在");
+            found->second.set_save_dir(request.save_dir());
+            s.Touch();
+            return Accepted<bs::UpdateResultSaveDirResp>();
+        });
 
     // The automatic download: results not yet reported as downloaded.
     OnCall<bs::SyncDownloadReq, bs::SyncDownloadResp>(bs, s, "SyncDownload", [this](const auto& request, State& s) {
@@ -406,12 +427,11 @@ void VendrelDemo::InstallHandlers()
             if (reply.pkg_list_size() >= limit)
                 break;
             const auto task = s.tasks.find(result.pkg.master_id());
-            if (result.downloaded || task == s.tasks.end()
-                || task->second.sync_download().status() != pb::SYNC_DOWNLOAD_STATUS_UNDERWAY)
+            if (result.downloaded || task == s.tasks.end() ||
+                task->second.sync_download().status() != pb::SYNC_DOWNLOAD_STATUS_UNDERWAY)
                 continue;
-            if (!request.master_ids().empty()
-                && std::find(request.master_ids().begin(), request.master_ids().end(), result.pkg.master_id())
-                       == request.master_ids().end())
+            if (!request.master_ids().empty() && std::find(request.master_ids().begin(), request.master_ids().end(),
+                                                           result.pkg.master_id()) == request.master_ids().end())
                 continue;
             auto* pkg = reply.add_pkg_list();
             *pkg = result.pkg;
@@ -433,30 +453,32 @@ void VendrelDemo::InstallHandlers()
             }
             return Accepted<bs::NotifySyncDownloadStatusResp>();
         });
-    OnCall<bs::FindSyncDownloadListReq, bs::FindSyncDownloadListResp>(bs, s, "FindSyncDownloadList", [](const auto& request, State& s) {
-        auto reply = Accepted<bs::FindSyncDownloadListResp>();
-        std::vector<bs::FindSyncDownloadListResp_Pkg> pending;
-        for (const auto& [slaveId, result] : s.results) {
-            if (result.downloaded || (!request.master_id().empty() && result.pkg.master_id() != request.master_id()))
-                continue;
-            const VendrelTask& task = s.tasks[result.pkg.master_id()];
-            bs::FindSyncDownloadListResp_Pkg item;
-            item.set_user_id(s.userId);
-            item.set_slave_id(slaveId);
-            item.set_master_id(result.pkg.master_id());
-            item.set_group_slave_number(1);
-            item.set_create_time(VendrelSeed::Now());
-            item.set_pkg_status(task.sync_download().status());
-            item.set_scene_name(task.scene_name());
-            item.set_camera_name(task.camera_name());
-            item.set_save_dir(task.save_dir());
-            item.set_pkg_size(result.pkg.pkg_size());
-            pending.push_back(item);
-        }
-        for (const auto& item : Page(pending, request.page(), reply.mutable_page()))
-            *reply.add_list() = item;
-        return reply;
-    });
+    OnCall<bs::FindSyncDownloadListReq, bs::FindSyncDownloadListResp>(
+        bs, s, "FindSyncDownloadList", [](const auto& request, State& s) {
+            auto reply = Accepted<bs::FindSyncDownloadListResp>();
+            std::vector<bs::FindSyncDownloadListResp_Pkg> pending;
+            for (const auto& [slaveId, result] : s.results) {
+                if (result.downloaded ||
+                    (!request.master_id().empty() && result.pkg.master_id() != request.master_id()))
+                    continue;
+                const VendrelTask& task = s.tasks[result.pkg.master_id()];
+                bs::FindSyncDownloadListResp_Pkg item;
+                item.set_user_id(s.userId);
+                item.set_slave_id(slaveId);
+                item.set_master_id(result.pkg.master_id());
+                item.set_group_slave_number(1);
+                item.set_create_time(VendrelSeed::Now());
+                item.set_pkg_status(task.sync_download().status());
+                item.set_scene_name(task.scene_name());
+                item.set_camera_name(task.camera_name());
+                item.set_save_dir(task.save_dir());
+                item.set_pkg_size(result.pkg.pkg_size());
+                pending.push_back(item);
+            }
+            for (const auto& item : Page(pending, request.page(), reply.mutable_page()))
+                *reply.add_list() = item;
+            return reply;
+        });
     auto setDownload = [](State& s, const std::string& id, pb::SyncDownloadStatus status) {
         auto found = s.tasks.find(id);
         if (found == s.tasks.end())
@@ -465,16 +487,19 @@ void VendrelDemo::InstallHandlers()
         s.Touch();
         return true;
     };
-    OnCall<bs::PauseSyncDownloadReq, bs::PauseSyncDownloadResp>(bs, s, "PauseSyncDownload", [setDownload](const auto& request, State& s) {
-        if (!setDownload(s, request.task_id(), request.pause() ? pb::SYNC_DOWNLOAD_STATUS_PAUSED : pb::SYNC_DOWNLOAD_STATUS_UNDERWAY))
-            return Refused<bs::PauseSyncDownloadResp>("任务不存在");
-        return Accepted<bs::PauseSyncDownloadResp>();
-    });
-    OnCall<bs::CancelSyncDownloadReq, bs::CancelSyncDownloadResp>(bs, s, "CancelSyncDownload", [setDownload](const auto& request, State& s) {
-        if (!setDownload(s, request.task_id(), pb::SYNC_DOWNLOAD_STATUS_CANCELLED))
-            return Refused<bs::CancelSyncDownloadResp>("任务不存在");
-        return Accepted<bs::CancelSyncDownloadResp>();
-    });
+    OnCall<bs::PauseSyncDownloadReq, bs::PauseSyncDownloadResp>(
+        bs, s, "PauseSyncDownload", [setDownload](const auto& request, State& s) {
+            if (!setDownload(s, request.task_id(),
+                             request.pause() ? pb::SYNC_DOWNLOAD_STATUS_PAUSED : pb::SYNC_DOWNLOAD_STATUS_UNDERWAY))
+                return Refused<bs::PauseSyncDownloadResp>("任务不存在");
+            return Accepted<bs::PauseSyncDownloadResp>();
+        });
+    OnCall<bs::CancelSyncDownloadReq, bs::CancelSyncDownloadResp>(
+        bs, s, "CancelSyncDownload", [setDownload](const auto& request, State& s) {
+            if (!setDownload(s, request.task_id(), pb::SYNC_DOWNLOAD_STATUS_CANCELLED))
+                return Refused<bs::CancelSyncDownloadResp>("任务不存在");
+            return Accepted<bs::CancelSyncDownloadResp>();
+        });
 }
 
 } // namespace Sandbox

@@ -24,8 +24,8 @@ struct TaskSeed {
 
 const TaskSeed kTasks[] = {
     {"VD1001", pb::APP_TYPE_MAX, pb::TASK_MASTER_STATUS_PICTURE, "客厅效果图.max", "Camera001", 10, 4, 0, 2, 1},
-    {"VD1002", pb::APP_TYPE_C4D, pb::TASK_MASTER_STATUS_TEST_FRAME_WAIT, "产品展示.c4d", "Main", 20, 3, 0, 0, 2,
-     false, "先看测试帧"},
+    {"VD1002", pb::APP_TYPE_C4D, pb::TASK_MASTER_STATUS_TEST_FRAME_WAIT, "产品展示.c4d", "Main", 20, 3, 0, 0, 2, false,
+     "先看测试帧"},
     {"VD1003", pb::APP_TYPE_MYA, pb::TASK_MASTER_STATUS_SCHEDULE, "角色动画.mb", "persp", 50, 0, 0, 0, 0},
     {"VD1004", pb::APP_TYPE_BLD, pb::TASK_MASTER_STATUS_PICTURE, "城市夜景.blend", "Camera", 12, 6, 1, 0, 5, true},
     {"VD1005", pb::APP_TYPE_MAX, pb::TASK_MASTER_STATUS_PICTURE, "别墅.max", "Cam_A", 6, 2, 0, 1, 3},
@@ -142,9 +142,10 @@ bs::FindRenderConfigResp RenderConfig(const std::vector<bs::FindRenderConfigResp
 {
     bs::FindRenderConfigResp reply;
     reply.mutable_basic()->set_ok(true);
-    const std::pair<pb::AppType, const char*> types[] = {
-        {pb::APP_TYPE_MAX, "3ds Max"}, {pb::APP_TYPE_C4D, "Cinema 4D"}, {pb::APP_TYPE_MYA, "Maya"},
-        {pb::APP_TYPE_BLD, "Blender"}};
+    const std::pair<pb::AppType, const char*> types[] = {{pb::APP_TYPE_MAX, "3ds Max"},
+                                                         {pb::APP_TYPE_C4D, "Cinema 4D"},
+                                                         {pb::APP_TYPE_MYA, "Maya"},
+                                                         {pb::APP_TYPE_BLD, "Blender"}};
     for (const auto& [type, name] : types) {
         auto* item = reply.add_software_type_list();
         item->set_app_type(type);
@@ -164,7 +165,10 @@ bs::FindRenderConfigResp RenderConfig(const std::vector<bs::FindRenderConfigResp
         std::vector<PluginSeed> plugins;
     };
     const SoftwareSeed software[] = {
-        {1, pb::APP_TYPE_MAX, "2020", "3ds Max 2020",
+        {1,
+         pb::APP_TYPE_MAX,
+         "2020",
+         "3ds Max 2020",
          {{10, "V-Ray", true, {{101, "V-Ray 4.3"}, {102, "V-Ray 5.2"}}}, {11, "Forest Pack", false, {{111, "7.2"}}}}},
         {2, pb::APP_TYPE_MAX, "2022", "3ds Max 2022", {{12, "Corona", true, {{121, "Corona 8"}}}}},
         {3, pb::APP_TYPE_C4D, "R25", "Cinema 4D R25", {{30, "Octane", true, {{301, "Octane 2022"}}}}},
@@ -202,7 +206,8 @@ std::vector<pb::UsableNodeType> NodeTypes()
     std::vector<pb::UsableNodeType> types;
     const std::tuple<pb::NodeType, const char*, const char*, pb::UsableNodeType::StockStatus, bool> seeds[] = {
         {kDemoNode, "CPU 32核 128G", "适合大多数效果图", pb::UsableNodeType::STOCK_STATUS_FULL, false},
-        {pb::NODE_TYPE_CPU_G8A_C064_G256_D0500, "CPU 64核 256G", "大场景", pb::UsableNodeType::STOCK_STATUS_LESS, false},
+        {pb::NODE_TYPE_CPU_G8A_C064_G256_D0500, "CPU 64核 256G", "大场景", pb::UsableNodeType::STOCK_STATUS_LESS,
+         false},
         {pb::NODE_TYPE_GPU_4090D_X1_D0500, "GPU 4090D ×1", "GPU 渲染器", pb::UsableNodeType::STOCK_STATUS_FULL, true},
     };
     for (const auto& [type, title, detail, stock, gpu] : seeds) {
@@ -259,9 +264,10 @@ void Descriptions(bs::SyncAssetResp_TaskAsset& asset)
         item->set_desc(desc);
         item->set_color(color);
     }
-    const std::pair<pb::RenderType, const char*> renders[] = {
-        {pb::RENDER_TYPE_MAX_VR, "V-Ray"}, {pb::RENDER_TYPE_C4D_OC, "Octane"}, {pb::RENDER_TYPE_MYA_AR, "Arnold"},
-        {pb::RENDER_TYPE_BLENDER_DEFAULT, "Cycles"}};
+    const std::pair<pb::RenderType, const char*> renders[] = {{pb::RENDER_TYPE_MAX_VR, "V-Ray"},
+                                                              {pb::RENDER_TYPE_C4D_OC, "Octane"},
+                                                              {pb::RENDER_TYPE_MYA_AR, "Arnold"},
+                                                              {pb::RENDER_TYPE_BLENDER_DEFAULT, "Cycles"}};
     for (const auto& [type, desc] : renders) {
         auto* item = asset.add_render_type_desc();
         item->set_type(type);
@@ -272,8 +278,10 @@ void Descriptions(bs::SyncAssetResp_TaskAsset& asset)
 void FrameDescriptions(bs::FindTaskSlaveListResp& reply)
 {
     const std::tuple<pb::TaskSlaveStatus, const char*, const char*> statuses[] = {
-        {pb::TASK_SLAVE_STATUS_QUEUE, "排队中", "#999999"},   {pb::TASK_SLAVE_STATUS_RENDER, "渲染中", "#3A8EE6"},
-        {pb::TASK_SLAVE_STATUS_FAILURE, "失败", "#E5484D"},   {pb::TASK_SLAVE_STATUS_SUCCESS, "完成", "#2BB673"},
+        {pb::TASK_SLAVE_STATUS_QUEUE, "排队中", "#999999"},
+        {pb::TASK_SLAVE_STATUS_RENDER, "渲染中", "#3A8EE6"},
+        {pb::TASK_SLAVE_STATUS_FAILURE, "失败", "#E5484D"},
+        {pb::TASK_SLAVE_STATUS_SUCCESS, "完成", "#2BB673"},
         {pb::TASK_SLAVE_STATUS_CANCELING, "取消中", "#999999"}};
     for (const auto& [status, desc, color] : statuses) {
         auto* item = reply.add_task_status_desc();

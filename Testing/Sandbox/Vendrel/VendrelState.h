@@ -20,8 +20,8 @@ using VendrelTask = bs::SyncAssetResp_TaskAsset_TaskInfo;
 using VendrelFrame = bs::FindTaskSlaveListResp_TaskInfo;
 
 struct VendrelResult {
-    bs::SyncDownloadResp_Pkg pkg;   // without its storage entry, sealed per reply
-    std::map<std::string, QByteArray> files;  // what the archive holds
+    bs::SyncDownloadResp_Pkg pkg;            // without its storage entry, sealed per reply
+    std::map<std::string, QByteArray> files; // what the archive holds
     bool downloaded = false;
 };
 
@@ -35,9 +35,9 @@ struct VendrelDemo::State {
     std::map<std::string, VendrelTask> tasks;
     std::map<std::string, std::vector<VendrelFrame>> frames;
     std::vector<bs::FindRenderConfigResp_RenderEnv> envs;
-    std::map<std::string, std::string> uploadJson;      // task id -> task json of its upload
-    std::map<std::string, VendrelResult> results;       // slave id -> result package
-    QString saveDir;                                     // where seeded tasks save their results
+    std::map<std::string, std::string> uploadJson; // task id -> task json of its upload
+    std::map<std::string, VendrelResult> results;  // slave id -> result package
+    QString saveDir;                               // where seeded tasks save their results
     QString avatarUrl;
     QString previewUrl;
 

@@ -29,7 +29,8 @@ QByteArray Page(const QStringList& urls)
     QStringList quoted;
     for (int i = 0; i < urls.size(); ++i) {
         quoted << "'" + urls[i] + "'";
-        cards += QString("<div class='card'><img src='%1'><button onclick=\"save(['%1'])\">下载</button></div>").arg(urls[i]);
+        cards += QString("<div class='card'><img src='%1'><button onclick=\"save(['%1'])\">下载</button></div>")
+                     .arg(urls[i]);
     }
     return QString("<!DOCTYPE html><html><head><meta charset='utf-8'><title>Zentiq 演示</title><style>"
                    "body{font-family:sans-serif;background:#F4F7FB;margin:24px;color:#1F2D3D}"
@@ -39,7 +40,8 @@ QByteArray Page(const QStringList& urls)
                    "</style></head><body><h1>Zentiq 演示</h1><p id='state'>生成结果</p>%1"
                    "<p><button id='all' onclick=\"save([%2])\">全部下载</button></p><script>"
                    "function save(urls){TrayDock.invokeMethod.apply(null,['download'].concat(urls).concat(["
-                   "function(taken){document.getElementById('state').textContent=taken?'已交给客户端下载':'客户端拒绝了下载';}]));}"
+                   "function(taken){document.getElementById('state').textContent=taken?'已交给客户端下载':'"
+                   "客户端拒绝了下载';}]));}"
                    "</script></body></html>")
         .arg(cards, quoted.join(","))
         .toUtf8();

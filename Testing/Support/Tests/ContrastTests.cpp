@@ -24,8 +24,11 @@ TEST(Contrast, RatioOfKnownPairs)
         const char* a;
         const char* b;
         double ratio;
-    } cases[] = {{"#000000", "#FFFFFF", 21.0}, {"#FFFFFF", "#FFFFFF", 1.0}, {"#777777", "#FFFFFF", 4.48},
-                 {"#FFFFFF", "#777777", 4.48}, {"#F0F0F0", "#1FAF67", 2.49}};
+    } cases[] = {{"#000000", "#FFFFFF", 21.0},
+                 {"#FFFFFF", "#FFFFFF", 1.0},
+                 {"#777777", "#FFFFFF", 4.48},
+                 {"#FFFFFF", "#777777", 4.48},
+                 {"#F0F0F0", "#1FAF67", 2.49}};
     for (const auto& c : cases)
         EXPECT_NEAR(TestKit::ContrastRatio(QColor(c.a), QColor(c.b)), c.ratio, 0.01) << c.a << " " << c.b;
 }

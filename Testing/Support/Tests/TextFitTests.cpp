@@ -182,9 +182,9 @@ TEST(TextFit, TablesReportNarrowHeadersAndCellsWithoutTheirWholeText)
 // scroll bar to reach the rest, it is cut there unless its tool tip holds it.
 TEST(TextFit, AListItemPastTheViewsEdgeIsCutUnlessItsWholeTextIsTheToolTip)
 {
-    for (const auto& [policy, tip, cut] : {std::tuple{Qt::ScrollBarAlwaysOff, false, true},
-                                          std::tuple{Qt::ScrollBarAlwaysOff, true, false},
-                                          std::tuple{Qt::ScrollBarAsNeeded, false, false}}) {
+    for (const auto& [policy, tip, cut] :
+         {std::tuple{Qt::ScrollBarAlwaysOff, false, true}, std::tuple{Qt::ScrollBarAlwaysOff, true, false},
+          std::tuple{Qt::ScrollBarAsNeeded, false, false}}) {
         SCOPED_TRACE(tip);
         SCOPED_TRACE(policy);
         QStandardItemModel model;
@@ -218,9 +218,9 @@ TEST(TextFit, ATemplateHeaderReportsTheTitlesItPaintsCutShort)
     const Column columns[] = {
         {QStringLiteral("状态"), 100, 14, false},
         {kLong, 60, 14, true},
-        {QStringLiteral("   相机/层"), 60, 14, true},  // the leading blanks take room too
+        {QStringLiteral("   相机/层"), 60, 14, true}, // the leading blanks take room too
         {QStringLiteral("帧数"), 40, 11, false},
-        {QStringLiteral("帧数"), 40, 20, true},  // the column's own size, not the header's
+        {QStringLiteral("帧数"), 40, 20, true}, // the column's own size, not the header's
     };
     QTableWidget table;
     auto* header = new TmplTableHeader(&table);
@@ -302,7 +302,8 @@ class PaintsAText : public QWidget {
     Q_OBJECT
 public:
     PaintsAText(int down, QWidget* parent)
-        : QWidget(parent), down(down)
+        : QWidget(parent)
+        , down(down)
     {
         QFont small = font();
         small.setPixelSize(11);
@@ -313,10 +314,8 @@ public:
         QTransform turn;
         turn.rotate(-45);
         turn.translate(-48, down);
-        return {QVariantMap{{"text", QStringLiteral("默认")},
-                            {"font", font()},
-                            {"baseline", QPointF(37, 16)},
-                            {"transform", turn}}};
+        return {QVariantMap{
+            {"text", QStringLiteral("默认")}, {"font", font()}, {"baseline", QPointF(37, 16)}, {"transform", turn}}};
     }
 
 protected:

@@ -32,14 +32,18 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.Start());
-        Settings::Instance()->Set(TrayDock::TraySettings::kGroup, TrayDock::TraySettings::kHotUpdateHostKey, server.Url());
+        Settings::Instance()->Set(TrayDock::TraySettings::kGroup, TrayDock::TraySettings::kHotUpdateHostKey,
+                                  server.Url());
         HotUpdate::ResetVersion();
         QDir(Platform::Paths::CacheDir("HotUpdate")).removeRecursively();
         package = QByteArray(3 * 1024 * 1024 + 17, 'p');
         server.Route("GET", "/pkg.zip", TestKit::HttpReply::Text(200, package));
     }
 
-    void Answer(const QByteArray& json) { server.Route("GET", "/api/client/utilsZip", TestKit::HttpReply::Text(200, json)); }
+    void Answer(const QByteArray& json)
+    {
+        server.Route("GET", "/api/client/utilsZip", TestKit::HttpReply::Text(200, json));
+    }
 
     QString PkgPath() const { return HotUpdate::PackagePath(); }
     QString DatPath() const { return HotUpdate::ChecksumPath(); }
@@ -99,7 +103,8 @@ TEST_F(HotUpdateTest, TheVersionIsOneQueryValue)
 
 TEST_F(HotUpdateTest, UpperCaseChecksumIsStoredAsReceived)
 {
-    Answer(R"({"update":true,"downloadUrl":")" + server.Url("/pkg.zip").toUtf8() + R"(","md5":"ABCDEF","version":"7"})");
+    Answer(R"({"update":true,"downloadUrl":")" + server.Url("/pkg.zip").toUtf8() +
+           R"(","md5":"ABCDEF","version":"7"})");
     HotUpdate::CheckUpdate();
     EXPECT_EQ(TestKit::ReadFile(DatPath()), "ABCDEF");
 }
@@ -143,7 +148,8 @@ TEST_F(HotUpdateTest, FailedDownloadKeepsTheOldChecksumAndVersion)
     old.write("old");
     old.close();
 
-    Answer(R"({"update":true,"downloadUrl":")" + server.Url("/missing.zip").toUtf8() + R"(","md5":"new","version":"9"})");
+    Answer(R"({"update":true,"downloadUrl":")" + server.Url("/missing.zip").toUtf8() +
+           R"(","md5":"new","version":"9"})");
     HotUpdate::CheckUpdate();
     EXPECT_EQ(TestKit::ReadFile(DatPath()), "old");
     EXPECT_EQ(HotUpdate::CurrentVersion(), "6.0.2.4");
@@ -213,7 +219,7 @@ TEST(HotUpdateSchedule, ChecksRepeatedlyAndEndsWithThePool)
         pool.Push([&pool, &checks] { HotUpdate::RunSchedule(pool, [&checks] { ++checks; }); });
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (checks < 3 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));  // paces the poll of the count
+            std::this_thread::sleep_for(std::chrono::milliseconds(5)); // paces the poll of the count
     }
     EXPECT_GE(checks.load(), 3);
 }
@@ -233,7 +239,7 @@ TEST(HotUpdateSchedule, LongWaitsDoNotHoldUpTheEnd)
         });
         // The pool ends once the schedule runs (whether its wait began yet or not).
         while (!scheduled)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));  // paces the poll
+            std::this_thread::sleep_for(std::chrono::milliseconds(1)); // paces the poll
     }
     // Far below the 60 s first wait: the end cut it short.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));

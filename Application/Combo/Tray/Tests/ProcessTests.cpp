@@ -152,7 +152,8 @@ TEST_F(HostProcessTest, HostStartedAsRootSurvivesItsWebPage)
     environment.remove("QTWEBENGINE_DISABLE_SANDBOX");
     QProcess& host = StartHost("Zentiq", environment);
     // The page's own request comes from its running web process.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return service.RequestCount("/drawn.png") > 0 || host.state() != QProcess::Running; }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return service.RequestCount("/drawn.png") > 0 || host.state() != QProcess::Running; }, 60000));
     EXPECT_EQ(service.RequestCount("/drawn.png"), 1);
     // Later still the host answers a second start.
     EXPECT_EQ(SecondStart("Zentiq"), 0);

@@ -72,10 +72,7 @@ protected:
         TrayDock::Timing::Set(timing);
     }
 
-    static void PublishPort(const QString& port)
-    {
-        Settings::Instance()->Set("ROOT", TrayDock::ListenPortKey(), port);
-    }
+    static void PublishPort(const QString& port) { Settings::Instance()->Set("ROOT", TrayDock::ListenPortKey(), port); }
 
     static std::chrono::milliseconds TimeActivate()
     {

@@ -56,7 +56,10 @@
 
 namespace {
 
-QString Brand() { return TrayDock::BrandWord(); }
+QString Brand()
+{
+    return TrayDock::BrandWord();
+}
 
 class WindowTest : public ::testing::Test {
 protected:
@@ -88,8 +91,8 @@ protected:
         if (!login || !login->isVisible())
             return;
         const QColor button(image.pixel(login->mapTo(window.get(), QPoint(12, login->height() / 2))));
-        EXPECT_GT(button.hsvSaturation(), 100) << pages->currentWidget()->objectName().toStdString() << " "
-                                               << button.name().toStdString();
+        EXPECT_GT(button.hsvSaturation(), 100)
+            << pages->currentWidget()->objectName().toStdString() << " " << button.name().toStdString();
     }
 
     static QString Stored() { return Settings::Instance()->Get(Brand(), "AppBar"); }
@@ -304,7 +307,8 @@ TEST_F(WINDOW_TEST, ListenerAnswersWhileThousandsOfConnectionsAreHeld)
     ::close(release[0]);
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-    const auto open = static_cast<rlim_t>(QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
+    const auto open = static_cast<rlim_t>(
+        QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
     rlimit tight = saved;
     tight.rlim_cur = std::min(saved.rlim_cur, open + 300);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
@@ -494,7 +498,8 @@ TEST_F(WINDOW_TEST, ControlsStayDrawnWhenThePageRepaints)
         const int before = painted.Of(topLeft.get()) + painted.Of(bottomRight.get());
         topLeft->update();
         bottomRight->update();
-        ASSERT_TRUE(TestKit::WaitFor([&] { return painted.Of(topLeft.get()) + painted.Of(bottomRight.get()) >= before + 2; }));
+        ASSERT_TRUE(
+            TestKit::WaitFor([&] { return painted.Of(topLeft.get()) + painted.Of(bottomRight.get()) >= before + 2; }));
     }
     const QImage shown = OnScreen(window.get());
     ASSERT_FALSE(shown.isNull());

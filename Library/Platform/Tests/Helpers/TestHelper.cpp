@@ -95,6 +95,7 @@ int main(int argc, char** argv)
         std::atexit(WriteMarker);
         Platform::Process::KillSelf();
     }
-    std::fprintf(stderr, "usage: write-registry <key> <prefix> <count> | hold-lock <name> | kill-self <marker> | host-children <folder>\n");
+    std::fprintf(stderr, "usage: write-registry <key> <prefix> <count> | hold-lock <name> | kill-self <marker> | "
+                         "host-children <folder>\n");
     return 64;
 }

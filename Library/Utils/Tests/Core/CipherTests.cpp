@@ -36,8 +36,8 @@ TEST(UtilsCipher, AesECBDecryptReadsWhatTheServicesSend)
 {
     const std::string key = "0123456789abcdef";
     QAESEncryption aes(QAESEncryption::AES_128, QAESEncryption::ECB);
-    for (const QByteArray& plain : {QByteArray("AKIDEXAMPLE"), QByteArray("秘密 key/with+chars"),
-                                   QByteArray(""), QByteArray(16, 'x')}) {
+    for (const QByteArray& plain :
+         {QByteArray("AKIDEXAMPLE"), QByteArray("秘密 key/with+chars"), QByteArray(""), QByteArray(16, 'x')}) {
         const QByteArray sent = aes.encode(plain, QByteArray::fromStdString(key)).toBase64();
         auto text = Cipher::AesECBDecrypt(sent.toStdString(), key);
         ASSERT_TRUE(text) << text.error().toStdString();
@@ -100,15 +100,15 @@ TEST(UtilsCipher, BadInputIsAnErrorNeverGarbage)
     EXPECT_TRUE(aes.encode("x", "short").isEmpty());
     EXPECT_TRUE(aes.decode(QByteArray(15, 'a'), key).isEmpty());
     EXPECT_TRUE(aes.decode(QByteArray(16, 'a'), "short").isEmpty());
-    for (const QByteArray& bad : {QByteArray(), QByteArray(16, '\0'), QByteArray(16, char(17)),
-                                 QByteArray(7, char(1)), QByteArray(15, 'a') + char(2)})
+    for (const QByteArray& bad : {QByteArray(), QByteArray(16, '\0'), QByteArray(16, char(17)), QByteArray(7, char(1)),
+                                  QByteArray(15, 'a') + char(2)})
         EXPECT_TRUE(aes.removePadding(bad).isEmpty()) << bad.toHex().toStdString();
 }
 
 TEST(UtilsCipher, RandomInputIsAnErrorOrDecodesFaithfully)
 {
     QAESEncryption aes(QAESEncryption::AES_128, QAESEncryption::ECB, QAESEncryption::PKCS7);
-    QRandomGenerator random(20240611);  // fixed, so a failure repeats
+    QRandomGenerator random(20240611); // fixed, so a failure repeats
     int decoded = 0;
     for (int i = 0; i < 2000; ++i) {
         QByteArray data(static_cast<int>(random.bounded(70)), Qt::Uninitialized);
@@ -131,5 +131,5 @@ TEST(UtilsCipher, RandomInputIsAnErrorOrDecodesFaithfully)
             EXPECT_EQ(aes.encode(*plain, key), QByteArray::fromBase64(text)) << "round " << i;
         }
     }
-    EXPECT_GT(decoded, 0);  // the property above was put to the test
+    EXPECT_GT(decoded, 0); // the property above was put to the test
 }

@@ -27,12 +27,8 @@ TEST(UtilsFileSystem, JoinUsesSingleSeparators)
         QString joined;
     };
     const Case cases[] = {
-        {{"a", "b"}, "a/b"},
-        {{"a/", "/b"}, "a/b"},
-        {{"/root/", "/x/", "y.json"}, "/root/x/y.json"},
-        {{"/", "b"}, "/b"},
-        {{"", "a", "", "b"}, "a/b"},
-        {{"C:/data\\", "pkg.zip"}, "C:/data/pkg.zip"},
+        {{"a", "b"}, "a/b"},       {{"a/", "/b"}, "a/b"},       {{"/root/", "/x/", "y.json"}, "/root/x/y.json"},
+        {{"/", "b"}, "/b"},        {{"", "a", "", "b"}, "a/b"}, {{"C:/data\\", "pkg.zip"}, "C:/data/pkg.zip"},
         {{"a//", "//b//"}, "a/b"},
     };
     for (const Case& c : cases)
@@ -113,9 +109,8 @@ TEST(UtilsFileSystem, TraverseVisitsFilesOnlyStopsAtFirstErrorAndStaysInside)
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "停");
     EXPECT_EQ(visits, 1);
-    EXPECT_FALSE(FileSystem::TraverseDir(dir.filePath("missing"), [](const QFileInfo&) {
-        return std::expected<void, QString>{};
-    }));
+    EXPECT_FALSE(FileSystem::TraverseDir(dir.filePath("missing"),
+                                         [](const QFileInfo&) { return std::expected<void, QString>{}; }));
 }
 
 TEST(UtilsFileSystem, CopyCreatesFoldersAndReplacesFiles)
@@ -173,7 +168,7 @@ void MakeRaw(const QString& folder, const QByteArray& name)
 
 bool Present(const QString& path)
 {
-    struct stat st{};
+    struct stat st {};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
@@ -229,7 +224,8 @@ TEST(UtilsFileSystem, RemoveDirTakesTheTreeAndLeavesTheOutsideAsItWas)
         EXPECT_FALSE(Present(tree));
         EXPECT_EQ(TestKit::Tree(out), before);
     }
-    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).isEmpty());
+    EXPECT_TRUE(
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).isEmpty());
 
     // Past the depth limit: a clear error, nothing outside touched.
     QByteArray deep = QFile::encodeName(dir.filePath("deep"));
@@ -260,7 +256,8 @@ TEST(UtilsFileSystem, WalkReadsOnlyTheFilesItListed)
     ASSERT_TRUE(QFile::link(dir.filePath("a.txt"), dir.filePath("e-in.txt")));
     ASSERT_TRUE(QFile::link("../a.txt", dir.filePath("c/up.txt")));
     ASSERT_TRUE(QFile::link(outside.filePath("secret.txt"), dir.filePath("f-out.txt")));
-    ASSERT_TRUE(QFile::link("../../" + QFileInfo(outside.path()).fileName() + "/secret.txt", dir.filePath("c/g-out.txt")));
+    ASSERT_TRUE(
+        QFile::link("../../" + QFileInfo(outside.path()).fileName() + "/secret.txt", dir.filePath("c/g-out.txt")));
 
     const auto swap = [&](const QString& name, const QString& target) {
         const QString fresh = dir.filePath(name + ".new");
@@ -268,28 +265,29 @@ TEST(UtilsFileSystem, WalkReadsOnlyTheFilesItListed)
         EXPECT_EQ(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(dir.filePath(name)).constData()), 0);
     };
     QStringList seen;
-    const auto walked = FileSystem::Walk(dir.path(), [&](const FileSystem::WalkedFile& file)
-                                                         -> std::expected<FileSystem::WalkStep, QString> {
-        if (file.relative == "a.txt") {
-            const auto held = file.Open();
-            EXPECT_TRUE(held);
-            // Every name still ahead, and this one, swapped for links out.
-            swap("a.txt", outside.filePath("secret.txt"));
-            swap("b.txt", outside.filePath("secret.txt"));
-            EXPECT_EQ(::rename(QFile::encodeName(dir.filePath("c")).constData(),
-                               QFile::encodeName(dir.filePath("c.moved")).constData()), 0);
-            swap("c", outside.path());
-            QFile read(held ? (*held)->ReopenPath() : QString());
-            seen << "a.txt held=" + (held && read.open(QIODevice::ReadOnly) ? read.readAll() : "<none>");
-            seen << (file.Open() ? "a.txt opened again" : "a.txt not opened again");
+    const auto walked = FileSystem::Walk(
+        dir.path(), [&](const FileSystem::WalkedFile& file) -> std::expected<FileSystem::WalkStep, QString> {
+            if (file.relative == "a.txt") {
+                const auto held = file.Open();
+                EXPECT_TRUE(held);
+                // Every name still ahead, and this one, swapped for links out.
+                swap("a.txt", outside.filePath("secret.txt"));
+                swap("b.txt", outside.filePath("secret.txt"));
+                EXPECT_EQ(::rename(QFile::encodeName(dir.filePath("c")).constData(),
+                                   QFile::encodeName(dir.filePath("c.moved")).constData()),
+                          0);
+                swap("c", outside.path());
+                QFile read(held ? (*held)->ReopenPath() : QString());
+                seen << "a.txt held=" + (held && read.open(QIODevice::ReadOnly) ? read.readAll() : "<none>");
+                seen << (file.Open() ? "a.txt opened again" : "a.txt not opened again");
+                return FileSystem::WalkStep::Next;
+            }
+            const auto opened = file.Open();
+            QFile read(opened ? (*opened)->ReopenPath() : QString());
+            seen << file.relative + "=" + (opened && read.open(QIODevice::ReadOnly) ? read.readAll() : "<none>") + " " +
+                        QString::number(file.size);
             return FileSystem::WalkStep::Next;
-        }
-        const auto opened = file.Open();
-        QFile read(opened ? (*opened)->ReopenPath() : QString());
-        seen << file.relative + "=" + (opened && read.open(QIODevice::ReadOnly) ? read.readAll() : "<none>") + " "
-                    + QString::number(file.size);
-        return FileSystem::WalkStep::Next;
-    });
+        });
     ASSERT_TRUE(walked) << walked.error().toStdString();
     const QString raw = QFile::decodeName("d\xff.txt");
     EXPECT_EQ(seen, QStringList({"a.txt held=a", "a.txt not opened again", raw + "=" + raw + " 6"}))
@@ -303,15 +301,16 @@ TEST(UtilsFileSystem, WalkReadsOnlyTheFilesItListed)
     ASSERT_TRUE(QFile::link("../a.txt", clean.filePath("c/up.txt")));
     ASSERT_TRUE(QFile::link("../c", clean.filePath("c/loop")));
     ASSERT_TRUE(QFile::link(outside.filePath("secret.txt"), clean.filePath("f-out.txt")));
-    ASSERT_TRUE(QFile::link("../../" + QFileInfo(outside.path()).fileName() + "/secret.txt", clean.filePath("c/g-out.txt")));
+    ASSERT_TRUE(
+        QFile::link("../../" + QFileInfo(outside.path()).fileName() + "/secret.txt", clean.filePath("c/g-out.txt")));
     QStringList read;
-    ASSERT_TRUE(FileSystem::Walk(clean.path(), [&](const FileSystem::WalkedFile& file)
-                                                   -> std::expected<FileSystem::WalkStep, QString> {
-        auto opened = file.Open();
-        QFile in(opened ? (*opened)->ReopenPath() : QString());
-        read << file.relative + "=" + (opened && in.open(QIODevice::ReadOnly) ? in.readAll() : "<none>");
-        return FileSystem::WalkStep::Next;
-    }));
+    ASSERT_TRUE(FileSystem::Walk(
+        clean.path(), [&](const FileSystem::WalkedFile& file) -> std::expected<FileSystem::WalkStep, QString> {
+            auto opened = file.Open();
+            QFile in(opened ? (*opened)->ReopenPath() : QString());
+            read << file.relative + "=" + (opened && in.open(QIODevice::ReadOnly) ? in.readAll() : "<none>");
+            return FileSystem::WalkStep::Next;
+        }));
     EXPECT_EQ(read, QStringList({"a.txt=a", "c/up.txt=a", "c/x.txt=c/x", "e-in.txt=a"}));
     EXPECT_EQ(TestKit::ReadFile(outside.filePath("secret.txt")), "secret");
 }
@@ -326,7 +325,8 @@ TEST(UtilsFileSystem, RemoveDirLosesNothingOutsideWhileAnotherUserSwapsASubFolde
     const TestKit::OtherUser::SharedTemp shared;
     ASSERT_TRUE(shared.IsValid());
     const QString tree = shared.Path() + "/scene";
-    const auto race = TestKit::SwapRace::Race(shared.Path(), tree, tree + "/a", [&] { (void)FileSystem::RemoveDir(tree); });
+    const auto race =
+        TestKit::SwapRace::Race(shared.Path(), tree, tree + "/a", [&] { (void)FileSystem::RemoveDir(tree); });
     ASSERT_TRUE(race.failure.isEmpty()) << race.failure.toStdString();
     EXPECT_EQ(race.swapperStatus, 0);
     EXPECT_TRUE(race.after == race.before) << "the victim folder had " << race.before.size() << " entries, now "

@@ -21,8 +21,14 @@
 
 namespace {
 
-std::string Text(const std::string& text) { return text; }
-std::string Text(const QString& text) { return text.toStdString(); }
+std::string Text(const std::string& text)
+{
+    return text;
+}
+std::string Text(const QString& text)
+{
+    return text.toStdString();
+}
 
 bool Mapped(const QByteArray& library)
 {

@@ -22,7 +22,8 @@ using namespace std::chrono_literals;
 
 class ShortWindow {
 public:
-    ShortWindow() : saved(Logs::Bounds::Get())
+    ShortWindow()
+        : saved(Logs::Bounds::Get())
     {
         Logs::Bounds shorter = saved;
         shorter.repeatWindow = 300ms;
@@ -67,27 +68,26 @@ TEST_P(LogRepeatsTest, WritesTheFirstAndCountsTheRest)
     EXPECT_TRUE(TestKit::WaitFor([&] { return lines() == c.later; }, 5s)) << lines().size();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LogRepeatsTest,
-    ::testing::Values(
-        RepeatCase{"FirstLineAtOnce", {{"rep a"}}, {"rep a"}, {"rep a"}},
-        RepeatCase{"RepeatsCountedAtTheWindowsEnd",
-                   {{"rep a"}, {"rep a"}, {"rep a"}},
-                   {"rep a"},
-                   {"rep a", "rep a（重复 2 次）"}},
-        RepeatCase{"ADifferentLineWritesTheCountFirst",
-                   {{"rep a"}, {"rep a"}, {"rep b"}},
-                   {"rep a", "rep a（重复 1 次）", "rep b"},
-                   {"rep a", "rep a（重复 1 次）", "rep b"}},
-        RepeatCase{"LinesOfOneKindCountedWithTheLastDetail",
-                   {{"rep x:1", "rep x"}, {"rep x:2", "rep x"}, {"rep x:3", "rep x"}},
-                   {"rep x:1"},
-                   {"rep x:1", "rep x:3（重复 2 次）"}},
-        RepeatCase{"AfterTheWindowTheLineIsWrittenAgain",
-                   {{"rep a"}, {"rep a"}, {"", "", 2}, {"rep a"}},
-                   {"rep a", "rep a（重复 1 次）", "rep a"},
-                   {"rep a", "rep a（重复 1 次）", "rep a"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, LogRepeatsTest,
+                         ::testing::Values(RepeatCase{"FirstLineAtOnce", {{"rep a"}}, {"rep a"}, {"rep a"}},
+                                           RepeatCase{"RepeatsCountedAtTheWindowsEnd",
+                                                      {{"rep a"}, {"rep a"}, {"rep a"}},
+                                                      {"rep a"},
+                                                      {"rep a", "rep a（重复 2 次）"}},
+                                           RepeatCase{"ADifferentLineWritesTheCountFirst",
+                                                      {{"rep a"}, {"rep a"}, {"rep b"}},
+                                                      {"rep a", "rep a（重复 1 次）", "rep b"},
+                                                      {"rep a", "rep a（重复 1 次）", "rep b"}},
+                                           RepeatCase{
+                                               "LinesOfOneKindCountedWithTheLastDetail",
+                                               {{"rep x:1", "rep x"}, {"rep x:2", "rep x"}, {"rep x:3", "rep x"}},
+                                               {"rep x:1"},
+                                               {"rep x:1", "rep x:3（重复 2 次）"}},
+                                           RepeatCase{"AfterTheWindowTheLineIsWrittenAgain",
+                                                      {{"rep a"}, {"rep a"}, {"", "", 2}, {"rep a"}},
+                                                      {"rep a", "rep a（重复 1 次）", "rep a"},
+                                                      {"rep a", "rep a（重复 1 次）", "rep a"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Lines from several threads at once: every one is written or counted.
 TEST(LogRepeats, LinesFromManyThreadsAreAllAccountedFor)

@@ -154,7 +154,8 @@ TEST_P(LogsFolderCap, RemovesTheOldestButNoFileBeingWritten)
     }));
     EXPECT_TRUE(out.contains("filled 10")) << out.constData(); // glog rolls a file at 10 MB
     const QDir logs(host.root.filePath("logs"));
-    EXPECT_TRUE(TestKit::WaitFor([&] { return !logs.exists("Older.INFO.20190101-000000.11"); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(
+        TestKit::WaitFor([&] { return !logs.exists("Older.INFO.20190101-000000.11"); }, std::chrono::seconds(10)));
     ASSERT_TRUE(TestKit::WaitFor([&] { return host.File("INFO").contains("填充结束"); }, std::chrono::seconds(10)));
     // The oldest files go one after the other: the second may follow the
     // first a moment later, and one that is kept is still there at the end.
@@ -162,8 +163,8 @@ TEST_P(LogsFolderCap, RemovesTheOldestButNoFileBeingWritten)
         EXPECT_TRUE(logs.exists("Old.INFO.20200101-000000.12"));
         EXPECT_LE(FolderBytes(logs), c.folderBytes);
     } else {
-        EXPECT_TRUE(TestKit::WaitFor([&] { return !logs.exists("Old.INFO.20200101-000000.12"); },
-                                     std::chrono::seconds(10)));
+        EXPECT_TRUE(
+            TestKit::WaitFor([&] { return !logs.exists("Old.INFO.20200101-000000.12"); }, std::chrono::seconds(10)));
     }
     EXPECT_TRUE(logs.exists("Other.INFO.20180101-000000.13"));
     const QString info = host.File("INFO");

@@ -19,9 +19,9 @@ namespace {
 TEST(UtilsReservedName, NumberGoesBeforeTheLastExtension)
 {
     const std::pair<QString, QString> cases[] = {
-        {"a.txt", "a(2).txt"},     {"archive.tar.gz", "archive.tar(2).gz"},
-        {"README", "README(2)"},   {".profile", "(2).profile"},
-        {"a.", "a(2)."},           {"", "(2)"},
+        {"a.txt", "a(2).txt"},   {"archive.tar.gz", "archive.tar(2).gz"},
+        {"README", "README(2)"}, {".profile", "(2).profile"},
+        {"a.", "a(2)."},         {"", "(2)"},
     };
     for (const auto& [name, numbered] : cases)
         EXPECT_EQ(FileSystem::NumberedName(name, 2), numbered) << name.toStdString();

@@ -117,7 +117,8 @@ TEST(UtilsSettings, FileIsOwnerOnlyAlsoWhenRewritten)
     Settings store(path);
     ASSERT_TRUE(store.Set("Log", "secret", "sealed"));
     EXPECT_EQ(QFile::permissions(path) & 0x7777, ownerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser);
-    ASSERT_TRUE(QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ReadOther | QFileDevice::ReadGroup));
+    ASSERT_TRUE(
+        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ReadOther | QFileDevice::ReadGroup));
     ASSERT_TRUE(store.Set("Log", "secret", "sealed again"));
     store.SetLastUsedPath("/tmp");
     ::umask(oldMask);
@@ -157,8 +158,9 @@ TEST(UtilsSettings, ServiceSettingsReaderTakesTheDefaultForAnEmptySetting)
         const char* text;
         const char* site;
     };
-    for (const SiteCase& c : {SiteCase{"", "http://www.example.com"}, SiteCase{"web.example.com//", "http://web.example.com"},
-                              SiteCase{"https://web.example.com/", "https://web.example.com"}}) {
+    for (const SiteCase& c :
+         {SiteCase{"", "http://www.example.com"}, SiteCase{"web.example.com//", "http://web.example.com"},
+          SiteCase{"https://web.example.com/", "https://web.example.com"}}) {
         ASSERT_TRUE(settings->Set("ReaderGroup", "Site", c.text));
         EXPECT_EQ(reader.Site("Site", "www.example.com/", "http://"), c.site) << c.text;
     }

@@ -43,9 +43,9 @@ void ShortTiming()
 TEST(UtilsSubProcess, StreamsOutputLinesAndReportsTheExit)
 {
     QStringList lines;
-    auto ok = SubProcess::Exec(Sync::Context::New(), "/bin/sh",
-                               {"-c", "echo 第一行; echo err >&2; printf 'no newline'"},
-                               [&](const QString& line) { lines << line; });
+    auto ok =
+        SubProcess::Exec(Sync::Context::New(), "/bin/sh", {"-c", "echo 第一行; echo err >&2; printf 'no newline'"},
+                         [&](const QString& line) { lines << line; });
     ASSERT_TRUE(ok) << ok.error().toStdString();
     EXPECT_EQ(lines, QStringList({"第一行", "err", "no newline"}));
 
@@ -87,7 +87,7 @@ TEST(UtilsSubProcess, CancelEndsTheWholeProcessTreeAndTheCall)
             if (pids.size() >= 2)
                 break;
         }
-        std::this_thread::sleep_for(10ms);  // paces the poll for both children's pids
+        std::this_thread::sleep_for(10ms); // paces the poll for both children's pids
     }
     {
         std::lock_guard lock(mutex);
@@ -95,7 +95,7 @@ TEST(UtilsSubProcess, CancelEndsTheWholeProcessTreeAndTheCall)
     }
     context->Cancel();
     worker.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);  // well short of the children's 60 s
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s); // well short of the children's 60 s
     ASSERT_FALSE(result);
     for (const QString& pid : pids) {
         bool alive = true;
@@ -103,7 +103,7 @@ TEST(UtilsSubProcess, CancelEndsTheWholeProcessTreeAndTheCall)
              alive && std::chrono::steady_clock::now() < until;) {
             alive = Alive(pid.toInt());
             if (alive)
-                std::this_thread::sleep_for(10ms);  // paces the poll for the child's end
+                std::this_thread::sleep_for(10ms); // paces the poll for the child's end
         }
         EXPECT_FALSE(alive) << "process " << pid.toStdString() << " survived the cancel";
     }
@@ -119,10 +119,10 @@ TEST(UtilsSubProcess, EndsWhenTheProgramEndsEvenIfAHelperKeepsTheOutputOpen)
     ShortTiming();
     const auto start = std::chrono::steady_clock::now();
     QStringList lines;
-    auto result = SubProcess::Exec(nullptr, "/bin/sh", {"-c", "sleep 30 & echo $!"},
-                                   [&](const QString& line) { lines << line; });
+    auto result =
+        SubProcess::Exec(nullptr, "/bin/sh", {"-c", "sleep 30 & echo $!"}, [&](const QString& line) { lines << line; });
     EXPECT_TRUE(result);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);  // well short of the children's 60 s
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s); // well short of the children's 60 s
     ASSERT_EQ(lines.size(), 1);
     // The call does not wait for the helper; the helper goes with the call.
     EXPECT_TRUE(TestKit::WaitFor([&] { return TestKit::ProcessGone(lines.first().toInt()); }));

@@ -47,7 +47,7 @@ TEST(UtilsSyncContext, WaitReturnsWhenEveryAddMetItsDone)
     context->Add(4);
     for (int i = 0; i < 4; ++i) {
         workers.emplace_back([&] {
-            std::this_thread::sleep_for(20ms);  // simulates work, so Wait has to block
+            std::this_thread::sleep_for(20ms); // simulates work, so Wait has to block
             ++finished;
             context->Done();
         });
@@ -95,8 +95,8 @@ TEST(UtilsSyncSpeed, Formats)
         double rate;
         const char* text;
     };
-    for (const Case& c : {Case{0, "0.00Kbps"}, Case{125, "1.00Kbps"}, Case{125000, "1.00Mbps"},
-                          Case{250e6, "2.00Gbps"}}) {
+    for (const Case& c :
+         {Case{0, "0.00Kbps"}, Case{125, "1.00Kbps"}, Case{125000, "1.00Mbps"}, Case{250e6, "2.00Gbps"}}) {
         EXPECT_EQ(Sync::Speed::FormatRate(c.rate), c.text);
     }
     EXPECT_EQ(Sync::Speed::FormatSize(512), "512B");
@@ -124,7 +124,7 @@ TEST(UtilsSyncSpeedCalculator, ReportsOnAddFromAThreadWithoutEventLoop)
         });
         for (int i = 0; i < 10; ++i) {
             calculator.Add(100);
-            std::this_thread::sleep_for(10ms);  // paces the adds across report periods
+            std::this_thread::sleep_for(10ms); // paces the adds across report periods
         }
         calculator.Flush();
     });
@@ -211,11 +211,10 @@ TEST(UtilsSyncGlobalSpeedCalculator, StartsAtZeroAndEmitsRatesOnTheGuiThread)
 
     QStringList downloads;
     QObject receiver;
-    QObject::connect(global, &Sync::GlobalSpeedCalculator::SglDownloadNetSpeed, &receiver,
-                     [&](const QString& text) {
-                         EXPECT_EQ(QThread::currentThread(), qApp->thread());
-                         downloads << text;
-                     });
+    QObject::connect(global, &Sync::GlobalSpeedCalculator::SglDownloadNetSpeed, &receiver, [&](const QString& text) {
+        EXPECT_EQ(QThread::currentThread(), qApp->thread());
+        downloads << text;
+    });
     QSignalSpy uploads(global, &Sync::GlobalSpeedCalculator::SglUploadNetSpeed);
     std::vector<std::thread> workers;
     for (int i = 0; i < 3; ++i)
@@ -226,8 +225,7 @@ TEST(UtilsSyncGlobalSpeedCalculator, StartsAtZeroAndEmitsRatesOnTheGuiThread)
     for (auto& w : workers)
         w.join();
     ASSERT_TRUE(TestKit::WaitFor([&] { return downloads.size() >= 2; }));
-    EXPECT_TRUE(std::any_of(downloads.begin(), downloads.end(),
-                            [](const QString& t) { return t != "0.00Kbps"; }));
+    EXPECT_TRUE(std::any_of(downloads.begin(), downloads.end(), [](const QString& t) { return t != "0.00Kbps"; }));
     EXPECT_TRUE(TestKit::WaitFor([&] { return downloads.last() == "0.00Kbps"; }));
     EXPECT_GE(uploads.count(), 2);
 }

@@ -63,8 +63,8 @@ TEST(UtilsZip, CompressMakesA7zThat7zzOpensAndUncompressRestores)
     const QString archive = dir.filePath("out/scene.7z");
 
     std::vector<Sync::Speed> reports;
-    auto result = Zip::Compress(Sync::Context::New(), dir.filePath("scene/").toStdString(),
-                                archive.toStdString(), [&](const Sync::Speed::Type& s) { reports.push_back(*s); });
+    auto result = Zip::Compress(Sync::Context::New(), dir.filePath("scene/").toStdString(), archive.toStdString(),
+                                [&](const Sync::Speed::Type& s) { reports.push_back(*s); });
     ASSERT_TRUE(result) << result.error();
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.back().percent, 100);
@@ -80,13 +80,14 @@ TEST(UtilsZip, CompressMakesA7zThat7zzOpensAndUncompressRestores)
     EXPECT_EQ(TestKit::ReadFile(dir.filePath("by7zz/scene/maps/tex.png")), "png");
     EXPECT_TRUE(QFileInfo(dir.filePath("by7zz/scene/empty")).isDir());
 
-    ASSERT_TRUE(Zip::Uncompress(Sync::Context::New(), archive.toStdString(), dir.filePath("ours").toStdString(), nullptr));
+    ASSERT_TRUE(
+        Zip::Uncompress(Sync::Context::New(), archive.toStdString(), dir.filePath("ours").toStdString(), nullptr));
     EXPECT_EQ(Listing(dir.filePath("ours")), Listing(dir.filePath("by7zz")));
 
     // A single file goes in under its own name, also when named through a link.
     ASSERT_TRUE(QFile::link(dir.filePath("scene/maps/tex.png"), dir.filePath("tex.png")));
-    ASSERT_TRUE(Zip::Compress(nullptr, dir.filePath("tex.png").toStdString(),
-                              dir.filePath("one.7z").toStdString(), nullptr));
+    ASSERT_TRUE(
+        Zip::Compress(nullptr, dir.filePath("tex.png").toStdString(), dir.filePath("one.7z").toStdString(), nullptr));
     ASSERT_EQ(Run7zz({"x", "-y", "-o" + dir.filePath("one"), dir.filePath("one.7z")}), 0);
     EXPECT_EQ(Listing(dir.filePath("one")), QStringList({"tex.png"}));
 }
@@ -153,7 +154,8 @@ TEST(UtilsZip, UncompressListReadsZipAnd7zFrom7zzAndReplacesFiles)
     ASSERT_FALSE(result);
     EXPECT_NE(result.error().find("missing.zip"), std::string::npos);
     TestKit::WriteFile(dir.filePath("junk.zip"), "this is not an archive");
-    EXPECT_FALSE(Zip::Uncompress(nullptr, dir.filePath("junk.zip").toStdString(), dir.filePath("j").toStdString(), nullptr));
+    EXPECT_FALSE(
+        Zip::Uncompress(nullptr, dir.filePath("junk.zip").toStdString(), dir.filePath("j").toStdString(), nullptr));
 }
 
 TEST(UtilsZip, HostileEntriesAreRefusedByNameAndNothingLandsOutside)
@@ -201,7 +203,8 @@ TEST(UtilsZip, LinksThatStayInsideAreKept)
 {
     QTemporaryDir base;
     const QString archive = base.filePath("ok.zip");
-    MakeArchive(archive, {{"lib/libx.so.1", "elf"}, {"lib/libx.so", "", AE_IFLNK, "libx.so.1"},
+    MakeArchive(archive, {{"lib/libx.so.1", "elf"},
+                          {"lib/libx.so", "", AE_IFLNK, "libx.so.1"},
                           {"bin/tool", "", AE_IFLNK, "../lib/libx.so"}});
     auto result = Zip::Uncompress(nullptr, archive.toStdString(), base.filePath("t").toStdString(), nullptr);
     ASSERT_TRUE(result) << result.error();
@@ -268,7 +271,8 @@ TEST(UtilsZip, CancelledCompressLeavesNoArchive)
     if (result) {
         // Fast machines may finish before the first report; cancel up front.
         QFile::remove(dir.filePath("big.7z"));
-        result = Zip::Compress(context, dir.filePath("big").toStdString(), dir.filePath("big.7z").toStdString(), nullptr);
+        result =
+            Zip::Compress(context, dir.filePath("big").toStdString(), dir.filePath("big.7z").toStdString(), nullptr);
     }
     ASSERT_FALSE(result);
     EXPECT_FALSE(QFile::exists(dir.filePath("big.7z")));
@@ -277,7 +281,8 @@ TEST(UtilsZip, CancelledCompressLeavesNoArchive)
     auto cancelled = Sync::Context::New();
     cancelled->Cancel();
     ASSERT_EQ(Run7zz({"a", "-tzip", dir.filePath("n.zip"), dir.filePath("big/a.bin")}), 0);
-    EXPECT_FALSE(Zip::Uncompress(cancelled, dir.filePath("n.zip").toStdString(), dir.filePath("o").toStdString(), nullptr));
+    EXPECT_FALSE(
+        Zip::Uncompress(cancelled, dir.filePath("n.zip").toStdString(), dir.filePath("o").toStdString(), nullptr));
 }
 
 namespace {
@@ -355,8 +360,10 @@ TEST(UtilsZip, NonAsciiNamesUnpackInTheCLocale)
 
     const std::string previous = setlocale(LC_ALL, nullptr);
     ASSERT_NE(setlocale(LC_ALL, "C"), nullptr);
-    auto fromZip = Zip::Uncompress(nullptr, dir.filePath("n.zip").toStdString(), dir.filePath("z").toStdString(), nullptr);
-    auto from7z = Zip::Uncompress(nullptr, dir.filePath("n.7z").toStdString(), dir.filePath("s").toStdString(), nullptr);
+    auto fromZip =
+        Zip::Uncompress(nullptr, dir.filePath("n.zip").toStdString(), dir.filePath("z").toStdString(), nullptr);
+    auto from7z =
+        Zip::Uncompress(nullptr, dir.filePath("n.7z").toStdString(), dir.filePath("s").toStdString(), nullptr);
     setlocale(LC_ALL, previous.c_str());
 
     ASSERT_TRUE(fromZip) << fromZip.error();

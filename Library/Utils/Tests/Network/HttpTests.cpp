@@ -194,8 +194,9 @@ TEST_F(HttpTest, DownloadWritesFileAndReportsProgress)
     server.Route("GET", "/chunked", With(HttpReply::Mode::Chunked, "abcdefgh"));
 
     std::vector<Sync::Speed> reports;
-    const auto done = Http::Download(Sync::Context::New(), server.Url("/pkg"), Path("sub/dir/pkg"),
-                                     [&](const Sync::Speed::Type& s) { reports.push_back(*s); }, -1);
+    const auto done = Http::Download(
+        Sync::Context::New(), server.Url("/pkg"), Path("sub/dir/pkg"),
+        [&](const Sync::Speed::Type& s) { reports.push_back(*s); }, -1);
     ASSERT_TRUE(done) << done.error().toStdString();
     EXPECT_EQ(TestKit::ReadFile(Path("sub/dir/pkg")), content);
     ASSERT_FALSE(reports.empty());
@@ -240,10 +241,13 @@ TEST_F(HttpTest, CancelEndsDownloadMidway)
     server.Route("GET", "/slow", slow);
     auto context = Sync::Context::New();
     std::atomic<bool> cancelled{false};
-    const auto done = Http::Download(context, server.Url("/slow"), Path("slow"), [&](const Sync::Speed::Type&) {
-        if (!cancelled.exchange(true))
-            context->Cancel();
-    }, -1);
+    const auto done = Http::Download(
+        context, server.Url("/slow"), Path("slow"),
+        [&](const Sync::Speed::Type&) {
+            if (!cancelled.exchange(true))
+                context->Cancel();
+        },
+        -1);
     ASSERT_FALSE(done);
     // Ended by the cancel, not by the body's end: the error says so.
     EXPECT_TRUE(done.error().contains("取消")) << done.error().toStdString();
@@ -286,10 +290,8 @@ TEST(HttpRedirect, NeverFromHttpsDownToHttp)
         bool allowed;
     };
     const Case cases[] = {
-        {"https://a.example/x", "http://a.example/y", false},
-        {"HTTPS://a.example/x", "Http://b.example/y", false},
-        {"https://a.example/x", "https://b.example/y", true},
-        {"http://a.example/x", "https://a.example/y", true},
+        {"https://a.example/x", "http://a.example/y", false}, {"HTTPS://a.example/x", "Http://b.example/y", false},
+        {"https://a.example/x", "https://b.example/y", true}, {"http://a.example/x", "https://a.example/y", true},
         {"http://a.example/x", "http://b.example/y", true},
     };
     for (const Case& c : cases)

@@ -19,9 +19,9 @@
 namespace {
 
 enum class Peer {
-    Own,          // this process, connection open
-    OtherOpen,    // another user's process, holding the connection open
-    OtherClosed,  // another user's process that closed its end before the look-up
+    Own,         // this process, connection open
+    OtherOpen,   // another user's process, holding the connection open
+    OtherClosed, // another user's process that closed its end before the look-up
 };
 
 TEST(LoopbackPeer, TellsTheUidOfTheProcessAtTheOtherEnd)
@@ -65,9 +65,9 @@ TEST(LoopbackPeer, TellsTheUidOfTheProcessAtTheOtherEnd)
             break;
         case Peer::OtherClosed:
             ASSERT_EQ(TestKit::OtherUser::Run([port] {
-                const int fd = TestKit::LoopbackClient::Connect(port);
-                return fd < 0 ? 2 : ::close(fd);
-            }),
+                          const int fd = TestKit::LoopbackClient::Connect(port);
+                          return fd < 0 ? 2 : ::close(fd);
+                      }),
                       0);
             break;
         }

@@ -38,7 +38,8 @@ using namespace std::chrono_literals;
 // opens a new one for each the server closes.
 class Holder : public QObject {
 public:
-    Holder(quint16 port, int count) : port(port)
+    Holder(quint16 port, int count)
+        : port(port)
     {
         for (int i = 0; i < count; ++i)
             Open();
@@ -225,14 +226,14 @@ public:
     template <typename Use>
     Flood(unsigned short port, int count, Use use)
         : thread([this, port, count, use] {
-              for (int i = 0; i < count && !stop; ++i) {
-                  const int fd = TestKit::LoopbackClient::Connect(port);
-                  if (fd >= 0)
-                      use(fd);
-                  ++made;
-              }
-              done = true;
-          })
+            for (int i = 0; i < count && !stop; ++i) {
+                const int fd = TestKit::LoopbackClient::Connect(port);
+                if (fd >= 0)
+                    use(fd);
+                ++made;
+            }
+            done = true;
+        })
     {
     }
     ~Flood()

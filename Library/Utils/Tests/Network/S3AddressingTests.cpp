@@ -24,8 +24,7 @@ using TestKit::HttpServer;
 
 namespace {
 
-const QByteArray kEmptyList =
-    "<ListBucketResult><IsTruncated>false</IsTruncated></ListBucketResult>";
+const QByteArray kEmptyList = "<ListBucketResult><IsTruncated>false</IsTruncated></ListBucketResult>";
 
 // A store that takes one multipart upload of "b/obj"; its completion answers
 // after `completionDelayMs`.
@@ -89,7 +88,8 @@ TEST(S3Addressing, BucketInHostOrPath)
         signedAt.setTimeSpec(Qt::UTC);
         ASSERT_TRUE(signedAt.isValid()) << date.toStdString();
         EXPECT_LT(std::abs(signedAt.secsTo(QDateTime::currentDateTimeUtc())), 60) << date.toStdString();
-        EXPECT_TRUE(request.headers.value("authorization").startsWith("AWS4-HMAC-SHA256 Credential=AK/" + date.left(8) + "/r1/s3/aws4_request"));
+        EXPECT_TRUE(request.headers.value("authorization")
+                        .startsWith("AWS4-HMAC-SHA256 Credential=AK/" + date.left(8) + "/r1/s3/aws4_request"));
     }
 }
 
@@ -210,8 +210,8 @@ TEST(S3Addressing, PayloadHashIsTheBodySent)
     int puts = 0;
     for (const HttpRequest& request : server.Requests()) {
         const QByteArray hash = QCryptographicHash::hash(request.body, QCryptographicHash::Sha256).toHex();
-        EXPECT_EQ(request.headers.value("x-amz-content-sha256"), hash) << request.method.constData() << " "
-                                                                        << request.path.toStdString();
+        EXPECT_EQ(request.headers.value("x-amz-content-sha256"), hash)
+            << request.method.constData() << " " << request.path.toStdString();
         EXPECT_TRUE(request.headers.value("authorization").contains("x-amz-content-sha256"));
         puts += request.method == "PUT";
     }
@@ -223,8 +223,8 @@ TEST(S3Addressing, PayloadHashIsTheBodySent)
     EXPECT_EQ(parts.size(), 5u);
     EXPECT_EQ(joined, big);
     const auto requests = server.Requests();
-    const auto smallPut = std::find_if(requests.begin(), requests.end(),
-                                       [](const HttpRequest& r) { return r.path == "/b/small"; });
+    const auto smallPut =
+        std::find_if(requests.begin(), requests.end(), [](const HttpRequest& r) { return r.path == "/b/small"; });
     ASSERT_NE(smallPut, requests.end());
     EXPECT_EQ(smallPut->body, small);
 }
@@ -246,8 +246,9 @@ TEST(S3Addressing, EachPartCarriesTheMd5OfItsBytes)
     const auto done = NetTest::UploadTwelveBytes(server, timing);
     ASSERT_TRUE(done) << done.error();
 
-    const std::map<QByteArray, QByteArray> expected = {
-        {"12345", "gnzLDuqKcGxMNKFokfhOew=="}, {"6789a", "8aHryGDVVwOOnBCNEzI95Q=="}, {"bc", "U2CvNb3p69jwH0ktwFlZPA=="}};
+    const std::map<QByteArray, QByteArray> expected = {{"12345", "gnzLDuqKcGxMNKFokfhOew=="},
+                                                       {"6789a", "8aHryGDVVwOOnBCNEzI95Q=="},
+                                                       {"bc", "U2CvNb3p69jwH0ktwFlZPA=="}};
     QByteArray completion;
     int parts = 0;
     for (const HttpRequest& request : server.Requests()) {

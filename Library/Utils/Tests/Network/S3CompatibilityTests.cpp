@@ -22,8 +22,8 @@ namespace {
 constexpr qint64 MiB = 1 << 20;
 
 struct Store {
-    const char* name;      // also the CTest fixture that starts it
-    const char* variable;  // its state file
+    const char* name;     // also the CTest fixture that starts it
+    const char* variable; // its state file
 };
 
 // The test's name ends in it.
@@ -119,9 +119,14 @@ TEST_P(S3Compatibility, MultipartRoundTrip)
 // back under the same key, and the listing names each one as it was stored.
 TEST_P(S3Compatibility, AwkwardKeysRoundTripAndListExactly)
 {
-    const std::vector<std::string> keys = {
-        "keys/with space/file name.txt", "keys/渲染 结果/帧 01.exr", "keys/a+b.txt", "keys/100%.txt",
-        "keys/%41%2F.txt", "keys/tilde~name", "keys/k=v&x=y.txt", "keys/double//slash.txt"};
+    const std::vector<std::string> keys = {"keys/with space/file name.txt",
+                                           "keys/渲染 结果/帧 01.exr",
+                                           "keys/a+b.txt",
+                                           "keys/100%.txt",
+                                           "keys/%41%2F.txt",
+                                           "keys/tilde~name",
+                                           "keys/k=v&x=y.txt",
+                                           "keys/double//slash.txt"};
     std::list<S3::UploadObject::Type> uploads;
     quint32 seed = 0;
     for (const auto& key : keys) {
@@ -181,8 +186,8 @@ TEST_P(S3Compatibility, DeletedObjectIsGone)
     EXPECT_FALSE(S3::ObjectHeader(auth->GetS3Client(), bucket, "gone/a.bin"));
 
     const QString local = Path("a.back");
-    const auto down =
-        S3::Download(Sync::Context::New(), auth, S3::DownloadObject::New(bucket, "gone/a.bin", local.toStdString(), -1), nullptr);
+    const auto down = S3::Download(Sync::Context::New(), auth,
+                                   S3::DownloadObject::New(bucket, "gone/a.bin", local.toStdString(), -1), nullptr);
     ASSERT_FALSE(down);
     EXPECT_NE(down.error().find("NoSuchKey"), std::string::npos) << down.error();
     EXPECT_FALSE(QFile::exists(local));

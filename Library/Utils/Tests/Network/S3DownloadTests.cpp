@@ -59,7 +59,7 @@ TEST_F(S3DownloadTest, IncompleteBodyIsNeverCommitted)
     struct Case {
         const char* name;
         HttpReply reply;
-        qint64 size;  // what the caller passes from the listing
+        qint64 size; // what the caller passes from the listing
         bool existing;
     };
     const Case cases[] = {
@@ -163,14 +163,19 @@ TEST_F(S3DownloadTest, BodyIsCheckedAgainstTheStoredMd5WhereThereIsOne)
         {"big, last byte changed", {{"ETag", '"' + bigMd5 + '"'}}, false, &changedLast},
         {"matching md5", {{"ETag", '"' + md5 + '"'}}, true},
         {"matching md5, upper case", {{"ETag", '"' + md5.toUpper() + '"'}}, true},
-        {"matching md5, server-side AES256", {{"ETag", '"' + md5 + '"'}, {"x-amz-server-side-encryption", "AES256"}}, true},
+        {"matching md5, server-side AES256",
+         {{"ETag", '"' + md5 + '"'}, {"x-amz-server-side-encryption", "AES256"}},
+         true},
         {"other md5", {{"ETag", '"' + other + '"'}}, false},
         {"other md5, unquoted", {{"ETag", other}}, false},
-        {"other md5, server-side AES256", {{"ETag", '"' + other + '"'}, {"x-amz-server-side-encryption", "AES256"}}, false},
+        {"other md5, server-side AES256",
+         {{"ETag", '"' + other + '"'}, {"x-amz-server-side-encryption", "AES256"}},
+         false},
         {"stored in parts", {{"ETag", '"' + other + "-3\""}}, true},
         {"managed-key encryption", {{"ETag", '"' + other + '"'}, {"x-amz-server-side-encryption", "aws:kms"}}, true},
         {"customer-key encryption",
-         {{"ETag", '"' + other + '"'}, {"x-amz-server-side-encryption-customer-algorithm", "AES256"}}, true},
+         {{"ETag", '"' + other + '"'}, {"x-amz-server-side-encryption-customer-algorithm", "AES256"}},
+         true},
         {"weak tag", {{"ETag", "W/\"" + other + '"'}}, true},
         {"no tag", {}, true},
     };

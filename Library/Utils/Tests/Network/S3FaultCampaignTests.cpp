@@ -57,7 +57,7 @@ protected:
         S3::Init();
         S3::Timing timing = NetTest::SmallParts();
         timing.retryPause = 30ms;
-        timing.stallTimeout = 2s;   // below the proxy's stalls
+        timing.stallTimeout = 2s; // below the proxy's stalls
         timing.requestTimeout = 5s;
         timing.connectTimeout = 5s;
         timing.attempts = 3;
@@ -66,10 +66,7 @@ protected:
     }
     void TearDown() override { S3::Timing::Set({}); }
 
-    S3::Auth::Type AuthAt(const QString& endpoint) const
-    {
-        return NetTest::StoreAuth(moto, endpoint);
-    }
+    S3::Auth::Type AuthAt(const QString& endpoint) const { return NetTest::StoreAuth(moto, endpoint); }
 
     Source MakeFile(const std::string& key, qint64 size, quint32 seed)
     {
@@ -83,12 +80,14 @@ protected:
     QByteArray StoredMd5(const Source& source)
     {
         if (source.size < 16 * MiB) {
-            const auto bytes = TestKit::GetObject(moto, QString::fromStdString(bucket), QString::fromStdString(source.key));
+            const auto bytes =
+                TestKit::GetObject(moto, QString::fromStdString(bucket), QString::fromStdString(source.key));
             return bytes ? QCryptographicHash::hash(*bytes, QCryptographicHash::Md5).toHex() : QByteArray();
         }
         const QString local = dir.filePath("check/big");
-        const auto fetched = S3::Download(Sync::Context::New(), direct,
-                                          S3::DownloadObject::New(bucket, source.key, local.toStdString(), -1), nullptr);
+        const auto fetched =
+            S3::Download(Sync::Context::New(), direct,
+                         S3::DownloadObject::New(bucket, source.key, local.toStdString(), -1), nullptr);
         const QByteArray md5 = fetched ? NetTest::FileMd5(local) : QByteArray();
         QFile::remove(local);
         return md5;
@@ -189,8 +188,8 @@ TEST_F(S3FaultTest, CampaignOfRandomFaults)
         rule.stall = stall;
         proxy->AddRule(rule);
     };
-    add(Fault::CutReply, 0.035, 700);    // in the head, or early in the body
-    add(Fault::CutRequest, 0.03, 4000);  // in the head, or early in the body
+    add(Fault::CutReply, 0.035, 700);   // in the head, or early in the body
+    add(Fault::CutRequest, 0.03, 4000); // in the head, or early in the body
     add(Fault::Status500Before, 0.025, 0);
     add(Fault::Status500After, 0.03, 0);
     add(Fault::Stall, 0.015, 400, 3s);
@@ -295,15 +294,15 @@ TEST_F(S3FaultTest, CampaignOfRandomFaults)
     // With the proxy healthy, the next call to the store leaves no upload open.
     proxy->ClearRules();
     const Source after = MakeFile("campaign/after.bin", 1000, 7);
-    const auto last = S3::Upload(Sync::Context::New(), proxied, S3::UploadObject::New(after.path, bucket, after.key),
-                                 nullptr);
+    const auto last =
+        S3::Upload(Sync::Context::New(), proxied, S3::UploadObject::New(after.path, bucket, after.key), nullptr);
     EXPECT_TRUE(last) << last.error();
     const QStringList open = OpenUploads();
     EXPECT_TRUE(open.isEmpty()) << "open uploads left: " << Lines(open) << History(*proxy, open);
 
     std::cout << "requests " << proxy->Requests();
-    for (Fault fault : {Fault::None, Fault::CutReply, Fault::CutRequest, Fault::Status500Before, Fault::Status500After,
-                        Fault::Stall})
+    for (Fault fault :
+         {Fault::None, Fault::CutReply, Fault::CutRequest, Fault::Status500Before, Fault::Status500After, Fault::Stall})
         std::cout << ", " << TestKit::FaultName(fault) << " " << proxy->Count(fault);
     std::cout << "; listings ok " << listedOk << "/4; " << clock.elapsed() / 1000.0 << " s" << std::endl;
 }
@@ -326,14 +325,14 @@ TEST_F(S3FaultTest, LostCreateReplyLeavesNoSecondUpload)
         proxy->AddRule(cut);
         ++n;
         const Source file = MakeFile("create/" + std::to_string(n) + ".bin", 7 * MiB, quint32(n));
-        const auto up = S3::Upload(Sync::Context::New(), proxied, S3::UploadObject::New(file.path, bucket, file.key),
-                                   nullptr);
+        const auto up =
+            S3::Upload(Sync::Context::New(), proxied, S3::UploadObject::New(file.path, bucket, file.key), nullptr);
         ASSERT_TRUE(up) << up.error();
         EXPECT_EQ(proxy->Count(Fault::CutReply), n);
         int creates = 0;
         for (const QByteArray& line : proxy->FirstLines())
             creates += line.startsWith("POST ") && line.contains("?uploads") ? 1 : 0;
-        EXPECT_EQ(creates, 2 * n);  // the lost one and the one that came back
+        EXPECT_EQ(creates, 2 * n); // the lost one and the one that came back
         EXPECT_EQ(StoredMd5(file), file.md5);
         const QStringList open = OpenUploads();
         EXPECT_TRUE(open.isEmpty()) << "open uploads left: " << Lines(open);
@@ -357,8 +356,8 @@ TEST_F(S3FaultTest, OutageMidUploadIsClosedByTheNextCall)
                 outage->SetDown(true);
         });
         const Source file = MakeFile("outage/" + std::string(next) + ".bin", 30 * MiB, 5);
-        const auto up = S3::Upload(Sync::Context::New(), proxied, S3::UploadObject::New(file.path, bucket, file.key),
-                                   nullptr);
+        const auto up =
+            S3::Upload(Sync::Context::New(), proxied, S3::UploadObject::New(file.path, bucket, file.key), nullptr);
         EXPECT_FALSE(up);
         EXPECT_GT(proxy->Refused(), 0);
         proxy->OnRequest(nullptr);
@@ -371,10 +370,9 @@ TEST_F(S3FaultTest, OutageMidUploadIsClosedByTheNextCall)
                                           S3::UploadObject::New(small.path, bucket, small.key), nullptr);
             ASSERT_TRUE(again) << again.error();
         } else {
-            const auto fetched = S3::Download(Sync::Context::New(), proxied,
-                                              S3::DownloadObject::New(bucket, "outage/present.bin",
-                                                                      dir.filePath("present").toStdString()),
-                                              nullptr);
+            const auto fetched = S3::Download(
+                Sync::Context::New(), proxied,
+                S3::DownloadObject::New(bucket, "outage/present.bin", dir.filePath("present").toStdString()), nullptr);
             ASSERT_TRUE(fetched) << fetched.error();
         }
         const QStringList open = OpenUploads();
@@ -386,18 +384,19 @@ TEST_F(S3FaultTest, OutageMidUploadIsClosedByTheNextCall)
 // object is stored whole.
 TEST_F(S3FaultTest, PartReplyCutBeforeETagIsSentAgain)
 {
-    FaultProxy::Rule cut = FaultProxy::Rule::Of(Fault::CutReply, "PUT", "partNumber=", qint64(sizeof "HTTP/1.1 200 OK\r\n" - 1));
+    FaultProxy::Rule cut =
+        FaultProxy::Rule::Of(Fault::CutReply, "PUT", "partNumber=", qint64(sizeof "HTTP/1.1 200 OK\r\n" - 1));
     cut.nth = 1;
     proxy->AddRule(cut);
     const Source file = MakeFile("parts/cut.bin", 12 * MiB + 7, 9);
-    const auto up = S3::Upload(Sync::Context::New(), proxied, S3::UploadObject::New(file.path, bucket, file.key),
-                               nullptr);
+    const auto up =
+        S3::Upload(Sync::Context::New(), proxied, S3::UploadObject::New(file.path, bucket, file.key), nullptr);
     ASSERT_TRUE(up) << up.error();
     EXPECT_EQ(proxy->Count(Fault::CutReply), 1);
     int partRequests = 0;
     for (const QByteArray& line : proxy->FirstLines())
         partRequests += line.contains("partNumber=") ? 1 : 0;
-    EXPECT_EQ(partRequests, 4);  // three parts, one of them twice
+    EXPECT_EQ(partRequests, 4); // three parts, one of them twice
     EXPECT_EQ(StoredMd5(file), file.md5);
     const QStringList open = OpenUploads();
     EXPECT_TRUE(open.isEmpty()) << "open uploads left: " << Lines(open);

@@ -42,7 +42,8 @@ QByteArray V2Page(int page, bool withTruncated = true)
     const int to = std::min(kEntries, from + kPageSize);
     const bool more = to < kEntries;
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ListBucketResult><Name>b</Name><Prefix>k/</Prefix>"
-                     "<KeyCount>" + QByteArray::number(to - from) + "</KeyCount>" + Contents(from, to);
+                     "<KeyCount>" +
+                     QByteArray::number(to - from) + "</KeyCount>" + Contents(from, to);
     if (withTruncated)
         xml += QByteArray("<IsTruncated>") + (more ? "true" : "false") + "</IsTruncated>";
     if (more)
@@ -74,9 +75,8 @@ protected:
     std::expected<std::list<S3::ObjectInfo>, std::string> List(const Sync::Context::Type& context)
     {
         auto listed = std::async(std::launch::async, [&] { return S3::ListObjects(context, auth, "b", "k/"); });
-        const bool ended = TestKit::WaitFor([&] {
-            return listed.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
-        });
+        const bool ended = TestKit::WaitFor(
+            [&] { return listed.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; });
         if (!ended) {
             context->Cancel();
             ADD_FAILURE() << "the listing did not end";
@@ -176,8 +176,8 @@ TEST_F(S3ListingTest, CancelDuringSlowListing)
     ASSERT_TRUE(TestKit::WaitFor([&] { return server.HeldCount("second page") == 1; }));
     const auto cancelledAt = std::chrono::steady_clock::now();
     context->Cancel();
-    const bool ended = TestKit::WaitFor(
-        [&] { return listed.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; });
+    const bool ended =
+        TestKit::WaitFor([&] { return listed.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; });
     server.Release("second page");
     ASSERT_TRUE(ended);
     EXPECT_LT(std::chrono::steady_clock::now() - cancelledAt, std::chrono::seconds(5));

@@ -76,9 +76,8 @@ TEST(S3Auth, EndpointGetsHttpsWhenSchemeMissing)
 // signature covers the escaped path) go up, list, head and come back.
 TEST_F(S3Test, RoundTripOfAwkwardKeys)
 {
-    const std::vector<std::string> keys = {
-        "plain/a.txt", "with space/file name.max", "中文目录/场景 文件.7z", "odd/a+b=c&d;e,f@g'h(1)!~.txt",
-        "odd/percent%20kept.txt"};
+    const std::vector<std::string> keys = {"plain/a.txt", "with space/file name.max", "中文目录/场景 文件.7z",
+                                           "odd/a+b=c&d;e,f@g'h(1)!~.txt", "odd/percent%20kept.txt"};
     std::list<S3::UploadObject::Type> uploads;
     int seed = 0;
     for (const auto& key : keys) {
@@ -86,7 +85,8 @@ TEST_F(S3Test, RoundTripOfAwkwardKeys)
         uploads.push_back(S3::UploadObject::New(MakeFile(QString("src%1").arg(seed), 1000 + seed, seed), bucket, key));
     }
     std::vector<Sync::Speed> reports;
-    const auto up = S3::Upload(Sync::Context::New(), auth, uploads, [&](const Sync::Speed::Type& s) { reports.push_back(*s); });
+    const auto up =
+        S3::Upload(Sync::Context::New(), auth, uploads, [&](const Sync::Speed::Type& s) { reports.push_back(*s); });
     ASSERT_TRUE(up) << up.error();
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.back().percent, 100);
@@ -163,10 +163,12 @@ TEST_F(S3Test, MultipartUploadAndDownload)
     EXPECT_EQ(header->size, size);
     EXPECT_TRUE(QByteArray::fromStdString(header->etag).endsWith("-3")) << header->etag;
 
-    const auto down = S3::Download(Sync::Context::New(), auth,
-                                   S3::DownloadObject::New(bucket, "big/scene.7z", Local("big.back"), header->size), nullptr);
+    const auto down =
+        S3::Download(Sync::Context::New(), auth,
+                     S3::DownloadObject::New(bucket, "big/scene.7z", Local("big.back"), header->size), nullptr);
     ASSERT_TRUE(down) << down.error();
-    EXPECT_EQ(NetTest::FileMd5(QString::fromStdString(Local("big.back"))), NetTest::FileMd5(QString::fromStdString(source)));
+    EXPECT_EQ(NetTest::FileMd5(QString::fromStdString(Local("big.back"))),
+              NetTest::FileMd5(QString::fromStdString(source)));
 }
 
 // Files of one call whose parts end at different places, sent by fewer
@@ -192,7 +194,8 @@ TEST_F(S3Test, PartsOfSeveralFilesKeepTheirOwnBytes)
     std::list<S3::UploadObject::Type> uploads;
     quint32 seed = 20;
     for (const auto& c : cases)
-        uploads.push_back(S3::UploadObject::New(MakeFile(c.name, c.size, ++seed), bucket, "many/" + c.name.toStdString()));
+        uploads.push_back(
+            S3::UploadObject::New(MakeFile(c.name, c.size, ++seed), bucket, "many/" + c.name.toStdString()));
     const auto up = S3::Upload(Sync::Context::New(), auth, uploads, nullptr);
     ASSERT_TRUE(up) << up.error();
 
@@ -236,11 +239,12 @@ TEST_F(S3Test, CancelMidwayStopsUploadAndDownload)
     ASSERT_TRUE(S3::Upload(Sync::Context::New(), auth, S3::UploadObject::New(source, bucket, "whole.bin"), nullptr));
     auto downContext = Sync::Context::New();
     std::atomic<bool> downOnce{false};
-    const auto down = S3::Download(downContext, auth, S3::DownloadObject::New(bucket, "whole.bin", Local("partial"), -1),
-                                   [&](const Sync::Speed::Type& s) {
-                                       if (s->transferredSize > 0 && !downOnce.exchange(true))
-                                           downContext->Cancel();
-                                   });
+    const auto down =
+        S3::Download(downContext, auth, S3::DownloadObject::New(bucket, "whole.bin", Local("partial"), -1),
+                     [&](const Sync::Speed::Type& s) {
+                         if (s->transferredSize > 0 && !downOnce.exchange(true))
+                             downContext->Cancel();
+                     });
     ASSERT_FALSE(down);
     EXPECT_NE(down.error().find("取消"), std::string::npos) << down.error();
     EXPECT_FALSE(QFile::exists(QString::fromStdString(Local("partial"))));
@@ -279,20 +283,23 @@ TEST_F(S3Test, WrongKeyAndBadSignatureAreRefused)
 TEST_F(S3Test, FailuresAreErrorTexts)
 {
     // Missing object: no file is left behind.
-    const auto down = S3::Download(Sync::Context::New(), auth, S3::DownloadObject::New(bucket, "none", Local("none"), -1), nullptr);
+    const auto down =
+        S3::Download(Sync::Context::New(), auth, S3::DownloadObject::New(bucket, "none", Local("none"), -1), nullptr);
     ASSERT_FALSE(down);
     EXPECT_NE(down.error().find("NoSuchKey"), std::string::npos) << down.error();
     EXPECT_FALSE(QFile::exists(QString::fromStdString(Local("none"))));
 
     // Missing local file: nothing is sent.
-    const auto up = S3::Upload(Sync::Context::New(), auth, S3::UploadObject::New(Local("absent"), bucket, "x"), nullptr);
+    const auto up =
+        S3::Upload(Sync::Context::New(), auth, S3::UploadObject::New(Local("absent"), bucket, "x"), nullptr);
     ASSERT_FALSE(up);
     EXPECT_NE(up.error().find("absent"), std::string::npos) << up.error();
 
     // A stated MD5 goes along as Content-MD5.
     const std::string source = MakeFile("m", 100);
     const QByteArray md5 = NetTest::FileMd5(QString::fromStdString(source));
-    EXPECT_TRUE(S3::Upload(Sync::Context::New(), auth, S3::UploadObject::New(source, bucket, "m", -1, md5.toStdString()), nullptr));
+    EXPECT_TRUE(S3::Upload(Sync::Context::New(), auth,
+                           S3::UploadObject::New(source, bucket, "m", -1, md5.toStdString()), nullptr));
 
     // Unreachable endpoint and no credentials.
     const auto closed = S3::ListObjects(S3::Auth::New("a", "b", "http://127.0.0.1:1", "r", false), bucket, "", "");
@@ -306,10 +313,10 @@ TEST_F(S3Test, FailuresAreErrorTexts)
 TEST_F(S3Test, StoredEncodingIsNotDecoded)
 {
     // "scene archive bytes\n", gzip-compressed.
-    static const unsigned char gzipped[] = {
-        0x1f, 0x8b, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x03, 0x2b, 0x4e, 0x4e, 0xcd,
-        0x4b, 0x55, 0x48, 0x2c, 0x4a, 0xce, 0xc8, 0x2c, 0x4b, 0x55, 0x48, 0xaa, 0x2c, 0x49,
-        0x2d, 0xe6, 0x02, 0x00, 0xbd, 0x44, 0x6d, 0x25, 0x14, 0x00, 0x00, 0x00};
+    static const unsigned char gzipped[] = {0x1f, 0x8b, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x03,
+                                            0x2b, 0x4e, 0x4e, 0xcd, 0x4b, 0x55, 0x48, 0x2c, 0x4a, 0xce,
+                                            0xc8, 0x2c, 0x4b, 0x55, 0x48, 0xaa, 0x2c, 0x49, 0x2d, 0xe6,
+                                            0x02, 0x00, 0xbd, 0x44, 0x6d, 0x25, 0x14, 0x00, 0x00, 0x00};
     const struct {
         std::string key;
         QByteArray encoding;
@@ -342,8 +349,8 @@ TEST_F(S3Test, ListingGoesOverEveryPage)
 {
     constexpr int count = 1001;
     for (int i = 0; i < count; ++i) {
-        const auto put = TestKit::PutObject(moto, QString::fromStdString(bucket), QString("paged/%1").arg(i, 4, 10, QChar('0')),
-                                            QByteArray(i % 7, 'x'));
+        const auto put = TestKit::PutObject(moto, QString::fromStdString(bucket),
+                                            QString("paged/%1").arg(i, 4, 10, QChar('0')), QByteArray(i % 7, 'x'));
         ASSERT_TRUE(put) << put.error().toStdString();
     }
     const auto listed = S3::ListObjects(Sync::Context::New(), auth, bucket, "paged/");

@@ -15,8 +15,8 @@ std::expected<void, std::string> UploadTwelveBytes(const TestKit::HttpServer& se
         return std::unexpected(std::string("cannot write the file"));
     file.close();
     const auto auth = S3::Auth::New("AK", "SK", "http://127.0.0.1:" + std::to_string(server.Port()), "r1", false);
-    const auto done = S3::Upload(context, auth, S3::UploadObject::New(file.fileName().toStdString(), "b", "obj"),
-                                 nullptr);
+    const auto done =
+        S3::Upload(context, auth, S3::UploadObject::New(file.fileName().toStdString(), "b", "obj"), nullptr);
     S3::Timing::Set({});
     return done;
 }

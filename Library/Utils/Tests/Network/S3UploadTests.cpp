@@ -31,9 +31,9 @@ const QString kPartHold = "part";
 // How the fake store behaves towards one multipart upload of "b/obj" in
 // three parts.
 struct Script {
-    int partTwoWithoutEtag = 0;      // replies to part 2 that end before their ETag
-    bool holdCompletion = false;     // the completion waits for kJoinHold
-    bool holdParts = false;          // every part waits for kPartHold
+    int partTwoWithoutEtag = 0;  // replies to part 2 that end before their ETag
+    bool holdCompletion = false; // the completion waits for kJoinHold
+    bool holdParts = false;      // every part waits for kPartHold
     int partStatus = 200;
     int abortStatus = 204;
     HttpReply completion = HttpReply::Text(200, "<CompleteMultipartUploadResult/>");
@@ -212,8 +212,7 @@ TEST(S3Upload, ACompletionWhoseReplyWasLostIsDone)
         QByteArray digests;
         for (const QByteArray& part : {QByteArray("12345"), QByteArray("6789a"), QByteArray("bc")})
             digests += QCryptographicHash::hash(part, QCryptographicHash::Md5);
-        const QByteArray joined =
-            '"' + QCryptographicHash::hash(digests, QCryptographicHash::Md5).toHex() + "-3\"";
+        const QByteArray joined = '"' + QCryptographicHash::hash(digests, QCryptographicHash::Md5).toHex() + "-3\"";
         auto completions = std::make_shared<std::atomic<int>>(0);
         server.Route("POST", kObject, [completions](const HttpRequest& request) {
             if (request.query.hasQueryItem("uploads"))
@@ -228,7 +227,8 @@ TEST(S3Upload, ACompletionWhoseReplyWasLostIsDone)
         });
         server.Route("PUT", kObject, [](const HttpRequest& request) {
             HttpReply reply = HttpReply::Text(200, {});
-            reply.headers.append({"ETag", '"' + QCryptographicHash::hash(request.body, QCryptographicHash::Md5).toHex() + '"'});
+            reply.headers.append(
+                {"ETag", '"' + QCryptographicHash::hash(request.body, QCryptographicHash::Md5).toHex() + '"'});
             return reply;
         });
         HttpReply head = HttpReply::Text(200, {});

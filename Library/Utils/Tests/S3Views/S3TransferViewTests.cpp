@@ -29,8 +29,8 @@ protected:
     {
         const bool ended = WaitFor([&]() {
             const auto cards = view.Cards();
-            return cards.size() > index && (cards[index]->GetState() == State::Done ||
-                                            cards[index]->GetState() == State::Failed);
+            return cards.size() > index &&
+                   (cards[index]->GetState() == State::Done || cards[index]->GetState() == State::Failed);
         });
         EXPECT_TRUE(ended);
         return view.Cards().value(index);
@@ -94,8 +94,8 @@ TEST_F(S3TransferViewTest, KeysThatWouldLeaveTheFolderAreRefusedByName)
 {
     Put("u7/ok.txt", "fine");
     const QString out = dir.filePath("deep/out");
-    const QString escaping[] = {"u7/../../evil.txt", "u7/a/../../../evil.txt", "u7//etc/evil.txt",
-                                "u7/..\\..\\evil.txt", "u8/other.txt", "u7/.."};
+    const QString escaping[] = {"u7/../../evil.txt",   "u7/a/../../../evil.txt", "u7//etc/evil.txt",
+                                "u7/..\\..\\evil.txt", "u8/other.txt",           "u7/.."};
     int index = 0;
     for (const QString& key : escaping) {
         view.Download(auth, bucket, "u7/", {{"u7/ok.txt", 4}, {key, 5}}, out);
@@ -124,8 +124,8 @@ TEST_F(S3TransferViewTest, NamesThatStandLocallyAreNeverWrittenOver)
     ASSERT_EQ(card->GetState(), State::Done) << card->Message().toStdString();
     // Folders keep their structure; only the file name takes the number.
     const std::pair<QString, QByteArray> expected[] = {
-        {"b", "my b"},           {"b(2)", "new b"},          {"c.txt", "new c"},
-        {"d/a(2).txt", "my a(2)"}, {"d/a(3).txt", "new a"}, {"d/a.txt", "my a"},
+        {"b", "my b"},           {"b(2)", "new b"},   {"c.txt", "new c"}, {"d/a(2).txt", "my a(2)"},
+        {"d/a(3).txt", "new a"}, {"d/a.txt", "my a"},
     };
     QStringList names;
     for (const auto& [name, content] : expected) {

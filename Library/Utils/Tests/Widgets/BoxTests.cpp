@@ -81,8 +81,7 @@ TEST(MessageBoxSinkTest, PickersAnswerFromTheSinkAndAreRecorded)
     sink.AnswerPicker({"/c.vrmap"});
     sink.AnswerPicker({"/save.txt"});
     EXPECT_EQ(FilePicker::GetExistingDirectory(nullptr, "选择保存路径", "/home"), "/data/out");
-    EXPECT_EQ(FilePicker::GetOpenFileNames(nullptr, "选择场景", "/home", "*.max"),
-              QStringList({"/a.max", "/b.max"}));
+    EXPECT_EQ(FilePicker::GetOpenFileNames(nullptr, "选择场景", "/home", "*.max"), QStringList({"/a.max", "/b.max"}));
     EXPECT_EQ(FilePicker::GetOpenFileName(nullptr, "光子", "/home", "*.vrmap"), "/c.vrmap");
     EXPECT_EQ(FilePicker::GetSaveFileName(nullptr, "保存", "/home"), "/save.txt");
 

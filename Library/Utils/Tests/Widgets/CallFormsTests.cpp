@@ -25,10 +25,10 @@
 namespace {
 
 // A pop-up of a page: made per click, deleted on close, position value 3.
-class PagePopUp : public WgtTool
-{
+class PagePopUp : public WgtTool {
 public:
-    explicit PagePopUp(QWidget* parent) : WgtTool(parent)
+    explicit PagePopUp(QWidget* parent)
+        : WgtTool(parent)
     {
         SetPos(3);
         SetDeleteOnClose(true);
@@ -69,7 +69,8 @@ TEST(CallFormsTest, BracedPathListsAndMixedCipherArguments)
     const std::string ak = "not base64 at all";
     const QByteArray token = QByteArray("0123456789abcdef-rest").left(16);
     const std::expected<std::string, QString> fromText = Cipher::AesECBDecrypt(ak, token);
-    const std::expected<QByteArray, QString> fromBytes = Cipher::AesECBDecrypt(QByteArray(ak.c_str()), std::string("short"));
+    const std::expected<QByteArray, QString> fromBytes =
+        Cipher::AesECBDecrypt(QByteArray(ak.c_str()), std::string("short"));
     EXPECT_FALSE(fromText);
     EXPECT_FALSE(fromBytes);
 }
@@ -89,7 +90,8 @@ TEST(CallFormsTest, WaitBoxAndItsTemplateForms)
         [&](std::expected<int, QString>* result) { done = result->value_or(0) == 5; });
     QObject context;
     bool guarded = false;
-    MessageBox::ShowWait<int>(&mainWidget, &context, [] { return 1; }, [&](int*) { guarded = true; });
+    MessageBox::ShowWait<int>(
+        &mainWidget, &context, [] { return 1; }, [&](int*) { guarded = true; });
     ASSERT_TRUE(WaitFor([&] { return done && guarded; }));
 
     MessageBoxSink sink;
@@ -108,7 +110,7 @@ TEST(CallFormsTest, TabBarAndPathField)
     tabBar.SlotSetCurrent(0);
     EXPECT_EQ(tabBar.CurrentIndex(), 0);
     EXPECT_EQ(changedTo, -1);  // already current: no signal
-    emit tabBar.SglChanged(0);  // what the task editor does itself
+    emit tabBar.SglChanged(0); // what the task editor does itself
     EXPECT_EQ(changedTo, 0);
 
     PathSelectLineEdit path;

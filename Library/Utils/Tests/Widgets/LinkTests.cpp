@@ -23,13 +23,17 @@ namespace {
 using Kind = MessageBoxSink::Kind;
 
 // The user pop-up with plain parts, as a module's form gives them.
-class UserDetail : public WgtUserDetail
-{
+class UserDetail : public WgtUserDetail {
 public:
     UserDetail()
     {
-        Parts parts{new QLabel(this), new QLabel(this), new WgtUserIcon(this), new QToolButton(this),
-                    new QToolButton(this), web, forget};
+        Parts parts{new QLabel(this),
+                    new QLabel(this),
+                    new WgtUserIcon(this),
+                    new QToolButton(this),
+                    new QToolButton(this),
+                    web,
+                    forget};
         Actions actions{[] {}, [] {}, [] { return QStringLiteral("https://site.test/"); },
                         [] { return QStringLiteral("https://site.test/forget.html"); }};
         Wire(parts, actions);
@@ -39,8 +43,7 @@ public:
 };
 
 // A sign-in page whose links come from `site` as it is when clicked.
-class SitePage : public WgtLogin
-{
+class SitePage : public WgtLogin {
 public:
     explicit SitePage(const QString* site)
         : site(site)
@@ -71,8 +74,8 @@ TEST(OpenLinkTest, WithoutAnOpenerABoxNamesTheAddress)
     const std::vector<NoOpenerCase> cases = {
         {"web page", [] { EXPECT_FALSE(OpenLinkOrSay(nullptr, QString("https://site.test/pay?token=secret"))); },
          "打开网页失败", "https://site.test/pay"},
-        {"folder", [] { EXPECT_FALSE(OpenLinkOrSay(nullptr, QUrl::fromLocalFile("/srv/results"))); },
-         "打开文件夹失败", "/srv/results"},
+        {"folder", [] { EXPECT_FALSE(OpenLinkOrSay(nullptr, QUrl::fromLocalFile("/srv/results"))); }, "打开文件夹失败",
+         "/srv/results"},
         {"sign-in page link",
          [&site] {
              SitePage page(&site);
@@ -137,7 +140,8 @@ TEST(TransportFailureTest, CommonFailuresReadAsSentences)
          "(http://127.0.0.1:4321/api/wechat/qrcode)",
          connect},
         {"Deadline Exceeded", "连接服务器超时，请检查网络后重试。"},
-        {"请求超时: Operation timed out after 5000 milliseconds with 0 bytes received", "连接服务器超时，请检查网络后重试。"},
+        {"请求超时: Operation timed out after 5000 milliseconds with 0 bytes received",
+         "连接服务器超时，请检查网络后重试。"},
         {"网络请求失败: SSL certificate problem: self-signed certificate",
          "服务器证书校验失败，请检查系统时间和网络环境后重试。"},
         {"DNS resolution failed for service: nowhere.invalid:443", "无法解析服务器地址，请检查网络连接。"},

@@ -35,8 +35,7 @@ void Fill(WgtLogin& page, const QString& user, const QString& password)
     page.findChild<QLineEdit*>("lePass")->setText(password);
 }
 
-class LoginTest : public ::testing::Test
-{
+class LoginTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -65,7 +64,7 @@ bool QrTimersStopped(WgtLogin& page)
     }
     return true;
 }
-}
+} // namespace
 
 TEST_F(LoginTest, SuccessRunsTheCallbackOffTheGuiThreadAndSignalsOnce)
 {
@@ -84,9 +83,9 @@ TEST_F(LoginTest, SuccessRunsTheCallbackOffTheGuiThreadAndSignalsOnce)
     Fill(page, "13800000000", "密码 pass");
     page.SlotLogin();
     EXPECT_TRUE(page.IsBusy());
-    page.SlotLogin();  // a second press while busy does nothing
+    page.SlotLogin(); // a second press while busy does nothing
     ASSERT_TRUE(WaitFor([&] { return spy.size() >= 1 && !page.IsBusy(); }));
-    ASSERT_TRUE(SettleOffGuiCalls());  // a second call would have ended by now
+    ASSERT_TRUE(SettleOffGuiCalls()); // a second call would have ended by now
     EXPECT_EQ(spy.size(), 1);
     EXPECT_NE(callbackThread.load(), QThread::currentThread());
     EXPECT_EQ(seenUser, "13800000000");
@@ -159,7 +158,7 @@ TEST_F(LoginTest, QrSignInIsOfferedOnlyWithItsCallbacks)
     auto args = BaseArguments();
     args.qrCode = [](QString&, QString&, QString&) { return false; };
     page.SetArguments(args);
-    EXPECT_FALSE(page.HasQrLogin());  // one callback is not enough
+    EXPECT_FALSE(page.HasQrLogin()); // one callback is not enough
 
     args.scanResult = [](QString&, QString&, QString&, const QString&) { return false; };
     args.openIdLogin = [](QString&, const QString&) { return false; };
@@ -182,7 +181,7 @@ TEST_F(LoginTest, QrSignInPollsUntilScannedThenSignsInWithTheOpenId)
     args.scanResult = [&](QString&, QString& openId, QString&, const QString& key) {
         keySeen = key;
         if (++polls < 3)
-            return true;  // not scanned yet
+            return true; // not scanned yet
         openId = "open-42";
         return true;
     };

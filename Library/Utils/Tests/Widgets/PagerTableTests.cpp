@@ -13,14 +13,12 @@
 #include "Utils/TmplTableSignalEmitter.h"
 #include "Support/TextFit.h"
 
-struct ClampCase
-{
+struct ClampCase {
     Pager::Data in;
     Pager::Data out;
 };
 
-class PagerClampTest : public ::testing::TestWithParam<ClampCase>
-{};
+class PagerClampTest : public ::testing::TestWithParam<ClampCase> {};
 
 TEST_P(PagerClampTest, SetDataClampsWithoutSignalling)
 {
@@ -31,14 +29,12 @@ TEST_P(PagerClampTest, SetDataClampsWithoutSignalling)
     EXPECT_EQ(spy.size(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PagerClampTest,
-                         ::testing::Values(ClampCase{{1, 1, 0, 10}, {1, 1, 0, 10}},
-                                           ClampCase{{3, 5, 45, 10}, {3, 5, 45, 10}},
-                                           ClampCase{{9, 5, 45, 10}, {5, 5, 45, 10}},
-                                           ClampCase{{0, 5, 45, 10}, {1, 5, 45, 10}},
-                                           ClampCase{{-4, 0, 0, 0}, {1, 1, 0, 1}},
-                                           ClampCase{{2, -3, -1, -20}, {1, 1, 0, 1}}),
-                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PagerClampTest,
+    ::testing::Values(ClampCase{{1, 1, 0, 10}, {1, 1, 0, 10}}, ClampCase{{3, 5, 45, 10}, {3, 5, 45, 10}},
+                      ClampCase{{9, 5, 45, 10}, {5, 5, 45, 10}}, ClampCase{{0, 5, 45, 10}, {1, 5, 45, 10}},
+                      ClampCase{{-4, 0, 0, 0}, {1, 1, 0, 1}}, ClampCase{{2, -3, -1, -20}, {1, 1, 0, 1}}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(PagerTest, MovesSignalOnlyOnChangeAndStayInRange)
 {
@@ -47,13 +43,13 @@ TEST(PagerTest, MovesSignalOnlyOnChangeAndStayInRange)
     QSignalSpy spy(&pager, &Pager::SglChanged);
     auto click = [&](const char* name) { pager.findChild<QToolButton*>(name)->click(); };
 
-    click("btnLast");      // previous on page 1: disabled, nothing
+    click("btnLast"); // previous on page 1: disabled, nothing
     EXPECT_EQ(spy.size(), 0);
     click("btnNext");
     EXPECT_EQ(pager.GetData().currentPage, 2);
     click("btnFinally");
     EXPECT_EQ(pager.GetData().currentPage, 3);
-    click("btnNext");      // already last
+    click("btnNext"); // already last
     pager.GoTo(99);
     EXPECT_EQ(pager.GetData().currentPage, 3);
     click("btnFirst");
@@ -78,7 +74,7 @@ TEST(PagerTest, JumpBoxAndPageSize)
     pager.SetPageSize(20);
     EXPECT_EQ(pager.GetData(), (Pager::Data{1, 5, 95, 20}));
     pager.SetPageSize(20);
-    pager.SetPageSize(0);   // becomes 1
+    pager.SetPageSize(0); // becomes 1
     EXPECT_EQ(pager.GetData().pageSize, 1);
     EXPECT_EQ(pager.GetData().pageCount, 95);
     EXPECT_EQ(spy.size(), 3);
@@ -142,7 +138,7 @@ TEST(TableWidgetTest, EnteredRowSignalsOnChangeAndOnLeave)
     move(5);
     move(10);
     move(45);
-    move(180);  // below the rows
+    move(180); // below the rows
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(&table, &leave);
     QList<int> rows;

@@ -55,7 +55,8 @@ TEST(ScreenFit, FittedTable)
 
 // A dialog whose form can shrink (a stretch in its layout), of a start size.
 struct FormDialog : Dialog {
-    explicit FormDialog(QSize start) : Dialog(nullptr, false)
+    explicit FormDialog(QSize start)
+        : Dialog(nullptr, false)
     {
         auto* layout = new QVBoxLayout(this);
         layout->addStretch();

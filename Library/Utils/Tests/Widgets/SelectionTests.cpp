@@ -26,7 +26,7 @@ void AddThree(TabBar& bar)
     bar.Add("3ds Max", "", 80, 0);
     bar.Add("Maya", "", 0, 1);
 }
-}
+} // namespace
 
 TEST(TabBarTest, FirstTabIsCurrentWithoutASignal)
 {
@@ -40,7 +40,7 @@ TEST(TabBarTest, FirstTabIsCurrentWithoutASignal)
     auto* first = bar.findChild<QToolButton*>("btnTab0");
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->isChecked());
-    bar.SlotSetCurrent(0);  // already current: nothing to tell
+    bar.SlotSetCurrent(0); // already current: nothing to tell
     EXPECT_EQ(changed.size(), 0);
     EXPECT_EQ(data.size(), 0);
     bar.show();
@@ -123,7 +123,7 @@ TEST(MenuBarTest, SetCurrentSignalsOnlyOnChangeAndUserPicksSignal)
     menu.SlotSetCurrent(5);
     menu.SlotSetCurrent(-1);
     ASSERT_EQ(changed.size(), 1);
-    menu.GetView()->setCurrentRow(1);  // as a click does
+    menu.GetView()->setCurrentRow(1); // as a click does
     ASSERT_EQ(changed.size(), 2);
     EXPECT_EQ(changed[1][0].toInt(), 1);
     EXPECT_EQ(menu.CurrentIndex(), 1);
@@ -195,7 +195,7 @@ TEST(PathSelectLineEditTest, FileModePassesTheFilterAndCancelKeepsTheText)
     edit.selectType = 0;
     edit.nameFilter = "*.vrmap *.vrlmap";
     edit.setText("/old/path.vrmap");
-    edit.SlotSelect();  // no answer: cancelled
+    edit.SlotSelect(); // no answer: cancelled
     EXPECT_EQ(edit.text(), "/old/path.vrmap");
     ASSERT_EQ(sink.Shown().size(), 1);
     EXPECT_EQ(sink.Shown()[0].kind, MessageBoxSink::Kind::OpenFile);

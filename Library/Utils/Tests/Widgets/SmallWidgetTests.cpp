@@ -31,10 +31,12 @@
 #include "WaitFor.h"
 
 namespace {
-class TimingGuard
-{
+class TimingGuard {
 public:
-    TimingGuard() : saved(WidgetTiming::Get()) {}
+    TimingGuard()
+        : saved(WidgetTiming::Get())
+    {
+    }
     ~TimingGuard() { WidgetTiming::Set(saved); }
     // Changes the process-wide timings through `change`.
     template <typename F>
@@ -48,7 +50,7 @@ public:
 private:
     WidgetTiming saved;
 };
-}
+} // namespace
 
 TEST(StyleSheetTest, SheetsReachTheKitsPropertiesByClassName)
 {
@@ -101,7 +103,7 @@ TEST(WgtUserIconTest, SignalsWhenTheMouseEntersAndPaintsAnyImage)
     QEvent enter(QEvent::Enter);
     QCoreApplication::sendEvent(&icon, &enter);
     EXPECT_EQ(spy.size(), 1);
-    EXPECT_FALSE(icon.grab().isNull());  // null image: placeholder
+    EXPECT_FALSE(icon.grab().isNull()); // null image: placeholder
     icon.image = QImage(10, 10, QImage::Format_RGB32);
     icon.image.fill(Qt::red);
     icon.update();
@@ -234,7 +236,7 @@ TEST(ScrollMessageButtonTest, TurnsToTheNextNoticeAndWrapsAround)
     button.SetData({});
     EXPECT_EQ(button.CurrentIndex(), -1);
     EXPECT_TRUE(button.text().isEmpty());
-    button.SlotNext();  // harmless when empty
+    button.SlotNext(); // harmless when empty
 }
 
 // The notices turn only while the button is on show: hidden (another page
@@ -247,12 +249,12 @@ TEST(ScrollMessageButtonTest, TurnsOnlyWhileShown)
     QWidget page;
     auto* button = new ScrollMessageButton(&page);
     button->SetData({{"一", ""}, {"二", ""}, {"三", ""}});
-    EXPECT_FALSE(button->IsTurning());  // never shown yet
+    EXPECT_FALSE(button->IsTurning()); // never shown yet
     page.show();
     EXPECT_TRUE(button->IsTurning());
     ASSERT_TRUE(WaitFor([&] { return button->CurrentIndex() == 1; }));
 
-    page.hide();  // the window goes to the tray: its children are hidden
+    page.hide(); // the window goes to the tray: its children are hidden
     EXPECT_FALSE(button->IsTurning());
     const int stood = button->CurrentIndex();
     QCoreApplication::sendPostedEvents();
@@ -278,7 +280,7 @@ TEST(RoundProgressBarTest, TheArcGrowsClockwiseFromTheTopAsFarAsTheClampedProgre
     struct Case {
         float in;
         float out;
-        bool right, bottom, left;  // covered by the arc
+        bool right, bottom, left; // covered by the arc
     };
     const Case cases[] = {
         {-5.0f, 0.0f, false, false, false},
@@ -328,7 +330,7 @@ TEST(ToolTipTest, ShowsTheTextAtTheAnchorAndHidesByItself)
     EXPECT_EQ(ToolTip::Current()->Text(), "复制成功");
     EXPECT_EQ(ToolTip::Current()->GetPos(), WgtTool::Below);
     ASSERT_TRUE(WaitFor([] { return ToolTip::Current() == nullptr; }));
-    ToolTip::Show(nullptr, "x", WgtTool::Below);  // no anchor: nothing
+    ToolTip::Show(nullptr, "x", WgtTool::Below); // no anchor: nothing
     EXPECT_EQ(ToolTip::Current(), nullptr);
 }
 
@@ -355,7 +357,7 @@ TEST(WgtToolTest, ClosingHidesSoThePopUpCanBeShownAgain)
     EXPECT_FALSE(tool->DeleteOnClose());
     tool->show();
     tool->close();
-    ASSERT_TRUE(RunPostedEvents());  // a delete on close would have run
+    ASSERT_TRUE(RunPostedEvents()); // a delete on close would have run
     ASSERT_FALSE(tool.isNull());
     tool->show();
     EXPECT_TRUE(tool->isVisible());
@@ -376,9 +378,9 @@ TEST(WgtToolTest, APerClickPopUpIsDeletedOnClose)
 
 TEST(WgtToolTest, PlainPositionValuesMapToTheEnum)
 {
-    const std::pair<int, WgtTool::Position> cases[] = {
-        {0, WgtTool::NoArrow}, {1, WgtTool::Above}, {2, WgtTool::Below},
-        {3, WgtTool::DropDown}, {4, WgtTool::NoArrow}, {-1, WgtTool::NoArrow}};
+    const std::pair<int, WgtTool::Position> cases[] = {{0, WgtTool::NoArrow}, {1, WgtTool::Above},
+                                                       {2, WgtTool::Below},   {3, WgtTool::DropDown},
+                                                       {4, WgtTool::NoArrow}, {-1, WgtTool::NoArrow}};
     for (const auto& [value, position] : cases)
         EXPECT_EQ(WgtTool::ToPosition(value), position) << value;
     TipsButton button;

@@ -25,8 +25,7 @@
 #include "Utils/WgtTool.h"
 #include "SheetSelectors.h"
 
-struct KitClass
-{
+struct KitClass {
     const char* className;
     std::function<QWidget*()> make;
 };
@@ -36,7 +35,8 @@ struct KitClass
 const KitClass kKit[] = {
     {"Pager", [] { return new Pager; }},
     {"MessageBox", [] { return new MessageBox(nullptr, false); }},
-    {"WgtLogin", [] {
+    {"WgtLogin",
+     [] {
          auto* login = new WgtLogin;
          login->SetArguments({}); // builds the form
          return login;
@@ -74,8 +74,9 @@ TEST(StyleNamesTest, EveryChildTheSheetsSelectExists)
         widgets.emplace_back(kit.make());
     }
     const auto selected = NamesSelectedUnder(classes);
-    ASSERT_FALSE(selected.isEmpty()) << "no sheet rules read from " << qPrintable(qEnvironmentVariable("DOCK_SOURCE_DIR"));
-    ASSERT_TRUE(selected.contains("Pager"));  // the reader found the kit's rules
+    ASSERT_FALSE(selected.isEmpty()) << "no sheet rules read from "
+                                     << qPrintable(qEnvironmentVariable("DOCK_SOURCE_DIR"));
+    ASSERT_TRUE(selected.contains("Pager")); // the reader found the kit's rules
     for (auto it = selected.begin(); it != selected.end(); ++it) {
         for (const QString& name : it.value()) {
             if (kModuleFormNames.contains(name))
@@ -84,8 +85,8 @@ TEST(StyleNamesTest, EveryChildTheSheetsSelectExists)
             const bool found = std::any_of(widgets.begin(), widgets.end(), [&](const std::unique_ptr<QWidget>& widget) {
                 return widget->inherits(qPrintable(it.key())) && widget->findChild<QObject*>(name) != nullptr;
             });
-            EXPECT_TRUE(found) << "the sheets select #" << name.toStdString() << " below "
-                               << it.key().toStdString() << ", which has no such child";
+            EXPECT_TRUE(found) << "the sheets select #" << name.toStdString() << " below " << it.key().toStdString()
+                               << ", which has no such child";
         }
     }
 }

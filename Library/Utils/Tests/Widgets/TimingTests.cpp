@@ -19,8 +19,8 @@ using namespace std::chrono_literals;
 
 // One shape: Get() hands out a copy, Set() takes the whole struct.
 template <typename T>
-constexpr bool kOneShape = std::is_same_v<decltype(T::Get()), T>
-                           && std::is_same_v<decltype(T::Set(std::declval<const T&>())), void>;
+constexpr bool kOneShape =
+    std::is_same_v<decltype(T::Get()), T>&& std::is_same_v<decltype(T::Set(std::declval<const T&>())), void>;
 static_assert(kOneShape<Http::Timing>);
 static_assert(kOneShape<S3::Timing>);
 static_assert(kOneShape<SubProcess::Timing>);

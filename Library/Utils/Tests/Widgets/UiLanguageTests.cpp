@@ -110,7 +110,9 @@ TEST_F(UiLanguageTest, PickersAndTextMenusShowChinese)
          {"Look in", "File name", "Files of type", "Open", "Cancel", "Name", "Size", "Date Modified"},
          {"查找范围：", "文件名称(N)：", "打开(O)", "取消", "名称", "修改日期"}},
         {"folder picker",
-         [this] { return PickerTexts([] { FilePicker::GetExistingDirectory(nullptr, "选择文件夹", QDir::tempPath()); }); },
+         [this] {
+             return PickerTexts([] { FilePicker::GetExistingDirectory(nullptr, "选择文件夹", QDir::tempPath()); });
+         },
          {"Look in", "Directory", "Choose", "Cancel"},
          {"查找范围：", "目录：", "选择(C)", "取消"}},
         {"text field menu",
@@ -127,7 +129,8 @@ TEST_F(UiLanguageTest, PickersAndTextMenusShowChinese)
         const QStringList texts = c.texts();
         ASSERT_FALSE(texts.isEmpty());
         for (const QString& word : c.english)
-            EXPECT_TRUE(texts.filter(word).isEmpty()) << word.toStdString() << " in " << texts.join(" | ").toStdString();
+            EXPECT_TRUE(texts.filter(word).isEmpty())
+                << word.toStdString() << " in " << texts.join(" | ").toStdString();
         for (const QString& word : c.chinese)
             EXPECT_TRUE(texts.contains(word)) << word.toStdString() << " not in " << texts.join(" | ").toStdString();
     }

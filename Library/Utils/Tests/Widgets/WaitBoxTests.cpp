@@ -21,7 +21,7 @@ int WaitBoxes(QWidget& parent)
 {
     return parent.findChildren<MessageBox*>().size();
 }
-}
+} // namespace
 
 TEST(WaitBoxTest, RunsWorkOffTheGuiThreadAndHandsTheResultBackOnIt)
 {
@@ -103,7 +103,7 @@ TEST(WaitBoxTest, EscapeAndCloseRequestsLeaveTheWaitBoxUp)
         &parent,
         [&] {
             while (!release)
-                QThread::msleep(1);  // paces the poll of the test's release
+                QThread::msleep(1); // paces the poll of the test's release
             return 1;
         },
         [&](int*) { done = true; });
@@ -117,7 +117,7 @@ TEST(WaitBoxTest, EscapeAndCloseRequestsLeaveTheWaitBoxUp)
     EXPECT_TRUE(box->isVisible());
     box->reject();
     EXPECT_TRUE(box->isVisible());
-    ASSERT_TRUE(RunPostedEvents());  // a close posted by the requests would have run
+    ASSERT_TRUE(RunPostedEvents()); // a close posted by the requests would have run
     EXPECT_EQ(WaitBoxes(parent), 1);
     EXPECT_FALSE(done);
 
@@ -146,7 +146,7 @@ TEST(WaitBoxTest, DoneIsSkippedOnceTheContextIsGone)
         &parent, context,
         [&] {
             while (!release)
-                QThread::msleep(1);  // paces the poll of the test's release
+                QThread::msleep(1); // paces the poll of the test's release
             finished = true;
             return 1;
         },
@@ -163,7 +163,8 @@ TEST(WaitBoxTest, DoneRunsWhileTheContextLives)
     QWidget parent;
     QObject context;
     bool called = false;
-    MessageBox::ShowWait<int>(&parent, &context, [] { return 7; }, [&](int* v) { called = *v == 7; });
+    MessageBox::ShowWait<int>(
+        &parent, &context, [] { return 7; }, [&](int* v) { called = *v == 7; });
     ASSERT_TRUE(WaitFor([&] { return called; }));
 }
 
@@ -176,14 +177,16 @@ TEST(WaitBoxTest, LaterCallFinishingFirstIsDeliveredFirstEachWithItsOwnBox)
         &parent,
         [&] {
             while (!releaseFirst)
-                QThread::msleep(1);  // paces the poll of the second call's release
+                QThread::msleep(1); // paces the poll of the second call's release
             return 1;
         },
         [&](int*) { order << "first"; });
-    MessageBox::ShowWait<int>(&parent, [] { return 2; }, [&](int*) {
-        order << "second";
-        releaseFirst = true;
-    });
+    MessageBox::ShowWait<int>(
+        &parent, [] { return 2; },
+        [&](int*) {
+            order << "second";
+            releaseFirst = true;
+        });
     EXPECT_EQ(WaitBoxes(parent), 2);
     ASSERT_TRUE(WaitFor([&] { return order.size() == 2 && WaitBoxes(parent) == 0; }));
     EXPECT_EQ(order, QStringList({"second", "first"}));
@@ -199,12 +202,12 @@ TEST(WaitBoxTest, BlockingFormKeepsTheEventLoopTurningForJobsThatPostBack)
     MessageBox::ShowWait(&parent, [&] {
         workThread = QThread::currentThread();
         // Would dead-lock if the GUI thread merely waited.
-        QMetaObject::invokeMethod(&guiObject, [&] { postedThread = QThread::currentThread(); },
-                                  Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &guiObject, [&] { postedThread = QThread::currentThread(); }, Qt::BlockingQueuedConnection);
     });
     EXPECT_NE(workThread, gui);
     EXPECT_EQ(postedThread, gui);
-    ASSERT_TRUE(RunPostedEvents());  // the box's deferred delete
+    ASSERT_TRUE(RunPostedEvents()); // the box's deferred delete
     EXPECT_EQ(WaitBoxes(parent), 0);
 }
 
@@ -213,7 +216,8 @@ TEST(WaitBoxTest, BlockingFormSurvivesWorkThatThrowsAndIsRecordedBySink)
     MessageBoxSink sink;
     QWidget parent;
     MessageBox::ShowWait(&parent, [] { throw std::runtime_error("boom"); });
-    MessageBox::ShowWait<int>(&parent, [] { return 1; }, [](int*) {});
+    MessageBox::ShowWait<int>(
+        &parent, [] { return 1; }, [](int*) {});
     EXPECT_EQ(sink.Shown(MessageBoxSink::Kind::Wait).size(), 2);
     ASSERT_TRUE(WaitFor([&] { return WaitBoxes(parent) == 0; }));
 }

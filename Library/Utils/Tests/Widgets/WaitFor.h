@@ -28,6 +28,7 @@ inline bool RunPostedEvents()
 {
     QObject context;
     bool reached = false;
-    QMetaObject::invokeMethod(&context, [&] { reached = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &context, [&] { reached = true; }, Qt::QueuedConnection);
     return WaitFor([&] { return reached; });
 }

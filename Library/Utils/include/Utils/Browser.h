@@ -11,8 +11,7 @@ class QWebEngineView;
 class WebFrame;
 
 // A dialog showing one web page under its title; exec() returns when closed.
-class UTILS_EXPORT Browser : public Dialog
-{
+class UTILS_EXPORT Browser : public Dialog {
     Q_OBJECT
 
 public:

@@ -6,8 +6,7 @@
 
 // A combo box whose pop-up list takes the style sheets' item rules, and that
 // ignores the mouse wheel unless it has focus.
-class UTILS_EXPORT ComboBox : public QComboBox
-{
+class UTILS_EXPORT ComboBox : public QComboBox {
     Q_OBJECT
 
 public:

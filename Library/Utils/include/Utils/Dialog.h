@@ -8,8 +8,7 @@
 // A frameless dialog. It keeps QDialog's exec/accept/reject/result and adds
 // no layout or children: subclasses lay out their own forms. Pressing on an
 // empty spot drags it. With `resizable` false it keeps the size its form gives.
-class UTILS_EXPORT Dialog : public QDialog
-{
+class UTILS_EXPORT Dialog : public QDialog {
     Q_OBJECT
 
 public:

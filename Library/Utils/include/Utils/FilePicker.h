@@ -8,8 +8,7 @@
 
 // The folder and file pickers that pages open. Same arguments as QFileDialog's
 // statics; under a MessageBoxSink they answer from the sink instead.
-class UTILS_EXPORT FilePicker
-{
+class UTILS_EXPORT FilePicker {
 public:
     static QString GetExistingDirectory(QWidget* parent, const QString& caption, const QString& dir,
                                         QFileDialog::Options options = QFileDialog::ShowDirsOnly);

@@ -42,8 +42,7 @@ UTILS_EXPORT std::expected<void, QString> WriteJsonFile(const QString& path, con
 
 // JSON (UTF-8) as JsonCpp values.
 UTILS_EXPORT std::expected<Json::Value, QString> ReadJsonFileWithJsonCPP(const QString& path);
-UTILS_EXPORT std::expected<void, QString> WriteJsonFileWithJsonCPP(const QString& path,
-                                                                    const Json::Value& value);
+UTILS_EXPORT std::expected<void, QString> WriteJsonFileWithJsonCPP(const QString& path, const Json::Value& value);
 
 using Visitor = std::function<std::expected<void, QString>(const QFileInfo&)>;
 // Calls `visitor` for every file below `dir` (a link at `dir` itself is

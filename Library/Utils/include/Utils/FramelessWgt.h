@@ -6,8 +6,7 @@
 
 // A top-level window without a system frame: it moves when dragged on an empty
 // spot and resizes from its edges.
-class UTILS_EXPORT FramelessWgt : public QWidget
-{
+class UTILS_EXPORT FramelessWgt : public QWidget {
     Q_OBJECT
 
 public:

@@ -67,12 +67,10 @@ UTILS_EXPORT std::expected<QByteArray, QString> Post(const Sync::Context::Type& 
 // context ends the call with an error. `progress` runs on the calling thread
 // and never after the call has returned.
 UTILS_EXPORT std::expected<void, QString> Download(const Sync::Context::Type& context, const QString& url,
-                                                   const QString& path, const Progress& progress,
-                                                   qint64 size = -1);
+                                                   const QString& path, const Progress& progress, qint64 size = -1);
 
 // The entries one after the other; the first failure ends the batch.
 UTILS_EXPORT std::expected<void, QString> Download(const Sync::Context::Type& context,
-                                                   const std::list<DownloadEntry>& entries,
-                                                   const Progress& progress);
+                                                   const std::list<DownloadEntry>& entries, const Progress& progress);
 
 } // namespace Http

@@ -8,8 +8,7 @@
 
 // Shows an image fitted into the widget; the wheel zooms, dragging pans and a
 // double click fits it again.
-class UTILS_EXPORT ImageViewer : public QWidget
-{
+class UTILS_EXPORT ImageViewer : public QWidget {
     Q_OBJECT
 
 public:
@@ -29,7 +28,7 @@ protected:
 
 private:
     QImage image;
-    double zoom = 1.0;   // on top of fitting
+    double zoom = 1.0; // on top of fitting
     QPointF offset;
     QPoint lastPos;
 };

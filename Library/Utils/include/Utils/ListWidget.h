@@ -5,8 +5,7 @@
 #include "Utils/UtilsExport.h"
 
 // A list widget with the kit's scrolling and look.
-class UTILS_EXPORT ListWidget : public QListWidget
-{
+class UTILS_EXPORT ListWidget : public QListWidget {
     Q_OBJECT
 
 public:

@@ -16,9 +16,9 @@ namespace Logs {
 // How large the logs may grow; tests lower them (before Init for the file
 // size, which Init hands to glog, and for the check interval).
 struct UTILS_EXPORT Bounds : Utils::Timing<Bounds> {
-    unsigned fileMegabytes = 10;                 // a log file rolls at this size
-    qint64 folderBytes = 100ll << 20;            // LogDir()'s total; the oldest files go beyond it
-    qint64 checkEveryBytes = 1ll << 20;          // lines written between two looks at the total
+    unsigned fileMegabytes = 10;                  // a log file rolls at this size
+    qint64 folderBytes = 100ll << 20;             // LogDir()'s total; the oldest files go beyond it
+    qint64 checkEveryBytes = 1ll << 20;           // lines written between two looks at the total
     std::chrono::milliseconds repeatWindow{5000}; // Repeats: a repeated line is counted this long
     UTILS_TIMING_STORE(Bounds);
 };

@@ -8,8 +8,7 @@ class QLabel;
 class QListWidget;
 
 // The vertical menu of a module's main page: a logo above a list of entries.
-class UTILS_EXPORT MenuBar : public QWidget
-{
+class UTILS_EXPORT MenuBar : public QWidget {
     Q_OBJECT
 
 public:

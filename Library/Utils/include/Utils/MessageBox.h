@@ -27,8 +27,7 @@ class RotateAnimation;
 // Message, question, input and wait boxes. While a MessageBoxSink is
 // installed (tests), error, question and input boxes show nothing and take
 // their answers from the sink.
-class UTILS_EXPORT MessageBox : public Dialog
-{
+class UTILS_EXPORT MessageBox : public Dialog {
     Q_OBJECT
 
 public:
@@ -84,9 +83,11 @@ protected:
 
 private:
     template <typename T>
-    struct IsExpected : std::false_type {};
+    struct IsExpected : std::false_type {
+    };
     template <typename V, typename E>
-    struct IsExpected<std::expected<V, E>> : std::true_type {};
+    struct IsExpected<std::expected<V, E>> : std::true_type {
+    };
 
     // The result handed to `done` when `work` threw.
     template <typename T>
@@ -113,22 +114,23 @@ private:
         QPointer<MessageBox> boxGuard(box);
         QPointer<QObject> contextGuard(context);
         auto* watcher = new QFutureWatcher<T>();
-        QObject::connect(watcher, &QFutureWatcher<T>::finished, watcher,
-                         [watcher, done, boxGuard, contextGuard, guarded]() {
-                             T result{};
-                             if (watcher->future().resultCount() > 0)
-                                 result = watcher->future().result();
-                             // Hidden before `done`: a result box it shows
-                             // must not sit over a box still saying "wait".
-                             if (boxGuard)
-                                 boxGuard->hide();
-                             if (!guarded || !contextGuard.isNull())
-                                 done(&result);
-                             if (boxGuard)
-                                 boxGuard->deleteLater();
-                             watcher->deleteLater();
-                         },
-                         Qt::DirectConnection);
+        QObject::connect(
+            watcher, &QFutureWatcher<T>::finished, watcher,
+            [watcher, done, boxGuard, contextGuard, guarded]() {
+                T result{};
+                if (watcher->future().resultCount() > 0)
+                    result = watcher->future().result();
+                // Hidden before `done`: a result box it shows
+                // must not sit over a box still saying "wait".
+                if (boxGuard)
+                    boxGuard->hide();
+                if (!guarded || !contextGuard.isNull())
+                    done(&result);
+                if (boxGuard)
+                    boxGuard->deleteLater();
+                watcher->deleteLater();
+            },
+            Qt::DirectConnection);
         auto future = QtConcurrent::run(QThreadPool::globalInstance(), [work]() -> T {
             try {
                 return work();

@@ -12,19 +12,17 @@
 // preset the answers of question, input and picker boxes (first in, first
 // out) and read back every box that was asked for. Without a preset answer a
 // question is declined, an input and a picker are cancelled.
-class UTILS_EXPORT MessageBoxSink
-{
+class UTILS_EXPORT MessageBoxSink {
 public:
     // Info and Warning are for modules with notice boxes of their own, which
     // record to the sink so tests can tell them from errors.
     enum class Kind { Error, Question, Input, Wait, Folder, OpenFile, OpenFiles, SaveFile, Info, Warning };
 
-    struct Box
-    {
+    struct Box {
         Kind kind;
-        QString title;   // title, prompt box title or picker caption
-        QString text;    // message, prompt or the picker's start folder
-        QString button;  // confirming button text, or the picker's filter
+        QString title;  // title, prompt box title or picker caption
+        QString text;   // message, prompt or the picker's start folder
+        QString button; // confirming button text, or the picker's filter
     };
 
     MessageBoxSink();

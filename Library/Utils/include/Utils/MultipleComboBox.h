@@ -11,13 +11,11 @@ class QStandardItemModel;
 
 // A combo box of check-box entries; it shows the checked entries' texts, or
 // `emptyText` when none is checked.
-class UTILS_EXPORT MultipleComboBox : public QComboBox
-{
+class UTILS_EXPORT MultipleComboBox : public QComboBox {
     Q_OBJECT
 
 public:
-    struct Data
-    {
+    struct Data {
         int id = 0;
         QString text;
         bool checked = false;

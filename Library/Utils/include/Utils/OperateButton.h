@@ -8,8 +8,7 @@ class QLabel;
 
 // An icon above a short text, as in a table's action column. Hidden content
 // keeps its place in the row.
-class UTILS_EXPORT OperateButton : public QWidget
-{
+class UTILS_EXPORT OperateButton : public QWidget {
     Q_OBJECT
 
 public:

@@ -12,14 +12,12 @@ class ComboBox;
 // Page switch under a list: first, previous, next and last page, a page-size
 // chooser and a jump box. The simple form shows only the four buttons and the
 // page label.
-class UTILS_EXPORT Pager : public QWidget
-{
+class UTILS_EXPORT Pager : public QWidget {
     Q_OBJECT
 
 public:
-    struct Data
-    {
-        int currentPage = 1;  // 1-based
+    struct Data {
+        int currentPage = 1; // 1-based
         int pageCount = 1;
         int totalCount = 0;
         int pageSize = 10;

@@ -7,8 +7,7 @@
 class QToolButton;
 
 // A line edit with a browse button that picks a folder or a file.
-class UTILS_EXPORT PathSelectLineEdit : public QLineEdit
-{
+class UTILS_EXPORT PathSelectLineEdit : public QLineEdit {
     Q_OBJECT
 
 public:

@@ -17,11 +17,9 @@ public:
     QAESEncryption(Aes level, Mode mode, Padding padding = PKCS7);
 
     // The padded cipher bytes of `rawText`. `iv` is unused in ECB mode.
-    QByteArray encode(const QByteArray& rawText, const QByteArray& key,
-                      const QByteArray& iv = QByteArray());
+    QByteArray encode(const QByteArray& rawText, const QByteArray& key, const QByteArray& iv = QByteArray());
     // The plain bytes with their padding still on.
-    QByteArray decode(const QByteArray& rawText, const QByteArray& key,
-                      const QByteArray& iv = QByteArray());
+    QByteArray decode(const QByteArray& rawText, const QByteArray& key, const QByteArray& iv = QByteArray());
     // `rawText` without its PKCS#7 padding.
     QByteArray removePadding(const QByteArray& rawText);
 

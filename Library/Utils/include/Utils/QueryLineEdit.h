@@ -7,8 +7,7 @@
 class QLabel;
 
 // A search field with a magnifier icon.
-class UTILS_EXPORT QueryLineEdit : public QLineEdit
-{
+class UTILS_EXPORT QueryLineEdit : public QLineEdit {
     Q_OBJECT
 
 public:

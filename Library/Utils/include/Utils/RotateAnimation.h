@@ -14,8 +14,7 @@ class SavedBackdrop;
 // size; a frame step then only puts one of them on its own square, over a
 // copy of what lies behind it (SavedBackdrop), so that nothing under it is
 // painted again.
-class UTILS_EXPORT RotateAnimation : public QWidget
-{
+class UTILS_EXPORT RotateAnimation : public QWidget {
     Q_OBJECT
 
 public:
@@ -50,6 +49,6 @@ private:
     QPixmap pixmap;
     QString text;
     int angle = 0;
-    QVector<QPixmap> frames;  // one turn at the shown size; empty: to be drawn
+    QVector<QPixmap> frames; // one turn at the shown size; empty: to be drawn
     int framesDrawn = 0;
 };

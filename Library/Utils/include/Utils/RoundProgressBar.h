@@ -6,8 +6,7 @@
 #include "Utils/UtilsExport.h"
 
 // A ring that fills clockwise with the percentage in its middle.
-class UTILS_EXPORT RoundProgressBar : public QWidget
-{
+class UTILS_EXPORT RoundProgressBar : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QColor color READ Color WRITE SetColor)
 

@@ -60,11 +60,9 @@ UTILS_EXPORT std::expected<std::list<ObjectInfo>, std::string> ListObjects(const
                                                                            const std::string& prefix,
                                                                            const std::string& delimiter = {});
 // As above; cancelling the context ends the call soon with an error.
-UTILS_EXPORT std::expected<std::list<ObjectInfo>, std::string> ListObjects(const Sync::Context::Type& context,
-                                                                           const Auth::Type& auth,
-                                                                           const std::string& bucket,
-                                                                           const std::string& prefix,
-                                                                           const std::string& delimiter = {});
+UTILS_EXPORT std::expected<std::list<ObjectInfo>, std::string>
+ListObjects(const Sync::Context::Type& context, const Auth::Type& auth, const std::string& bucket,
+            const std::string& prefix, const std::string& delimiter = {});
 
 UTILS_EXPORT std::expected<ObjectInfo, std::string> ObjectHeader(const Client::Type& client, const std::string& bucket,
                                                                  const std::string& key);

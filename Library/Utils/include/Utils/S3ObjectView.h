@@ -23,8 +23,7 @@ class QToolButton;
 // first, then files. It lists and deletes by itself and asks for uploads and
 // downloads through its signals. Storage is called off the GUI thread only,
 // and not before UpdateData; destroying the view cancels its work and waits.
-class UTILS_EXPORT S3ObjectView : public QWidget
-{
+class UTILS_EXPORT S3ObjectView : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString folderIcon READ FolderIcon WRITE SetFolderIcon)
     Q_PROPERTY(QString fileIcon READ FileIcon WRITE SetFileIcon)

@@ -11,8 +11,7 @@ class QProgressBar;
 // One batch of uploads or downloads in an S3TransferView: its title, a status
 // badge ("labStatus"), a progress bar and a line for the progress or the
 // failure text. Updated on the GUI thread only.
-class UTILS_EXPORT S3TransferCard : public QWidget
-{
+class UTILS_EXPORT S3TransferCard : public QWidget {
     Q_OBJECT
 
 public:

@@ -22,8 +22,7 @@ class S3TransferCard;
 // Runs batches of uploads and downloads off the GUI thread and lists them as
 // S3TransferCards, newest first. Destroying the view cancels its batches and
 // waits for them.
-class UTILS_EXPORT S3TransferView : public QWidget
-{
+class UTILS_EXPORT S3TransferView : public QWidget {
     Q_OBJECT
 
 public:
@@ -70,8 +69,7 @@ private:
                      const QString& bucket, const QString& prefix, const QMap<QString, qint64>& objects,
                      const QString& folder);
     void RunUpload(S3TransferCard* card, const Sync::Context::Type& context, const S3::Auth::Type& auth,
-                   const QString& bucket, const QString& prefix, const QString& localFolder,
-                   const QStringList& files);
+                   const QString& bucket, const QString& prefix, const QString& localFolder, const QStringList& files);
 
     // The parent of the batches' contexts, replaced by Clear.
     Sync::Context::Type Root() const;

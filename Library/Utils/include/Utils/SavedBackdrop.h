@@ -18,8 +18,7 @@ class QWidget;
 // that reaches the square, comes from a change underneath (a row under the
 // pointer, a new colour): the copy is taken again after it. Hides, moves and
 // resizes drop the copy.
-class UTILS_EXPORT SavedBackdrop : public QObject
-{
+class UTILS_EXPORT SavedBackdrop : public QObject {
     Q_OBJECT
 
 public:
@@ -46,8 +45,8 @@ private:
 
     QWidget* widget;
     std::function<void(QPainter&)> picture;
-    QPixmap copy;              // what lies behind; null: not known
-    bool stepping = false;     // the next paint is a step of the widget's own
-    bool capturing = false;    // the window draws what lies behind the widget
-    bool retakeDue = false;    // a new copy is asked for
+    QPixmap copy;           // what lies behind; null: not known
+    bool stepping = false;  // the next paint is a step of the widget's own
+    bool capturing = false; // the window draws what lies behind the widget
+    bool retakeDue = false; // a new copy is asked for
 };

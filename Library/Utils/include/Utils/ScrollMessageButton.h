@@ -12,8 +12,7 @@ class QTimer;
 
 // Shows one notice at a time and turns to the next after a while, while it is
 // on show; clicking opens the notice's link when it has one.
-class UTILS_EXPORT ScrollMessageButton : public QPushButton
-{
+class UTILS_EXPORT ScrollMessageButton : public QPushButton {
     Q_OBJECT
 
 public:

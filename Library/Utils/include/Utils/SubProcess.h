@@ -30,9 +30,7 @@ struct UTILS_EXPORT Timing : Utils::Timing<Timing> {
 // The group is owned (Platform::Process::OwnedGroup): what the program left
 // running goes when the call returns, and all of it when this process ends,
 // however it ends. A non-zero exit status, a crash or a cancel is an error.
-UTILS_EXPORT std::expected<void, QString> Exec(const Sync::Context::Type& context,
-                                               const QString& program,
-                                               const QStringList& arguments,
-                                               const OutputHandler& handler);
+UTILS_EXPORT std::expected<void, QString> Exec(const Sync::Context::Type& context, const QString& program,
+                                               const QStringList& arguments, const OutputHandler& handler);
 
 } // namespace SubProcess

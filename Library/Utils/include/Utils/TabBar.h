@@ -12,8 +12,7 @@ class QToolButton;
 
 // A row of checkable tabs. The first tab added (also after Clear()) becomes
 // current without a signal; -1 only while the bar has no tab.
-class UTILS_EXPORT TabBar : public QWidget
-{
+class UTILS_EXPORT TabBar : public QWidget {
     Q_OBJECT
 
 public:

@@ -5,8 +5,7 @@
 #include "Utils/UtilsExport.h"
 
 // A table that follows the row under the mouse.
-class UTILS_EXPORT TableWidget : public QTableWidget
-{
+class UTILS_EXPORT TableWidget : public QTableWidget {
     Q_OBJECT
 
 public:

@@ -51,9 +51,9 @@ struct Timing {
 #define UTILS_TIMING_STORE(T) static ::Utils::TimingStore<T>& Store()
 
 // Defines it (in one .cpp of the library or program that owns the struct).
-#define UTILS_TIMING_DEFINE(T)                 \
-    ::Utils::TimingStore<T>& T::Store()        \
-    {                                          \
-        static ::Utils::TimingStore<T> store;  \
-        return store;                          \
+#define UTILS_TIMING_DEFINE(T)                \
+    ::Utils::TimingStore<T>& T::Store()       \
+    {                                         \
+        static ::Utils::TimingStore<T> store; \
+        return store;                         \
     }

@@ -6,8 +6,7 @@
 #include "Utils/WgtTool.h"
 
 // A small button that shows its tip while the mouse rests on it.
-class UTILS_EXPORT TipsButton : public QToolButton
-{
+class UTILS_EXPORT TipsButton : public QToolButton {
     Q_OBJECT
 
 public:

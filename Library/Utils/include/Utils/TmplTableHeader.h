@@ -10,8 +10,7 @@
 
 // The horizontal header of a template table: titles from the descriptors and
 // a check-all box in section 0.
-class UTILS_EXPORT TmplTableHeader : public QHeaderView
-{
+class UTILS_EXPORT TmplTableHeader : public QHeaderView {
     Q_OBJECT
 
 public:

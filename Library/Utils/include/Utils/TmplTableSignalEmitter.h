@@ -5,8 +5,7 @@
 #include "Utils/UtilsExport.h"
 
 // Carries the signals of a template table, which cannot declare its own.
-class UTILS_EXPORT TmplTableSignalEmitter : public QObject
-{
+class UTILS_EXPORT TmplTableSignalEmitter : public QObject {
     Q_OBJECT
 
 public:

@@ -9,8 +9,7 @@ class QLabel;
 
 // A short-lived tip next to a widget; one tip exists at a time and hides
 // itself after a moment.
-class UTILS_EXPORT ToolTip : public WgtTool
-{
+class UTILS_EXPORT ToolTip : public WgtTool {
     Q_OBJECT
 
 public:

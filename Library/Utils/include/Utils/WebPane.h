@@ -10,8 +10,7 @@ class QWebEngineView;
 // through this type names its own, which every library that includes this
 // header carries (it has no member defined out of line) and the loader makes
 // one, as the class is exported.
-class UTILS_EXPORT WebPane
-{
+class UTILS_EXPORT WebPane {
 public:
     virtual QWebEngineView* View() const = 0;
 

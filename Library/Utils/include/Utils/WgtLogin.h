@@ -17,8 +17,7 @@ class QToolButton;
 // The sign-in page of a module: banner, links, account and password form and,
 // when its callbacks are given, a QR-code sign-in. Callbacks run off the GUI
 // thread; SglLoginSucceed follows each successful sign-in once.
-class UTILS_EXPORT WgtLogin : public QWidget
-{
+class UTILS_EXPORT WgtLogin : public QWidget {
     Q_OBJECT
 
 public:
@@ -30,10 +29,9 @@ public:
     // out error; open id
     using OpenIdLoginCallback = std::function<bool(QString&, const QString&)>;
 
-    struct Arguments
-    {
+    struct Arguments {
         QString appName;
-        QString logo;               // resource path of the banner
+        QString logo; // resource path of the banner
         QString userNoticeUrl;
         QString registerUrl;
         QString forgetPasswordUrl;
@@ -89,7 +87,7 @@ private:
     void BuildForm();
     void ShowError(const QString& text);
     void SetBusy(bool busy);
-    void OpenLink(QString Arguments::* link);
+    void OpenLink(QString Arguments::*link);
     void RequestQrCode();
     void PollScanResult();
     void StopQr(const QString& message);

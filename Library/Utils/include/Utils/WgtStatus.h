@@ -7,8 +7,7 @@
 class QLabel;
 
 // A coloured dot and a state text; empty texts show nothing.
-class UTILS_EXPORT WgtStatus : public QWidget
-{
+class UTILS_EXPORT WgtStatus : public QWidget {
     Q_OBJECT
 
 public:

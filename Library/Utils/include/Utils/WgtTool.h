@@ -8,18 +8,17 @@
 // A floating pop-up card with a small arrow pointing at what it belongs to.
 // By default closing only hides it, so an owner may show the same pop-up
 // again; a pop-up made anew per click asks to be deleted on close instead.
-class UTILS_EXPORT WgtTool : public QWidget
-{
+class UTILS_EXPORT WgtTool : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QColor backgroundColor READ BackgroundColor WRITE SetBackgroundColor)
 
 public:
     // Where the card sits relative to its anchor, and so where its arrow is.
     enum Position {
-        NoArrow = 0,   // no arrow
-        Above = 1,     // card above the anchor, arrow at its bottom centre
-        Below = 2,     // card below the anchor, arrow at its top centre
-        DropDown = 3,  // a panel hanging below the anchor, arrow at its top centre
+        NoArrow = 0,  // no arrow
+        Above = 1,    // card above the anchor, arrow at its bottom centre
+        Below = 2,    // card below the anchor, arrow at its top centre
+        DropDown = 3, // a panel hanging below the anchor, arrow at its top centre
     };
     Q_ENUM(Position)
 

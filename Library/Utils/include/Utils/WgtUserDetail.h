@@ -16,8 +16,7 @@ class WgtUserIcon;
 // recharge, sign-out, the product web site and the forgotten-password page.
 // It hides when the mouse leaves it. The module's form gives the parts and
 // the module what they do.
-class UTILS_EXPORT WgtUserDetail : public WgtTool
-{
+class UTILS_EXPORT WgtUserDetail : public WgtTool {
     Q_OBJECT
 
 public:

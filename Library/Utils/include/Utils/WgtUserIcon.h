@@ -8,8 +8,7 @@
 
 // A round avatar. Assign `image`, then call update(); a null image draws a
 // neutral placeholder.
-class UTILS_EXPORT WgtUserIcon : public QWidget
-{
+class UTILS_EXPORT WgtUserIcon : public QWidget {
     Q_OBJECT
 
 public:

@@ -22,8 +22,7 @@ std::expected<QByteArray, QString> Run(const QByteArray& input, const QByteArray
     if (!ctx)
         return std::unexpected(QStringLiteral("AES初始化失败"));
     if (EVP_CipherInit_ex(ctx.get(), EVP_aes_128_ecb(), nullptr,
-                          reinterpret_cast<const unsigned char*>(key.constData()), nullptr,
-                          encrypt ? 1 : 0) != 1)
+                          reinterpret_cast<const unsigned char*>(key.constData()), nullptr, encrypt ? 1 : 0) != 1)
         return std::unexpected(QStringLiteral("AES初始化失败"));
     // Padding is done by hand so that decoding can keep it.
     EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
@@ -33,8 +32,7 @@ std::expected<QByteArray, QString> Run(const QByteArray& input, const QByteArray
                          reinterpret_cast<const unsigned char*>(input.constData()), input.size()) != 1)
         return std::unexpected(QStringLiteral("AES运算失败"));
     int tail = 0;
-    if (EVP_CipherFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(output.data()) + written,
-                           &tail) != 1)
+    if (EVP_CipherFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(output.data()) + written, &tail) != 1)
         return std::unexpected(QStringLiteral("AES运算失败"));
     output.resize(written + tail);
     return output;

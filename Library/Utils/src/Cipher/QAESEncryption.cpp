@@ -5,7 +5,9 @@
 #include <glog/logging.h>
 
 QAESEncryption::QAESEncryption(Aes level, Mode mode, Padding padding)
-    : level_(level), mode_(mode), padding_(padding)
+    : level_(level)
+    , mode_(mode)
+    , padding_(padding)
 {
 }
 

@@ -17,7 +17,10 @@ namespace FileSystem {
 
 namespace {
 
-bool IsSeparator(QChar c) { return c == '/' || c == '\\'; }
+bool IsSeparator(QChar c)
+{
+    return c == '/' || c == '\\';
+}
 
 QString Trimmed(const QString& part, bool keepLeading)
 {
@@ -62,8 +65,8 @@ std::expected<void, QString> CopyTree(const QString& from, const QString& to)
 {
     if (!QDir().mkpath(to))
         return std::unexpected("创建文件夹失败 " + to);
-    const QFileInfoList entries = QDir(from).entryInfoList(
-        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    const QFileInfoList entries =
+        QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     for (const QFileInfo& entry : entries) {
         if (entry.isSymLink())
             continue;
@@ -84,8 +87,8 @@ std::expected<void, QString> CopyTree(const QString& from, const QString& to)
 bool Holds(const QString& path, const QByteArray& bytes)
 {
     QFile current(path);
-    return current.exists() && current.size() == bytes.size() && current.open(QIODevice::ReadOnly)
-           && current.readAll() == bytes;
+    return current.exists() && current.size() == bytes.size() && current.open(QIODevice::ReadOnly) &&
+           current.readAll() == bytes;
 }
 
 QString Join(const QStringList& parts)
@@ -176,11 +179,14 @@ std::expected<void, QString> TraverseDir(const QString& dir, const Visitor& visi
     // A link given as the folder is resolved (a folder the user picked may
     // be one); below it nothing is followed out.
     const QString root = info.canonicalFilePath();
-    return TreeWalk::Walk(root, [&visitor](const WalkedFile& file) -> std::expected<WalkStep, QString> {
-        if (auto r = visitor(QFileInfo(file.path)); !r)
-            return std::unexpected(r.error());
-        return WalkStep::Next;
-    }, WalkOptions{});
+    return TreeWalk::Walk(
+        root,
+        [&visitor](const WalkedFile& file) -> std::expected<WalkStep, QString> {
+            if (auto r = visitor(QFileInfo(file.path)); !r)
+                return std::unexpected(r.error());
+            return WalkStep::Next;
+        },
+        WalkOptions{});
 }
 
 std::expected<void, QString> Walk(const QString& dir, const FileVisitor& visitor, const WalkOptions& options)
@@ -231,9 +237,8 @@ std::expected<void, QString> CopyDir(const QString& from, const QString& to)
         return std::unexpected("文件夹不存在 " + from);
     const QString source = info.canonicalFilePath();
     const QString target = QFileInfo(to).absoluteFilePath();
-    if (IsInside(source, QFileInfo(target).canonicalFilePath().isEmpty()
-                             ? QDir::cleanPath(target)
-                             : QFileInfo(target).canonicalFilePath()))
+    if (IsInside(source, QFileInfo(target).canonicalFilePath().isEmpty() ? QDir::cleanPath(target)
+                                                                         : QFileInfo(target).canonicalFilePath()))
         return std::unexpected("不能把文件夹复制到它自己里面 " + to);
     return CopyTree(source, target);
 }

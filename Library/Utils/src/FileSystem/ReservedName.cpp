@@ -65,7 +65,9 @@ std::expected<ReservedName::Type, QString> ReservedName::Reserve(const QString& 
 }
 
 ReservedName::ReservedName(const QString& path, quint64 device, quint64 inode)
-    : path_(path), device_(device), inode_(inode)
+    : path_(path)
+    , device_(device)
+    , inode_(inode)
 {
 }
 

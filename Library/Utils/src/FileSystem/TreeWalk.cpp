@@ -71,7 +71,7 @@ bool Same(const struct stat& a, const struct stat& b)
 Fd OpenSubFolder(int folder, const QByteArray& name, const struct stat& listed)
 {
     Fd sub(::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat opened{};
+    struct stat opened {};
     if (!sub.Valid() || ::fstat(sub.Get(), &opened) != 0 || !Same(opened, listed))
         return {};
     return sub;
@@ -83,7 +83,7 @@ Fd OpenRegular(int folder, const QByteArray& name, const struct stat& listed)
 {
     constexpr int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     Fd file(::openat(folder, name.constData(), flags));
-    struct stat opened{};
+    struct stat opened {};
     if (!file.Valid() || ::fstat(file.Get(), &opened) != 0 || !S_ISREG(opened.st_mode) || !Same(opened, listed))
         return {};
     const int status = ::fcntl(file.Get(), F_GETFL);
@@ -150,7 +150,10 @@ struct RemoveFrame {
 
 class Remover {
 public:
-    explicit Remover(dev_t device) : device_(device) {}
+    explicit Remover(dev_t device)
+        : device_(device)
+    {
+    }
 
     // Removes the entries of the base frame (the one folder given), with
     // what is below them.
@@ -180,7 +183,7 @@ private:
         const int folder = frame.folder.Get();
         const QByteArray shown = frame.base ? frame.shown : Joined(frame.shown, name);
         for (int attempt = 0; attempt < kEntryAttempts; ++attempt) {
-            struct stat st{};
+            struct stat st {};
             if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
                 if (errno == ENOENT)
                     return {};
@@ -263,8 +266,12 @@ class Walker {
 public:
     Walker(const QString& shownRoot, QByteArray realRoot, Fd root, const struct stat& rootStat,
            const FileVisitor& visitor, const WalkOptions& options)
-        : shownRoot_(shownRoot), realRoot_(std::move(realRoot)), root_(std::move(root)), device_(rootStat.st_dev),
-          visitor_(visitor), options_(options)
+        : shownRoot_(shownRoot)
+        , realRoot_(std::move(realRoot))
+        , root_(std::move(root))
+        , device_(rootStat.st_dev)
+        , visitor_(visitor)
+        , options_(options)
     {
     }
 
@@ -311,7 +318,7 @@ private:
         WalkFrame& frame = stack_.back();
         const int folder = frame.folder.Get();
         const QByteArray relative = Joined(frame.relative, name);
-        struct stat st{};
+        struct stat st {};
         if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             return WalkStep::Next; // gone meanwhile
         if (S_ISDIR(st.st_mode)) {
@@ -341,7 +348,7 @@ private:
         if (!S_ISLNK(st.st_mode))
             return WalkStep::Next;
         Fd target = Resolve(frame.relative, name);
-        struct stat opened{};
+        struct stat opened {};
         if (!target.Valid() || ::fstat(target.Get(), &opened) != 0)
             return WalkStep::Next;
         file.size = opened.st_size;
@@ -374,7 +381,7 @@ private:
                 folders.pop_back();
                 continue;
             }
-            struct stat st{};
+            struct stat st {};
             if (::fstatat(current(), part.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
                 return {};
             if (S_ISLNK(st.st_mode)) {
@@ -434,7 +441,7 @@ std::expected<void, QString> Remove(const QString& path)
     if (name.isEmpty() || name == "." || name == "..")
         return std::unexpected("不能删除的文件夹 " + path);
 
-    struct stat st{};
+    struct stat st {};
     if (::lstat(bytes.constData(), &st) != 0) {
         if (errno == ENOENT)
             return {};
@@ -468,7 +475,7 @@ std::expected<void, QString> Walk(const QString& dir, const FileVisitor& visitor
 {
     const QByteArray bytes = QFile::encodeName(dir);
     Fd root(::open(bytes.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st{};
+    struct stat st {};
     if (!root.Valid() || ::fstat(root.Get(), &st) != 0)
         return std::unexpected("文件夹不存在 " + dir + " " + ErrorText());
     // The root's own path with links resolved, for links inside that name
@@ -476,7 +483,7 @@ std::expected<void, QString> Walk(const QString& dir, const FileVisitor& visitor
     // opened folder.
     QByteArray real;
     if (char* resolved = ::realpath(bytes.constData(), nullptr)) {
-        struct stat there{};
+        struct stat there {};
         if (::stat(resolved, &there) == 0 && Same(there, st))
             real = resolved;
         ::free(resolved);
@@ -488,7 +495,10 @@ std::expected<void, QString> Walk(const QString& dir, const FileVisitor& visitor
 
 } // namespace TreeWalk
 
-OpenFile::OpenFile(int descriptor) : descriptor_(descriptor) {}
+OpenFile::OpenFile(int descriptor)
+    : descriptor_(descriptor)
+{
+}
 
 OpenFile::~OpenFile()
 {
@@ -505,7 +515,7 @@ std::expected<std::shared_ptr<OpenFile>, QString> WalkedFile::Open() const
 {
     if (resolved_)
         return resolved_;
-    struct stat listed{};
+    struct stat listed {};
     listed.st_dev = dev_t(device_);
     listed.st_ino = ino_t(inode_);
     Fd file = TreeWalk::OpenRegular(folder_, name_, listed);

@@ -29,11 +29,11 @@ struct State {
     const Transfer* transfer = nullptr;
     CURL* easy = nullptr;
     Result* result = nullptr;
-    QFile file;            // request body from a file
-    qint64 sent = 0;       // request body bytes handed to curl
+    QFile file;      // request body from a file
+    qint64 sent = 0; // request body bytes handed to curl
     bool sinkFailed = false;
-    qint64 received = 0;   // 2xx body bytes taken for the sink
-    QByteArray staged;     // of those, the ones not written yet
+    qint64 received = 0; // 2xx body bytes taken for the sink
+    QByteArray staged;   // of those, the ones not written yet
     bool lengthTold = false;
     bool bodyTooLarge = false;
     QByteArray previousHop; // the URL of the request before this one
@@ -67,7 +67,8 @@ struct State {
         if (size >= kSinkBlock)
             return Deliver(data, size);
         if (staged.capacity() == 0) {
-            const qint64 expected = std::max(transfer->expectedLength, result->headers.value("content-length").toLongLong());
+            const qint64 expected =
+                std::max(transfer->expectedLength, result->headers.value("content-length").toLongLong());
             staged.reserve(int(std::clamp<qint64>(expected, size, kSinkBlock)));
         }
         staged.append(data, int(size));
@@ -199,8 +200,8 @@ QString BodyGap(const State& state)
         return QString("回复内容 %1 字节, 与对象大小 %2 字节不符").arg(state.received).arg(t.expectedLength);
     long version = 0;
     state.curl->easyGetinfo(state.easy, CURLINFO_HTTP_VERSION, &version);
-    const bool framed = r.headers.value("transfer-encoding").toLower().contains("chunked") ||
-                        version >= CURL_HTTP_VERSION_2_0;
+    const bool framed =
+        r.headers.value("transfer-encoding").toLower().contains("chunked") || version >= CURL_HTTP_VERSION_2_0;
     if (!declared && !framed && t.expectedLength < 0)
         return QString("回复没有内容长度, 无法确认内容完整");
     return {};
@@ -236,8 +237,8 @@ Result Perform(CURL* easy, const Transfer& transfer)
         return result;
     }
 
-    const bool hasBody = !transfer.bodyFile.isEmpty() || !transfer.body.isEmpty() ||
-                         transfer.method == "PUT" || transfer.method == "POST";
+    const bool hasBody = !transfer.bodyFile.isEmpty() || !transfer.body.isEmpty() || transfer.method == "PUT" ||
+                         transfer.method == "POST";
     const qint64 bodySize = transfer.bodyFile.isEmpty() ? transfer.body.size() : transfer.bodyLength;
     if (!transfer.bodyFile.isEmpty()) {
         state.file.setFileName(transfer.bodyFile);
@@ -261,8 +262,8 @@ Result Perform(CURL* easy, const Transfer& transfer)
     curl->easySetopt(easy, CURLOPT_PREREQDATA, &state);
     if (redirectRule != CURLE_OK || hopCheck != CURLE_OK) {
         result.code = redirectRule != CURLE_OK ? redirectRule : hopCheck;
-        result.transportError = QString("libcurl 版本过旧, 无法限制重定向: %1").arg(
-            QString::fromUtf8(curl->easyStrerror(result.code)));
+        result.transportError =
+            QString("libcurl 版本过旧, 无法限制重定向: %1").arg(QString::fromUtf8(curl->easyStrerror(result.code)));
         curl->easyReset(easy); // no pointer into this frame stays behind
         return result;
     }
@@ -335,8 +336,9 @@ Result Perform(CURL* easy, const Transfer& transfer)
         else if (!state.refusedHop.isEmpty())
             result.transportError = QString("拒绝从https重定向到http: %1").arg(QString::fromUtf8(state.refusedHop));
         else if (secure && result.code == CURLE_UNSUPPORTED_PROTOCOL)
-            result.transportError = QString("拒绝从https重定向到非https地址: %1")
-                                        .arg(QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl->easyStrerror(result.code)));
+            result.transportError =
+                QString("拒绝从https重定向到非https地址: %1")
+                    .arg(QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl->easyStrerror(result.code)));
         else if (state.bodyTooLarge)
             result.transportError = QString("回复内容超过上限 %1 字节").arg(transfer.maxMemoryBody);
         else

@@ -37,9 +37,9 @@ struct Transfer {
     // Reply body of a 2xx reply goes here; when null it is kept in memory.
     QIODevice* sink = nullptr;
 
-    long timeoutSeconds = 0;        // whole call; 0: none
+    long timeoutSeconds = 0; // whole call; 0: none
     long connectTimeoutSeconds = 15;
-    long stallSeconds = 0;          // no byte moved for this long fails; 0: off
+    long stallSeconds = 0; // no byte moved for this long fails; 0: off
     bool followRedirects = false;
     // A reply body kept in memory may not grow past this; 0: no cap.
     qint64 maxMemoryBody = 0;
@@ -69,9 +69,9 @@ struct Transfer {
 struct Result {
     CURLcode code = CURLE_OK;
     long status = 0;
-    QByteArray body;                       // reply body unless a 2xx went to the sink
-    QMap<QByteArray, QByteArray> headers;  // last reply's headers, names in lower case
-    QString transportError;                // curl's text, when code != CURLE_OK
+    QByteArray body;                      // reply body unless a 2xx went to the sink
+    QMap<QByteArray, QByteArray> headers; // last reply's headers, names in lower case
+    QString transportError;               // curl's text, when code != CURLE_OK
     bool cancelled = false;
 
     bool Ok() const { return code == CURLE_OK && status >= 200 && status < 300; }

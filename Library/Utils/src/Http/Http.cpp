@@ -115,8 +115,8 @@ std::expected<QByteArray, QString> Post(const QString& url, const QByteArray& bo
     return Post(nullptr, url, body, timeoutSeconds);
 }
 
-std::expected<QByteArray, QString> Post(const Sync::Context::Type& context, const QString& url,
-                                        const QByteArray& body, int timeoutSeconds)
+std::expected<QByteArray, QString> Post(const Sync::Context::Type& context, const QString& url, const QByteArray& body,
+                                        int timeoutSeconds)
 {
     Net::Transfer transfer;
     transfer.context = context;

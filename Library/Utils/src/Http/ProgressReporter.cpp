@@ -6,7 +6,8 @@
 namespace Net {
 
 ProgressReporter::ProgressReporter(Callback callback, std::chrono::milliseconds interval)
-    : callback(std::move(callback)), interval(interval)
+    : callback(std::move(callback))
+    , interval(interval)
 {
 }
 

@@ -23,8 +23,9 @@ bool OpenLinkOrSay(QWidget* parent, const QUrl& url)
         MessageBox::ShowError(parent, QStringLiteral("打开文件夹失败"),
                               QStringLiteral("无法打开 %1，请检查系统是否设置了默认的文件管理器。").arg(shown));
     else
-        MessageBox::ShowError(parent, QStringLiteral("打开网页失败"),
-                              QStringLiteral("无法打开网页 %1，请先设置默认浏览器，或复制地址到浏览器中打开。").arg(shown));
+        MessageBox::ShowError(
+            parent, QStringLiteral("打开网页失败"),
+            QStringLiteral("无法打开网页 %1，请先设置默认浏览器，或复制地址到浏览器中打开。").arg(shown));
     return false;
 }
 

@@ -29,8 +29,8 @@ QString TransportFailureText(const QString& text)
         return QStringLiteral("连接服务器超时，请检查网络后重试。");
     if (HasAny(raw, {"resolve", "dns", "name or service not known"}))
         return QStringLiteral("无法解析服务器地址，请检查网络连接。");
-    if (HasAny(raw, {"refused", "failed to connect", "couldn't connect", "could not connect", "unreachable",
-                     "no route"}))
+    if (HasAny(raw,
+               {"refused", "failed to connect", "couldn't connect", "could not connect", "unreachable", "no route"}))
         return QStringLiteral("无法连接服务器，请检查网络连接后重试。");
     if (HasAny(raw, {"reset", "socket closed", "broken pipe", "connection closed", "empty reply"}))
         return QStringLiteral("与服务器的连接中断，请稍后重试。");

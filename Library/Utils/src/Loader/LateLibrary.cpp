@@ -14,8 +14,8 @@ std::expected<void, QString> Load(const char* soname, const char* override, std:
     const QByteArray file = replaced && *replaced ? QByteArray(replaced) : QByteArray(soname);
     void* handle = dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle)
-        return std::unexpected(QString("无法加载 %1: %2").arg(QString::fromLocal8Bit(file),
-                                                             QString::fromLocal8Bit(dlerror())));
+        return std::unexpected(
+            QString("无法加载 %1: %2").arg(QString::fromLocal8Bit(file), QString::fromLocal8Bit(dlerror())));
     for (const Symbol& symbol : symbols) {
         *symbol.address = dlsym(handle, symbol.name);
         if (!*symbol.address) {

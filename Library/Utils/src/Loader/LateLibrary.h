@@ -16,7 +16,8 @@ namespace LateLibrary {
 struct Symbol {
     template <typename Function>
     Symbol(const char* name, Function*& function)
-        : name(name), address(reinterpret_cast<void**>(&function))
+        : name(name)
+        , address(reinterpret_cast<void**>(&function))
     {
     }
     const char* name;

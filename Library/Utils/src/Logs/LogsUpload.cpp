@@ -62,8 +62,8 @@ std::expected<void, std::string> Upload()
 
     const auto auth = S3::Auth::New(accessKey.toStdString(), *secretKey, endpoint.toStdString(),
                                     Value("Region").toStdString(), Value("VirtualAddressing") == "true");
-    const QString batch = prefix + Utils::GetClientGuid() + "/" +
-                          QDateTime::currentDateTime().toString("yyyyMMdd-hhmmss") + "/";
+    const QString batch =
+        prefix + Utils::GetClientGuid() + "/" + QDateTime::currentDateTime().toString("yyyyMMdd-hhmmss") + "/";
     std::list<S3::UploadObject::Type> objects;
     for (const QFileInfo& file : files)
         objects.push_back(S3::UploadObject::New(file.absoluteFilePath().toStdString(), bucket.toStdString(),

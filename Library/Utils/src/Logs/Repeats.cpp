@@ -15,8 +15,8 @@ struct Repeats::State {
     using Clock = std::chrono::steady_clock;
 
     std::mutex mutex;
-    bool open = false;  // a line was written and its window has not ended
-    std::string same;   // what the lines of the open window share
+    bool open = false; // a line was written and its window has not ended
+    std::string same;  // what the lines of the open window share
     Clock::time_point ends;
     bool armed = false; // a window-end timer is on its way
     // The lines counted, not written; the last of them.
@@ -75,7 +75,10 @@ struct Repeats::State {
     }
 };
 
-Repeats::Repeats() : state(std::make_shared<State>()) {}
+Repeats::Repeats()
+    : state(std::make_shared<State>())
+{
+}
 
 Repeats::~Repeats()
 {

@@ -52,8 +52,13 @@ struct RequestReader::Connection {
 
 RequestReader::RequestReader(QTcpServer* server, const QString& name, BoundsSource bounds, Scanner scanner,
                              Handler handler)
-    : QObject(server), server_(server), name_(name), bounds_(std::move(bounds)), scanner_(std::move(scanner)),
-      handler_(std::move(handler)), sweep_(new QTimer(this))
+    : QObject(server)
+    , server_(server)
+    , name_(name)
+    , bounds_(std::move(bounds))
+    , scanner_(std::move(scanner))
+    , handler_(std::move(handler))
+    , sweep_(new QTimer(this))
 {
     clock_.start();
     sweep_->setSingleShot(true);
@@ -214,8 +219,8 @@ void RequestReader::Sweep()
             continue;
         if (now >= connection->wholeBy) {
             lateLines_.Log(google::GLOG_WARNING,
-                           name_.toStdString() + " request_deadline_passed bytes:" +
-                               std::to_string(connection->buffer.size()),
+                           name_.toStdString() +
+                               " request_deadline_passed bytes:" + std::to_string(connection->buffer.size()),
                            name_.toStdString() + " request_deadline_passed");
             connection->socket->abort();
         } else if (!connection->heard && now >= connection->firstByteBy && !BytesWaiting(*connection->socket)) {

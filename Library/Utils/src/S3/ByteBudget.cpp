@@ -13,9 +13,8 @@ bool ByteBudget::Take(std::int64_t bytes, const Sync::Context::Type& context)
     bool taken = false;
     {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] {
-            return (context && context->IsCancelled()) || held_ == 0 || held_ + bytes <= limit_;
-        });
+        changed_.wait(lock,
+                      [&] { return (context && context->IsCancelled()) || held_ == 0 || held_ + bytes <= limit_; });
         if (!(context && context->IsCancelled())) {
             held_ += bytes;
             taken = true;

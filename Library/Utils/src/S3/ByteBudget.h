@@ -13,7 +13,10 @@ namespace S3Detail {
 // keeps the call's memory flat whatever the sizes and counts of its files.
 class ByteBudget {
 public:
-    explicit ByteBudget(std::int64_t limit) : limit_(limit) {}
+    explicit ByteBudget(std::int64_t limit)
+        : limit_(limit)
+    {
+    }
 
     // Waits until `bytes` fit; a piece larger than the whole cap waits until
     // nothing else is held. False when the context is cancelled first.
@@ -30,7 +33,11 @@ private:
 // Holds bytes of a budget for a scope.
 class BudgetHold {
 public:
-    BudgetHold(ByteBudget& budget, std::int64_t bytes) : budget_(budget), bytes_(bytes) {}
+    BudgetHold(ByteBudget& budget, std::int64_t bytes)
+        : budget_(budget)
+        , bytes_(bytes)
+    {
+    }
     ~BudgetHold() { budget_.Give(bytes_); }
     BudgetHold(const BudgetHold&) = delete;
     BudgetHold& operator=(const BudgetHold&) = delete;

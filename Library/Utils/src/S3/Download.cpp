@@ -67,8 +67,8 @@ std::expected<void, std::string> DownloadOne(CURL* easy, const Auth& auth, const
     // On the disk before it takes the name. QSaveFile syncs as it commits
     // but ignores a failed sync, and a write the disk failed is told here.
     if (!file.flush() || ::fdatasync(file.handle()) != 0) {
-        const std::string reason = file.error() != QFileDevice::NoError ? file.errorString().toStdString()
-                                                                        : std::string(std::strerror(errno));
+        const std::string reason =
+            file.error() != QFileDevice::NoError ? file.errorString().toStdString() : std::string(std::strerror(errno));
         file.cancelWriting();
         return std::unexpected(Where(object).toStdString() + ": 保存文件失败 " + reason);
     }
@@ -104,12 +104,13 @@ std::expected<void, std::string> Download(const Sync::Context::Type& context, co
 
     auto callContext = Sync::Context::New(context);
     auto outcome = S3Detail::RunParallel(int(list.size()), timing.objectWorkers, callContext,
-        [&](int index, CURL* easy) -> std::expected<void, std::string> {
-            auto done = DownloadOne(easy, *auth, *list[size_t(index)], callContext, reporter);
-            if (done)
-                reporter.FileDone();
-            return done;
-        });
+                                         [&](int index, CURL* easy) -> std::expected<void, std::string> {
+                                             auto done =
+                                                 DownloadOne(easy, *auth, *list[size_t(index)], callContext, reporter);
+                                             if (done)
+                                                 reporter.FileDone();
+                                             return done;
+                                         });
     if (outcome && context && context->IsCancelled())
         outcome = std::unexpected(std::string("下载已取消"));
     if (outcome)

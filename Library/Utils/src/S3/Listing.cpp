@@ -211,8 +211,7 @@ std::expected<std::int64_t, std::string> PrefixSize(const Sync::Context::Type& c
     return total;
 }
 
-std::expected<void, std::string> DeleteObject(const Auth::Type& auth, const std::string& bucket,
-                                              const std::string& key)
+std::expected<void, std::string> DeleteObject(const Auth::Type& auth, const std::string& bucket, const std::string& key)
 {
     return DeleteObject(nullptr, auth, bucket, key);
 }

@@ -87,7 +87,7 @@ struct Entry {
     std::string endpoint;
     std::string bucket;
     std::string key;
-    QByteArray uploadId;    // empty: a create whose answer never came
+    QByteArray uploadId;     // empty: a create whose answer never came
     QSet<QByteArray> before; // such a create: the key's uploads open before it
     qint64 opened = 0;
     qint64 refused = 0; // when the store last refused to abort it; 0: never
@@ -171,7 +171,8 @@ void OpenUpload::Record(OpenUpload& entry, const std::string& endpoint, const st
                         const std::string& key, const QByteArray& uploadId)
 {
     const QString name = EntryName(endpoint, bucket, key, uploadId);
-    FileSystem::Fd fd = WriteEntry(name, Entry{endpoint, bucket, key, uploadId, {}, QDateTime::currentSecsSinceEpoch(), 0});
+    FileSystem::Fd fd =
+        WriteEntry(name, Entry{endpoint, bucket, key, uploadId, {}, QDateTime::currentSecsSinceEpoch(), 0});
     if (!fd.Valid())
         return;
     entry.fd_ = std::move(fd);
@@ -247,7 +248,7 @@ void AbortLeftOpen(const S3::Auth& auth)
                 held.insert(entry.uploadId);
             continue;
         }
-        struct stat info{};
+        struct stat info {};
         if (::fstat(fd.Get(), &info) != 0 || !Parse(ReadAll(fd.Get()), entry)) {
             if (info.st_size != 0 || now - qint64(info.st_mtime) > kEmptyEntrySeconds)
                 ::unlink(path.constData());
@@ -311,7 +312,8 @@ std::optional<QSet<QByteArray>> OpenUploadIds(CURL* easy, const S3::Auth& auth, 
         } else if (token == QXmlStreamReader::EndElement && reader.name() == QLatin1String("Upload")) {
             if (uploadKey == QByteArray::fromStdString(key) && !uploadId.isEmpty())
                 ids.insert(uploadId);
-        } else if (token == QXmlStreamReader::EndElement && reader.name() == QLatin1String("ListMultipartUploadsResult")) {
+        } else if (token == QXmlStreamReader::EndElement &&
+                   reader.name() == QLatin1String("ListMultipartUploadsResult")) {
             rootClosed = true;
         }
     }

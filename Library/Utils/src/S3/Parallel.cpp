@@ -11,8 +11,7 @@
 
 namespace S3Detail {
 
-std::expected<void, std::string> RunParallel(int count, int workers, const Sync::Context::Type& context,
-                                             const Job& job)
+std::expected<void, std::string> RunParallel(int count, int workers, const Sync::Context::Type& context, const Job& job)
 {
     std::atomic<int> next{0};
     std::mutex mutex;

@@ -16,7 +16,7 @@ namespace {
 
 struct Target {
     QByteArray url;
-    QByteArray host;         // Host header: host[:port]
+    QByteArray host; // Host header: host[:port]
     QByteArray canonicalUri;
     QByteArray canonicalQuery;
 };
@@ -32,8 +32,8 @@ Target Locate(const S3::Auth& auth, const Request& request)
     const QUrl endpoint(QString::fromStdString(auth.Endpoint()));
     const QString host = endpoint.host();
     const bool ipHost = !QHostAddress(host).isNull();
-    const bool virtualHost = auth.UseVirtualAddressing() && !request.bucket.empty() && !ipHost &&
-                             DnsCompatible(request.bucket);
+    const bool virtualHost =
+        auth.UseVirtualAddressing() && !request.bucket.empty() && !ipHost && DnsCompatible(request.bucket);
     QByteArray path = "/";
     QByteArray authority = host.toUtf8();
     if (virtualHost) {

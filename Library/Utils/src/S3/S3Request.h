@@ -23,13 +23,13 @@ struct Request {
     QByteArray method = "GET";
     std::string bucket;
     std::string key;
-    Pairs query;       // raw values
-    Pairs headers;     // extra headers, all signed
+    Pairs query;   // raw values
+    Pairs headers; // extra headers, all signed
 
     QByteArray body;
 
-    QFileDevice* sink = nullptr; // emptied before a retry
-    bool metadataCall = true;    // false: a transfer (no total time limit, stall limit instead)
+    QFileDevice* sink = nullptr;     // emptied before a retry
+    bool metadataCall = true;        // false: a transfer (no total time limit, stall limit instead)
     std::chrono::seconds timeout{0}; // a metadata call's whole-call limit; 0: the timing's
     // The reply body is an object's stored bytes: asked for without content
     // encodings, and kept only whole, of objectSize bytes when that is known.

@@ -28,7 +28,7 @@ struct SigningInput {
     QByteArray accessKey;
     QByteArray secretKey;
     QByteArray region;
-    QByteArray amzDate;        // yyyyMMddTHHmmssZ (UTC)
+    QByteArray amzDate; // yyyyMMddTHHmmssZ (UTC)
 };
 
 // The value of the Authorization header.

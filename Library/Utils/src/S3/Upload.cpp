@@ -88,15 +88,14 @@ struct Call {
 // A slice of the file read once into `bytes`: the payload hash and every
 // attempt to send it use these bytes, so the hash always matches what goes
 // out.
-std::expected<void, std::string> ReadSlice(const UploadObject& object, qint64 offset, qint64 length,
-                                           QByteArray& bytes)
+std::expected<void, std::string> ReadSlice(const UploadObject& object, qint64 offset, qint64 length, QByteArray& bytes)
 {
     // Non-blocking while opened: a pipe put in the file's place must not
     // hang the upload.
     const int fd = ::open(object.localPath.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return std::unexpected(Where(object).toStdString() + ": 无法读取文件 " + object.localPath);
-    struct stat opened{};
+    struct stat opened {};
     const bool regular = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
     const bool checked = object.device != 0 || object.inode != 0;
     if (!regular || (checked && (opened.st_dev != object.device || opened.st_ino != object.inode))) {
@@ -105,8 +104,8 @@ std::expected<void, std::string> ReadSlice(const UploadObject& object, qint64 of
     }
     QFile file;
     bytes.resize(int(length));
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle) || !file.seek(offset)
-        || file.read(bytes.data(), length) != length)
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle) || !file.seek(offset) ||
+        file.read(bytes.data(), length) != length)
         return std::unexpected(Where(object).toStdString() + ": 无法读取文件 " + object.localPath);
     return {};
 }
@@ -214,8 +213,8 @@ std::expected<void, std::string> PutMultipart(CURL* easy, const Call& call, cons
     std::vector<QByteArray> etags(static_cast<size_t>(parts), QByteArray());
     auto partContext = Sync::Context::New(context);
 
-    auto sent = S3Detail::RunParallel(parts, timing.partWorkers, partContext,
-        [&](int index, CURL* partEasy) -> std::expected<void, std::string> {
+    auto sent = S3Detail::RunParallel(
+        parts, timing.partWorkers, partContext, [&](int index, CURL* partEasy) -> std::expected<void, std::string> {
             const qint64 offset = qint64(index) * partSize;
             const qint64 length = std::min(partSize, size - offset);
             if (!call.budget.Take(length, partContext))
@@ -335,12 +334,13 @@ std::expected<void, std::string> Upload(const Sync::Context::Type& context, cons
     PartBuffers partBuffers;
     const Call call{*auth, callContext, reporter, budget, partBuffers};
     auto outcome = S3Detail::RunParallel(int(list.size()), timing.objectWorkers, callContext,
-        [&](int index, CURL* easy) -> std::expected<void, std::string> {
-            auto done = UploadOne(easy, call, *list[size_t(index)], sizes[size_t(index)]);
-            if (done)
-                reporter.FileDone();
-            return done;
-        });
+                                         [&](int index, CURL* easy) -> std::expected<void, std::string> {
+                                             auto done =
+                                                 UploadOne(easy, call, *list[size_t(index)], sizes[size_t(index)]);
+                                             if (done)
+                                                 reporter.FileDone();
+                                             return done;
+                                         });
     // A cancel that came after every object was stored changes nothing.
     if (outcome)
         reporter.Finish();

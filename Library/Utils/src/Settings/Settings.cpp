@@ -51,9 +51,9 @@ bool Save(const QString& path, const QJsonObject& root)
     const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
     // The same settings again (hosts store their values at every start):
     // the file on disk is left as it is, without a synced rewrite.
-    constexpr QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup
-                                                 | QFileDevice::ExeGroup | QFileDevice::ReadOther
-                                                 | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    constexpr QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                 QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                 QFileDevice::WriteOther | QFileDevice::ExeOther;
     if (!(QFile::permissions(path) & kOthers) && FileSystem::Holds(path, bytes))
         return true;
     QSaveFile file(path);
@@ -86,7 +86,8 @@ Settings* Settings::Instance()
 }
 
 Settings::Settings(const QString& filePath)
-    : filePath_(filePath), lockPath_(filePath + ".lock")
+    : filePath_(filePath)
+    , lockPath_(filePath + ".lock")
 {
     QDir().mkpath(QFileInfo(filePath).absolutePath());
 }

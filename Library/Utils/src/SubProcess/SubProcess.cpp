@@ -25,7 +25,10 @@ namespace SubProcess {
 
 namespace {
 
-QString ErrnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString ErrnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 // Closes both ends on scope exit.
 struct Pipe {
@@ -48,7 +51,10 @@ struct Pipe {
 // Splits the byte stream into lines for the handler.
 class LineSplitter {
 public:
-    explicit LineSplitter(const OutputHandler& handler) : handler_(handler) {}
+    explicit LineSplitter(const OutputHandler& handler)
+        : handler_(handler)
+    {
+    }
     void Feed(const char* data, ssize_t size)
     {
         pending_.append(data, static_cast<int>(size));

@@ -25,8 +25,8 @@ GlobalSpeedCalculator* GlobalSpeedCalculator::Instance()
         if (QCoreApplication* app = QCoreApplication::instance()) {
             if (calculator->thread() != app->thread())
                 calculator->moveToThread(app->thread());
-            QMetaObject::invokeMethod(calculator, [calculator] { calculator->StartOnOwnThread(); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                calculator, [calculator] { calculator->StartOnOwnThread(); }, Qt::QueuedConnection);
         }
         return calculator;
     }();
@@ -34,7 +34,9 @@ GlobalSpeedCalculator* GlobalSpeedCalculator::Instance()
 }
 
 GlobalSpeedCalculator::GlobalSpeedCalculator()
-    : lastReport_(std::chrono::steady_clock::now()), uploadText_(kZeroRate), downloadText_(kZeroRate)
+    : lastReport_(std::chrono::steady_clock::now())
+    , uploadText_(kZeroRate)
+    , downloadText_(kZeroRate)
 {
 }
 
@@ -55,7 +57,11 @@ namespace {
 // Turns the reports on and off with the view's Show and Hide events.
 class ShownGate : public QObject {
 public:
-    ShownGate(QWidget* view, std::function<void(bool)> set) : QObject(view), set(std::move(set)) {}
+    ShownGate(QWidget* view, std::function<void(bool)> set)
+        : QObject(view)
+        , set(std::move(set))
+    {
+    }
 
     bool eventFilter(QObject*, QEvent* event) override
     {

@@ -10,13 +10,11 @@ namespace Sync {
 using Clock = std::chrono::steady_clock;
 
 SpeedCalculator::SpeedCalculator(int intervalSeconds, std::int64_t totalSize, Callback callback)
-    : SpeedCalculator(std::chrono::milliseconds(std::max(1, intervalSeconds) * 1000LL), totalSize,
-                      std::move(callback))
+    : SpeedCalculator(std::chrono::milliseconds(std::max(1, intervalSeconds) * 1000LL), totalSize, std::move(callback))
 {
 }
 
-SpeedCalculator::SpeedCalculator(std::chrono::milliseconds interval, std::int64_t totalSize,
-                                 Callback callback)
+SpeedCalculator::SpeedCalculator(std::chrono::milliseconds interval, std::int64_t totalSize, Callback callback)
     : state_(std::make_shared<State>())
 {
     state_->interval = std::max(interval, std::chrono::milliseconds(1));
@@ -71,8 +69,7 @@ void SpeedCalculator::State::ReportLocked(Clock::time_point now)
 {
     if (!alive || !callback)
         return;
-    const double seconds =
-        std::max(1e-3, std::chrono::duration<double>(now - lastReport).count());
+    const double seconds = std::max(1e-3, std::chrono::duration<double>(now - lastReport).count());
     auto speed = Speed::New();
     speed->totalSize = std::max<std::int64_t>(0, totalSize);
     speed->transferredSize = done;

@@ -35,7 +35,8 @@ void SpeedDriver::Register(const std::shared_ptr<SpeedCalculator::State>& state)
 void SpeedDriver::Wake()
 {
     if (SpeedDriver* driver = Instance())
-        QMetaObject::invokeMethod(driver, [driver] { driver->Resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            driver, [driver] { driver->Resume(); }, Qt::QueuedConnection);
 }
 
 bool SpeedDriver::Running()

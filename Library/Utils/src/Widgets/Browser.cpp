@@ -12,7 +12,8 @@
 #include "Utils/WebViews.h"
 
 Browser::Browser(QWidget* parent, const QString& address, const QString& title)
-    : Dialog(parent, false), url(address)
+    : Dialog(parent, false)
+    , url(address)
 {
     setObjectName("Browser");
     setWindowTitle(title);

@@ -3,7 +3,8 @@
 #include <QListView>
 #include <QWheelEvent>
 
-ComboBox::ComboBox(QWidget* parent) : QComboBox(parent)
+ComboBox::ComboBox(QWidget* parent)
+    : QComboBox(parent)
 {
     // A plain list view lets the sheets style the pop-up's items.
     setView(new QListView(this));

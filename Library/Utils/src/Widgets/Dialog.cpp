@@ -4,7 +4,9 @@
 
 #include "Utils/ScreenFit.h"
 
-Dialog::Dialog(QWidget* parent, bool resizable) : QDialog(parent), resizable(resizable)
+Dialog::Dialog(QWidget* parent, bool resizable)
+    : QDialog(parent)
+    , resizable(resizable)
 {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);

@@ -37,7 +37,7 @@ QStringList Pick(QWidget* parent, const QString& caption, const QString& dir, co
         return {};
     return dialog.selectedFiles();
 }
-}
+} // namespace
 
 QString FilePicker::GetExistingDirectory(QWidget* parent, const QString& caption, const QString& dir,
                                          QFileDialog::Options options)
@@ -47,8 +47,7 @@ QString FilePicker::GetExistingDirectory(QWidget* parent, const QString& caption
     return Pick(parent, caption, dir, {}, QFileDialog::Directory, QFileDialog::AcceptOpen, options).value(0);
 }
 
-QString FilePicker::GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
-                                    const QString& filter)
+QString FilePicker::GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
 {
     if (auto* sink = MessageBoxSink::Active())
         return FromSink(sink, MessageBoxSink::Kind::OpenFile, caption, dir, filter).value(0);
@@ -63,8 +62,7 @@ QStringList FilePicker::GetOpenFileNames(QWidget* parent, const QString& caption
     return Pick(parent, caption, dir, filter, QFileDialog::ExistingFiles, QFileDialog::AcceptOpen, {});
 }
 
-QString FilePicker::GetSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
-                                    const QString& filter)
+QString FilePicker::GetSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
 {
     if (auto* sink = MessageBoxSink::Active())
         return FromSink(sink, MessageBoxSink::Kind::SaveFile, caption, dir, filter).value(0);

@@ -9,7 +9,8 @@ namespace {
 constexpr int resizeBorder = 5;
 }
 
-FramelessWgt::FramelessWgt(QWidget* parent) : QWidget(parent)
+FramelessWgt::FramelessWgt(QWidget* parent)
+    : QWidget(parent)
 {
     setWindowFlags(windowFlags() | Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinMaxButtonsHint);
     setAttribute(Qt::WA_StyledBackground);

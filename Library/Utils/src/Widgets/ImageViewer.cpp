@@ -6,7 +6,10 @@
 
 #include <algorithm>
 
-ImageViewer::ImageViewer(QWidget* parent) : QWidget(parent) {}
+ImageViewer::ImageViewer(QWidget* parent)
+    : QWidget(parent)
+{
+}
 
 ImageViewer::~ImageViewer() = default;
 

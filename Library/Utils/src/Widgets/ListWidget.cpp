@@ -1,6 +1,7 @@
 #include "Utils/ListWidget.h"
 
-ListWidget::ListWidget(QWidget* parent) : QListWidget(parent)
+ListWidget::ListWidget(QWidget* parent)
+    : QListWidget(parent)
 {
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);

@@ -6,7 +6,8 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
-MenuBar::MenuBar(QWidget* parent) : QWidget(parent)
+MenuBar::MenuBar(QWidget* parent)
+    : QWidget(parent)
 {
     wgtBackground = AddStyledBackground(this);
 
@@ -55,5 +56,5 @@ void MenuBar::SlotSetCurrent(int index)
 {
     if (index < 0 || index >= lwMenu->count() || index == current)
         return;
-    lwMenu->setCurrentRow(index);  // signals through currentRowChanged
+    lwMenu->setCurrentRow(index); // signals through currentRowChanged
 }

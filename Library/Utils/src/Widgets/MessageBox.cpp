@@ -30,8 +30,7 @@ constexpr int kTextWidth = 360;
 
 // The text's area: as high as the text wraps in the label's current font, up
 // to `limit`, past which it scrolls.
-class MessageTextArea : public QScrollArea
-{
+class MessageTextArea : public QScrollArea {
 public:
     using QScrollArea::QScrollArea;
 
@@ -60,7 +59,9 @@ protected:
     }
 };
 
-MessageBox::MessageBox(QWidget* parent, bool wait) : Dialog(parent, false), waitBox(wait)
+MessageBox::MessageBox(QWidget* parent, bool wait)
+    : Dialog(parent, false)
+    , waitBox(wait)
 {
     setObjectName("MessageBox");
     BuildForm();

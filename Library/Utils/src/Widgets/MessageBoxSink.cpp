@@ -10,8 +10,7 @@ namespace {
 std::atomic<MessageBoxSink*> active{nullptr};
 }
 
-struct MessageBoxSink::State
-{
+struct MessageBoxSink::State {
     mutable QMutex mutex;
     QList<Box> shown;
     QQueue<bool> questions;
@@ -20,7 +19,8 @@ struct MessageBoxSink::State
     MessageBoxSink* previous = nullptr;
 };
 
-MessageBoxSink::MessageBoxSink() : state(new State)
+MessageBoxSink::MessageBoxSink()
+    : state(new State)
 {
     state->previous = active.exchange(this);
 }

@@ -6,7 +6,8 @@
 #include <QStandardItemModel>
 #include <QStylePainter>
 
-MultipleComboBox::MultipleComboBox(QWidget* parent) : QComboBox(parent)
+MultipleComboBox::MultipleComboBox(QWidget* parent)
+    : QComboBox(parent)
 {
     entries = new QStandardItemModel(this);
     setModel(entries);

@@ -5,7 +5,8 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
-OperateButton::OperateButton(QWidget* parent) : QWidget(parent)
+OperateButton::OperateButton(QWidget* parent)
+    : QWidget(parent)
 {
     setCursor(Qt::PointingHandCursor);
     auto* column = new QVBoxLayout(this);

@@ -23,9 +23,10 @@ QToolButton* MakeButton(QWidget* parent, const char* name, const QString& text, 
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
-}
+} // namespace
 
-Pager::Pager(QWidget* parent) : QWidget(parent)
+Pager::Pager(QWidget* parent)
+    : QWidget(parent)
 {
     wgtBackground = AddStyledBackground(this);
 

@@ -7,7 +7,8 @@
 #include "Utils/FilePicker.h"
 #include "Utils/Settings.h"
 
-PathSelectLineEdit::PathSelectLineEdit(QWidget* parent) : QLineEdit(parent)
+PathSelectLineEdit::PathSelectLineEdit(QWidget* parent)
+    : QLineEdit(parent)
 {
     btnSelect = new QToolButton(this);
     btnSelect->setObjectName("btnSelect");

@@ -2,7 +2,8 @@
 
 #include <QLabel>
 
-QueryLineEdit::QueryLineEdit(QWidget* parent) : QLineEdit(parent)
+QueryLineEdit::QueryLineEdit(QWidget* parent)
+    : QLineEdit(parent)
 {
     labIcon = new QLabel(this);
     labIcon->setObjectName("labIcon");

@@ -14,7 +14,8 @@ constexpr int kStep = 360 / RotateAnimation::kFramesPerTurn;
 
 } // namespace
 
-RotateAnimation::RotateAnimation(QWidget* parent) : QWidget(parent)
+RotateAnimation::RotateAnimation(QWidget* parent)
+    : QWidget(parent)
 {
     backdrop = new SavedBackdrop(this);
     timer = new QTimer(this);

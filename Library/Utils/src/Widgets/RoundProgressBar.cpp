@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
-RoundProgressBar::RoundProgressBar(QWidget* parent) : QWidget(parent) {}
+RoundProgressBar::RoundProgressBar(QWidget* parent)
+    : QWidget(parent)
+{
+}
 
 RoundProgressBar::~RoundProgressBar() = default;
 

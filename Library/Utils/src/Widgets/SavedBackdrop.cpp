@@ -6,7 +6,9 @@
 #include <QTimer>
 #include <QWidget>
 
-SavedBackdrop::SavedBackdrop(QWidget* widget) : QObject(widget), widget(widget)
+SavedBackdrop::SavedBackdrop(QWidget* widget)
+    : QObject(widget)
+    , widget(widget)
 {
     widget->installEventFilter(this);
 }

@@ -18,8 +18,7 @@ int Clamp(int start, int length, int low, int room)
     return std::max(low, std::min(start, low + room - length));
 }
 
-class ShowFilter : public QObject
-{
+class ShowFilter : public QObject {
 public:
     using QObject::QObject;
 

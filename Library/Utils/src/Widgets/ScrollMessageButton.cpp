@@ -6,7 +6,8 @@
 #include "Utils/OpenLink.h"
 #include "Utils/WidgetTiming.h"
 
-ScrollMessageButton::ScrollMessageButton(QWidget* parent) : QPushButton(parent)
+ScrollMessageButton::ScrollMessageButton(QWidget* parent)
+    : QPushButton(parent)
 {
     setFlat(true);
     setCursor(Qt::PointingHandCursor);

@@ -6,7 +6,8 @@
 #include <QIcon>
 #include <QToolButton>
 
-TabBar::TabBar(QWidget* parent) : QWidget(parent)
+TabBar::TabBar(QWidget* parent)
+    : QWidget(parent)
 {
     wgtBackground = AddStyledBackground(this);
     layout = new QHBoxLayout(wgtBackground);

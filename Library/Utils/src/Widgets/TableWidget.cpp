@@ -3,7 +3,8 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 
-TableWidget::TableWidget(QWidget* parent) : QTableWidget(parent)
+TableWidget::TableWidget(QWidget* parent)
+    : QTableWidget(parent)
 {
     setMouseTracking(true);
     viewport()->setMouseTracking(true);

@@ -2,7 +2,8 @@
 
 #include "Utils/ToolTip.h"
 
-TipsButton::TipsButton(QWidget* parent) : QToolButton(parent)
+TipsButton::TipsButton(QWidget* parent)
+    : QToolButton(parent)
 {
     setCursor(Qt::PointingHandCursor);
     setText(QStringLiteral("?"));

@@ -5,7 +5,8 @@
 #include <QPainter>
 #include <QStyleOptionButton>
 
-TmplTableHeader::TmplTableHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
+TmplTableHeader::TmplTableHeader(QWidget* parent)
+    : QHeaderView(Qt::Horizontal, parent)
 {
     setObjectName("tmplTableHeader");
     setSectionsClickable(true);
@@ -116,7 +117,8 @@ QFont TmplTableHeader::SectionTitleFont(int logicalIndex) const
 
 QRect TmplTableHeader::SectionTitleRect(int logicalIndex) const
 {
-    return TitleRectIn(QRect(sectionViewportPosition(logicalIndex), 0, sectionSize(logicalIndex), viewport()->height()));
+    return TitleRectIn(
+        QRect(sectionViewportPosition(logicalIndex), 0, sectionSize(logicalIndex), viewport()->height()));
 }
 
 void TmplTableHeader::mousePressEvent(QMouseEvent* event)

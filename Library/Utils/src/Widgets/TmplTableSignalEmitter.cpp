@@ -1,5 +1,8 @@
 #include "Utils/TmplTableSignalEmitter.h"
 
-TmplTableSignalEmitter::TmplTableSignalEmitter(QObject* parent) : QObject(parent) {}
+TmplTableSignalEmitter::TmplTableSignalEmitter(QObject* parent)
+    : QObject(parent)
+{
+}
 
 TmplTableSignalEmitter::~TmplTableSignalEmitter() = default;

@@ -13,9 +13,10 @@ QPointer<ToolTip>& Shared()
     static QPointer<ToolTip> tip;
     return tip;
 }
-}
+} // namespace
 
-ToolTip::ToolTip() : WgtTool(nullptr)
+ToolTip::ToolTip()
+    : WgtTool(nullptr)
 {
     // A tip must not take the mouse or focus from the page it annotates.
     setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);

@@ -28,8 +28,7 @@
 namespace {
 using LoginResult = std::expected<void, QString>;
 
-struct CallResult
-{
+struct CallResult {
     bool ok = false;
     QString error;
     QString first;
@@ -90,9 +89,10 @@ QWidget* FieldRow(QWidget* parent, const char* name, QLabel*& icon, const char* 
     layout->addWidget(edit);
     return row;
 }
-}
+} // namespace
 
-WgtLogin::WgtLogin(QWidget* parent) : QWidget(parent)
+WgtLogin::WgtLogin(QWidget* parent)
+    : QWidget(parent)
 {
     setAttribute(Qt::WA_StyledBackground);
     pollTimer = new QTimer(this);
@@ -100,8 +100,7 @@ WgtLogin::WgtLogin(QWidget* parent) : QWidget(parent)
     connect(pollTimer, &QTimer::timeout, this, &WgtLogin::PollScanResult);
     qrDeadline = new QTimer(this);
     qrDeadline->setSingleShot(true);
-    connect(qrDeadline, &QTimer::timeout, this,
-            [this] { StopQr(QStringLiteral("二维码已过期，请点击刷新")); });
+    connect(qrDeadline, &QTimer::timeout, this, [this] { StopQr(QStringLiteral("二维码已过期，请点击刷新")); });
 }
 
 void WgtLogin::EnsureForm()
@@ -272,11 +271,10 @@ void WgtLogin::BuildForm()
     connect(btnLogin, &QToolButton::clicked, this, &WgtLogin::SlotLogin);
     connect(lePass, &QLineEdit::returnPressed, this, &WgtLogin::SlotLogin);
     connect(leUser, &QLineEdit::returnPressed, lePass, qOverload<>(&QWidget::setFocus));
-    connect(btnShowPass, &QToolButton::toggled, this,
-            [this](bool on) {
-                lePass->setEchoMode(on ? QLineEdit::Normal : QLineEdit::Password);
-                btnShowPass->setText(on ? QStringLiteral("隐藏") : QStringLiteral("显示"));
-            });
+    connect(btnShowPass, &QToolButton::toggled, this, [this](bool on) {
+        lePass->setEchoMode(on ? QLineEdit::Normal : QLineEdit::Password);
+        btnShowPass->setText(on ? QStringLiteral("隐藏") : QStringLiteral("显示"));
+    });
     connect(btnUseWeChat, &QToolButton::clicked, this, &WgtLogin::SlotUseQrCode);
     connect(btnUseAccount, &QToolButton::clicked, this, &WgtLogin::SlotUseAccount);
     connect(btnRefreshQr, &QToolButton::clicked, this, &WgtLogin::RequestQrCode);
@@ -358,11 +356,9 @@ void WgtLogin::SetBusy(bool value)
     lePass->setEnabled(!busy);
 }
 
-void WgtLogin::UpdateLinks(Arguments&) const
-{
-}
+void WgtLogin::UpdateLinks(Arguments&) const {}
 
-void WgtLogin::OpenLink(QString Arguments::* link)
+void WgtLogin::OpenLink(QString Arguments::*link)
 {
     Arguments links = arguments;
     UpdateLinks(links);
@@ -387,8 +383,7 @@ void WgtLogin::SlotLogin()
     SetBusy(true);
     const LoginCallback login = arguments.login;
     RunOffGui<LoginResult>(
-        this,
-        [login, user, password]() -> LoginResult { return login(user, password); },
+        this, [login, user, password]() -> LoginResult { return login(user, password); },
         [this](const LoginResult& result) {
             SetBusy(false);
             if (!result) {
@@ -543,7 +538,8 @@ void WgtLogin::resizeEvent(QResizeEvent* event)
 void WgtLogin::hideEvent(QHideEvent* event)
 {
     // Leaving the page cancels a running QR sign-in.
-    if (!event->spontaneous() && stackedWidget && stackedWidget->currentIndex() == 1 && (pollTimer->isActive() || polling))
+    if (!event->spontaneous() && stackedWidget && stackedWidget->currentIndex() == 1 &&
+        (pollTimer->isActive() || polling))
         StopQr(QStringLiteral("二维码已失效，请点击刷新"));
     QWidget::hideEvent(event);
 }

@@ -3,7 +3,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-WgtStatus::WgtStatus(QWidget* parent) : QWidget(parent)
+WgtStatus::WgtStatus(QWidget* parent)
+    : QWidget(parent)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

@@ -3,7 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-WgtTool::WgtTool(QWidget* parent) : QWidget(parent)
+WgtTool::WgtTool(QWidget* parent)
+    : QWidget(parent)
 {
     setWindowFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);

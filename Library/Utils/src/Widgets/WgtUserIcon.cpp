@@ -9,7 +9,8 @@
 
 #include "Utils/Http.h"
 
-WgtUserIcon::WgtUserIcon(QWidget* parent) : QWidget(parent)
+WgtUserIcon::WgtUserIcon(QWidget* parent)
+    : QWidget(parent)
 {
     setAttribute(Qt::WA_Hover);
 }

@@ -77,13 +77,13 @@ const Loaded& Once()
     static const Loaded loaded = [] {
         Loaded made;
         // The soname the headers were built against: the ABI this code speaks.
-// clang-format off
+        // clang-format off
         made.outcome = LateLibrary::Load("libarchive.so.13", "DOCK_LIBARCHIVE", {
 #define X(result, name, parameters, arguments) {#name, made.api.name},
             ARCHIVE_CALLS(X)
 #undef X
         });
-// clang-format on
+        // clang-format on
         if (!made.outcome)
             LOG(ERROR) << "压缩库不可用 " << made.outcome.error().toStdString();
         return made;

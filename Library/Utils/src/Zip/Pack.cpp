@@ -43,8 +43,8 @@ QString ArchiveError(archive* a)
 // Files and folders below `dir`, links left out (never followed).
 void Collect(const QString& dir, const QString& prefix, std::vector<Item>& items, std::int64_t& total)
 {
-    const QFileInfoList entries = QDir(dir).entryInfoList(
-        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    const QFileInfoList entries =
+        QDir(dir).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
     for (const QFileInfo& entry : entries) {
         if (entry.isSymLink())
             continue;
@@ -62,7 +62,10 @@ void Collect(const QString& dir, const QString& prefix, std::vector<Item>& items
 // Removes the half-written archive unless Keep() was called.
 class TempFile {
 public:
-    explicit TempFile(QString path) : path_(std::move(path)) {}
+    explicit TempFile(QString path)
+        : path_(std::move(path))
+    {
+    }
     ~TempFile()
     {
         if (!kept_)
@@ -77,8 +80,8 @@ private:
 
 } // namespace
 
-std::expected<void, QString> Pack(const Sync::Context::Type& context, const QString& path,
-                                  const QString& archivePath, const Reporter::Progress& progress)
+std::expected<void, QString> Pack(const Sync::Context::Type& context, const QString& path, const QString& archivePath,
+                                  const Reporter::Progress& progress)
 {
     // The path given is taken as named (also through a link); links found
     // inside a folder are left out.

@@ -6,7 +6,9 @@
 namespace Zip::Detail {
 
 Reporter::Reporter(std::int64_t total, Progress progress)
-    : total_(total), progress_(std::move(progress)), last_(std::chrono::steady_clock::now())
+    : total_(total)
+    , progress_(std::move(progress))
+    , last_(std::chrono::steady_clock::now())
 {
 }
 
@@ -33,8 +35,8 @@ void Reporter::Emit(std::chrono::steady_clock::time_point now)
     auto speed = Sync::Speed::New();
     speed->totalSize = total_;
     speed->transferredSize = done_;
-    speed->increment = static_cast<std::int32_t>(
-        std::min<std::int64_t>(increment, std::numeric_limits<std::int32_t>::max()));
+    speed->increment =
+        static_cast<std::int32_t>(std::min<std::int64_t>(increment, std::numeric_limits<std::int32_t>::max()));
     speed->percent = Sync::Speed::Percent(done_, total_);
     speed->progressText = Sync::Speed::FormatProgress(done_, total_).toStdString();
     speed->speedText = Sync::Speed::FormatRate(static_cast<double>(increment) / seconds).toStdString();

@@ -7,7 +7,9 @@
 #include <glog/logging.h>
 
 Zipper::Zipper(const QString& archive, const QString& folder, const QString& format)
-    : archive_(archive), folder_(folder), format_(format)
+    : archive_(archive)
+    , folder_(folder)
+    , format_(format)
 {
 }
 

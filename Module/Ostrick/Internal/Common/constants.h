@@ -9,8 +9,8 @@ namespace constants {
 // The fixed Windows locations as the product names them; files live at
 // their mapping under the data root (Platform::Paths::FromWindows), taken
 // at use, after the process has chosen its data root.
-extern const QString pluginIniPath;   // INI file without extension
-extern const QString settingsDbPath;  // SQLite file without extension
+extern const QString pluginIniPath;  // INI file without extension
+extern const QString settingsDbPath; // SQLite file without extension
 QString pluginIniFile();
 QString settingsDbFile();
 

@@ -31,12 +31,23 @@ QString htmlEscaped(const QString& text)
     QString escaped;
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case '&': escaped += QLatin1String("&amp;"); break;
-        case '<': escaped += QLatin1String("&lt;"); break;
-        case '>': escaped += QLatin1String("&gt;"); break;
-        case '"': escaped += QLatin1String("&quot;"); break;
-        case '\'': escaped += QLatin1String("&#39;"); break;
-        default: escaped += c;
+        case '&':
+            escaped += QLatin1String("&amp;");
+            break;
+        case '<':
+            escaped += QLatin1String("&lt;");
+            break;
+        case '>':
+            escaped += QLatin1String("&gt;");
+            break;
+        case '"':
+            escaped += QLatin1String("&quot;");
+            break;
+        case '\'':
+            escaped += QLatin1String("&#39;");
+            break;
+        default:
+            escaped += c;
         }
     }
     return escaped;
@@ -101,9 +112,8 @@ void removeLater(const QString& path)
         return;
     const int lifetime = static_cast<int>(OstrickTiming::Get().linkPageLifetime.count());
     // The timer lives on the application's thread, whatever thread opened the link.
-    QMetaObject::invokeMethod(app, [app, path, lifetime] {
-        QTimer::singleShot(lifetime, app, [path] { QFile::remove(path); });
-    });
+    QMetaObject::invokeMethod(
+        app, [app, path, lifetime] { QTimer::singleShot(lifetime, app, [path] { QFile::remove(path); }); });
 }
 
 } // namespace

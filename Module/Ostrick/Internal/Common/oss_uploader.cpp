@@ -16,7 +16,10 @@
 
 #include "Common/teardown.h"
 
-OssUploader::OssUploader(Config config) : config(std::move(config)) {}
+OssUploader::OssUploader(Config config)
+    : config(std::move(config))
+{
+}
 
 QString OssUploader::securedEndpoint(const QString& endpoint, bool disableSSL)
 {
@@ -92,36 +95,36 @@ std::optional<std::list<S3::UploadObject::Type>> OssUploader::getUploadObjects()
     // with, and the upload reads only that same file again (its identity is
     // checked at each read), so a name swapped for a link sends nothing else
     // up. Files are not held open: a scene may have thousands.
-    const auto walked = FileSystem::Walk(config.uploadDir, [&](const FileSystem::WalkedFile& file)
-                                                              -> std::expected<FileSystem::WalkStep, QString> {
-        // The list an earlier attempt left is written anew below, not a file
-        // of the scene.
-        if (file.relative == listName)
+    const auto walked = FileSystem::Walk(
+        config.uploadDir, [&](const FileSystem::WalkedFile& file) -> std::expected<FileSystem::WalkStep, QString> {
+            // The list an earlier attempt left is written anew below, not a file
+            // of the scene.
+            if (file.relative == listName)
+                return FileSystem::WalkStep::Next;
+            const auto opened = file.Open();
+            if (!opened) {
+                LOG(ERROR) << "打开文件失败 " << opened.error().toStdString();
+                return std::unexpected(opened.error());
+            }
+            const auto md5 = Cipher::GetFileMd5((*opened)->ReopenPath());
+            if (!md5) {
+                LOG(ERROR) << "计算文件md5失败 " << file.path.toStdString() << " " << md5.error().toStdString();
+                return std::unexpected("计算文件md5失败 " + md5.error());
+            }
+            struct stat identity {};
+            if (::fstat((*opened)->Descriptor(), &identity) != 0)
+                return std::unexpected(QStringLiteral("无法读取文件 ") + file.path);
+            const std::string key = "upload/1/" + md5->toStdString();
+            LOG(INFO) << bucket << " " << file.path.toStdString() << " " << key << " " << file.size << " "
+                      << md5->toStdString();
+            auto object = S3::UploadObject::New(QFile::encodeName(file.path).toStdString(), bucket, key, file.size,
+                                                md5->toStdString());
+            object->device = identity.st_dev;
+            object->inode = identity.st_ino;
+            objects.push_back(object);
+            entries.append(QVariantMap{{"sign", *md5}, {"path", file.relative}});
             return FileSystem::WalkStep::Next;
-        const auto opened = file.Open();
-        if (!opened) {
-            LOG(ERROR) << "打开文件失败 " << opened.error().toStdString();
-            return std::unexpected(opened.error());
-        }
-        const auto md5 = Cipher::GetFileMd5((*opened)->ReopenPath());
-        if (!md5) {
-            LOG(ERROR) << "计算文件md5失败 " << file.path.toStdString() << " " << md5.error().toStdString();
-            return std::unexpected("计算文件md5失败 " + md5.error());
-        }
-        struct stat identity{};
-        if (::fstat((*opened)->Descriptor(), &identity) != 0)
-            return std::unexpected(QStringLiteral("无法读取文件 ") + file.path);
-        const std::string key = "upload/1/" + md5->toStdString();
-        LOG(INFO) << bucket << " " << file.path.toStdString() << " " << key << " " << file.size << " "
-                  << md5->toStdString();
-        auto object = S3::UploadObject::New(QFile::encodeName(file.path).toStdString(), bucket, key, file.size,
-                                            md5->toStdString());
-        object->device = identity.st_dev;
-        object->inode = identity.st_ino;
-        objects.push_back(object);
-        entries.append(QVariantMap{{"sign", *md5}, {"path", file.relative}});
-        return FileSystem::WalkStep::Next;
-    });
+        });
     if (!walked) {
         errorText = walked.error();
         return std::nullopt;

@@ -36,7 +36,8 @@ std::string UrlDownloader::rateText(int64_t bytes)
 
 bool UrlDownloader::exec()
 {
-    LOG(INFO) << "UrlDownloader::exec" << " " << url << " => " << savePath;
+    LOG(INFO) << "UrlDownloader::exec"
+              << " " << url << " => " << savePath;
     // Under the module's context: the module's teardown cancels it.
     auto running = Sync::Context::New(teardown::context());
     {
@@ -48,12 +49,15 @@ bool UrlDownloader::exec()
             onProgress(speed->percent, rateText(speed->transferredSize), speed->speedText);
         Sync::GlobalSpeedCalculator::Instance()->AddDownloadedSize(speed->increment);
     };
-    const auto done = Http::Download(running, QString::fromStdString(url), QString::fromStdString(savePath), report, -1);
+    const auto done =
+        Http::Download(running, QString::fromStdString(url), QString::fromStdString(savePath), report, -1);
     if (done) {
-        LOG(INFO) << "UrlDownloader::exec" << " Succeed " << url << " => " << savePath;
+        LOG(INFO) << "UrlDownloader::exec"
+                  << " Succeed " << url << " => " << savePath;
         return true;
     }
-    LOG(ERROR) << "UrlDownloader::exec" << " Failure " << url << " => " << savePath << " " << done.error().toStdString();
+    LOG(ERROR) << "UrlDownloader::exec"
+               << " Failure " << url << " => " << savePath << " " << done.error().toStdString();
     errorText = done.error();
     return false;
 }

@@ -99,8 +99,8 @@ void removeFolders(const QStringList& made)
 void openUp(const QString& folder)
 {
     ::chmod(QFile::encodeName(folder).constData(), 0700);
-    const QFileInfoList inner = QDir(folder).entryInfoList(
-        QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    const QFileInfoList inner =
+        QDir(folder).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks);
     for (const QFileInfo& info : inner)
         openUp(info.absoluteFilePath());
 }
@@ -125,7 +125,8 @@ QString freeName(const QString& stagedDir, const QString& targetDir, const QStri
 {
     const QFileInfo info(name);
     const QString stem = info.completeBaseName().isEmpty() ? name : info.completeBaseName();
-    const QString suffix = info.completeBaseName().isEmpty() || info.suffix().isEmpty() ? QString() : '.' + info.suffix();
+    const QString suffix =
+        info.completeBaseName().isEmpty() || info.suffix().isEmpty() ? QString() : '.' + info.suffix();
     for (int n = 2;; ++n) {
         const QString candidate = QStringLiteral("%1(%2)%3").arg(stem).arg(n).arg(suffix);
         const QFileInfo staged(stagedDir + '/' + candidate);
@@ -242,8 +243,8 @@ bool Zipper::extract()
         if (!held.isEmpty())
             LOG(WARNING) << "以下隐藏条目未解压到 " << path.toStdString() << ": " << held.join(", ").toStdString();
         if (!renamed.isEmpty())
-            LOG(INFO) << "以下条目与 " << path.toStdString() << " 中已有的文件同名, 另取名解压: "
-                      << renamed.join(", ").toStdString();
+            LOG(INFO) << "以下条目与 " << path.toStdString()
+                      << " 中已有的文件同名, 另取名解压: " << renamed.join(", ").toStdString();
     }
     if (done) {
         Unpack::Options options;
@@ -281,7 +282,8 @@ bool Zipper::listWithinLimits(qint64 entriesLimit, qint64 bytesLimit)
         LOG(WARNING) << "列出压缩包内容失败: " << archivePath.toStdString() << " " << errorText.toStdString();
         return false;
     }
-    LOG(INFO) << "压缩包 " << archivePath.toStdString() << " 条目数 " << listed.entries << " 解压后大小 " << listed.bytes;
+    LOG(INFO) << "压缩包 " << archivePath.toStdString() << " 条目数 " << listed.entries << " 解压后大小 "
+              << listed.bytes;
     return true;
 }
 

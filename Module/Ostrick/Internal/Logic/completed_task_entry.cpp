@@ -6,8 +6,12 @@ StatusStyle CompletedTaskEntry::statusStyle() const
 {
     switch (downloadState) {
     case 0:
-        return {QStringLiteral("未下载"), QStringLiteral("#FDB553"), QStringLiteral("结果文件还未下载"),
-                QStringLiteral(":/images/status_wait.png"), false, false};
+        return {QStringLiteral("未下载"),
+                QStringLiteral("#FDB553"),
+                QStringLiteral("结果文件还未下载"),
+                QStringLiteral(":/images/status_wait.png"),
+                false,
+                false};
     case 1:
     case 2:
         return download.statusStyle();

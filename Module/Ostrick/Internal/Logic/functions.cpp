@@ -91,8 +91,8 @@ bool readsTrue(const QJsonValue& value)
 
 std::expected<ScriptUpdate, QString> runScriptCheck()
 {
-    const QString url = sessionSettings::scriptUpdateSite() + "/api/client_v2/maxScript?ver="
-                        + QString::number(installedVersion());
+    const QString url =
+        sessionSettings::scriptUpdateSite() + "/api/client_v2/maxScript?ver=" + QString::number(installedVersion());
     QByteArray body;
     QString error;
     // The reply names the package that runs inside 3ds Max.
@@ -198,8 +198,8 @@ void clearCache()
         // lower-case folders go.
         if (!path.contains("ostrick_"))
             continue;
-        LOG(INFO) << "Functions::clearCache" << " 删除文件夹: " << path.toStdString() << " "
-                  << (fileutil::remove(path) ? 1 : 0);
+        LOG(INFO) << "Functions::clearCache"
+                  << " 删除文件夹: " << path.toStdString() << " " << (fileutil::remove(path) ? 1 : 0);
     }
 }
 

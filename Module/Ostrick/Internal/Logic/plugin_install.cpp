@@ -70,11 +70,12 @@ QList<PluginManager::InstallResult> PluginManager::autoInstallPlugin()
     const QString source = FileSystem::Join({Functions::applicationDir(), "oskscripts", "3dsMax"});
     const QString target = FileSystem::Join({Functions::applicationDir(), "maxscript"});
     if (const auto removed = FileSystem::RemoveDir(target); !removed)
-        LOG(WARNING) << "PluginManager::autoInstallPlugin" << " 删除文件夹失败 " << target.toStdString() << " "
-                     << removed.error().toStdString();
+        LOG(WARNING) << "PluginManager::autoInstallPlugin"
+                     << " 删除文件夹失败 " << target.toStdString() << " " << removed.error().toStdString();
     if (const auto copied = FileSystem::CopyDir(source, target); !copied)
-        LOG(ERROR) << "PluginManager::autoInstallPlugin" << " 拷贝文件夹失败 " << source.toStdString() << " => "
-                   << target.toStdString() << " " << copied.error().toStdString();
+        LOG(ERROR) << "PluginManager::autoInstallPlugin"
+                   << " 拷贝文件夹失败 " << source.toStdString() << " => " << target.toStdString() << " "
+                   << copied.error().toStdString();
 
     QList<InstallResult> results;
     for (const auto& [keyPath, byProductName] : {std::pair{kMaxKey, true}, std::pair{kMaxKey14, false}}) {
@@ -96,7 +97,8 @@ bool PluginManager::installStartupScript(const QString& maxExePath, QString& mes
         return false;
     }
     const QString source = fileutil::joinPath({scriptPackage(), "ostrick_startup.mse"});
-    const QString target = fileutil::joinPath({fileutil::dirPath(maxExePath), "stdplugs", "osk", "ostrick_startup.mse"});
+    const QString target =
+        fileutil::joinPath({fileutil::dirPath(maxExePath), "stdplugs", "osk", "ostrick_startup.mse"});
     QString error;
     if (!fileutil::copyFile(source, target, &error)) {
         message = QString("插件文件拷贝失败: %1 -> %2，请尝试以管理员身份重新运行Ostrick。").arg(source, target);

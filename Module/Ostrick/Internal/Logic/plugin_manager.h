@@ -52,8 +52,7 @@ public:
 
 signals:
     // A scene submitted from 3ds Max (command 2 always passes uploadMd5 true).
-    void sglNewTask(QString cgFileName, QString tmpDir, QString renderConfig, QString appType,
-                    bool uploadMd5 = false);
+    void sglNewTask(QString cgFileName, QString tmpDir, QString renderConfig, QString appType, bool uploadMd5 = false);
     // A local peer asked to bring the client window forward (command 100).
     void sglActivateWindow();
 

@@ -81,7 +81,8 @@ QJsonObject renderConfigs(const QJsonObject& request)
             else if (type == 2)
                 plugins.append(version.name);
         }
-        configs.append(QJsonObject{{"id", config.id}, {"name", config.name}, {"render", renderers}, {"other", plugins}});
+        configs.append(
+            QJsonObject{{"id", config.id}, {"name", config.name}, {"render", renderers}, {"other", plugins}});
     }
     return {{"ok", true}, {"configs", configs}};
 }

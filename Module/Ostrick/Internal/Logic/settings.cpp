@@ -345,8 +345,8 @@ QString LocalSettings::resultDirName(const QString& taskId, const QString& scene
     if (!autoCreateResultDir())
         return {};
     QString name = "[" + sceneName + "-" + cameraName + "-" + taskId.right(6) + "]";
-    for (const QChar c : {QChar('\\'), QChar('/'), QChar(':'), QChar('*'), QChar('?'), QChar('"'), QChar('<'),
-                          QChar('>'), QChar('|')})
+    for (const QChar c :
+         {QChar('\\'), QChar('/'), QChar(':'), QChar('*'), QChar('?'), QChar('"'), QChar('<'), QChar('>'), QChar('|')})
         name.replace(c, QChar('_'));
     return name;
 }

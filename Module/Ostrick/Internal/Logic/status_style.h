@@ -6,9 +6,9 @@
 
 struct StatusStyle {
     QString label;
-    QString color;   // "#RRGGBB"
+    QString color; // "#RRGGBB"
     QString tip;
-    QString icon;    // a resource path among the module's pictures
+    QString icon; // a resource path among the module's pictures
     bool waiting = false;
     bool failed = false;
 };

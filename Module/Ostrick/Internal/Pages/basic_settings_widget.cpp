@@ -230,7 +230,7 @@ void BasicSettingsWidget::checkUpdate()
 {
     QPointer<BasicSettingsWidget> guard(this);
     Controller::instance()->showWait<UpdateResult>(
-        [] () -> UpdateResult {
+        []() -> UpdateResult {
             const auto outcome = Functions::checkScriptUpdateOutcome();
             if (!outcome)
                 return std::unexpected(outcome.error());
@@ -278,8 +278,9 @@ void BasicSettingsWidget::copyWhiteList()
 
 void BasicSettingsWidget::resetNetwork()
 {
-    MessageDialog::showInfo(QStringLiteral("重置网络"),
-                            QStringLiteral("重置网络是Windows的系统功能，如遇安全软件拦截，请选择允许程序所有操作，否则将重置失败。"));
+    MessageDialog::showInfo(
+        QStringLiteral("重置网络"),
+        QStringLiteral("重置网络是Windows的系统功能，如遇安全软件拦截，请选择允许程序所有操作，否则将重置失败。"));
     const QString configured = sessionSettings::networkResetCommand();
     Controller::instance()->showWait<ResetRun>(
         [configured]() -> ResetRun {
@@ -309,7 +310,8 @@ void BasicSettingsWidget::resetNetwork()
 void BasicSettingsWidget::slotClearCache()
 {
     if (Functions::isUploading()) {
-        MessageDialog::showWarning(QStringLiteral("清理失败"), QStringLiteral("当前有任务正在上传，请稍后再清理缓存。"));
+        MessageDialog::showWarning(QStringLiteral("清理失败"),
+                                   QStringLiteral("当前有任务正在上传，请稍后再清理缓存。"));
         return;
     }
     Functions::clearCache();

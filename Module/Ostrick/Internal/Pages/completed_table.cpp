@@ -112,15 +112,15 @@ TableWidget::RowItems rowOf(const CompletedTaskEntry& entry)
 void CompletedWidget::createTable()
 {
     const QList<TableWidget::HeaderItem> headers = {
-        {QStringLiteral("文件名"), 0, true},  {QStringLiteral("相机名"), 0, false},
-        {QStringLiteral("状态"), 0, false},   {QStringLiteral("开始时间"), 1, false},
+        {QStringLiteral("文件名"), 0, true},    {QStringLiteral("相机名"), 0, false},
+        {QStringLiteral("状态"), 0, false},     {QStringLiteral("开始时间"), 1, false},
         {QStringLiteral("结束时间"), 1, false}, {QStringLiteral("下载状态"), 0, false},
-        {QStringLiteral("进度"), 1, false},   {QStringLiteral("扣费(R币)"), 1, false},
+        {QStringLiteral("进度"), 1, false},     {QStringLiteral("扣费(R币)"), 1, false},
         {QStringLiteral("成本(元)"), 1, false}, {QString(), 1, false},
-        {QStringLiteral("操作"), 1, false},   {QString(), 1, false},
+        {QStringLiteral("操作"), 1, false},     {QString(), 1, false},
     };
     table = new TableWidget(headers, ui->stackedWidget);
-    const std::pair<int, int> widths[] = {{2, 100}, {3, 120}, {4, 120}, {5, 80}, {6, 120},
+    const std::pair<int, int> widths[] = {{2, 100}, {3, 120}, {4, 120}, {5, 80},  {6, 120},
                                           {7, 70},  {8, 0},   {9, 45},  {10, 45}, {11, 45}};
     for (const auto& [column, width] : widths)
         table->setFixedColumnWidth(column, width);
@@ -140,7 +140,8 @@ void CompletedWidget::slotTableClicked(int row, int col)
 {
     const Item item = table->itemAt(row, col);
     const QString taskId = table->taskIdAt(row);
-    if (taskTableCells::clickShared(item, col, [this](const QString& id, bool checked) { slotCheckedTask(id, checked); }))
+    if (taskTableCells::clickShared(item, col,
+                                    [this](const QString& id, bool checked) { slotCheckedTask(id, checked); }))
         return;
     switch (col) {
     case 6:

@@ -196,8 +196,8 @@ void CompletedWidget::slotRefresh()
         empty = entries.empty();
         const QString search = ui->lineEditSearch->text().trimmed();
         for (const auto& [id, entry] : entries) {
-            if (search.isEmpty() || contains(entry.task.sceneName, search) || contains(entry.task.cameraName, search)
-                || contains(entry.task.taskId, search))
+            if (search.isEmpty() || contains(entry.task.sceneName, search) || contains(entry.task.cameraName, search) ||
+                contains(entry.task.taskId, search))
                 shown.push_back(entry);
         }
     }
@@ -293,9 +293,10 @@ void CompletedWidget::noticeSaveFolderFallback()
     LOG(WARNING) << "下载目录不存在: " << missing.toStdString() << ", 结果改存到 " << fallback.toStdString();
     // Not under the page lock: the dialog turns the event loop.
     QTimer::singleShot(0, this, [missing, fallback] {
-        MessageDialog::showInfo(QStringLiteral("下载目录不存在"),
-                                QStringLiteral("下载目录 %1 已不存在，结果将下载到 %2。\n可在【基本设置】中重新选择下载目录。")
-                                    .arg(QDir::toNativeSeparators(missing), QDir::toNativeSeparators(fallback)));
+        MessageDialog::showInfo(
+            QStringLiteral("下载目录不存在"),
+            QStringLiteral("下载目录 %1 已不存在，结果将下载到 %2。\n可在【基本设置】中重新选择下载目录。")
+                .arg(QDir::toNativeSeparators(missing), QDir::toNativeSeparators(fallback)));
     });
 }
 
@@ -378,8 +379,9 @@ void CompletedWidget::slotBatchDelete()
     const QStringList ids = checkedTaskIds();
     if (ids.isEmpty())
         return;
-    if (!QuestionDialog::ask(QStringLiteral("确定要删除选中的任务吗?"), QString(),
-                             QStringLiteral("任务删除后无法恢复，但仍然可以在网页端查看历史任务, 您确定要删除选中的任务吗？")))
+    if (!QuestionDialog::ask(
+            QStringLiteral("确定要删除选中的任务吗?"), QString(),
+            QStringLiteral("任务删除后无法恢复，但仍然可以在网页端查看历史任务, 您确定要删除选中的任务吗？")))
         return;
     deleteOnPool(ids, this, [this, ids](bool deleted, const QString& error) {
         if (!deleted) {

@@ -80,7 +80,8 @@ void CustomerQrLoader::request(const std::string& address)
             return;
         }
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [guard, load, image] {
+            QCoreApplication::instance(),
+            [guard, load, image] {
                 if (guard)
                     guard->deliver(load, image);
             },

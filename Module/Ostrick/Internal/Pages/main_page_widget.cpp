@@ -222,9 +222,8 @@ void MainPageWidget::addMenuEntry(const QString& objectName, const QString& text
     item->setSizeHint(QSize(180, height + 8));
     ui->listWgtMainMenu->setItemWidget(item, button);
     menuGroup->addButton(button, row);
-    connect(button, &QRadioButton::clicked, ui->listWgtMainMenu, [this, row] {
-        ui->listWgtMainMenu->setCurrentRow(row);
-    });
+    connect(button, &QRadioButton::clicked, ui->listWgtMainMenu,
+            [this, row] { ui->listWgtMainMenu->setCurrentRow(row); });
     ui->stackedWidget->addWidget(page);
 }
 
@@ -237,8 +236,7 @@ void MainPageWidget::wireTitleBar()
     connect(ui->btnManual, &QToolButton::clicked, this,
             [this] { openWebPage(SessionRe::instance()->userNoticeUrl()); });
     connect(ui->btnSkin, &QToolButton::clicked, this, &MainPageWidget::slotShowSkinChangeWgt);
-    connect(ui->btnVipLevel, &QToolButton::clicked, this,
-            [this] { openWebPage(SessionRe::instance()->vipUrl()); });
+    connect(ui->btnVipLevel, &QToolButton::clicked, this, [this] { openWebPage(SessionRe::instance()->vipUrl()); });
     connect(ui->btnUserDetail, &QToolButton::clicked, this, &MainPageWidget::slotShowUserDetail);
     connect(ui->btnRecharge, &QToolButton::clicked, this, [] {
         ui::openBrowser(Controller::instance()->root, SessionRe::instance()->userPayUrl(), QStringLiteral("充值"));
@@ -271,12 +269,15 @@ void MainPageWidget::openLuckyDraw()
             LOG(INFO) << "获取大转盘抽奖次数失败！";
             LOG(ERROR) << error.toStdString();
         }
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [guard = std::move(guard), remaining] {
-            if (MainPageWidget* page = guard.data()) {
-                page->luckySpinRemaining = remaining;
-                page->ui->wgtButtons->update();
-            }
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard = std::move(guard), remaining] {
+                if (MainPageWidget* page = guard.data()) {
+                    page->luckySpinRemaining = remaining;
+                    page->ui->wgtButtons->update();
+                }
+            },
+            Qt::QueuedConnection);
     });
 }
 

@@ -54,8 +54,8 @@ void ModelConvertWidget::addModelFiles(const QStringList& paths)
     ui->btnDo->setVisible(!empty);
     ui->labStatusLogo->setPixmap(QPixmap(empty ? kDragNull : kDragOk));
     if (!empty) {
-        ui->labFileCount->setText(fileutil::fileName(*chosen.cbegin()) + QStringLiteral("等")
-                                  + QString::number(chosen.size()) + QStringLiteral("个文件"));
+        ui->labFileCount->setText(fileutil::fileName(*chosen.cbegin()) + QStringLiteral("等") +
+                                  QString::number(chosen.size()) + QStringLiteral("个文件"));
     }
 }
 
@@ -85,8 +85,8 @@ bool ModelConvertWidget::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::DragEnter) {
             auto* drag = static_cast<QDragEnterEvent*>(event);
             const QMimeData* data = drag->mimeData();
-            if (data->hasUrls() && !data->urls().isEmpty()
-                && data->urls().first().toLocalFile().endsWith(QStringLiteral(".max")))
+            if (data->hasUrls() && !data->urls().isEmpty() &&
+                data->urls().first().toLocalFile().endsWith(QStringLiteral(".max")))
                 drag->acceptProposedAction();
         } else if (event->type() == QEvent::Drop) {
             QStringList paths;

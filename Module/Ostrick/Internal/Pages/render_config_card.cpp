@@ -158,7 +158,8 @@ QVariantList RenderConfigCard::paintedTexts() const
 void RenderConfigCard::paintEvent(QPaintEvent* event)
 {
     const bool dark = LocalSettings::instance()->skin() == 1;
-    const QColor background = dark ? QColor(isHovered ? "#383C45" : "#232730") : QColor(isHovered ? "#F2F8FF" : "#FFFFFF");
+    const QColor background =
+        dark ? QColor(isHovered ? "#383C45" : "#232730") : QColor(isHovered ? "#F2F8FF" : "#FFFFFF");
     const QColor separator(dark ? "#3A3F52" : "#E6EAF0");
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -26,8 +26,10 @@ RenderConfigWidget::~RenderConfigWidget() = default;
 
 QString RenderConfigWidget::getTypeName(pb::AppType softType)
 {
-    static const QMap<int, QString> names = {
-        {0, QStringLiteral("3DMax")}, {1, QStringLiteral("C4D")}, {2, QStringLiteral("Blender")}, {3, QStringLiteral("Maya")}};
+    static const QMap<int, QString> names = {{0, QStringLiteral("3DMax")},
+                                             {1, QStringLiteral("C4D")},
+                                             {2, QStringLiteral("Blender")},
+                                             {3, QStringLiteral("Maya")}};
     return names.value(softType, QStringLiteral("None"));
 }
 
@@ -75,7 +77,8 @@ void RenderConfigWidget::rebuildTabs()
     containers.clear();
 
     for (const int type : types) {
-        auto* item = new TitleItem(static_cast<int>(titleItems.size()), getTypeName(static_cast<pb::AppType>(type)), ui->titleList);
+        auto* item = new TitleItem(static_cast<int>(titleItems.size()), getTypeName(static_cast<pb::AppType>(type)),
+                                   ui->titleList);
         connect(item, &TitleItem::sglSelect, this, &RenderConfigWidget::titleChanged);
         item->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         item->setFixedSize(80, 34);

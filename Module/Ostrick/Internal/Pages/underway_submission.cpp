@@ -90,8 +90,8 @@ transmit::UploadCallback UnderwayWidget::progressCallback(bool showErrors) const
         if (showErrors && isFailure(report)) {
             const QString id = QString::fromStdString(report.taskId);
             // Posted while the page is known alive; Qt drops it with the page.
-            QMetaObject::invokeMethod(page, [page, id] { page->slotShowTaskErrorMessage(id); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                page, [page, id] { page->slotShowTaskErrorMessage(id); }, Qt::QueuedConnection);
         }
     };
 }
@@ -143,7 +143,8 @@ void UnderwayWidget::slotSubmitNewRenderTask(const QString& cgFileName, const QS
     localList.insert(localList.begin(), localEntry(upload));
     if (refused) {
         // After the reply to the plug-in: the dialog turns the event loop.
-        QMetaObject::invokeMethod(this, [this, id] { slotShowTaskErrorMessage(id); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, id] { slotShowTaskErrorMessage(id); }, Qt::QueuedConnection);
     } else if (uploadMd5) {
         auto task = std::make_shared<transmit::TaskUploader>(upload);
         task->callback = progressCallback(false);
@@ -313,8 +314,8 @@ void UnderwayWidget::cancelServiceTask(const QString& taskId, const UnderwayTask
                 }
                 if (Application* application = Application::instance())
                     application->slotSyncAssets();
-                MessageDialog::showInfo(QStringLiteral("取消成功"), QStringLiteral("任务已经取消，请耐心等待任务结束。"),
-                                        QString());
+                MessageDialog::showInfo(QStringLiteral("取消成功"),
+                                        QStringLiteral("任务已经取消，请耐心等待任务结束。"), QString());
             },
             Qt::QueuedConnection);
     });

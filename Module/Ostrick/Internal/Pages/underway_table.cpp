@@ -58,10 +58,14 @@ Item progressCell(const UnderwayTaskEntry& entry, const StatusStyle& style)
 void UnderwayWidget::createTable()
 {
     const QList<TableWidget::HeaderItem> headers = {
-        {QStringLiteral("文件名"), 0, true},       {QStringLiteral("相机名"), 0, false},
-        {QStringLiteral("状态"), 0, false},        {QStringLiteral("开始时间"), 1, false},
-        {QStringLiteral("进度"), 1, false},        {QStringLiteral("实时计费(R币)"), 1, false},
-        {QString(), 1, false},                     {QStringLiteral("操作"), 1, false},
+        {QStringLiteral("文件名"), 0, true},
+        {QStringLiteral("相机名"), 0, false},
+        {QStringLiteral("状态"), 0, false},
+        {QStringLiteral("开始时间"), 1, false},
+        {QStringLiteral("进度"), 1, false},
+        {QStringLiteral("实时计费(R币)"), 1, false},
+        {QString(), 1, false},
+        {QStringLiteral("操作"), 1, false},
         {QString(), 1, false},
     };
     table = new TableWidget(headers, ui->stackedWidget);
@@ -69,8 +73,9 @@ void UnderwayWidget::createTable()
     for (int column = 2; column <= 8; ++column)
         table->setFixedColumnWidth(column, widths[column - 2]);
     connect(table, &TableWidget::sglCheckedAll, this, &UnderwayWidget::slotCheckedBatchTask);
-    connect(table, &TableWidget::sglMouseClicked, table, [this](int row, int col) { onTableClicked(row, col); },
-            Qt::DirectConnection);
+    connect(
+        table, &TableWidget::sglMouseClicked, table, [this](int row, int col) { onTableClicked(row, col); },
+        Qt::DirectConnection);
 }
 
 void UnderwayWidget::fillTable(const std::vector<UnderwayTaskEntry>& entries)
@@ -88,9 +93,9 @@ void UnderwayWidget::fillTable(const std::vector<UnderwayTaskEntry>& entries)
         row[0] = cell(service ? TableWidget::CheckText : TableWidget::Text, scene);
         row[0].checked = service && entry.checked;
         row[0].taskId = QString::fromStdString(task.taskId);
-        row[1] = cell(TableWidget::Text, service && task.renderType == pb::ModelConvertMax
-                                             ? QStringLiteral("模型转换至") + camera
-                                             : camera);
+        row[1] =
+            cell(TableWidget::Text,
+                 service && task.renderType == pb::ModelConvertMax ? QStringLiteral("模型转换至") + camera : camera);
         row[2] = cell(TableWidget::Status, style.label);
         row[2].color = style.color;
         if (service && !task.tips.isEmpty()) {
@@ -112,7 +117,8 @@ void UnderwayWidget::onTableClicked(int row, int col)
 {
     const Item item = table->itemAt(row, col);
     const QString taskId = table->taskIdAt(row);
-    if (taskTableCells::clickShared(item, col, [this](const QString& id, bool checked) { slotCheckedTask(id, checked); }))
+    if (taskTableCells::clickShared(item, col,
+                                    [this](const QString& id, bool checked) { slotCheckedTask(id, checked); }))
         return;
     switch (col) {
     case 4:

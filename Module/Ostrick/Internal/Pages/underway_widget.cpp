@@ -125,8 +125,8 @@ void UnderwayWidget::slotRefresh()
     std::vector<UnderwayTaskEntry> shown = std::move(local);
     for (UnderwayTaskEntry& entry : cloud) {
         const TaskEntry& task = entry.task;
-        if (search.empty() || task.sceneName.find(search) != std::string::npos
-            || task.cameraName.find(search) != std::string::npos || task.taskId.find(search) != std::string::npos)
+        if (search.empty() || task.sceneName.find(search) != std::string::npos ||
+            task.cameraName.find(search) != std::string::npos || task.taskId.find(search) != std::string::npos)
             shown.push_back(std::move(entry));
     }
     showTaskRows(ui.get(), shown, detailShown, detail, detailTaskId, table, list,

@@ -85,7 +85,7 @@ WgtOstrickModelView::WgtOstrickModelView(QWidget* parent)
 }
 
 WgtOstrickWander::WgtOstrickWander(QWidget* parent)
-    : WebToolPage(parent, QStringLiteral("WgtOstrickWander"), QStringLiteral("://wander_ostrick.gif"),
-                  QSize(856, 669), [] { return SessionRe::instance()->roamToolUrl(); })
+    : WebToolPage(parent, QStringLiteral("WgtOstrickWander"), QStringLiteral("://wander_ostrick.gif"), QSize(856, 669),
+                  [] { return SessionRe::instance()->roamToolUrl(); })
 {
 }

@@ -87,7 +87,11 @@ SessionRe* SessionRe::instance()
     return session;
 }
 
-SessionRe::SessionRe() : QObject(nullptr), macText(firstHardwareAddress()) {}
+SessionRe::SessionRe()
+    : QObject(nullptr)
+    , macText(firstHardwareAddress())
+{
+}
 
 int SessionRe::userId() const
 {
@@ -199,14 +203,15 @@ namespace {
 
 QString toPage(const SessionRe::Connection& c, const char* page)
 {
-    return link(sessionSettings::webSite(), QStringLiteral("/member/passport/toPage?uid=%1&sessionToken=%2&page=") + page,
+    return link(sessionSettings::webSite(),
+                QStringLiteral("/member/passport/toPage?uid=%1&sessionToken=%2&page=") + page,
                 encoded(QString::number(c.userId)), encoded(QString::fromStdString(c.sessionToken)));
 }
 
 QString toolLink(const QString& site, const char* page, const SessionRe::Connection& c)
 {
-    return link(site, QString::fromLatin1(page) + "#/login?uid=%1&session_token=%2",
-                encoded(QString::number(c.userId)), encoded(QString::fromStdString(c.sessionToken)));
+    return link(site, QString::fromLatin1(page) + "#/login?uid=%1&session_token=%2", encoded(QString::number(c.userId)),
+                encoded(QString::fromStdString(c.sessionToken)));
 }
 
 } // namespace
@@ -235,9 +240,9 @@ QString SessionRe::sourceDownloadUrl(const QString& taskId) const
 {
     const Connection c = connection();
     // The task id is the service's own and goes in as it is.
-    return sessionSettings::webSite()
-        + QStringLiteral("/member/task/downloadsource?token=%1&uid=%2&task_id=%3")
-              .arg(encoded(QString::fromStdString(c.sessionToken)), encoded(QString::number(c.userId)), taskId);
+    return sessionSettings::webSite() +
+           QStringLiteral("/member/task/downloadsource?token=%1&uid=%2&task_id=%3")
+               .arg(encoded(QString::fromStdString(c.sessionToken)), encoded(QString::number(c.userId)), taskId);
 }
 
 QString SessionRe::vrToolUrl() const

@@ -206,14 +206,13 @@ public:
 private:
     SessionRe();
 
-    bool loginAttempt(sessionRe::Transport transport, const QString& account, const QString& password,
-                      QString* error, bool* refused);
+    bool loginAttempt(sessionRe::Transport transport, const QString& account, const QString& password, QString* error,
+                      bool* refused);
     SyncOutcome syncAttempt(sessionRe::Transport transport, quint32* waitSeconds, pb::Assets* assets);
     void applySyncReply(const pb::Assets& reply);
     void takeIdentity(int userId, const std::string& token);
     bool cloneTaskAttempt(sessionRe::Transport transport, const CloneTaskInfo& info, QString* error, bool* refused);
-    TaskUploadConfig uploadConfigAttempt(sessionRe::Transport transport, const TaskUploadParams& params,
-                                         bool* refused);
+    TaskUploadConfig uploadConfigAttempt(sessionRe::Transport transport, const TaskUploadParams& params, bool* refused);
     bool connectTo(const std::string& target);
 
     // Connection and identity, under connectionMutex.

@@ -28,15 +28,15 @@ void addPlugins(Plugins* list, const QList<int>& ids)
 }
 
 const Rpc<pb::CreateRenderConfigRequest, pb::CreateRenderConfigResponse> kCreate{&pb::BS::Stub::CreateRenderConfig,
-                                                                                  "create_render_config"};
+                                                                                 "create_render_config"};
 const Labels kCreateLabels{"新建渲染配置", nullptr, nullptr, "新建渲染配置 gRPC 错误: ", "新建渲染配置 Http 错误: "};
 
 const Rpc<pb::DeleteRenderConfigRequest, pb::DeleteRenderConfigResponse> kDelete{&pb::BS::Stub::DeleteRenderConfig,
-                                                                                  "delete_render_config"};
+                                                                                 "delete_render_config"};
 const Labels kDeleteLabels{"删除渲染配置", nullptr, nullptr, "删除渲染配置 gRPC 错误: ", "删除渲染配置 Http 错误: "};
 
 const Rpc<pb::ModifyRenderConfigRequest, pb::ModifyRenderConfigResponse> kModify{&pb::BS::Stub::ModifyRenderConfig,
-                                                                                  "modify_render_config"};
+                                                                                 "modify_render_config"};
 const Labels kModifyLabels{"修改渲染配置", nullptr, nullptr, "修改渲染配置 gRPC 错误: ", "修改渲染配置 Http 错误: "};
 
 const Rpc<pb::FindRenderConfigListRequest, pb::FindRenderConfigListResponse> kConfigs{
@@ -45,8 +45,12 @@ const Labels kConfigsLabels{"获取渲染配置", nullptr, nullptr, "获取渲�
 
 const Rpc<pb::FindPlatformRenderSoftwareRequest, pb::FindPlatformRenderSoftwareResponse> kSoftware{
     &pb::BS::Stub::FindPlatformRenderSoftware, "find_platform_render_software"};
-const Labels kSoftwareLabels{"获取支持的软件列表", nullptr, "Http获取支持的软件", "获取支持的软件列表 gRPC 错误: ",
-                             nullptr, "获取支持的软件列表失败。\n网络状态不佳，请重新登录客户端。"};
+const Labels kSoftwareLabels{"获取支持的软件列表",
+                             nullptr,
+                             "Http获取支持的软件",
+                             "获取支持的软件列表 gRPC 错误: ",
+                             nullptr,
+                             "获取支持的软件列表失败。\n网络状态不佳，请重新登录客户端。"};
 
 const Rpc<pb::FindPlatformRenderPluginRequest, pb::FindPlatformRenderPluginResponse> kPlugins{
     &pb::BS::Stub::FindPlatformRenderPlugin, "find_platform_render_plugin"};
@@ -54,13 +58,17 @@ const Labels kPluginsLabels{"获取支持的插件列表", nullptr, nullptr, "�
 
 const Rpc<pb::GetOperationalMessageRequest, pb::GetOperationalMessageResponse> kMessages{
     &pb::BS::Stub::GetOperationalMessage, "get_operational_message"};
-const Labels kMessagesLabels{"获取运营消息", "GRPC 运营消息", "Http 运营消息", "获取运营消息 gRPC 错误: ",
-                             "获取运营消息 http 错误: "};
+const Labels kMessagesLabels{"获取运营消息", "GRPC 运营消息", "Http 运营消息",
+                             "获取运营消息 gRPC 错误: ", "获取运营消息 http 错误: "};
 
 const Rpc<pb::FindLuckySpinRemainingRequest, pb::FindLuckySpinRemainingResponse> kSpinsLeft{
     &pb::BS::Stub::FindLuckySpinRemaining, "find_lucky_spin_remaining"};
-const Labels kSpinsLeftLabels{"取获取抽奖次数", "GRPC 大转盘抽奖次数", "Http 大转盘抽奖次数",
-                              "获取大转盘抽奖次数 gRPC 错误: ", "获取大转盘抽奖次数 http 错误: ", {},
+const Labels kSpinsLeftLabels{"取获取抽奖次数",
+                              "GRPC 大转盘抽奖次数",
+                              "Http 大转盘抽奖次数",
+                              "获取大转盘抽奖次数 gRPC 错误: ",
+                              "获取大转盘抽奖次数 http 错误: ",
+                              {},
                               "获取大转盘抽奖次数"};
 
 const Rpc<pb::LuckySpinLotteryRequest, pb::LuckySpinLotteryResponse> kLottery{&pb::BS::Stub::LuckySpinLottery,
@@ -131,8 +139,9 @@ bool SessionRe::findRenderConfigList(QList<RenderConfig>* configs, QString* erro
                                 &reply, error, refused))
             return false;
         for (const pb::RenderConfig& entry : reply.configlist()) {
-            RenderConfig config{entry.id(), text(entry.name()), static_cast<int>(entry.softwaretype()),
-                                entry.softwareid(), {}, entry.isdefault()};
+            RenderConfig config{
+                entry.id(), text(entry.name()), static_cast<int>(entry.softwaretype()), entry.softwareid(),
+                {},         entry.isdefault()};
             for (const pb::RenderPluginVersion& version : entry.plugins())
                 config.plugins.append(versionOf(version, 0));
             configs->append(config);
@@ -155,23 +164,24 @@ bool SessionRe::findPlatformRenderSoftware(QList<RenderSoftware>* list, QString*
     // Success or refusal: the service answered, and the kept list follows
     // the caller's (after a refusal, as it was passed).
     bool answered = false;
-    const bool ok = sessionRe::alternatingRetries(OstrickTiming::Get().platformListAttempts, [&](Transport transport, bool* refused) {
-        pb::FindPlatformRenderSoftwareResponse reply;
-        const bool accepted = sessionRe::attempt(transport, connection(), kSoftware, kSoftwareLabels,
-                                                 pb::FindPlatformRenderSoftwareRequest(), &reply, error, refused);
-        answered = accepted || *refused;
-        if (!accepted)
-            return false;
-        std::lock_guard lock(cacheMutex);
-        for (const pb::RenderSoftware& entry : reply.software()) {
-            const RenderSoftware software{entry.id(), static_cast<int>(entry.type()), text(entry.name()),
-                                          text(entry.version())};
-            list->append(software);
-            softwareNames.insert(software.id, software.name);
-            softwareIds.insert(software.name, software.id);
-        }
-        return true;
-    });
+    const bool ok = sessionRe::alternatingRetries(
+        OstrickTiming::Get().platformListAttempts, [&](Transport transport, bool* refused) {
+            pb::FindPlatformRenderSoftwareResponse reply;
+            const bool accepted = sessionRe::attempt(transport, connection(), kSoftware, kSoftwareLabels,
+                                                     pb::FindPlatformRenderSoftwareRequest(), &reply, error, refused);
+            answered = accepted || *refused;
+            if (!accepted)
+                return false;
+            std::lock_guard lock(cacheMutex);
+            for (const pb::RenderSoftware& entry : reply.software()) {
+                const RenderSoftware software{entry.id(), static_cast<int>(entry.type()), text(entry.name()),
+                                              text(entry.version())};
+                list->append(software);
+                softwareNames.insert(software.id, software.name);
+                softwareIds.insert(software.name, software.id);
+            }
+            return true;
+        });
     if (answered) {
         std::lock_guard lock(cacheMutex);
         softwareList = *list;
@@ -183,29 +193,30 @@ bool SessionRe::findPlatformRenderPlugin(int softwareId, QList<RenderPlugin>* pl
 {
     pb::FindPlatformRenderPluginRequest request;
     request.set_softwareid(softwareId);
-    return sessionRe::alternatingRetries(OstrickTiming::Get().platformListAttempts, [&](Transport transport, bool* refused) {
-        pb::FindPlatformRenderPluginResponse reply;
-        if (!sessionRe::attempt(transport, connection(), kPlugins, kPluginsLabels, request, &reply, error, refused))
-            return false;
-        std::lock_guard lock(cacheMutex);
-        for (const pb::RenderPlugin& entry : reply.plugin()) {
-            RenderPlugin plugin{entry.id(), static_cast<int>(entry.type()), text(entry.name()), {}};
-            for (const pb::RenderPluginVersion& version : entry.versions()) {
-                pluginTypes.insert(version.id(), plugin.type);
-                plugin.versions.append(versionOf(version, plugin.type));
+    return sessionRe::alternatingRetries(
+        OstrickTiming::Get().platformListAttempts, [&](Transport transport, bool* refused) {
+            pb::FindPlatformRenderPluginResponse reply;
+            if (!sessionRe::attempt(transport, connection(), kPlugins, kPluginsLabels, request, &reply, error, refused))
+                return false;
+            std::lock_guard lock(cacheMutex);
+            for (const pb::RenderPlugin& entry : reply.plugin()) {
+                RenderPlugin plugin{entry.id(), static_cast<int>(entry.type()), text(entry.name()), {}};
+                for (const pb::RenderPluginVersion& version : entry.versions()) {
+                    pluginTypes.insert(version.id(), plugin.type);
+                    plugin.versions.append(versionOf(version, plugin.type));
+                }
+                plugins->append(plugin);
             }
-            plugins->append(plugin);
-        }
-        return true;
-    });
+            return true;
+        });
 }
 
 bool SessionRe::getOperationalMessage(OperationalMessage* message, QString* error)
 {
     return sessionRe::singleFallback([&](Transport transport, bool* refused) {
         pb::GetOperationalMessageResponse reply;
-        if (!sessionRe::attempt(transport, connection(), kMessages, kMessagesLabels,
-                                pb::GetOperationalMessageRequest(), &reply, error, refused))
+        if (!sessionRe::attempt(transport, connection(), kMessages, kMessagesLabels, pb::GetOperationalMessageRequest(),
+                                &reply, error, refused))
             return false;
         appendJumps(&message->textMessages, reply.textmsg());
         appendJumps(&message->imageMessages, reply.imagemsg());

@@ -53,8 +53,8 @@ QList<QPair<QString, QString>> SessionRe::serverCandidates()
         const QHostAddress address = lookup.addresses().first();
         // An IPv6 address needs brackets before its port, in target and URL.
         const QString text = address.protocol() == QAbstractSocket::IPv6Protocol
-            ? QStringLiteral("[%1]").arg(address.toString())
-            : address.toString();
+                                 ? QStringLiteral("[%1]").arg(address.toString())
+                                 : address.toString();
         candidates.append({kLabel, text + QStringLiteral(":8080")});
     }
     addFromEndpointFile(&candidates, sessionSettings::endpointFileUrl1(), "深圳oss访问失败 ");

@@ -22,10 +22,9 @@ const sessionRe::Rpc<pb::SyncAssetsRequest, pb::SyncAssetsResponse> kSync{&pb::B
 
 bool SessionRe::login(const QString& account, const QString& password, QString* error)
 {
-    return sessionRe::alternatingRetries(OstrickTiming::Get().loginAttempts,
-                                         [&](Transport transport, bool* refused) {
-                                             return loginAttempt(transport, account, password, error, refused);
-                                         });
+    return sessionRe::alternatingRetries(OstrickTiming::Get().loginAttempts, [&](Transport transport, bool* refused) {
+        return loginAttempt(transport, account, password, error, refused);
+    });
 }
 
 bool SessionRe::grpcLogin(const QString& account, const QString& password, QString* error, bool* refused)
@@ -68,10 +67,12 @@ bool SessionRe::loginAttempt(Transport transport, const QString& account, const 
         const sessionRe::Exchange exchange = sessionRe::grpcExchange(c, kLogin, request, &reply);
         if (!exchange.delivered) {
             LOG(ERROR) << "gRPC 错误: " << exchange.code << " " << exchange.detail.toStdString();
-            *error = QStringLiteral("gRPC 错误\nerror code: %1\nerror message: %2").arg(exchange.code).arg(exchange.detail);
+            *error =
+                QStringLiteral("gRPC 错误\nerror code: %1\nerror message: %2").arg(exchange.code).arg(exchange.detail);
             return false;
         }
-    } else if (!sessionRe::httpExchange(c.httpBase.isEmpty() ? QString() : c.httpBase + kLogin.httpPath, request, &reply)
+    } else if (!sessionRe::httpExchange(c.httpBase.isEmpty() ? QString() : c.httpBase + kLogin.httpPath, request,
+                                        &reply)
                     .delivered) {
         *error = QString::fromUtf8(kNetworkText);
         return false;
@@ -119,7 +120,10 @@ bool SessionRe::syncAssets(quint32* waitSeconds, pb::Assets* assetsOut, QString*
             *refused = outcome.code == 2;
             return false;
         },
-        [](int i) { LOG(INFO) << "SessionRe::syncAssets" << " 失败 " << i; });
+        [](int i) {
+            LOG(INFO) << "SessionRe::syncAssets"
+                      << " 失败 " << i;
+        });
 }
 
 SessionRe::SyncOutcome SessionRe::grpcSyncAssets(quint32* waitSeconds, pb::Assets* assetsOut)

@@ -53,40 +53,42 @@ pb::AppType appTypeOf(const QString& name)
 }
 
 const Rpc<pb::CancelTaskRequest, pb::CancelTaskResponse> kCancel{&pb::BS::Stub::CancelTask, "cancel_task"};
-const Labels kCancelLabels{"取消任务", "GRPC 取消任务", "HTTP 取消任务", "取消任务 gRPC 错误: ", "取消任务 http 错误: "};
+const Labels kCancelLabels{"取消任务", "GRPC 取消任务", "HTTP 取消任务",
+                           "取消任务 gRPC 错误: ", "取消任务 http 错误: "};
 
 const Rpc<pb::DeleteTaskRequest, pb::DeleteTaskResponse> kDelete{&pb::BS::Stub::DeleteTask, "delete_task"};
-const Labels kDeleteLabels{"删除任务", "GRPC 删除任务", "HTTP 删除任务", "删除任务 gRPC 错误: ", "删除任务 http 错误: "};
+const Labels kDeleteLabels{"删除任务", "GRPC 删除任务", "HTTP 删除任务",
+                           "删除任务 gRPC 错误: ", "删除任务 http 错误: "};
 
-const Rpc<pb::FindTaskPreviewURLRequest, pb::FindTaskPreviewURLResponse> kPreview{
-    &pb::BS::Stub::FindTaskPreviewURL, "find_task_preview_url"};
-const Labels kPreviewLabels{"获取任务预览", "GRPC 获取预览", "HTTP 预览获取", "获取任务预览 gRPC 错误: ",
-                            "获取任务预览 http 错误: "};
+const Rpc<pb::FindTaskPreviewURLRequest, pb::FindTaskPreviewURLResponse> kPreview{&pb::BS::Stub::FindTaskPreviewURL,
+                                                                                  "find_task_preview_url"};
+const Labels kPreviewLabels{"获取任务预览", "GRPC 获取预览", "HTTP 预览获取",
+                            "获取任务预览 gRPC 错误: ", "获取任务预览 http 错误: "};
 
-const Rpc<pb::FindTaskCloneParamRequest, pb::FindTaskCloneParamResponse> kCloneParam{
-    &pb::BS::Stub::FindTaskCloneParam, "find_task_clone_param", true};
+const Rpc<pb::FindTaskCloneParamRequest, pb::FindTaskCloneParamResponse> kCloneParam{&pb::BS::Stub::FindTaskCloneParam,
+                                                                                     "find_task_clone_param", true};
 const Labels kCloneParamLabels{"查询克隆任务参数", "GRPC Find Clone Param", "HTTP Find Clone Param",
                                "查询任务参数 gRPC 错误: ", "查询任务参数 Http 错误: "};
 
-const Rpc<pb::UserCloneTaskRequest, pb::UserCloneTaskResponse> kClone{&pb::BS::Stub::UserCloneTask,
-                                                                      "user_clone_task", true};
-const Labels kCloneLabels{"克隆任务", "GRPC Clone Task", "Http Clone Task", "克隆任务 gRPC 错误: ",
-                          "克隆任务 Http 错误: "};
+const Rpc<pb::UserCloneTaskRequest, pb::UserCloneTaskResponse> kClone{&pb::BS::Stub::UserCloneTask, "user_clone_task",
+                                                                      true};
+const Labels kCloneLabels{"克隆任务", "GRPC Clone Task", "Http Clone Task",
+                          "克隆任务 gRPC 错误: ", "克隆任务 Http 错误: "};
 
-const Rpc<pb::SendResultURLToMailRequest, pb::SendResultURLToMailResponse> kMail{
-    &pb::BS::Stub::SendResultURLToMail, "send_result_url_to_mail"};
-const Labels kMailLabels{"通知发送邮箱", "GRPC 通知发送邮箱", "HTTP 通知发送邮箱", "通知发送邮箱 gRPC 错误: ",
-                         "通知发送邮箱 http 错误: "};
+const Rpc<pb::SendResultURLToMailRequest, pb::SendResultURLToMailResponse> kMail{&pb::BS::Stub::SendResultURLToMail,
+                                                                                 "send_result_url_to_mail"};
+const Labels kMailLabels{"通知发送邮箱", "GRPC 通知发送邮箱", "HTTP 通知发送邮箱",
+                         "通知发送邮箱 gRPC 错误: ", "通知发送邮箱 http 错误: "};
 
-const Rpc<pb::FindUsableNodeTypeRequest, pb::FindUsableNodeTypeResponse> kNodeTypes{
-    &pb::BS::Stub::FindUsableNodeType, "find_usable_node_type"};
-const Labels kNodeTypesLabels{"获取机器配置", "GRPC获取机器配置", "Http获取机器配置", "获取机器配置 gRPC 错误: ",
-                              "获取机器配置 Http 错误: "};
+const Rpc<pb::FindUsableNodeTypeRequest, pb::FindUsableNodeTypeResponse> kNodeTypes{&pb::BS::Stub::FindUsableNodeType,
+                                                                                    "find_usable_node_type"};
+const Labels kNodeTypesLabels{"获取机器配置", "GRPC获取机器配置", "Http获取机器配置",
+                              "获取机器配置 gRPC 错误: ", "获取机器配置 Http 错误: "};
 
 const Rpc<pb::FindTaskUploadConfigRequest, pb::FindTaskUploadConfigResponse> kUploadConfig{
     &pb::BS::Stub::FindTaskUploadConfig, "find_task_upload_config", true};
-const Labels kUploadConfigLabels{"获取上传配置", nullptr, nullptr, "获取上传配置 gRPC 错误: ",
-                                 "获取上传配置 http 错误: "};
+const Labels kUploadConfigLabels{"获取上传配置", nullptr, nullptr,
+                                 "获取上传配置 gRPC 错误: ", "获取上传配置 http 错误: "};
 
 const Rpc<pb::NotifyTaskUploadCompletedRequest, pb::NotifyTaskUploadCompletedResponse> kUploadDone{
     &pb::BS::Stub::NotifyTaskUploadCompleted, "notify_task_upload_completed", true};
@@ -146,9 +148,8 @@ bool SessionRe::findTaskCloneParam(const QString& taskId, TaskCloneParam* param,
 
 bool SessionRe::userCloneTask(const CloneTaskInfo& info, QString* error)
 {
-    return sessionRe::fallbackUnlessRefused([&](Transport transport, bool* refused) {
-        return cloneTaskAttempt(transport, info, error, refused);
-    });
+    return sessionRe::fallbackUnlessRefused(
+        [&](Transport transport, bool* refused) { return cloneTaskAttempt(transport, info, error, refused); });
 }
 
 bool SessionRe::cloneTaskAttempt(Transport transport, const CloneTaskInfo& info, QString* error, bool* refused)
@@ -250,9 +251,10 @@ bool SessionRe::notifyTaskUploadCompleted(const QString& taskId, bool ok, const 
     request.set_taskid(utf8(taskId));
     request.set_ok(ok);
     request.set_msg(utf8(message));
-    return sessionRe::alternatingRetries(OstrickTiming::Get().uploadNotifyAttempts, [&](Transport transport, bool* refused) {
-        pb::NotifyTaskUploadCompletedResponse reply;
-        return sessionRe::attempt(transport, connection(), kUploadDone, kUploadDoneLabels, request, &reply, error,
-                                  refused);
-    });
+    return sessionRe::alternatingRetries(
+        OstrickTiming::Get().uploadNotifyAttempts, [&](Transport transport, bool* refused) {
+            pb::NotifyTaskUploadCompletedResponse reply;
+            return sessionRe::attempt(transport, connection(), kUploadDone, kUploadDoneLabels, request, &reply, error,
+                                      refused);
+        });
 }

@@ -13,12 +13,12 @@ namespace sessionRe {
 
 QString formatNetworkError(const QString& operation, const QString& detail)
 {
-    return operation + QStringLiteral("失败\n")
-        + QStringLiteral("1、请检查网络连接是否正常，可点【基本设置 - 重置网络】；\n"
-                         "2、平台为加密传输，请查看电脑时间是否与北京时间一致，若不一致，请改为北京时间；\n"
-                         "3、可以关闭翻墙软件后在尝试相关操作；\n"
-                         "4、可直接联系客服协助处理；")
-        + QStringLiteral("\n\n错误代码:\n") + detail;
+    return operation + QStringLiteral("失败\n") +
+           QStringLiteral("1、请检查网络连接是否正常，可点【基本设置 - 重置网络】；\n"
+                          "2、平台为加密传输，请查看电脑时间是否与北京时间一致，若不一致，请改为北京时间；\n"
+                          "3、可以关闭翻墙软件后在尝试相关操作；\n"
+                          "4、可直接联系客服协助处理；") +
+           QStringLiteral("\n\n错误代码:\n") + detail;
 }
 
 QString notConnectedText()

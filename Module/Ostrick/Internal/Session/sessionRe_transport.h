@@ -18,13 +18,13 @@ namespace sessionRe {
 
 // What an operation logs and says on failure.
 struct Labels {
-    QString operation;                  // in the network failure text
-    const char* grpcInfo = nullptr;     // info line before a gRPC attempt
-    const char* httpInfo = nullptr;     // info line before an HTTP attempt
+    QString operation;              // in the network failure text
+    const char* grpcInfo = nullptr; // info line before a gRPC attempt
+    const char* httpInfo = nullptr; // info line before an HTTP attempt
     const char* grpcErrorPrefix = nullptr;
     const char* httpErrorPrefix = nullptr; // null: an HTTP failure is not logged
-    QString httpFailureText{};          // set: the HTTP failure text, no detail
-    QString httpOperation{};            // set: the HTTP failure text's own name
+    QString httpFailureText{};             // set: the HTTP failure text, no detail
+    QString httpOperation{};               // set: the HTTP failure text's own name
 };
 
 // One method of BS: the stub's call, the HTTP path and the gRPC deadline.
@@ -86,10 +86,10 @@ bool attempt(Transport transport, const SessionRe::Connection& connection, const
     const bool grpc = transport == Transport::Grpc;
     if (const char* info = grpc ? labels.grpcInfo : labels.httpInfo)
         LOG(INFO) << info;
-    const Exchange exchange = grpc
-        ? grpcExchange(connection, rpc, request, response)
-        : httpExchange(connection.httpBase.isEmpty() ? QString() : connection.httpBase + rpc.httpPath, request,
-                       response);
+    const Exchange exchange =
+        grpc ? grpcExchange(connection, rpc, request, response)
+             : httpExchange(connection.httpBase.isEmpty() ? QString() : connection.httpBase + rpc.httpPath, request,
+                            response);
     if (!exchange.delivered) {
         if (grpc) {
             LOG(ERROR) << labels.grpcErrorPrefix << exchange.code << " " << exchange.detail.toStdString();

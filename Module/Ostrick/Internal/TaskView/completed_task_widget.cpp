@@ -137,8 +137,8 @@ bool CompletedTaskWidget::eventFilter(QObject* watched, QEvent* event)
     if (watched == ui->labStatus && event->type() == QEvent::Paint) {
         statusPill::paint(ui->labStatus, statusColor, ui->labStatus->height() / 2);
         tipIcon->move(ui->widget_2->x() - 20, ui->labStatusIcon->y());
-    } else if (watched == tipIcon && event->type() == QEvent::MouseButtonPress
-               && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && !tipText.isEmpty()) {
+    } else if (watched == tipIcon && event->type() == QEvent::MouseButtonPress &&
+               static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && !tipText.isEmpty()) {
         MessageDialog::showWarning(QStringLiteral("任务预警"), tipText, QString());
     }
     return QWidget::eventFilter(watched, event);

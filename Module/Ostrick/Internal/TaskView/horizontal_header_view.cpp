@@ -55,7 +55,8 @@ void HorizontalHeaderView::paintSection(QPainter* painter, const QRect& rect, in
     QRect text(rect.x(), rect.y(), rect.width(), 45);
     if (item.checkable) {
         const QRect box(rect.x() + 10, rect.y(), 30, 45);
-        painter->drawPixmap(QRect(box.x() + 5, box.y() + (45 - 20) / 2, 20, 20), QPixmap(theme::checkBoxIcon(checkAll)));
+        painter->drawPixmap(QRect(box.x() + 5, box.y() + (45 - 20) / 2, 20, 20),
+                            QPixmap(theme::checkBoxIcon(checkAll)));
         text.setLeft(text.left() + 30);
     } else if (logicalIndex == 0) {
         text.setLeft(text.left() + 10);

@@ -14,9 +14,14 @@
 #include "TaskView/list_widget_base.h"
 
 template <typename Row>
-concept CheckableRow = requires(const Row& row) {
-    { row.isChecked() } -> std::convertible_to<bool>;
-    { row.taskId() } -> std::convertible_to<QString>;
+concept CheckableRow = requires(const Row& row)
+{
+    {
+        row.isChecked()
+        } -> std::convertible_to<bool>;
+    {
+        row.taskId()
+        } -> std::convertible_to<QString>;
 };
 
 template <typename Row, typename Entry>
@@ -63,8 +68,7 @@ public:
     }
 
     // Task ids of the shown rows whose check box is on, in row order.
-    QStringList checkedIds() const
-        requires CheckableRow<Row>
+    QStringList checkedIds() const requires CheckableRow<Row>
     {
         QStringList ids;
         for (int i = 0; i < kPageSize; ++i) {

@@ -13,14 +13,14 @@ ListWidgetBase::ListWidgetBase(QWidget* parent)
 {
     ui->setupUi(this);
     theme::applySkin(this, QStringLiteral("list_widget"));
-    pager = std::make_unique<PageSwitch>(
-        this,
-        PageSwitch::Parts{ui->wgtPageSwitch, ui->labCurPage, ui->labMaxPage, ui->btnPageFirst, ui->btnPageLast,
-                          ui->btnPageNext, ui->btnPageFinally},
-        [this] {
-            ui->listWidget->scrollToTop();
-            refresh();
-        });
+    pager = std::make_unique<PageSwitch>(this,
+                                         PageSwitch::Parts{ui->wgtPageSwitch, ui->labCurPage, ui->labMaxPage,
+                                                           ui->btnPageFirst, ui->btnPageLast, ui->btnPageNext,
+                                                           ui->btnPageFinally},
+                                         [this] {
+                                             ui->listWidget->scrollToTop();
+                                             refresh();
+                                         });
     ui->listWidget->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     ui->listWidget->setVerticalScrollBar(new TableQScrollBar(ui->listWidget));
 }

@@ -66,8 +66,9 @@ bool TableItemDelegate::cutsText(const QFont& base, const TableWidget::DataForIt
 void TableItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const QVariant data = index.data(Qt::UserRole);
-    const TableWidget::DataForItem item =
-        data.canConvert<TableWidget::DataForItem>() ? data.value<TableWidget::DataForItem>() : TableWidget::DataForItem();
+    const TableWidget::DataForItem item = data.canConvert<TableWidget::DataForItem>()
+                                              ? data.value<TableWidget::DataForItem>()
+                                              : TableWidget::DataForItem();
     if (item.kind == TableWidget::Empty)
         return;
     painter->save();
@@ -113,7 +114,8 @@ void TableItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         painter->setFont(cellFont(painter, 10));
         painter->drawText(QRect(bar.right() + 1 + 2, r.top(), r.right() - bar.right() - 2, r.height()),
                           Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("%1%").arg(item.progress));
-        painter->drawText(QRect(r.left(), bar.top(), r.width(), r.bottom() - bar.top() + 1), Qt::AlignCenter, item.text);
+        painter->drawText(QRect(r.left(), bar.top(), r.width(), r.bottom() - bar.top() + 1), Qt::AlignCenter,
+                          item.text);
         break;
     }
     case TableWidget::Button: {

@@ -22,14 +22,14 @@ TableWidget::TableWidget(const QList<HeaderItem>& headerItems, QWidget* parent)
     theme::applySkin(this, QStringLiteral("table_widget"));
     delegate = new TableItemDelegate(this);
     setupView(headerItems);
-    pager = std::make_unique<PageSwitch>(
-        this,
-        PageSwitch::Parts{ui->wgtPageSwitch, ui->labCurPage, ui->labMaxPage, ui->btnPageFirst, ui->btnPageLast,
-                          ui->btnPageNext, ui->btnPageFinally},
-        [this] {
-            ui->tableView->scrollToTop();
-            refresh();
-        });
+    pager = std::make_unique<PageSwitch>(this,
+                                         PageSwitch::Parts{ui->wgtPageSwitch, ui->labCurPage, ui->labMaxPage,
+                                                           ui->btnPageFirst, ui->btnPageLast, ui->btnPageNext,
+                                                           ui->btnPageFinally},
+                                         [this] {
+                                             ui->tableView->scrollToTop();
+                                             refresh();
+                                         });
 }
 
 TableWidget::~TableWidget() = default;
@@ -71,8 +71,8 @@ void TableWidget::setupView(const QList<HeaderItem>& headerItems)
     view->setVerticalScrollBar(bar);
     bar->setSingleStep(1);
     view->viewport()->installEventFilter(this);
-    connect(bar, &QScrollBar::valueChanged, this, [view] { view->viewport()->resize(view->size()); },
-            Qt::DirectConnection);
+    connect(
+        bar, &QScrollBar::valueChanged, this, [view] { view->viewport()->resize(view->size()); }, Qt::DirectConnection);
 }
 
 void TableWidget::setData(const Rows& newRows)
@@ -103,10 +103,11 @@ void TableWidget::refresh()
             else
                 cell->stop();
             // A status cell's tip, or the whole of a name or text the cell cuts.
-            cell->setToolTip(item.kind == Status && item.hasTip ? item.tip
-                             : TableItemDelegate::cutsText(ui->tableView->font(), item, j, ui->tableView->columnWidth(j))
-                                 ? item.text
-                                 : QString());
+            cell->setToolTip(
+                item.kind == Status && item.hasTip ? item.tip
+                : TableItemDelegate::cutsText(ui->tableView->font(), item, j, ui->tableView->columnWidth(j))
+                    ? item.text
+                    : QString());
         }
     }
     update();

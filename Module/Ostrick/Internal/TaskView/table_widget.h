@@ -34,7 +34,16 @@ public:
         bool checkable = false; // the section shows the check-all box
     };
 
-    enum ItemKind { Empty = 0, CheckText = 1, Text = 2, Progress = 3, Button = 4, IconText = 5, Status = 6, Loading = 7 };
+    enum ItemKind {
+        Empty = 0,
+        CheckText = 1,
+        Text = 2,
+        Progress = 3,
+        Button = 4,
+        IconText = 5,
+        Status = 6,
+        Loading = 7
+    };
 
     // One cell; column 0 carries the row's task id.
     struct DataForItem {

@@ -166,7 +166,9 @@ TEST_F(OstrickHandOverRuleTest, OnlyThisUsersOwnFoldersAreTaken)
     };
     const QList<Case> cases{
         {"another user's folder",
-         [](const QString& shared, QString& folder) { return TestKit::OtherUser::MakeFolder(folder = shared + "/scene-other"); },
+         [](const QString& shared, QString& folder) {
+             return TestKit::OtherUser::MakeFolder(folder = shared + "/scene-other");
+         },
          false},
         {"own, group-writable",
          [](const QString& shared, QString& folder) { return makeFolder(folder = shared + "/scene-mine", 0775); },

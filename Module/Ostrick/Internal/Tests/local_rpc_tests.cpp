@@ -151,8 +151,13 @@ TEST_F(OstrickLocalRpcTest, SignedInCommands)
     const auto b64 = [](const QString& text) { return QString::fromLatin1(text.toUtf8().toBase64()); };
     QTemporaryDir scene;
     const QString folder = QFileInfo(scene.path()).canonicalFilePath();
-    EXPECT_TRUE(ask({{"cmd", 2}, {"max_name", b64("场景.max")}, {"scene_name", b64("other")}, {"temp_dir", b64(folder)},
-                     {"renderer_config", b64("{}")}, {"app_type", b64("c4d")}})["ok"].toBool());
+    EXPECT_TRUE(ask({{"cmd", 2},
+                     {"max_name", b64("场景.max")},
+                     {"scene_name", b64("other")},
+                     {"temp_dir", b64(folder)},
+                     {"renderer_config", b64("{}")},
+                     {"app_type", b64("c4d")}})["ok"]
+                    .toBool());
     EXPECT_TRUE(ask({{"cmd", 2}, {"scene_name", b64("s.max")}, {"temp_dir", b64(folder + "/")}})["ok"].toBool());
     EXPECT_FALSE(ask({{"cmd", 2}, {"scene_name", b64("s.max")}})["ok"].toBool());
     ASSERT_EQ(tasks.count(), 2);
@@ -194,7 +199,8 @@ TEST_F(OstrickLocalRpcTest, ConfigurationsBySoftwareAndPluginType)
     login("tok-0123456789abcdef/+=&", 7);
     pb::FindPlatformRenderSoftwareResponse software;
     software.mutable_basic()->set_ok(true);
-    for (const auto& [id, name] : std::vector<std::pair<int, std::string>>{{10, "3ds Max 2024"}, {11, "3ds Max 2025"}}) {
+    for (const auto& [id, name] :
+         std::vector<std::pair<int, std::string>>{{10, "3ds Max 2024"}, {11, "3ds Max 2025"}}) {
         pb::RenderSoftware* entry = software.add_software();
         entry->set_id(id);
         entry->set_name(name);
@@ -223,7 +229,8 @@ TEST_F(OstrickLocalRpcTest, ConfigurationsBySoftwareAndPluginType)
         config->set_name("c" + std::to_string(id));
         config->set_softwaretype(pb::Max);
         config->set_softwareid(softwareId);
-        for (const auto& [versionId, name] : std::vector<std::pair<int, std::string>>{{60, "p"}, {50, "r"}, {70, "x"}}) {
+        for (const auto& [versionId, name] :
+             std::vector<std::pair<int, std::string>>{{60, "p"}, {50, "r"}, {70, "x"}}) {
             pb::RenderPluginVersion* version = config->add_plugins();
             version->set_id(versionId);
             version->set_name(name + std::to_string(id));
@@ -239,8 +246,9 @@ TEST_F(OstrickLocalRpcTest, ConfigurationsBySoftwareAndPluginType)
               "Not valid application name.  name: Maya");
     const QJsonObject reply = ask({{"cmd", 5}, {"application_type", 0}, {"application_version", "3ds Max 2024"}});
     EXPECT_TRUE(reply["ok"].toBool());
-    const QJsonArray expected{QJsonObject{{"id", 1}, {"name", "c1"}, {"render", QJsonArray{"r1"}}, {"other", QJsonArray{"p1"}}},
-                              QJsonObject{{"id", 3}, {"name", "c3"}, {"render", QJsonArray{"r3"}}, {"other", QJsonArray{"p3"}}}};
+    const QJsonArray expected{
+        QJsonObject{{"id", 1}, {"name", "c1"}, {"render", QJsonArray{"r1"}}, {"other", QJsonArray{"p1"}}},
+        QJsonObject{{"id", 3}, {"name", "c3"}, {"render", QJsonArray{"r3"}}, {"other", QJsonArray{"p3"}}}};
     EXPECT_EQ(reply["configs"].toArray(), expected);
 }
 
@@ -253,13 +261,15 @@ TEST_F(OstrickLocalRpcTest, PublishedValuesAndASecondStart)
               param);
     Platform::RegistryStore uninstall(
         "HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Ostrick");
-    EXPECT_EQ(uninstall.value("DisplayIcon").toString(), QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));
+    EXPECT_EQ(uninstall.value("DisplayIcon").toString(),
+              QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));
     EXPECT_EQ(uninstall.value("DisplayName").toString(), "Ostrick");
     EXPECT_EQ(uninstall.value("DisplayVersion").toString(), "6.0.2.4");
     EXPECT_EQ(uninstall.value("Publisher").toString(), "Kestrune");
     EXPECT_EQ(uninstall.value("UninstallString").toString(), app.path() + "/uninstall");
-    EXPECT_EQ(Platform::RegistryStore("HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Ostrick").value("Install_Dir").toString(),
-              app.path());
+    EXPECT_EQ(
+        Platform::RegistryStore("HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Ostrick").value("Install_Dir").toString(),
+        app.path());
 
     file.setValue("settings/server_port", "changed");
     file.sync();
@@ -325,10 +335,11 @@ TEST_F(OstrickLocalRpcTest, AnotherUsersRequestIsClosedUnread)
 TEST_F(OstrickLocalRpcTest, ARefusedFolderFloodIsCountedAndOthersAreStillAnswered)
 {
     TestKit::LogCapture log;
-    const QByteArray body = QJsonDocument(QJsonObject{{"cmd", 2},
-                                                      {"scene_name", QString::fromLatin1(QByteArray("s.max").toBase64())},
-                                                      {"temp_dir", QString::fromLatin1(QByteArray("/etc").toBase64())}})
-                                .toJson(QJsonDocument::Compact);
+    const QByteArray body =
+        QJsonDocument(QJsonObject{{"cmd", 2},
+                                  {"scene_name", QString::fromLatin1(QByteArray("s.max").toBase64())},
+                                  {"temp_dir", QString::fromLatin1(QByteArray("/etc").toBase64())}})
+            .toJson(QJsonDocument::Compact);
     const std::string request = framed(body).toStdString();
     const std::string probe = framed("{\"cmd\":1}").toStdString();
     constexpr int kRefused = 600;
@@ -349,8 +360,8 @@ TEST_F(OstrickLocalRpcTest, ARefusedFolderFloodIsCountedAndOthersAreStillAnswere
             std::this_thread::yield();
         const auto start = std::chrono::steady_clock::now();
         if (TestKit::LoopbackClient::AskAndReadToEnd(rpcPort, probe.c_str()) == 1)
-            probeMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
-                          .count();
+            probeMs =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     });
     const bool done = TestKit::WaitFor([&] { return answered.load() == kRefused && probeMs.load() >= 0; }, 120s);
     for (std::thread& sender : flood)

@@ -141,7 +141,7 @@ TEST_F(OssUploaderTest, FileModeStoresEqualContentsOnceAndListsSubFolders)
 TEST_F(OssUploaderTest, AFileSwappedForALinkOutDuringTheUploadFailsItAndSendsNothingElse)
 {
     S3::Timing timing = S3::Timing::Get();
-    timing.objectWorkers = 1; // a.max, then b.png
+    timing.objectWorkers = 1;                             // a.max, then b.png
     timing.reportInterval = std::chrono::milliseconds(0); // a report for a.max's first bytes
     S3::Timing::Set(timing);
     const QByteArray secret = "-----BEGIN PRIVATE KEY----- stays here";

@@ -47,7 +47,10 @@ protected:
         return folder;
     }
     static QString script(const QString& folder) { return folder + "/stdplugs/osk/ostrick_startup.mse"; }
-    static QString package() { return Platform::Paths::FromWindows("C:/ProgramData/Autodesk/ApplicationPlugins/OstrickMax2025"); }
+    static QString package()
+    {
+        return Platform::Paths::FromWindows("C:/ProgramData/Autodesk/ApplicationPlugins/OstrickMax2025");
+    }
 
     QTemporaryDir app;
 };
@@ -121,8 +124,8 @@ TEST_F(OstrickPluginInstallTest, MissingExecutableAndRefusedCopy)
     // A file where the plug-in folder belongs: the copy cannot make it.
     TestKit::WriteFile(folder + "/stdplugs", "in the way");
     EXPECT_FALSE(PluginManager::instance()->installStartupScript(folder + "/3dsmax.exe", message));
-    EXPECT_EQ(message, "插件文件拷贝失败: " + app.filePath("oskscripts/3dsMax/ostrick_startup.mse") + " -> " + script(folder)
-                           + "，请尝试以管理员身份重新运行Ostrick。");
+    EXPECT_EQ(message, "插件文件拷贝失败: " + app.filePath("oskscripts/3dsMax/ostrick_startup.mse") + " -> " +
+                           script(folder) + "，请尝试以管理员身份重新运行Ostrick。");
 }
 
 } // namespace

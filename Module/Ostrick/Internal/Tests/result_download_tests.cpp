@@ -29,7 +29,10 @@ using enum transmit::DownloadState;
 // Holds a task id in a queue until released.
 class HeldTask : public TaskQueue::Task {
 public:
-    explicit HeldTask(std::string key) : key(std::move(key)) {}
+    explicit HeldTask(std::string key)
+        : key(std::move(key))
+    {
+    }
     std::string id() override { return key; }
     void exec() override { gate.get_future().wait(); }
     void cancel() override {}
@@ -131,14 +134,16 @@ TEST_F(OstrickResultDownloadTest, WithoutSubFoldersOtherTransfersFilesAreNotList
     LocalSettings::instance()->setAutoCreateResultDir(false);
     auto downloading = std::make_shared<HeldTask>("next");
     auto waiting = std::make_shared<HeldTask>("queued");
-    duringUnzip = [&, once = std::make_shared<std::once_flag>()] { std::call_once(*once, [&] {
-        // The next download's temporary file and a finished package waiting
-        // for its unpacking land beside this one while it unpacks.
-        ASSERT_TRUE(downloadQueue()->push(downloading));
-        ASSERT_TRUE(unzipQueue()->push(waiting));
-        TestKit::WriteFile(save.filePath("next.Ab12Cd"), "partial");
-        TestKit::WriteFile(save.filePath("queued"), "package");
-    }); };
+    duringUnzip = [&, once = std::make_shared<std::once_flag>()] {
+        std::call_once(*once, [&] {
+            // The next download's temporary file and a finished package waiting
+            // for its unpacking land beside this one while it unpacks.
+            ASSERT_TRUE(downloadQueue()->push(downloading));
+            ASSERT_TRUE(unzipQueue()->push(waiting));
+            TestKit::WriteFile(save.filePath("next.Ab12Cd"), "partial");
+            TestKit::WriteFile(save.filePath("queued"), "package");
+        });
+    };
     run(task("second", "/result"));
     downloading->gate.set_value();
     waiting->gate.set_value();

@@ -117,7 +117,8 @@ TEST_F(ConfigOperationTest, SoftwareListAndItsCaches)
 {
     pb::FindPlatformRenderSoftwareResponse software;
     software.mutable_basic()->set_ok(true);
-    for (const auto& [id, name] : std::vector<std::pair<int, std::string>>{{10, "3ds Max"}, {11, "3ds Max"}, {12, "C4D"}}) {
+    for (const auto& [id, name] :
+         std::vector<std::pair<int, std::string>>{{10, "3ds Max"}, {11, "3ds Max"}, {12, "C4D"}}) {
         pb::RenderSoftware* entry = software.add_software();
         entry->set_id(id);
         entry->set_name(name);

@@ -25,7 +25,8 @@ QString decrypt(const std::string& field)
 {
     QAESEncryption aes(QAESEncryption::AES_128, QAESEncryption::ECB, QAESEncryption::PKCS7);
     const QByteArray key = "QpLm7TzW4nHd2Vks";
-    return QString::fromUtf8(aes.removePadding(aes.decode(QByteArray::fromBase64(QByteArray::fromStdString(field)), key)));
+    return QString::fromUtf8(
+        aes.removePadding(aes.decode(QByteArray::fromBase64(QByteArray::fromStdString(field)), key)));
 }
 
 using LoginTest = SessionTest;
@@ -212,8 +213,10 @@ TEST_F(LoginTest, SecretsNeverReachALog)
     QAESEncryption aes(QAESEncryption::AES_128, QAESEncryption::ECB, QAESEncryption::PKCS7);
     pb::FindTaskUploadConfigResponse upload;
     upload.mutable_basic()->set_ok(true);
-    upload.mutable_ossconfig()->set_ak(aes.encode("AK-SECRET", QByteArray::fromStdString(token).left(16)).toBase64().toStdString());
-    upload.mutable_ossconfig()->set_sk(aes.encode("SK-SECRET", QByteArray::fromStdString(token).left(16)).toBase64().toStdString());
+    upload.mutable_ossconfig()->set_ak(
+        aes.encode("AK-SECRET", QByteArray::fromStdString(token).left(16)).toBase64().toStdString());
+    upload.mutable_ossconfig()->set_sk(
+        aes.encode("SK-SECRET", QByteArray::fromStdString(token).left(16)).toBase64().toStdString());
     fake->Push("FindTaskUploadConfig", upload);
     EXPECT_TRUE(session()->findTaskUploadConfig({}).ok);
     fake->Set("SyncAssets", down());

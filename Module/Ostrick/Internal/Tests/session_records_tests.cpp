@@ -22,12 +22,12 @@ QAESEncryption aes()
 TEST(sessionReFormatNetworkError, JoinsNameHelpCodeAndDetail)
 {
     EXPECT_EQ(sessionRe::formatNetworkError("取消任务", "Deadline Exceeded"),
-              QString("取消任务") + "失败\n"
-                  + "1、请检查网络连接是否正常，可点【基本设置 - 重置网络】；\n"
-                    "2、平台为加密传输，请查看电脑时间是否与北京时间一致，若不一致，请改为北京时间；\n"
-                    "3、可以关闭翻墙软件后在尝试相关操作；\n"
-                    "4、可直接联系客服协助处理；"
-                  + "\n\n错误代码:\n" + "Deadline Exceeded");
+              QString("取消任务") + "失败\n" +
+                  "1、请检查网络连接是否正常，可点【基本设置 - 重置网络】；\n"
+                  "2、平台为加密传输，请查看电脑时间是否与北京时间一致，若不一致，请改为北京时间；\n"
+                  "3、可以关闭翻墙软件后在尝试相关操作；\n"
+                  "4、可直接联系客服协助处理；" +
+                  "\n\n错误代码:\n" + "Deadline Exceeded");
 }
 
 TEST(sessionReHttpBaseFor, OnlyPort8080Becomes18080)
@@ -120,8 +120,8 @@ TEST(SessionRe, StateBeforeLogin)
 
     QByteArray expected;
     for (const QNetworkInterface& network : QNetworkInterface::allInterfaces()) {
-        if (network.isValid() && !network.flags().testFlag(QNetworkInterface::IsLoopBack)
-            && !network.hardwareAddress().isEmpty()) {
+        if (network.isValid() && !network.flags().testFlag(QNetworkInterface::IsLoopBack) &&
+            !network.hardwareAddress().isEmpty()) {
             expected = network.hardwareAddress().toUpper().toLatin1();
             break;
         }

@@ -60,8 +60,8 @@ TEST_F(SyncTest, ModesKeysAndStickyBasicFlag)
 {
     pb::Assets copy;
     quint32 wait = 0;
-    fake->Push("SyncAssets", reply(pb::All, "k1", {{"A", pb::Rendering, "a"}, {"B", pb::TaskStatus(40), "b"}}, true,
-                                   "n1", 7));
+    fake->Push("SyncAssets",
+               reply(pb::All, "k1", {{"A", pb::Rendering, "a"}, {"B", pb::TaskStatus(40), "b"}}, true, "n1", 7));
     ASSERT_TRUE(sync(&copy, &wait));
     EXPECT_EQ(wait, 7u);
     EXPECT_EQ(lastRequest().basicassetkey(), "");
@@ -110,8 +110,9 @@ TEST_F(SyncTest, ModesKeysAndStickyBasicFlag)
 TEST_F(SyncTest, TaskRenderingByStatus)
 {
     pb::Assets copy;
-    fake->Push("SyncAssets", reply(pb::All, "k", {{"r", pb::Rendering, ""}, {"o", pb::TaskStatus(40), ""},
-                                                  {"c", pb::TaskStatus(60), ""}}));
+    fake->Push(
+        "SyncAssets",
+        reply(pb::All, "k", {{"r", pb::Rendering, ""}, {"o", pb::TaskStatus(40), ""}, {"c", pb::TaskStatus(60), ""}}));
     ASSERT_TRUE(sync(&copy));
     const struct {
         const char* id;

@@ -30,19 +30,25 @@ TEST_F(TaskOperationTest, RequestsCarryTheirFieldsAndDeadlines)
     } cases[] = {
         {"CancelTask", [&] { return session()->cancelTask("t-1", &error); },
          [](const auto& c) { EXPECT_EQ(c.template As<pb::CancelTaskRequest>().taskid(), "t-1"); }, false},
-        {"DeleteTask", [&] { return session()->deleteTask({"a", "b"}, &error); },
+        {"DeleteTask",
+         [&] {
+             return session()->deleteTask({"a", "b"}, &error);
+         },
          [](const auto& c) {
              const auto r = c.template As<pb::DeleteTaskRequest>();
              ASSERT_EQ(r.tasklist_size(), 2);
              EXPECT_EQ(r.tasklist(0), "a");
              EXPECT_EQ(r.tasklist(1), "b");
-         }, false},
+         },
+         false},
         {"FindTaskPreviewURL", [&] { return session()->findTaskPreviewURL("t-2", &renderUrl, &progressUrl, &error); },
          [](const auto& c) { EXPECT_EQ(c.template As<pb::FindTaskPreviewURLRequest>().taskid(), "t-2"); }, false},
         {"FindTaskCloneParam", [&] { return session()->findTaskCloneParam("t-3", &param, &error); },
          [](const auto& c) { EXPECT_EQ(c.template As<pb::FindTaskCloneParamRequest>().taskid(), "t-3"); }, true},
         {"UserCloneTask",
-         [&] { return session()->userCloneTask({"t-4", {0, "title", "desc"}, {"{\"a\":1}", "{\"b\":2}"}}, &error); },
+         [&] {
+             return session()->userCloneTask({"t-4", {0, "title", "desc"}, {"{\"a\":1}", "{\"b\":2}"}}, &error);
+         },
          [](const auto& c) {
              const auto r = c.template As<pb::UserCloneTaskRequest>();
              EXPECT_EQ(r.taskid(), "t-4");
@@ -50,14 +56,19 @@ TEST_F(TaskOperationTest, RequestsCarryTheirFieldsAndDeadlines)
              ASSERT_EQ(r.renderconfigjsonlist_size(), 2);
              EXPECT_EQ(r.renderconfigjsonlist(0), "{\"a\":1}");
              EXPECT_EQ(r.renderconfigjsonlist(1), "{\"b\":2}");
-         }, true},
-        {"SendResultURLToMail", [&] { return session()->sendResultURLToMail("me@example.com", {"x", "y"}, &error); },
+         },
+         true},
+        {"SendResultURLToMail",
+         [&] {
+             return session()->sendResultURLToMail("me@example.com", {"x", "y"}, &error);
+         },
          [](const auto& c) {
              const auto r = c.template As<pb::SendResultURLToMailRequest>();
              EXPECT_EQ(r.emailnumber(), "me@example.com");
              ASSERT_EQ(r.tasklist_size(), 2);
              EXPECT_EQ(r.tasklist(1), "y");
-         }, false},
+         },
+         false},
         {"FindUsableNodeType", [&] { return session()->findUsableNodeType(&error); }, [](const auto&) {}, false},
         {"NotifyTaskUploadCompleted", [&] { return session()->notifyTaskUploadCompleted("t-5", true, "", &error); },
          [](const auto& c) {
@@ -65,7 +76,8 @@ TEST_F(TaskOperationTest, RequestsCarryTheirFieldsAndDeadlines)
              EXPECT_EQ(r.taskid(), "t-5");
              EXPECT_TRUE(r.ok());
              EXPECT_EQ(r.msg(), "");
-         }, true},
+         },
+         true},
     };
     const OstrickTiming timing = OstrickTiming::Get();
     for (const auto& c : cases) {
@@ -215,8 +227,8 @@ TEST_F(TaskOperationTest, UploadApplicationTypes)
     const struct {
         const char* text;
         pb::AppType type;
-    } cases[] = {{"max", pb::Max}, {"c4d", pb::C4D}, {"C4D", pb::C4D}, {"Blender", pb::Blender},
-                 {"maya", pb::Maya}, {"houdini", pb::Max}};
+    } cases[] = {{"max", pb::Max},         {"c4d", pb::C4D},   {"C4D", pb::C4D},
+                 {"Blender", pb::Blender}, {"maya", pb::Maya}, {"houdini", pb::Max}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         fake->ClearCalls();

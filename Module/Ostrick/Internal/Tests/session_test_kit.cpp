@@ -87,7 +87,8 @@ QByteArray localRpcExchange(int port, const QList<QByteArray>& parts)
 bool postedEventsRan(std::chrono::milliseconds timeout)
 {
     auto ran = std::make_shared<bool>(false);
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [ran] { *ran = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [ran] { *ran = true; }, Qt::QueuedConnection);
     return TestKit::WaitFor([ran] { return *ran; }, timeout);
 }
 
@@ -119,9 +120,8 @@ SilentPeer::SilentPeer(const QString& address, int port)
     sockaddr_in where{};
     where.sin_family = AF_INET;
     where.sin_port = htons(static_cast<uint16_t>(port));
-    if (::inet_pton(AF_INET, address.toLatin1().constData(), &where.sin_addr) != 1
-        || ::bind(listener, reinterpret_cast<const sockaddr*>(&where), sizeof where) != 0
-        || ::listen(listener, 16) != 0)
+    if (::inet_pton(AF_INET, address.toLatin1().constData(), &where.sin_addr) != 1 ||
+        ::bind(listener, reinterpret_cast<const sockaddr*>(&where), sizeof where) != 0 || ::listen(listener, 16) != 0)
         return;
     socklen_t size = sizeof where;
     if (::getsockname(listener, reinterpret_cast<sockaddr*>(&where), &size) == 0)

@@ -96,10 +96,10 @@ protected:
         return calls.empty() ? Req() : calls.front().template As<Req>();
     }
 
-    std::string address;     // "127.x.y.z"
+    std::string address; // "127.x.y.z"
     std::unique_ptr<FakeOstrick::Server> fake;
-    std::unique_ptr<TestKit::HttpServer> http;     // the HTTP-JSON binding
-    std::unique_ptr<TestKit::HttpServer> buckets;  // the endpoint files
+    std::unique_ptr<TestKit::HttpServer> http;    // the HTTP-JSON binding
+    std::unique_ptr<TestKit::HttpServer> buckets; // the endpoint files
     std::unique_ptr<TestKit::LogCapture> logs;
 };
 

@@ -29,8 +29,8 @@ struct GetCase {
     const char* name;
     TestKit::HttpReply reply;
     bool ok;
-    QByteArray body;      // expected body (also written on a length mismatch)
-    QString errorStart;   // expected start of the error text
+    QByteArray body;    // expected body (also written on a length mismatch)
+    QString errorStart; // expected start of the error text
 };
 
 TestKit::HttpReply replyOf(int status, const QByteArray& body, Mode mode = Mode::Normal, qint64 declared = -1)
@@ -176,7 +176,10 @@ QString redirectOf(const QByteArray& page)
 {
     const QString text = QString::fromUtf8(page);
     const auto unHtml = [](QString value) {
-        return value.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"").replace("&#39;", "'")
+        return value.replace("&lt;", "<")
+            .replace("&gt;", ">")
+            .replace("&quot;", "\"")
+            .replace("&#39;", "'")
             .replace("&amp;", "&");
     };
     const QString refresh =
@@ -198,9 +201,12 @@ TEST_F(sysutilOpenUrl, ALinkWithTheSessionTokenReachesTheOpenerOnlyAsAPrivatePag
         QString address;
         bool secret;
     } cases[] = {
-        {"session_token in the fragment", "http://vr.site.test/vrostrick.html#/login?uid=7&session_token=Tok_Secret", true},
-        {"token in the query", "http://www.site.test/member/task/downloadsource?token=Tok_Secret&uid=7&task_id=T'1<2>", true},
-        {"sessionToken", "http://www.site.test/member/passport/toPage?uid=7&sessionToken=Tok_Secret&page=userPay", true},
+        {"session_token in the fragment", "http://vr.site.test/vrostrick.html#/login?uid=7&session_token=Tok_Secret",
+         true},
+        {"token in the query", "http://www.site.test/member/task/downloadsource?token=Tok_Secret&uid=7&task_id=T'1<2>",
+         true},
+        {"sessionToken", "http://www.site.test/member/passport/toPage?uid=7&sessionToken=Tok_Secret&page=userPay",
+         true},
         {"no token", "https://www.site.test/index/index/price?x=Tok_Secret&y=1", false},
     };
     for (const auto& c : cases) {

@@ -196,8 +196,8 @@ TEST_F(TaskQueueTest, StopLetsTheRunningTaskEndAndJoinsTheWorker)
     // probe has its own id: one taken before the stop waits and would refuse
     // the next as a duplicate, not because the stop began.
     int probes = 0;
-    ASSERT_TRUE(TestKit::WaitFor(
-        [&] { return !queue->push(std::make_shared<GateTask>("probe" + std::to_string(++probes))); }));
+    ASSERT_TRUE(
+        TestKit::WaitFor([&] { return !queue->push(std::make_shared<GateTask>("probe" + std::to_string(++probes))); }));
     head->release();
     stopper.join();
     ASSERT_TRUE(head->ended);

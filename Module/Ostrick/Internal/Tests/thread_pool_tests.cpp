@@ -151,8 +151,7 @@ TEST(ThreadPoolTest, StoppedWhileItsWorkersStartNoneRunsOn)
     pool->stop();
     // A joined worker leaves the thread list a moment after the join (it
     // still unwinds its thread); one that runs on stays in it.
-    EXPECT_TRUE(TestKit::WaitFor([] { return poolWorkers().empty(); }))
-        << poolWorkers().size() << " workers still run";
+    EXPECT_TRUE(TestKit::WaitFor([] { return poolWorkers().empty(); })) << poolWorkers().size() << " workers still run";
 }
 
 } // namespace

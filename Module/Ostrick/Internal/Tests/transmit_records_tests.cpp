@@ -51,10 +51,13 @@ TEST(transmitRecords, DownloadProgressStartsEmpty)
 
 TEST(transmitRecords, HelpTexts)
 {
-    EXPECT_EQ(transmit::downloadErrorTips.rfind("1、请检查网络连接是否正常，可点【基本设置 - 重置网络】后重新尝试下载；\n", 0), 0u);
+    EXPECT_EQ(transmit::downloadErrorTips.rfind(
+                  "1、请检查网络连接是否正常，可点【基本设置 - 重置网络】后重新尝试下载；\n", 0),
+              0u);
     EXPECT_TRUE(transmit::downloadErrorTips.ends_with("\n6、可直接联系客服协助处理；"));
     EXPECT_TRUE(transmit::unzipErrorTips.ends_with("\n4、可直接联系客服协助处理；"));
-    EXPECT_NE(transmit::zipErrorTips.find("3、可以在设置页面切换压缩包格式后，点击右边的[操作]-[重新提交]；\n"), std::string::npos);
+    EXPECT_NE(transmit::zipErrorTips.find("3、可以在设置页面切换压缩包格式后，点击右边的[操作]-[重新提交]；\n"),
+              std::string::npos);
     EXPECT_NE(transmit::uploadErrorTips.find("3、建议关闭翻墙软件上传；\n"), std::string::npos);
 }
 

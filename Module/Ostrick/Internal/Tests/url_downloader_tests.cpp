@@ -26,8 +26,13 @@ using namespace std::chrono_literals;
 TEST(UrlDownloader, RateTexts)
 {
     const std::vector<std::pair<int64_t, std::string>> cases = {
-        {0, "-"}, {1023, "1.00K"}, {1536, "1.50K"}, {1024000, "1.00M"}, {2097152, "2.05M"},
-        {1024LL * 1000 * 1000, "1000.00M"}, {1024LL * 1000 * 1001, "1.00G"},
+        {0, "-"},
+        {1023, "1.00K"},
+        {1536, "1.50K"},
+        {1024000, "1.00M"},
+        {2097152, "2.05M"},
+        {1024LL * 1000 * 1000, "1000.00M"},
+        {1024LL * 1000 * 1001, "1.00G"},
     };
     for (const auto& [bytes, text] : cases)
         EXPECT_EQ(UrlDownloader::rateText(bytes), text) << bytes;

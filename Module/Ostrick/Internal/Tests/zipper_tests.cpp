@@ -169,7 +169,8 @@ QString sevenZip()
 // Limits of the settings for the life of the object.
 class LimitsSet {
 public:
-    LimitsSet(const QString& key, const QString& value) : key(key)
+    LimitsSet(const QString& key, const QString& value)
+        : key(key)
     {
         EXPECT_TRUE(Settings::Instance()->Set("Limits", key, value));
     }
@@ -231,8 +232,10 @@ TEST(ZipperReal, AHostileArchiveLeavesTheDestinationAsItWas)
         {"damaged entry into a new sub-folder", [&](const QString& a) { makeDamagedZip(a, dir.filePath("work2")); },
          "[s.max-c-123456]/deeper"},
         {"an existing folder link in the destination", archiveOf({{"a.txt", "new a"}, {"link/x.txt", "x"}}, false), ""},
-        {"an archive link leading out (zip)", archiveOf({{"a.txt", "new a"}, {"l", "", S_IFLNK, "../../outside"}}, false), ""},
-        {"an archive link leading out (7z)", archiveOf({{"a.txt", "new a"}, {"l", "", S_IFLNK, "../../outside"}}, true), ""},
+        {"an archive link leading out (zip)",
+         archiveOf({{"a.txt", "new a"}, {"l", "", S_IFLNK, "../../outside"}}, false), ""},
+        {"an archive link leading out (7z)", archiveOf({{"a.txt", "new a"}, {"l", "", S_IFLNK, "../../outside"}}, true),
+         ""},
         {"an absolute archive link", archiveOf({{"a.txt", "new a"}, {"abs", "", S_IFLNK, "/etc/passwd"}}, false), ""},
         {"over the entry limit", archiveOf(good, false), "", "ArchiveMaxEntries", "2", "条目数超过上限"},
         {"over the byte limit", archiveOf(good, true), "", "ArchiveMaxBytes", "500", "大小超过上限"},
@@ -300,12 +303,13 @@ protected:
     {
         folder = app.filePath("7z");
         QDir().mkpath(folder);
-        TestKit::WriteFile(folder + "/osk_7z",
-                  "#!/bin/sh\n"
-                  "d=$(dirname \"$0\")\n"
-                  "printf '%s|%s\\n' \"$PWD\" \"$*\" >> \"$d/calls\"\n"
-                  "n=$(wc -l < \"$d/calls\" | tr -d ' ')\n"
-                  "if [ -f \"$d/step.$n\" ]; then . \"$d/step.$n\"; elif [ -f \"$d/step\" ]; then . \"$d/step\"; fi\n");
+        TestKit::WriteFile(
+            folder + "/osk_7z",
+            "#!/bin/sh\n"
+            "d=$(dirname \"$0\")\n"
+            "printf '%s|%s\\n' \"$PWD\" \"$*\" >> \"$d/calls\"\n"
+            "n=$(wc -l < \"$d/calls\" | tr -d ' ')\n"
+            "if [ -f \"$d/step.$n\" ]; then . \"$d/step.$n\"; elif [ -f \"$d/step\" ]; then . \"$d/step\"; fi\n");
         QFile::setPermissions(folder + "/osk_7z", QFile::permissions(folder + "/osk_7z") | QFile::ExeOwner);
         Functions::setApplicationDir(app.path());
         archive = work.filePath("pkg/scene.zip");
@@ -334,14 +338,14 @@ TEST_F(ZipperFake, SuccessTable)
         bool succeeds;
     };
     const Case cases[] = {
-        {0, true, false, true},  {0, false, false, false}, {2, true, false, false}, {2, false, false, false},
-        {0, true, true, true},   {0, false, true, true},   {2, true, true, true},   {2, false, true, false},
+        {0, true, false, true}, {0, false, false, false}, {2, true, false, false}, {2, false, false, false},
+        {0, true, true, true},  {0, false, true, true},   {2, true, true, true},   {2, false, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.exitCode << " " << c.everythingOk << " " << c.cancelVerify);
         LocalSettings::instance()->setCancelUploadVerify(c.cancelVerify);
-        step("step", QByteArray("echo 'Testing archive'\n") + (c.everythingOk ? "echo 'Everything is Ok'\n" : "")
-                         + "exit " + QByteArray::number(c.exitCode) + "\n");
+        step("step", QByteArray("echo 'Testing archive'\n") + (c.everythingOk ? "echo 'Everything is Ok'\n" : "") +
+                         "exit " + QByteArray::number(c.exitCode) + "\n");
         Zipper zipper(archive, "", "zip");
         EXPECT_EQ(zipper.test(), c.succeeds);
         if (!c.succeeds) {
@@ -402,9 +406,8 @@ TEST_F(ZipperFake, DamagedEntriesAreReaddedInOrderWithAtMostFiveTests)
 
 TEST_F(ZipperFake, ProgressIsThrottledAndNeverFull)
 {
-    step("step",
-         "printf '  45%% 1\\r  46%% 2\\r'; sleep 0.3; printf '  50%%\\r'; sleep 0.3; printf '100%%\\n';"
-         "echo 'Everything is Ok'");
+    step("step", "printf '  45%% 1\\r  46%% 2\\r'; sleep 0.3; printf '  50%%\\r'; sleep 0.3; printf '100%%\\n';"
+                 "echo 'Everything is Ok'");
     for (int gapMs : {0, 2000}) {
         OstrickTiming timing = OstrickTiming::Get();
         timing.zipProgressGap = std::chrono::milliseconds(gapMs);
@@ -442,7 +445,8 @@ TEST_F(ZipperFake, WhatSevenZipWroteIsCheckedAndItsSizeWatched)
         const char* error;
     };
     const Case cases[] = {
-        {"a hard link to a file outside", "ln \"" + QFile::encodeName(outside) + "/secret.txt\" \"$out/h\"\n", "硬链接"},
+        {"a hard link to a file outside", "ln \"" + QFile::encodeName(outside) + "/secret.txt\" \"$out/h\"\n",
+         "硬链接"},
         {"a link leading out", "ln -s \"" + QFile::encodeName(outside) + "\" \"$out/l\"\n", "链接指向解压文件夹之外"},
         {"a name whose \\ leads through a link", "echo x > \"$out/link\\x.txt\"\n", "已有的链接"},
         {"more than the listing said, still writing", "head -c 5000 /dev/zero > \"$out/big\"\nexec sleep 30\n",

@@ -96,10 +96,13 @@ void AdvWidget::setAdvMsg(const QList<QString>& imageUrls, const QMap<QString, Q
             if (sysutil::httpDownload(url, path, &error))
                 downloaded.insert(path, jumpUrls.value(url));
         }
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [guard = std::move(guard), downloaded] {
-            if (AdvWidget* overlay = guard.data())
-                overlay->takeImages(downloaded);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard = std::move(guard), downloaded] {
+                if (AdvWidget* overlay = guard.data())
+                    overlay->takeImages(downloaded);
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -128,8 +131,8 @@ void AdvWidget::showEvent(QShowEvent* event)
     // stayed on show, and the next picture comes on the old beat.
     const auto now = carouselNow();
     if (now >= nextTurnAt) {
-        const auto period =
-            std::max<std::chrono::steady_clock::duration>(OstrickTiming::Get().advCarousel, std::chrono::milliseconds(1));
+        const auto period = std::max<std::chrono::steady_clock::duration>(OstrickTiming::Get().advCarousel,
+                                                                          std::chrono::milliseconds(1));
         const qint64 steps = 1 + (now - nextTurnAt) / period;
         index = static_cast<int>((qMax(0, index.load()) + steps) % imageTable.size()) - 1;
         showNext();
@@ -211,8 +214,8 @@ void AdvWidget::restartWait()
 
 bool AdvWidget::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ui->wgtPic && event->type() == QEvent::MouseButtonRelease && index >= 0
-        && index < imageTable.size()) {
+    if (watched == ui->wgtPic && event->type() == QEvent::MouseButtonRelease && index >= 0 &&
+        index < imageTable.size()) {
         const QString link = std::next(imageTable.constBegin(), index.load()).value();
         // The link comes from the service: only web pages are opened. A click
         // that opens nothing would look like a dead picture.

@@ -49,7 +49,8 @@ void CloneTaskDialog::start()
     bool fetched = false;
     // The GUI thread never waits on the network: the call runs behind the
     // wait box while the event loop turns.
-    Controller::instance()->showWait([&] { fetched = SessionRe::instance()->findTaskCloneParam(taskId, &param, &error); });
+    Controller::instance()->showWait(
+        [&] { fetched = SessionRe::instance()->findTaskCloneParam(taskId, &param, &error); });
     if (!fetched) {
         MessageDialog::showError(kFetchFailed, error);
         return;

@@ -8,7 +8,8 @@ void downloadSourceFile(const QString& taskId)
 {
     SessionRe* session = SessionRe::instance();
     if (session->basicAsset().balance() < 0) {
-        MessageDialog::showError(QStringLiteral("下载失败"), QStringLiteral("账户余额不足，充值后才能恢复下载任务功能。"));
+        MessageDialog::showError(QStringLiteral("下载失败"),
+                                 QStringLiteral("账户余额不足，充值后才能恢复下载任务功能。"));
         return;
     }
     if (!sysutil::openUrl(session->sourceDownloadUrl(taskId)))

@@ -15,7 +15,7 @@ class QScrollArea;
 namespace Ui {
 class MessageDialog;
 class QuestionDialog;
-}
+} // namespace Ui
 
 class MessageDialog : public Dialog {
     Q_OBJECT

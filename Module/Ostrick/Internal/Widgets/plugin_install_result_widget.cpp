@@ -74,8 +74,9 @@ QRect PluginInstallResultWidget::placement(const QRect& root, const QSize& dialo
 {
     if (root.width() > kCardWidth)
         return root;
-    return QRect(QPoint((root.width() - dialog.width()) / 2 + root.x(), (root.height() - dialog.height()) / 2 + root.y()),
-                 dialog);
+    return QRect(
+        QPoint((root.width() - dialog.width()) / 2 + root.x(), (root.height() - dialog.height()) / 2 + root.y()),
+        dialog);
 }
 
 void PluginInstallResultWidget::showResults(const QList<PluginManager::InstallResult>& entries)

@@ -16,7 +16,7 @@ class QToolButton;
 namespace Ui {
 class PluginInstallResultWidget;
 class PluginInstallErrorWidget;
-}
+} // namespace Ui
 
 class PluginInstallResultWidget : public Dialog {
     Q_OBJECT

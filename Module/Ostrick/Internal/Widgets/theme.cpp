@@ -113,12 +113,15 @@ void applySkin(QWidget* widget, const QString& styleName)
         return;
     reg.styles.insert(widget, styleName);
     reg.guards.insert(widget, QPointer<QWidget>(widget));
-    QObject::connect(widget, &QObject::destroyed, widget, [widget] {
-        Registry& r = registry();
-        QMutexLocker inner(&r.mutex);
-        r.styles.remove(widget);
-        r.guards.remove(widget);
-    }, Qt::DirectConnection);
+    QObject::connect(
+        widget, &QObject::destroyed, widget,
+        [widget] {
+            Registry& r = registry();
+            QMutexLocker inner(&r.mutex);
+            r.styles.remove(widget);
+            r.guards.remove(widget);
+        },
+        Qt::DirectConnection);
 }
 
 void setSkin(int skin)
@@ -156,7 +159,8 @@ QString detailIcon()
 
 QString checkBoxIcon(bool checked)
 {
-    return checked ? QStringLiteral(":/images/check_box_checked.png") : QStringLiteral(":/images/check_box_unchecked.png");
+    return checked ? QStringLiteral(":/images/check_box_checked.png")
+                   : QStringLiteral(":/images/check_box_unchecked.png");
 }
 
 int taskShowMode()

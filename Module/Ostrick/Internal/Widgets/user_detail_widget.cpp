@@ -153,10 +153,13 @@ void UserDetailWidget::requestAvatar(const QString& url)
             image = QImage(path);
         }
         // Back on the GUI thread, through the holder: the pop-up may be gone.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [request, image] {
-            if (UserDetailWidget* popup = popupHolder.data())
-                popup->takeAvatar(request, image);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [request, image] {
+                if (UserDetailWidget* popup = popupHolder.data())
+                    popup->takeAvatar(request, image);
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -182,8 +185,8 @@ bool UserDetailWidget::eventFilter(QObject* watched, QEvent* event)
             QPainterPath clip;
             clip.addEllipse(ui->labUserIcon->rect());
             painter.setClipPath(clip);
-            painter.drawImage(ui->labUserIcon->rect(),
-                              avatarImage.scaled(ui->labUserIcon->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            painter.drawImage(ui->labUserIcon->rect(), avatarImage.scaled(ui->labUserIcon->size(), Qt::KeepAspectRatio,
+                                                                          Qt::SmoothTransformation));
         }
     }
     return ToolWidget::eventFilter(watched, event);

@@ -24,7 +24,7 @@ class UserDetailWidget : public ToolWidget {
 public:
     struct UserDetail {
         std::string nickname;
-        std::string balance;   // two decimals, fixed notation
+        std::string balance; // two decimals, fixed notation
         int vipLevel = 0;
         int rechargeTickets = 0;
         int renderTickets = 0;

@@ -215,7 +215,8 @@ void Application::slotOffLine(QString errMsg)
 void Application::slotLogOut()
 {
     if (Functions::isUploading()) {
-        MessageDialog::showError(QStringLiteral("退出登录"), QStringLiteral("当前有任务正在上传，请先取消上传中的任务。"));
+        MessageDialog::showError(QStringLiteral("退出登录"),
+                                 QStringLiteral("当前有任务正在上传，请先取消上传中的任务。"));
         return;
     }
     loggingOut = true;
@@ -263,8 +264,8 @@ void Application::slotFindPlatformRenderPlugin(QList<SessionRe::RenderSoftware> 
             QList<SessionRe::RenderPlugin> plugins;
             QString error;
             if (SessionRe::instance()->findPlatformRenderPlugin(soft.id, &plugins, &error)) {
-                LOG(INFO) << "获取到支持的插件列表  software： " << soft.name.toStdString() << "  count: "
-                          << plugins.size();
+                LOG(INFO) << "获取到支持的插件列表  software： " << soft.name.toStdString()
+                          << "  count: " << plugins.size();
                 emit sglFindPlatformRenderPluginEnd(soft, plugins);
             } else {
                 LOG(ERROR) << "支持的插件获取失败！software: " << soft.name.toStdString();

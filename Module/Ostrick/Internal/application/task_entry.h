@@ -23,7 +23,7 @@ struct TaskEntry {
     int64_t startAt = 0;
     int64_t completedAt = 0;
     int64_t sourceFileSize = 0;
-    std::string resolution;   // "width × height"
+    std::string resolution; // "width × height"
     pb::RenderParams renderParams;
     int32_t nodeType = 0;
     std::string nodeTypeDesc;
@@ -67,7 +67,7 @@ struct TaskEntry {
 };
 
 struct UnderwayTaskEntry {
-    int32_t kind = 0;   // 0 a local submission (see upload), 1 a service task
+    int32_t kind = 0; // 0 a local submission (see upload), 1 a service task
     bool checked = false;
     transmit::UploadEntry upload;
     TaskEntry task;

@@ -30,34 +30,62 @@ StatusStyle TaskEntry::statusStyle() const
     case 0:
     case 1:
     case 10:
-        s = {QStringLiteral("调度中"), QStringLiteral("#FDB553"), QStringLiteral("开始调度任务"),
-             QStringLiteral(":/images/status_wait.png"), true, false};
+        s = {QStringLiteral("调度中"),
+             QStringLiteral("#FDB553"),
+             QStringLiteral("开始调度任务"),
+             QStringLiteral(":/images/status_wait.png"),
+             true,
+             false};
         break;
     case 50:
-        s = {verb + QStringLiteral("中"), QStringLiteral("#3E8EF7"), QStringLiteral("任务正在") + verb + QStringLiteral("中"),
-             QStringLiteral(":/images/status_rendering.png"), false, false};
+        s = {verb + QStringLiteral("中"),
+             QStringLiteral("#3E8EF7"),
+             QStringLiteral("任务正在") + verb + QStringLiteral("中"),
+             QStringLiteral(":/images/status_rendering.png"),
+             false,
+             false};
         break;
     case 60:
-        s = {QStringLiteral("取消任务"), QStringLiteral("#FDB553"), QStringLiteral("任务取消中"),
-             QStringLiteral(":/images/status_cancelled.png"), false, false};
+        s = {QStringLiteral("取消任务"),
+             QStringLiteral("#FDB553"),
+             QStringLiteral("任务取消中"),
+             QStringLiteral(":/images/status_cancelled.png"),
+             false,
+             false};
         break;
     case 70:
-        s = {QStringLiteral("结算中"), QStringLiteral("#3E8EF7"), QStringLiteral("正在打包渲染结果"),
-             QStringLiteral(":/images/status_rendering.png"), true, false};
+        s = {QStringLiteral("结算中"),
+             QStringLiteral("#3E8EF7"),
+             QStringLiteral("正在打包渲染结果"),
+             QStringLiteral(":/images/status_rendering.png"),
+             true,
+             false};
         break;
     case 90:
     case 91:
     case 92:
-        s = {verb + QStringLiteral("失败"), QStringLiteral("#FD727A"), QStringLiteral("任务") + verb + QStringLiteral("失败"),
-             QStringLiteral(":/images/status_failure.png"), false, false};
+        s = {verb + QStringLiteral("失败"),
+             QStringLiteral("#FD727A"),
+             QStringLiteral("任务") + verb + QStringLiteral("失败"),
+             QStringLiteral(":/images/status_failure.png"),
+             false,
+             false};
         break;
     case 100:
-        s = {QStringLiteral("渲染完成"), QStringLiteral("#3E8EF7"), QStringLiteral("任务已经渲染完成"),
-             QStringLiteral(":/images/status_completed.png"), false, false};
+        s = {QStringLiteral("渲染完成"),
+             QStringLiteral("#3E8EF7"),
+             QStringLiteral("任务已经渲染完成"),
+             QStringLiteral(":/images/status_completed.png"),
+             false,
+             false};
         break;
     default:
-        s = {QStringLiteral("环境准备中"), QStringLiteral("#5FBB73"), QStringLiteral("正在下载场景和安装环境"),
-             QStringLiteral(":/images/status_env_prepare.png"), true, false};
+        s = {QStringLiteral("环境准备中"),
+             QStringLiteral("#5FBB73"),
+             QStringLiteral("正在下载场景和安装环境"),
+             QStringLiteral(":/images/status_env_prepare.png"),
+             true,
+             false};
         break;
     }
     if (arrears) {
@@ -86,7 +114,8 @@ QString TaskEntry::timeTextOf(int64_t stored)
 QString TaskEntry::durationText() const
 {
     const int64_t seconds = useSeconds;
-    return QStringLiteral("%1时%2分%3秒").arg(twoDigits(seconds / 3600), twoDigits(seconds % 3600 / 60), twoDigits(seconds % 60));
+    return QStringLiteral("%1时%2分%3秒")
+        .arg(twoDigits(seconds / 3600), twoDigits(seconds % 3600 / 60), twoDigits(seconds % 60));
 }
 
 QString TaskEntry::cameraText() const

@@ -28,55 +28,71 @@ TEST(OstrickJson, PrintsAsTheLibraryDefaultsSay)
     };
     const Case cases[] = {
         {"defaults print an empty object", [] { return Json(pb::SyncAssetsRequest()); }, "{}"},
-        {"zero enums and empty lists are left out", [] {
+        {"zero enums and empty lists are left out",
+         [] {
              pb::FindTaskUploadConfigRequest m;
              m.set_apptype(pb::Max);
              return Json(m);
-         }, "{}"},
-        {"64-bit integers are quoted, uint32 is a number", [] {
+         },
+         "{}"},
+        {"64-bit integers are quoted, uint32 is a number",
+         [] {
              pb::FindTaskUploadConfigRequest m;
              m.set_userid(4294967295u);
              m.set_sourcepackagesize(1700000000000);
              return Json(m);
-         }, R"({"UserID":4294967295,"SourcePackageSize":"1700000000000"})"},
-        {"enums by name, unlisted numbers as numbers", [] {
+         },
+         R"({"UserID":4294967295,"SourcePackageSize":"1700000000000"})"},
+        {"enums by name, unlisted numbers as numbers",
+         [] {
              pb::FindTaskCloneParamResponse m;
              m.set_apptype(pb::C4D);
              m.add_usablenodetype()->set_id(static_cast<pb::NodeType>(7));
              m.add_usablenodetype()->set_id(pb::CPU_T048_G064_D256);
              return Json(m);
-         }, R"({"AppType":"C4D","UsableNodeType":[{"ID":7},{"ID":"CPU_T048_G064_D256"}]})"},
-        {"a set but empty sub-message is an empty object", [] {
+         },
+         R"({"AppType":"C4D","UsableNodeType":[{"ID":7},{"ID":"CPU_T048_G064_D256"}]})"},
+        {"a set but empty sub-message is an empty object",
+         [] {
              pb::SyncAssetsResponse m;
              m.mutable_assets();
              return Json(m);
-         }, R"({"Assets":{}})"},
-        {"the task map is an object keyed by task id", [] {
+         },
+         R"({"Assets":{}})"},
+        {"the task map is an object keyed by task id",
+         [] {
              pb::Assets m;
              auto& entry = (*m.mutable_taskassets())["t1"];
              entry.set_taskid("t1");
              entry.set_createat(1700000000);
              m.set_taskassetssyncmode(pb::Range);
              return Json(m);
-         }, R"({"TaskAssetsSyncMode":"Range","TaskAssets":{"t1":{"TaskID":"t1","CreateAt":"1700000000"}}})"},
-        {"Basic of DeleteTaskResponse is named Basic", [] {
+         },
+         R"({"TaskAssetsSyncMode":"Range","TaskAssets":{"t1":{"TaskID":"t1","CreateAt":"1700000000"}}})"},
+        {"Basic of DeleteTaskResponse is named Basic",
+         [] {
              pb::DeleteTaskResponse m;
              m.mutable_basic()->set_ok(true);
              m.mutable_basic()->set_msg("已删除");
              return Json(m);
-         }, R"({"Basic":{"Ok":true,"Msg":"已删除"}})"},
-        {"floats with the shortest text that reads back", [] {
+         },
+         R"({"Basic":{"Ok":true,"Msg":"已删除"}})"},
+        {"floats with the shortest text that reads back",
+         [] {
              pb::RenderParamsMaxCorona m;
              m.set_timelimit(0.1f);
              m.set_noiselevel(2.5f);
              return Json(m);
-         }, R"({"TimeLimit":0.1,"NoiseLevel":2.5})"},
-        {"repeated strings in list order", [] {
+         },
+         R"({"TimeLimit":0.1,"NoiseLevel":2.5})"},
+        {"repeated strings in list order",
+         [] {
              pb::DeleteTaskRequest m;
              m.add_tasklist("b");
              m.add_tasklist("a");
              return Json(m);
-         }, R"({"TaskList":["b","a"]})"},
+         },
+         R"({"TaskList":["b","a"]})"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.print(), c.json) << c.name;
@@ -92,7 +108,8 @@ TEST(OstrickJson, UnknownFieldsAreNotPrinted)
 TEST(OstrickJson, ParsesNamesNumbersAndQuotedIntegers)
 {
     pb::FindTaskCloneParamResponse clone;
-    ASSERT_TRUE(protocol::fromJson(R"({"Basic":{"Ok":true},"AppType":1,"UsableNodeType":[{"ID":"CPU_T048_G128_D256"}]})", &clone));
+    ASSERT_TRUE(protocol::fromJson(
+        R"({"Basic":{"Ok":true},"AppType":1,"UsableNodeType":[{"ID":"CPU_T048_G128_D256"}]})", &clone));
     EXPECT_TRUE(clone.basic().ok());
     EXPECT_EQ(clone.apptype(), pb::C4D);
     EXPECT_EQ(clone.usablenodetype(0).id(), pb::CPU_T048_G128_D256);

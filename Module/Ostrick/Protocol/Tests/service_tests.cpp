@@ -238,8 +238,8 @@ TEST(OstrickService, HttpBindingServesEveryPath)
         }
         const std::string requestJson = R"({"UserID":7,"SessionToken":"tok"})";
         const std::string body = method.name == "Login" ? R"({"LoginID":"id"})" : requestJson;
-        const HttpOutcome outcome = Post(http.Url("/" + QString::fromStdString(method.httpPath)),
-                                         QByteArray::fromStdString(body));
+        const HttpOutcome outcome =
+            Post(http.Url("/" + QString::fromStdString(method.httpPath)), QByteArray::fromStdString(body));
         ASSERT_EQ(outcome.error, QNetworkReply::NoError);
         const auto calls = fake.Calls(method.name);
         ASSERT_EQ(calls.size(), 1u);
@@ -270,7 +270,8 @@ TEST(OstrickService, HttpBindingRepliesAsScripted)
     EXPECT_EQ(read.remaining(), 3);
 
     // A reply with a member the response lacks reads as an empty response.
-    fake.Push("FindLuckySpinRemaining", FakeOstrick::Reply::Http(200, R"({"Basic":{"Ok":true},"Remaining":3,"Extra":1})"));
+    fake.Push("FindLuckySpinRemaining",
+              FakeOstrick::Reply::Http(200, R"({"Basic":{"Ok":true},"Remaining":3,"Extra":1})"));
     outcome = Post(http.Url("/find_lucky_spin_remaining"), "{}");
     pb::FindLuckySpinRemainingResponse empty;
     EXPECT_FALSE(protocol::fromJson(outcome.body.toStdString(), &empty));

@@ -16,96 +16,128 @@ using ProtocolTestKit::Vector;
 TEST(OstrickWire, VectorsMatch)
 {
     const Vector vectors[] = {
-        {"packed plug-in ids in CreateRenderConfigRequest", [] {
+        {"packed plug-in ids in CreateRenderConfigRequest",
+         [] {
              pb::CreateRenderConfigRequest m;
              m.add_plugins(7);
              m.add_plugins(300);
              return m.SerializeAsString();
-         }, "32 03 07 AC 02"},
-        {"packed plug-in ids in ModifyRenderConfigRequest", [] {
+         },
+         "32 03 07 AC 02"},
+        {"packed plug-in ids in ModifyRenderConfigRequest",
+         [] {
              pb::ModifyRenderConfigRequest m;
              m.add_plugins(7);
              m.add_plugins(300);
              return m.SerializeAsString();
-         }, "2A 03 07 AC 02"},
-        {"SoftwareID is field 5 in CreateRenderConfigRequest", [] {
+         },
+         "2A 03 07 AC 02"},
+        {"SoftwareID is field 5 in CreateRenderConfigRequest",
+         [] {
              pb::CreateRenderConfigRequest m;
              m.set_softwareid(12);
              return m.SerializeAsString();
-         }, "28 0C"},
-        {"SoftwareID is field 7 in ModifyRenderConfigRequest", [] {
+         },
+         "28 0C"},
+        {"SoftwareID is field 7 in ModifyRenderConfigRequest",
+         [] {
              pb::ModifyRenderConfigRequest m;
              m.set_softwareid(12);
              return m.SerializeAsString();
-         }, "38 0C"},
-        {"a negative plug-in id takes ten bytes", [] {
+         },
+         "38 0C"},
+        {"a negative plug-in id takes ten bytes",
+         [] {
              pb::CreateRenderConfigRequest m;
              m.add_plugins(-1);
              return m.SerializeAsString();
-         }, "32 0A FF FF FF FF FF FF FF FF FF 01"},
-        {"Basic of DeleteTaskResponse is field 2", [] {
+         },
+         "32 0A FF FF FF FF FF FF FF FF FF 01"},
+        {"Basic of DeleteTaskResponse is field 2",
+         [] {
              pb::DeleteTaskResponse m;
              m.mutable_basic()->set_ok(true);
              return m.SerializeAsString();
-         }, "12 02 08 01"},
-        {"AppType Max and other zeros are absent", [] {
+         },
+         "12 02 08 01"},
+        {"AppType Max and other zeros are absent",
+         [] {
              pb::FindTaskUploadConfigRequest m;
              m.set_apptype(pb::Max);
              m.set_sourcepackagesize(0);
              return m.SerializeAsString();
-         }, ""},
-        {"AppType Maya", [] {
+         },
+         ""},
+        {"AppType Maya",
+         [] {
              pb::FindTaskUploadConfigRequest m;
              m.set_apptype(pb::Maya);
              return m.SerializeAsString();
-         }, "20 03"},
-        {"-0.0 is written, +0.0 is not", [] {
+         },
+         "20 03"},
+        {"-0.0 is written, +0.0 is not",
+         [] {
              pb::BasicAsset m;
              m.set_balance(-0.0f);
              m.set_realtimebalance(0.0f);
              return m.SerializeAsString();
-         }, "1D 00 00 00 80"},
-        {"a set but empty Assets is a zero-length record", [] {
+         },
+         "1D 00 00 00 80"},
+        {"a set but empty Assets is a zero-length record",
+         [] {
              pb::SyncAssetsResponse m;
              m.mutable_assets();
              return m.SerializeAsString();
-         }, "12 00"},
-        {"a map entry with empty key and value writes both", [] {
+         },
+         "12 00"},
+        {"a map entry with empty key and value writes both",
+         [] {
              pb::Assets m;
              (*m.mutable_taskassets())[""];
              return m.SerializeAsString();
-         }, "32 04 0A 00 12 00"},
-        {"an empty MAC is absent", [] {
+         },
+         "32 04 0A 00 12 00"},
+        {"an empty MAC is absent",
+         [] {
              pb::LoginRequest m;
              m.set_clientversion("6.0.2.4");
              return m.SerializeAsString();
-         }, "22 07 36 2E 30 2E 32 2E 34"},
-        {"empty elements of a repeated string are written", [] {
+         },
+         "22 07 36 2E 30 2E 32 2E 34"},
+        {"empty elements of a repeated string are written",
+         [] {
              pb::UserCloneTaskRequest m;
              m.add_renderconfigjsonlist("");
              m.add_renderconfigjsonlist("");
              return m.SerializeAsString();
-         }, "2A 00 2A 00"},
-        {"a negative int32 takes ten bytes", [] {
+         },
+         "2A 00 2A 00"},
+        {"a negative int32 takes ten bytes",
+         [] {
              pb::ClientTaskEntry m;
              m.set_renderwidth(-1);
              return m.SerializeAsString();
-         }, "50 FF FF FF FF FF FF FF FF FF 01"},
-        {"the request head and a clone order", [] {
+         },
+         "50 FF FF FF FF FF FF FF FF FF 01"},
+        {"the request head and a clone order",
+         [] {
              pb::UserCloneTaskRequest m;
              m.set_userid(300);
              m.set_sessiontoken("t");
              m.set_taskid("a");
              m.set_nodetype(pb::CPU_T096_G064_D256);
              return m.SerializeAsString();
-         }, "08 AC 02 12 01 74 1A 01 61 20 14"},
-        {"fields in increasing number", [] {
+         },
+         "08 AC 02 12 01 74 1A 01 61 20 14"},
+        {"fields in increasing number",
+         [] {
              pb::ClientTaskEntry m;
              m.set_maxmemoryprecent(1);
              m.set_taskid("x");
              m.set_createat(1700000000);
              return m.SerializeAsString();
-         }, "0A 01 78 30 80 E2 CF AA 06 F0 01 01"},
+         },
+         "0A 01 78 30 80 E2 CF AA 06 F0 01 01"},
     };
     for (const Vector& vector : vectors)
         EXPECT_EQ(Hex(vector.encode()), vector.hex) << vector.name;

@@ -25,15 +25,38 @@
 namespace {
 
 // The widgets that choose a sheet by base name and skin number 0, 1, 2.
-const char* const kSheetBases[] = {
-    "account_list_widget", "adv_widget", "basic_settings_widget", "clone_task_dialog",
-    "completed_task_widget", "completed_widget", "context_menu", "customer_widget",
-    "email_send_dialog", "horn_widget", "list_widget", "login_widget",
-    "main_page_widget", "may_arrears_widget", "message_dialog", "model_convert_widget",
-    "plugin_install_error_widget", "plugin_install_result_widget", "question_dialog", "render_config_dialog",
-    "render_config_widget", "render_preview_dialog", "skin_change_widget", "system_tray_menu",
-    "table_widget", "task_detail_task_widget", "task_detail_widget", "tool_desc_widget",
-    "toolbox_widget", "underway_task_widget", "underway_widget", "user_detail_widget"};
+const char* const kSheetBases[] = {"account_list_widget",
+                                   "adv_widget",
+                                   "basic_settings_widget",
+                                   "clone_task_dialog",
+                                   "completed_task_widget",
+                                   "completed_widget",
+                                   "context_menu",
+                                   "customer_widget",
+                                   "email_send_dialog",
+                                   "horn_widget",
+                                   "list_widget",
+                                   "login_widget",
+                                   "main_page_widget",
+                                   "may_arrears_widget",
+                                   "message_dialog",
+                                   "model_convert_widget",
+                                   "plugin_install_error_widget",
+                                   "plugin_install_result_widget",
+                                   "question_dialog",
+                                   "render_config_dialog",
+                                   "render_config_widget",
+                                   "render_preview_dialog",
+                                   "skin_change_widget",
+                                   "system_tray_menu",
+                                   "table_widget",
+                                   "task_detail_task_widget",
+                                   "task_detail_widget",
+                                   "tool_desc_widget",
+                                   "toolbox_widget",
+                                   "underway_task_widget",
+                                   "underway_widget",
+                                   "user_detail_widget"};
 
 using Entry = ManifestEntry;
 
@@ -283,8 +306,8 @@ int main(int argc, char** argv)
         }
     }
     const QString tail = "</qresource>\n</RCC>\n";
-    if (!WriteBytes(outDir + "/ostrick.qrc", (tree + tail).toUtf8())
-        || !WriteBytes(outDir + "/osk_gif.qrc", (external + tail).toUtf8())) {
+    if (!WriteBytes(outDir + "/ostrick.qrc", (tree + tail).toUtf8()) ||
+        !WriteBytes(outDir + "/osk_gif.qrc", (external + tail).toUtf8())) {
         std::fprintf(stderr, "cannot write the resource descriptions\n");
         return 1;
     }

@@ -13,8 +13,7 @@ QString OneDecimal(double value)
     return QString::number(value, 'f', 1);
 }
 
-QLabel* AddLabel(QWidget* card, QBoxLayout* layout, const char* name, const QString& text,
-                 Qt::Alignment alignment = {})
+QLabel* AddLabel(QWidget* card, QBoxLayout* layout, const char* name, const QString& text, Qt::Alignment alignment = {})
 {
     auto* label = new QLabel(text, card);
     label->setObjectName(QString::fromLatin1(name));

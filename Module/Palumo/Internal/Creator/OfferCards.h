@@ -8,8 +8,7 @@
 
 class QLabel;
 
-class HostTypeCard : public QWidget
-{
+class HostTypeCard : public QWidget {
     Q_OBJECT
 
 public:
@@ -20,8 +19,7 @@ private:
     pb::NodeTypeDesc desc;
 };
 
-class PayTypeCard : public QWidget
-{
+class PayTypeCard : public QWidget {
     Q_OBJECT
 
 public:
@@ -32,8 +30,7 @@ private:
     pb::prepaidDesc desc;
 };
 
-class SystemDiskCard : public QWidget
-{
+class SystemDiskCard : public QWidget {
     Q_OBJECT
 
 public:

@@ -314,9 +314,9 @@ void WgtPalumoNodeCreator::SlotBtnOk()
     const int count = ui->spNumber->text().toInt();
     request.set_count(count);
     // One arg call for every field, so a "%1" inside a title stays as it is.
-    const QString summary = QString("机器配置：%1\n镜像：%2\n系统盘大小：%3\n购买时长：%4\n购买数量：%5")
-                                .arg(ServiceText(hostType.title()), imageText, diskText, duration,
-                                     QString::number(count));
+    const QString summary =
+        QString("机器配置：%1\n镜像：%2\n系统盘大小：%3\n购买时长：%4\n购买数量：%5")
+            .arg(ServiceText(hostType.title()), imageText, diskText, duration, QString::number(count));
     if (!controller->ShowQuestion("创建机器", summary, "确认创建"))
         return;
 

@@ -17,8 +17,7 @@ class WgtPalumoNodeCreator;
 class QListView;
 class QStandardItemModel;
 
-class WgtPalumoNodeCreator : public Dialog
-{
+class WgtPalumoNodeCreator : public Dialog {
     Q_OBJECT
 
 public:

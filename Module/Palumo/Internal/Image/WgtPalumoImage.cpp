@@ -143,7 +143,8 @@ void WgtPalumoImage::Refresh()
             return;
     }
     if (!reply.basic().ok()) {
-        LOG(ERROR) << "WgtPalumoImage::Refresh" << " 获取镜像列表失败 " << reply.basic().msg();
+        LOG(ERROR) << "WgtPalumoImage::Refresh"
+                   << " 获取镜像列表失败 " << reply.basic().msg();
         return;
     }
     QList<pb::ImageInfo> list;

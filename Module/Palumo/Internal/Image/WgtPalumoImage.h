@@ -23,8 +23,7 @@ namespace Ui {
 class WgtPalumoImage;
 }
 
-class WgtPalumoImage : public QWidget
-{
+class WgtPalumoImage : public QWidget {
     Q_OBJECT
 
 public:

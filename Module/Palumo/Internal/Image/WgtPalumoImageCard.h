@@ -11,8 +11,7 @@ namespace Ui {
 class WgtPalumoImageCard;
 }
 
-class WgtPalumoImageCard : public QWidget
-{
+class WgtPalumoImageCard : public QWidget {
     Q_OBJECT
 
 public:

@@ -15,8 +15,7 @@ class WgtPalumoImageSelector;
 }
 class QRadioButton;
 
-class WgtPalumoImageSelector : public Dialog
-{
+class WgtPalumoImageSelector : public Dialog {
     Q_OBJECT
 
 public:

@@ -88,8 +88,8 @@ QString FailureText(const QStringList& lines, int exitCode)
 QString ConnectFailureText(const QString& nodeName, const QString& publicIp, const QString& clientText)
 {
     QString cause = "无法连接到云电脑，请确认云电脑正在运行且本机网络通畅";
-    if (clientText.contains("LOGON") || clientText.contains("AUTHENTICATION") || clientText.contains("PASSWORD")
-        || clientText.contains("ACCOUNT"))
+    if (clientText.contains("LOGON") || clientText.contains("AUTHENTICATION") || clientText.contains("PASSWORD") ||
+        clientText.contains("ACCOUNT"))
         cause = "云电脑未接受登录账号或密码";
     else if (clientText.contains("TLS") || clientText.contains("NEGO") || clientText.contains("SECURITY"))
         cause = "与云电脑的安全连接未能建立";
@@ -223,7 +223,8 @@ QString ConnectionText(const QString& publicIp, const QString& protectedPassword
         "password 51:b:" + protectedPassword,
         "span monitors:i:1",
         "use multimon:i:1",
-    }.join('\n');
+    }
+        .join('\n');
 }
 
 bool IsPlainAddress(const QString& publicIp)
@@ -231,8 +232,8 @@ bool IsPlainAddress(const QString& publicIp)
     if (publicIp.isEmpty())
         return false;
     for (const QChar c : publicIp) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                           c == '-';
+        const bool plain =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
         if (!plain)
             return false;
     }

@@ -14,8 +14,7 @@ namespace Ui {
 class WgtPalumoNodeCard;
 }
 
-class WgtPalumoNodeCard : public QWidget
-{
+class WgtPalumoNodeCard : public QWidget {
     Q_OBJECT
 
 public:

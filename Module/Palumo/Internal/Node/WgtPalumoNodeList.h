@@ -17,8 +17,7 @@ class WgtPalumoNodeList;
 }
 class WgtPalumoNodeCard;
 
-class WgtPalumoNodeList : public QWidget
-{
+class WgtPalumoNodeList : public QWidget {
     Q_OBJECT
 
 public:

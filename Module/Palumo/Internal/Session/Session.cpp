@@ -26,9 +26,8 @@ Session::Session()
     : data(new Data())
 {
     Controller* controller = Controller::Instance();
-    QObject::connect(controller, &Controller::SglLogout, controller, [this]() {
-        Controller::Instance()->ShowWait([this]() { StopSyncAsset(); });
-    });
+    QObject::connect(controller, &Controller::SglLogout, controller,
+                     [this]() { Controller::Instance()->ShowWait([this]() { StopSyncAsset(); }); });
 }
 
 std::chrono::milliseconds Session::CallDeadline() const

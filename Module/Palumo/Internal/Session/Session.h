@@ -22,8 +22,7 @@
 #include "enum.pb.h"
 #include "struct.pb.h"
 
-class Session
-{
+class Session {
 public:
     static Session* Instance();
 

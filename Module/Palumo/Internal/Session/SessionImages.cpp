@@ -58,8 +58,8 @@ void Session::EnableCloudImage()
 
 void Session::AskImageName(std::string taskId, pb::OssArea region)
 {
-    const auto name = MessageBox::GetInputData(Controller::Instance()->mainWidget.data(), "创建镜像", "输入镜像名称",
-                                               "确定");
+    const auto name =
+        MessageBox::GetInputData(Controller::Instance()->mainWidget.data(), "创建镜像", "输入镜像名称", "确定");
     if (!name)
         return;
     CreateImageImpl(std::move(taskId), name->toUtf8().toStdString(), region);

@@ -20,7 +20,8 @@ pb::RunNodeResp Session::RunNode(const pb::RunNodeReq& request)
 {
     pb::RunNodeReq order = request;
     order.set_userid(GetUserId());
-    LOG(INFO) << "Session::RunNode" << " " << order.imageid();
+    LOG(INFO) << "Session::RunNode"
+              << " " << order.imageid();
     pb::RunNodeResp reply = Call(&pb::bs::Stub::RunNode, order, CallDeadline());
     if (reply.basic().ok())
         SyncAssetNow();
@@ -57,8 +58,7 @@ QString Session::RechargeUrl() const
     }
     // The token is percent-encoded, so no character of it can change the query.
     const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(QString::fromUtf8(token.c_str())));
-    return ServiceSettings::WebSite() +
-           QString("/user/account/toPage?token=%1&page=recharge&type=client").arg(encoded);
+    return ServiceSettings::WebSite() + QString("/user/account/toPage?token=%1&page=recharge&type=client").arg(encoded);
 }
 
 void Session::Recharge()

@@ -6,8 +6,7 @@
 #include "Session/SessionData.h"
 
 template <class Req, class Resp>
-bool Session::Report(const char* name,
-                     grpc::Status (pb::bs::Stub::*method)(grpc::ClientContext*, const Req&, Resp*),
+bool Session::Report(const char* name, grpc::Status (pb::bs::Stub::*method)(grpc::ClientContext*, const Req&, Resp*),
                      const Req& request)
 {
     const std::uint64_t account = Account();
@@ -39,7 +38,8 @@ void Session::ReportDownloadSize(int64_t size)
     request.set_size(size);
     if (!Report("Session::ReportDownloadSize", &pb::bs::Stub::AddClientDownloadSize, request))
         return;
-    LOG(INFO) << "Session::ReportDownloadSize" << " size:" << size;
+    LOG(INFO) << "Session::ReportDownloadSize"
+              << " size:" << size;
     emit Controller::Instance()->SglUserRightsChanged();
 }
 
@@ -53,6 +53,7 @@ void Session::ReportStorageUsed(pb::OssArea region, int64_t storageSize)
     request.set_storagesize(storageSize);
     if (!Report("Session::ReportStorageUsed", &pb::bs::Stub::UpdateUserRightsOss, request))
         return;
-    LOG(INFO) << "Session::ReportStorageUsed" << " region:" << region << " size:" << storageSize;
+    LOG(INFO) << "Session::ReportStorageUsed"
+              << " region:" << region << " size:" << storageSize;
     emit Controller::Instance()->SglUserRightsChanged();
 }

@@ -64,20 +64,22 @@ int Session::SyncAsset()
     };
 
     if (status.error_code() == grpc::StatusCode::UNAUTHENTICATED) {
-        LOG(ERROR) << "Session::SyncAsset" << " service_reply:" << status.error_message();
+        LOG(ERROR) << "Session::SyncAsset"
+                   << " service_reply:" << status.error_message();
         goOffline(QString::fromStdString(status.error_message()));
         return kRetryWait;
     }
     if (!status.ok()) {
         const int failures = ++data->syncFailures;
-        LOG(WARNING) << "Session::SyncAsset" << " failure_times:" << failures
-                     << " error_message:" << status.error_message();
+        LOG(WARNING) << "Session::SyncAsset"
+                     << " failure_times:" << failures << " error_message:" << status.error_message();
         if (failures > timing.syncFailureLimit)
             goOffline(QString::fromUtf8(kOfflineReason));
         return kRetryWait;
     }
     if (!reply.basic().ok()) {
-        LOG(ERROR) << "Session::SyncAsset" << " service_reply:" << reply.basic().msg();
+        LOG(ERROR) << "Session::SyncAsset"
+                   << " service_reply:" << reply.basic().msg();
         goOffline(ServiceText(reply.basic().msg()));
         return kRetryWait;
     }

@@ -81,9 +81,15 @@ TEST(Controller, SetRegionAnnouncesChangesOnly)
 TEST(Controller, SignalIndices)
 {
     const QStringList expected = {
-        "SglLoginSucceed()", "SglUserChanged(std::shared_ptr<pb::UserInfo>)",
-        "SglTaskChanged(QList<std::shared_ptr<pb::TaskInfo> >)", "SglLogout()", "SglOffline(QString)",
-        "SglUserRightsChanged()", "SglRegionChanged()", "SglImageRemoved()", "SglImageCreated(pb::OssArea)",
+        "SglLoginSucceed()",
+        "SglUserChanged(std::shared_ptr<pb::UserInfo>)",
+        "SglTaskChanged(QList<std::shared_ptr<pb::TaskInfo> >)",
+        "SglLogout()",
+        "SglOffline(QString)",
+        "SglUserRightsChanged()",
+        "SglRegionChanged()",
+        "SglImageRemoved()",
+        "SglImageCreated(pb::OssArea)",
     };
     const QMetaObject& meta = Controller::staticMetaObject;
     for (int i = 0; i < expected.size(); ++i) {

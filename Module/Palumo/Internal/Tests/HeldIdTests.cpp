@@ -162,7 +162,8 @@ TEST_F(HeldIds, ImageDeleteSendsTheImageAskedAboutThoughItsCardWentMeanwhile)
         fake.Push("ListImage", images(other));
         emit Controller::Instance()->SglImageRemoved();
         EXPECT_TRUE(WaitFor([&]() {
-            return !card && list->count() == 1 && Title(list->itemWidget(list->item(0))) == QString::fromStdString(other);
+            return !card && list->count() == 1 &&
+                   Title(list->itemWidget(list->item(0))) == QString::fromStdString(other);
         }));
         Click(box, "btnOk");
     });

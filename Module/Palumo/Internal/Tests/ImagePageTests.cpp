@@ -114,7 +114,8 @@ protected:
     void DeliverQueued()
     {
         bool delivered = false;
-        QMetaObject::invokeMethod(page.get(), [&]() { delivered = true; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            page.get(), [&]() { delivered = true; }, Qt::QueuedConnection);
         ASSERT_TRUE(WaitFor([&]() { return delivered; }));
     }
 
@@ -224,7 +225,8 @@ TEST_F(ImagePage, NoFetchWithoutTheServiceAndTheInformationPageOnARightsChange)
     EXPECT_EQ(stack->currentIndex(), 2);
     emit Controller::Instance()->SglUserRightsChanged();
     EXPECT_EQ(stack->currentIndex(), 0);
-    EXPECT_TRUE(page->findChild<QWidget*>("textEdit")->property("plainText").toString().startsWith("软件环境服务功能说明"));
+    EXPECT_TRUE(
+        page->findChild<QWidget*>("textEdit")->property("plainText").toString().startsWith("软件环境服务功能说明"));
     page->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
     TestKit::ExpectTextsFit(page.get(), "images page, the service's information");

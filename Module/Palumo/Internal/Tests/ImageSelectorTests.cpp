@@ -27,7 +27,7 @@ pb::ImageInfo Image(const std::string& id, const std::string& title)
 const QList<pb::ImageInfo> kImages = {Image("a", "甲"), Image("", "无编号一"), Image("b", "乙"), Image("", "无编号二")};
 
 struct Outcome {
-    QStringList checked;           // texts of the radio buttons checked when shown
+    QStringList checked; // texts of the radio buttons checked when shown
     std::optional<pb::ImageInfo> result;
 };
 

@@ -128,8 +128,8 @@ TEST_F(WgtPalumoNetDiskTest, GaugesAndLabels)
         float netFlowGauge;
     };
     const Case cases[] = {
-        {Rights(1048576, 5368709120, 512, 1024000), "存储空间已使用\n 1.02M/5.24G", 0.0195f, "下载流量已使用\n 0.50K/1.00M",
-         0.05f},
+        {Rights(1048576, 5368709120, 512, 1024000), "存储空间已使用\n 1.02M/5.24G", 0.0195f,
+         "下载流量已使用\n 0.50K/1.00M", 0.05f},
         // No quota: the figures as they are, the gauge empty or full.
         {Rights(0, 0, 512, 0), "存储空间已使用\n -/-", 0, "下载流量已使用\n 0.50K/-", 100},
         // Above the quota: handed over unclamped, the gauge shows it full.

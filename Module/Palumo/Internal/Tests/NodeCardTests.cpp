@@ -48,9 +48,9 @@ struct StatusCase {
 TEST_F(NodeCard, StatusTableWithColoursAndButtonsOnlyWhileRunning)
 {
     const std::vector<StatusCase> cases = {
-        {0, "创建中", "#f7ba1e", false},   {1, "创建中", "#f7ba1e", false},   {10, "创建中", "#f7ba1e", false},
-        {11, "创建失败", "#f76565", false}, {20, "运行中", "#00b42a", true},   {30, "已完成", "#009284", false},
-        {2, "未知", "#56595f", false},      {21, "未知", "#56595f", false},    {31, "未知", "#56595f", false},
+        {0, "创建中", "#f7ba1e", false},    {1, "创建中", "#f7ba1e", false}, {10, "创建中", "#f7ba1e", false},
+        {11, "创建失败", "#f76565", false}, {20, "运行中", "#00b42a", true}, {30, "已完成", "#009284", false},
+        {2, "未知", "#56595f", false},      {21, "未知", "#56595f", false},  {31, "未知", "#56595f", false},
     };
     for (const auto& c : cases) {
         Show(NodeAt("t1", 0, c.status));

@@ -327,11 +327,14 @@ TEST_F(NodeCreator, ImageListFailures)
     custom.mutable_basic()->set_ok(true);
     *custom.add_imageinfo() = Image("c1", "我的镜像", 256, 1.2f);
     const std::vector<Case> cases = {
-        {"custom list fails", {FakePalumo::Reply::Of(Refused<pb::ListImageResp>("自定义失败"))},
-         "获取可用镜像失败|自定义失败", 1},
+        {"custom list fails",
+         {FakePalumo::Reply::Of(Refused<pb::ListImageResp>("自定义失败"))},
+         "获取可用镜像失败|自定义失败",
+         1},
         {"system list fails",
          {FakePalumo::Reply::Of(custom), FakePalumo::Reply::Of(Refused<pb::ListImageResp>("系统失败"))},
-         "获取可用镜像失败|系统失败", 2},
+         "获取可用镜像失败|系统失败",
+         2},
     };
     Run(Offers(), [&](const Creator& c) {
         for (const auto& k : cases) {

@@ -55,8 +55,8 @@ protected:
     {
         std::vector<pb::TaskInfo> nodes;
         for (int i = 0; i < titles.size(); ++i) {
-            nodes.push_back(NodeAt("n" + std::to_string(i), i, pb::TaskStatusRunning,
-                                   "10.0.0." + std::to_string(i + 1)));
+            nodes.push_back(
+                NodeAt("n" + std::to_string(i), i, pb::TaskStatusRunning, "10.0.0." + std::to_string(i + 1)));
             nodes.back().set_title(titles[i].toStdString());
         }
         return nodes;
@@ -117,10 +117,14 @@ TEST_F(NodeList, SearchFiltersByATrimmedCaseSensitiveSubstring)
         QStringList shown;
     };
     const std::vector<Case> cases = {
-        {"", {"alpha", "Beta", "gamma-alpha"}}, {"   ", {"alpha", "Beta", "gamma-alpha"}},
-        {"alpha", {"alpha", "gamma-alpha"}},    {"Alpha", {}},
-        {" Beta ", {"Beta"}},                   {"mma-al", {"gamma-alpha"}},
-        {"ta", {"Beta"}},                       {"pha", {"alpha", "gamma-alpha"}},
+        {"", {"alpha", "Beta", "gamma-alpha"}},
+        {"   ", {"alpha", "Beta", "gamma-alpha"}},
+        {"alpha", {"alpha", "gamma-alpha"}},
+        {"Alpha", {}},
+        {" Beta ", {"Beta"}},
+        {"mma-al", {"gamma-alpha"}},
+        {"ta", {"Beta"}},
+        {"pha", {"alpha", "gamma-alpha"}},
     };
     for (const auto& c : cases) {
         Search(c.query);

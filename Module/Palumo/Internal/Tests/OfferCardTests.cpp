@@ -75,7 +75,7 @@ struct PayCase {
 TEST(OfferCards, PayTypeShowsDaysOrPayAsYouGoAndTheDiscount)
 {
     const std::vector<PayCase> cases = {
-        {24, 0, "1天", ""},           {36, 85, "1天", "8.5折"},     {720, 90, "30天", "9.0折"},
+        {24, 0, "1天", ""},           {36, 85, "1天", "8.5折"}, {720, 90, "30天", "9.0折"},
         {720, 100, "30天", "10.0折"}, {0, 0, "按量付费", ""},
     };
     for (const auto& c : cases) {

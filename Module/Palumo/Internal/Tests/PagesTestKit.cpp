@@ -71,11 +71,13 @@ QList<RdpRun> FakeRdpClient::Runs() const
         run.standardInput = TestKit::ReadFile(path + "/stdin");
         run.file = TestKit::ReadFile(path + "/file");
         run.configFolder = QString::fromUtf8(TestKit::ReadFile(path + "/config"));
-        const QStringList modes = QString::fromLatin1(TestKit::ReadFile(path + "/modes")).split('\n', Qt::SkipEmptyParts);
+        const QStringList modes =
+            QString::fromLatin1(TestKit::ReadFile(path + "/modes")).split('\n', Qt::SkipEmptyParts);
         run.fileMode = modes.value(0).toInt(nullptr, 8);
         run.folderMode = modes.value(1).toInt(nullptr, 8);
         const QStringList written = QString::fromLatin1(TestKit::ReadFile(path + "/written")).trimmed().split('.');
-        run.written = written.value(0).toLongLong() * 1000000000LL + written.value(1).leftJustified(9, '0').toLongLong();
+        run.written =
+            written.value(0).toLongLong() * 1000000000LL + written.value(1).leftJustified(9, '0').toLongLong();
         runs << run;
     }
     // Launches write their connection files one after the other (the file

@@ -46,8 +46,14 @@ using FakeGrpc::Refused;
 
 // The sync loop's thread: before its first round nothing but its wait can
 // put it to sleep.
-inline TestKit::ThreadState LoopThreadNow() { return TestKit::ThreadNow("PalumoSync"); }
-inline bool LoopSleeps() { return TestKit::ThreadSleeps("PalumoSync"); }
+inline TestKit::ThreadState LoopThreadNow()
+{
+    return TestKit::ThreadNow("PalumoSync");
+}
+inline bool LoopSleeps()
+{
+    return TestKit::ThreadSleeps("PalumoSync");
+}
 
 class PalumoTest : public ::testing::Test {
 protected:

@@ -85,7 +85,12 @@ TEST_F(RemoteDesktop, WritesTheSevenLinesAndHandsThePasswordOverStandardInput)
     EXPECT_EQ(lines[4].size(), 14 + 2 * sealed.size());
     const auto plain = Platform::DataProtection::Unprotect(sealed);
     ASSERT_TRUE(plain.has_value());
-    EXPECT_EQ(*plain, QByteArray("P\0a\0" "5\0" "5\0" "\x57\x5b", 10)) << "UTF-16LE without a terminator";
+    EXPECT_EQ(*plain, QByteArray("P\0a\0"
+                                 "5\0"
+                                 "5\0"
+                                 "\x57\x5b",
+                                 10))
+        << "UTF-16LE without a terminator";
     EXPECT_FALSE(run.file.contains("Pa55")) << "never in clear";
 
     EXPECT_EQ(Boxes(), QStringList({kBilling})) << "the client ended: the billing notice only";
@@ -178,11 +183,15 @@ TEST_F(RemoteDesktop, ClientOutcomes)
         {"ended", 0, "", {kBilling}},
         {"ended with an error below 128", 1, tcp, {kBilling}},
         {"could not connect", 147, "first line\n" + tcp + "\nlast line", {failed(unreachable)}},
-        {"refused certificate", 143,
+        {"refused certificate",
+         143,
          "[ERROR] - ERRCONNECT_TLS_CONNECT_FAILED [0x00020008]\n"
-         "[ERROR] - transport_connect_tls:freerdp_set_last_error_ex ERRCONNECT_SECURITY_NEGO_CONNECT_FAILED [0x0002000C]",
+         "[ERROR] - transport_connect_tls:freerdp_set_last_error_ex ERRCONNECT_SECURITY_NEGO_CONNECT_FAILED "
+         "[0x0002000C]",
          {failed("与云电脑的安全连接未能建立")}},
-        {"refused password", 132, "[ERROR] - ERRCONNECT_LOGON_FAILURE [0x00020014]",
+        {"refused password",
+         132,
+         "[ERROR] - ERRCONNECT_LOGON_FAILURE [0x00020014]",
          {failed("云电脑未接受登录账号或密码")}},
         {"failure without a text", 131, "", {failed(unreachable)}},
     };
@@ -216,7 +225,8 @@ TEST_F(RemoteDesktop, NoClientSaysNoneIsConfigured)
     Open(NodeAt("t", 0));
     ASSERT_EQ(sink.Shown(Kind::Error).size(), 2);
     EXPECT_TRUE(sink.Shown(Kind::Error)[1].text.startsWith("执行rdp文件失败: "));
-    Settings::Instance()->Set(ServiceSettings::kGroup, ServiceSettings::kRdpClient, QString(TestKit::FakeRdpDir()) + "/xfreerdp");
+    Settings::Instance()->Set(ServiceSettings::kGroup, ServiceSettings::kRdpClient,
+                              QString(TestKit::FakeRdpDir()) + "/xfreerdp");
     Open(NodeAt("t", 0));
     EXPECT_TRUE(client.WaitForRuns(1));
 }
@@ -257,9 +267,9 @@ TEST_F(RemoteDesktop, TheClientAndWhatItStartedEndWithAKilledHost)
 {
     const QString wrapper = scratch + "/rdp-wrapper";
     const QString wrapperPid = scratch + "/wrapper.pid";
-    TestKit::WriteFile(wrapper, QString("#!/bin/sh\necho $$ > '%1'\n'%2/xfreerdp' \"$@\"\n")
-                                    .arg(wrapperPid, TestKit::FakeRdpDir())
-                                    .toUtf8());
+    TestKit::WriteFile(
+        wrapper,
+        QString("#!/bin/sh\necho $$ > '%1'\n'%2/xfreerdp' \"$@\"\n").arg(wrapperPid, TestKit::FakeRdpDir()).toUtf8());
     QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     Settings::Instance()->Set(ServiceSettings::kGroup, ServiceSettings::kRdpClient, wrapper);
     client.SetWaiting(true);

@@ -154,8 +154,9 @@ TEST_F(SessionActions, DestroyNodeOutcomes)
         ASSERT_TRUE(LoopSleeps()) << c.name;
         const TestKit::ThreadState asleep = LoopThreadNow();
         session->DestroyNode("t1");
-        ASSERT_TRUE(WaitFor([&]() { return !sink.Shown(Kind::Wait).isEmpty() && fake.CallCount("DeleteNode") > calls; }))
-            << c.name;
+        ASSERT_TRUE(WaitFor([&]() {
+            return !sink.Shown(Kind::Wait).isEmpty() && fake.CallCount("DeleteNode") > calls;
+        })) << c.name;
         // The completion step has run once the wait box is gone.
         ASSERT_TRUE(WaitFor([&]() { return !Errors().isEmpty() || fake.CallCount("ClientAsset") > 0; })) << c.name;
         EXPECT_EQ(fake.CallCount("DeleteNode"), calls + 1) << c.name;

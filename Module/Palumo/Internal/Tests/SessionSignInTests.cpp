@@ -24,10 +24,11 @@ TEST_F(SessionSignIn, PasswordRequestAndWhatTheSessionKeeps)
     QObject::connect(controller, &Controller::SglUserChanged, &receiver, [&](std::shared_ptr<pb::UserInfo> user) {
         order << "user:" + QString::fromStdString(user->nickname());
     });
-    QObject::connect(controller, &Controller::SglTaskChanged, &receiver, [&](QList<std::shared_ptr<pb::TaskInfo>> list) {
-        order << "tasks";
-        tasks = list;
-    });
+    QObject::connect(controller, &Controller::SglTaskChanged, &receiver,
+                     [&](QList<std::shared_ptr<pb::TaskInfo>> list) {
+                         order << "tasks";
+                         tasks = list;
+                     });
 
     fake.Push("SignIn", SignInReply());
     pb::SignInReq request;

@@ -115,7 +115,8 @@ TEST_F(WgtPalumoShell, InstanceKeepsItsFirstParentAndStartsOnTheLoginPage)
     const auto arguments = login->GetArguments();
     EXPECT_EQ(arguments.appName, "Palumo");
     EXPECT_EQ(arguments.logo, ":/Image/Palumo/LogoBanner.png");
-    EXPECT_TRUE(arguments.registerUrl.startsWith("https://") && arguments.registerUrl.endsWith("/user/account/signup.html"));
+    EXPECT_TRUE(arguments.registerUrl.startsWith("https://") &&
+                arguments.registerUrl.endsWith("/user/account/signup.html"));
     EXPECT_EQ(pages->count(), 3);
     const QStringList names = {"wgtNodeList", "wgtNetDisk", "wgtImage"};
     for (int i = 0; i < 3; ++i)
@@ -259,7 +260,8 @@ TEST_F(WgtPalumoShell, AvatarRules)
         if (!WaitFor([held]() { return QThreadPool::globalInstance()->activeThreadCount() == held; }))
             return false;
         bool delivered = false;
-        QMetaObject::invokeMethod(bar, [&]() { delivered = true; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            bar, [&]() { delivered = true; }, Qt::QueuedConnection);
         return WaitFor([&]() { return delivered; });
     };
 
@@ -361,7 +363,8 @@ TEST_F(WgtPalumoShell, LoginLinksOpenTheWebSiteSetWhenClicked)
     login->findChild<QToolButton*>("btnRegister")->click();
     const auto errors = sink.Shown(Kind::Error);
     ASSERT_EQ(errors.size(), 1) << "no browser: the page says so";
-    EXPECT_TRUE(errors[0].text.contains("https://www.new.test/user/account/signup.html")) << errors[0].text.toStdString();
+    EXPECT_TRUE(errors[0].text.contains("https://www.new.test/user/account/signup.html"))
+        << errors[0].text.toStdString();
 }
 
 TEST_F(WgtPalumoShell, UserDetailFollowsTheAvatarAndSignsOut)

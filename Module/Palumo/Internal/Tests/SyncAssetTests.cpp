@@ -49,7 +49,8 @@ protected:
     void DeliverQueued()
     {
         bool delivered = false;
-        QMetaObject::invokeMethod(&context, [&]() { delivered = true; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &context, [&]() { delivered = true; }, Qt::QueuedConnection);
         ASSERT_TRUE(WaitFor([&]() { return delivered; }));
     }
     QObject context;
@@ -130,8 +131,9 @@ TEST_F(SessionSyncAsset, FailuresInARowThenOffline)
     fake.Push("ClientAsset", Good());
     fake.Set("ClientAsset", failure);
     std::atomic<std::size_t> callsAtOffline{0};
-    QObject::connect(Controller::Instance(), &Controller::SglOffline, &context,
-                     [&]() { callsAtOffline = fake.CallCount("ClientAsset"); }, Qt::DirectConnection);
+    QObject::connect(
+        Controller::Instance(), &Controller::SglOffline, &context,
+        [&]() { callsAtOffline = fake.CallCount("ClientAsset"); }, Qt::DirectConnection);
     SignIn();
     ASSERT_TRUE(WaitFor([&]() { return !offline.isEmpty() && callsAtOffline > 0; }, std::chrono::seconds(30)));
     EXPECT_EQ(offline, QStringList({"网络状态不佳，请重新登录。"}));

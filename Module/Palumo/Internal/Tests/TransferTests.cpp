@@ -133,10 +133,10 @@ TEST_F(WgtPalumoTransferTest, DownloadQuota)
         bool allowed;
     };
     const Case cases[] = {
-        {200, 1000, 800, false, true},   // exactly the remaining traffic
-        {200, 1000, 801, false, false},  // one byte more
-        {1001, 1000, 0, false, false},   // usage above the quota refuses even nothing
-        {1001, 1000, 5000, true, true},  // internal users are never refused
+        {200, 1000, 800, false, true},  // exactly the remaining traffic
+        {200, 1000, 801, false, false}, // one byte more
+        {1001, 1000, 0, false, false},  // usage above the quota refuses even nothing
+        {1001, 1000, 5000, true, true}, // internal users are never refused
         {0, 0, 0, false, true},
     };
     for (const Case& c : cases) {

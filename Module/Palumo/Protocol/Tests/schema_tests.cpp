@@ -114,9 +114,15 @@ TEST_F(PalumoSchema, FilesHaveTheirFrameAndOrder)
     };
     const Frame frames[] = {
         {"enum.proto", {}, {}, 0},
-        {"struct.proto", {"enum.proto"}, {"BasicResp", "ClientAsset", "UserAsset", "TaskAsset", "OssAreaDesc",
-                                          "OssConfig", "TaskInfo", "UserInfo", "UserRights", "userRightsOss"}, 10},
-        {"bs.proto", {"struct.proto", "enum.proto"}, {"EchoReq", "EchoResp", "SignInReq", "SignInResp", "SignOutReq"}, 45},
+        {"struct.proto",
+         {"enum.proto"},
+         {"BasicResp", "ClientAsset", "UserAsset", "TaskAsset", "OssAreaDesc", "OssConfig", "TaskInfo", "UserInfo",
+          "UserRights", "userRightsOss"},
+         10},
+        {"bs.proto",
+         {"struct.proto", "enum.proto"},
+         {"EchoReq", "EchoResp", "SignInReq", "SignInResp", "SignOutReq"},
+         45},
     };
     for (const Frame& frame : frames) {
         SCOPED_TRACE(frame.name);
@@ -144,8 +150,7 @@ TEST_F(PalumoSchema, SerializedFilesHaveTheirKnownSizes)
 {
     // Without the lite option and the JSON names that protoc adds to a set,
     // the three files serialise to exactly these sizes.
-    const std::map<std::string, std::size_t> sizes = {
-        {"enum.proto", 1600}, {"struct.proto", 1176}, {"bs.proto", 4889}};
+    const std::map<std::string, std::size_t> sizes = {{"enum.proto", 1600}, {"struct.proto", 1176}, {"bs.proto", 4889}};
     for (auto file : set_.file()) {
         file.mutable_options()->clear_optimize_for();
         for (auto& message : *file.mutable_message_type()) {

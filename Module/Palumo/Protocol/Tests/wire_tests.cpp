@@ -17,58 +17,77 @@ using ProtocolTestKit::Vector;
 TEST(PalumoWire, VectorsMatch)
 {
     const Vector vectors[] = {
-        {"price -0.0 is written", [] {
+        {"price -0.0 is written",
+         [] {
              pb::NodeTypeDesc m;
              m.set_price(-0.0f);
              return m.SerializeAsString();
-         }, "25 00 00 00 80"},
-        {"price +0.0 is not", [] {
+         },
+         "25 00 00 00 80"},
+        {"price +0.0 is not",
+         [] {
              pb::NodeTypeDesc m;
              m.set_price(0.0f);
              return m.SerializeAsString();
-         }, ""},
-        {"userId -1 takes ten bytes", [] {
+         },
+         ""},
+        {"userId -1 takes ten bytes",
+         [] {
              pb::RebootNodeReq m;
              m.set_userid(-1);
              return m.SerializeAsString();
-         }, "08 FF FF FF FF FF FF FF FF FF 01"},
-        {"an empty task id is still an element", [] {
+         },
+         "08 FF FF FF FF FF FF FF FF FF 01"},
+        {"an empty task id is still an element",
+         [] {
              pb::RebootNodeReq m;
              m.add_taskids("");
              return m.SerializeAsString();
-         }, "12 00"},
-        {"an empty basic object", [] {
+         },
+         "12 00"},
+        {"an empty basic object",
+         [] {
              pb::SignInResp m;
              m.mutable_basic();
              return m.SerializeAsString();
-         }, "0A 00"},
+         },
+         "0A 00"},
         {"no basic object", [] { return pb::SignInResp().SerializeAsString(); }, ""},
-        {"map key 0 with an empty value writes both", [] {
+        {"map key 0 with an empty value writes both",
+         [] {
              pb::SignInResp m;
              (*m.mutable_ossconfig())[0];
              return m.SerializeAsString();
-         }, "22 04 08 00 12 00"},
-        {"a negative enum number takes ten bytes", [] {
+         },
+         "22 04 08 00 12 00"},
+        {"a negative enum number takes ten bytes",
+         [] {
              pb::TaskInfo m;
              m.set_status(static_cast<pb::TaskStatus>(-2));
              return m.SerializeAsString();
-         }, "20 FE FF FF FF FF FF FF FF FF 01"},
+         },
+         "20 FE FF FF FF FF FF FF FF FF 01"},
         {"ClientAssetReq goes out empty", [] { return pb::ClientAssetReq().SerializeAsString(); }, ""},
-        {"consume 0 and balance 0 are absent", [] {
+        {"consume 0 and balance 0 are absent",
+         [] {
              pb::TaskInfo task;
              task.set_consume(0);
              pb::UserInfo user;
              user.set_balance(0);
              return task.SerializeAsString() + user.SerializeAsString();
-         }, ""},
-        {"prepaidDesc sits between customPrepaidHours and userDiscount", [] {
+         },
+         ""},
+        {"prepaidDesc sits between customPrepaidHours and userDiscount",
+         [] {
              pb::NodeTypeDesc m;
              m.set_userdiscount(100);
              m.add_prepaiddesc()->set_hours(24);
              m.set_customprepaidhours(true);
              return m.SerializeAsString();
-         }, "30 01 3A 02 08 18 40 64"},
-        {"a run order", [] {
+         },
+         "30 01 3A 02 08 18 40 64"},
+        {"a run order",
+         [] {
              pb::RunNodeReq m;
              m.set_userid(5);
              m.set_title("未命名");
@@ -77,7 +96,8 @@ TEST(PalumoWire, VectorsMatch)
              m.set_systemdisksize(pb::SystemDiskSize_256G);
              m.set_count(2);
              return m.SerializeAsString();
-         }, "08 05 12 09 E6 9C AA E5 91 BD E5 90 8D 18 02 20 68 28 02 40 02"},
+         },
+         "08 05 12 09 E6 9C AA E5 91 BD E5 90 8D 18 02 20 68 28 02 40 02"},
     };
     for (const Vector& vector : vectors)
         EXPECT_EQ(Hex(vector.encode()), vector.hex) << vector.name;

@@ -23,8 +23,14 @@
 
 namespace {
 
-QString StyleList() { return QStringLiteral(STYLE_IMAGE_LIST); }
-QString OstrickList() { return QStringLiteral(OSTRICK_IMAGE_LIST); }
+QString StyleList()
+{
+    return QStringLiteral(STYLE_IMAGE_LIST);
+}
+QString OstrickList()
+{
+    return QStringLiteral(OSTRICK_IMAGE_LIST);
+}
 
 Artwork& Table()
 {
@@ -143,7 +149,8 @@ TEST_F(ResourceArtwork, EveryPictureIsItsTableDrawingNotItsFileName)
 {
     // Byte for byte the drawing of its line, at its listed size: so a
     // picture holds an icon glyph, a shape or a logo and nothing else.
-    for (const auto& [list, root] : {std::pair{StyleList(), QString("style/Style")}, std::pair{OstrickList(), QString("ostrick")}}) {
+    for (const auto& [list, root] :
+         {std::pair{StyleList(), QString("style/Style")}, std::pair{OstrickList(), QString("ostrick")}}) {
         for (const ManifestEntry& e : Listed(list)) {
             const ArtworkEntry* art = Table().find(e.path);
             ASSERT_NE(art, nullptr);
@@ -235,9 +242,9 @@ TEST_F(ResourceArtwork, StretchedBackgroundsAreNarrowAndChangeOnlyDownwards)
     // The sheets stretch these over their widgets (border-image), and they
     // are decoded while the first page is built: every row is one colour,
     // so a narrow picture looks the same as a wide one.
-    for (const char* path : {"/Image/Vendrel/LoginBackground.png", "/Image/Palumo/LoginBackground.png",
-                             "/Image/Ostrick/LoginBackground.png",
-                             "/Image/Vendrel/MenuBar.png", "/Image/Palumo/MenuBar.png"}) {
+    for (const char* path :
+         {"/Image/Vendrel/LoginBackground.png", "/Image/Palumo/LoginBackground.png",
+          "/Image/Ostrick/LoginBackground.png", "/Image/Vendrel/MenuBar.png", "/Image/Palumo/MenuBar.png"}) {
         const QImage picture = Style(path);
         ASSERT_FALSE(picture.isNull()) << path;
         EXPECT_LE(picture.width(), 8) << path;

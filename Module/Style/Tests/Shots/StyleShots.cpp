@@ -141,7 +141,6 @@ TEST_P(StyleShots, BrandSheetDressesTheGallery)
     EXPECT_EQ(QColor(image.pixel(at)).name(), expected.name()) << brand.toStdString();
 }
 
-
 // The colour at the bottom left of a pop-up, inside its border: its ground.
 QColor GroundOf(const QImage& shot, QWidget* popup)
 {
@@ -259,7 +258,8 @@ TEST_P(StyleShots, DisabledButtonsLookDisabled)
         EXPECT_NE(onText.name(), offText.name()) << name;
         // A filled button is greyed too.
         if (pair.filled) {
-            EXPECT_NE(TestKit::TopOf(shot, page.get(), pair.on).name(), TestKit::TopOf(shot, page.get(), pair.off).name())
+            EXPECT_NE(TestKit::TopOf(shot, page.get(), pair.on).name(),
+                      TestKit::TopOf(shot, page.get(), pair.off).name())
                 << name;
         }
     }
@@ -280,10 +280,11 @@ TEST_P(StyleShots, ErrorBoxKeepsItsWidthWrapsLongWordsAndScrollsATallText)
     ApplySheets();
     root->show();
 
-    const QString path = QStringLiteral("不能提交该文件 /home/customer/projects/archviz/2024/tower_block_b/scenes/final/"
-                                        "tower_block_b_lobby_night_camera_03_final_v12.max，请检查文件是否存在。");
-    const QString address =
-        QStringLiteral("结果已发送到 render.results.for.the.whole.studio.team@very-long-company-name.example.com，请查收。");
+    const QString path =
+        QStringLiteral("不能提交该文件 /home/customer/projects/archviz/2024/tower_block_b/scenes/final/"
+                       "tower_block_b_lobby_night_camera_03_final_v12.max，请检查文件是否存在。");
+    const QString address = QStringLiteral(
+        "结果已发送到 render.results.for.the.whole.studio.team@very-long-company-name.example.com，请查收。");
     QString tall;
     for (int i = 0; i < 80; ++i)
         tall += QStringLiteral("第%1个文件上传失败：D:/projects/scene_%1.max\n").arg(i);
@@ -397,7 +398,8 @@ TEST(StyleShotsFileDialog, SavesQtsOwnDialogUnderTheBaseSheet)
         option.icon = button->icon();
         option.iconSize = button->iconSize();
         option.toolButtonStyle = Qt::ToolButtonIconOnly;
-        const QSize needed = button->style()->sizeFromContents(QStyle::CT_ToolButton, &option, button->iconSize(), button);
+        const QSize needed =
+            button->style()->sizeFromContents(QStyle::CT_ToolButton, &option, button->iconSize(), button);
         EXPECT_GE(button->width(), needed.width()) << button->objectName().toStdString();
     }
 

@@ -33,9 +33,9 @@ std::optional<QStringList> AnalysisArguments(int appType, const QString& scene)
     case pb::APP_TYPE_C4D:
         return QStringList{"-nogui", "-parallel", "-vdlanalysis", scene};
     case pb::APP_TYPE_MYA:
-        return QStringList{scene, "-command",
-                           QString("python(\"import sys, os; sys.path.append('%1'); import mayaAnalyse\")")
-                               .arg(SharedScript("maya"))};
+        return QStringList{
+            scene, "-command",
+            QString("python(\"import sys, os; sys.path.append('%1'); import mayaAnalyse\")").arg(SharedScript("maya"))};
     case pb::APP_TYPE_BLD:
         return QStringList{"--background", scene, "--python", SharedScript("blender/vdl_startup.py")};
     case pb::APP_TYPE_UE:

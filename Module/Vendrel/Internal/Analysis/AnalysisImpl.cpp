@@ -26,15 +26,16 @@ void AnalysisImpl::Exec()
     }
     const auto arguments = AnalysisArguments(appType, scene);
     if (!arguments) {
-        LOG(ERROR) << "AnalysisImpl::Exec" << " 错误的AppType " << static_cast<int>(appType);
+        LOG(ERROR) << "AnalysisImpl::Exec"
+                   << " 错误的AppType " << static_cast<int>(appType);
         UpdateStatus(3, QString("错误的软件类型: %1").arg(static_cast<int>(appType)));
         return;
     }
     // The token becomes this task's key: the script may ask for it now.
     UpdateStatus(2, QString());
 
-    const auto result = SubProcess::Exec(context, executable, *arguments,
-                                         [](const QString& text) { LOG(INFO) << text.toStdString(); });
+    const auto result =
+        SubProcess::Exec(context, executable, *arguments, [](const QString& text) { LOG(INFO) << text.toStdString(); });
     if (result)
         LOG(INFO) << executable.toStdString() << " 退出";
     else

@@ -10,8 +10,7 @@
 
 #include "Analysis/CancellableAnalysis.h"
 
-class AnalysisImpl : public CancellableAnalysis
-{
+class AnalysisImpl : public CancellableAnalysis {
 public:
     AnalysisImpl(std::shared_ptr<Model::TaskAnalysis> task, Update update);
 

@@ -9,8 +9,7 @@
 
 #include "Model/TaskAnalysis.h"
 
-class AnalysisInterface
-{
+class AnalysisInterface {
 public:
     // Called with the job's record whenever the job changed it.
     using Update = std::function<void(std::shared_ptr<Model::TaskAnalysis>&)>;

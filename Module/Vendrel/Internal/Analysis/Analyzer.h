@@ -22,8 +22,7 @@
 
 class TaskPool;
 
-class Analyzer
-{
+class Analyzer {
 public:
     // Created on the heap on first use.
     static Analyzer* Instance();

@@ -10,8 +10,7 @@
 
 #include "Analysis/AnalysisInterface.h"
 
-class CancellableAnalysis : public AnalysisInterface
-{
+class CancellableAnalysis : public AnalysisInterface {
 public:
     // GUI thread: a queued job then starts nothing; a running one ends what
     // waits on the context.

@@ -56,8 +56,8 @@ void CloudAnalysisImpl::Exec()
     scene.insert("AssetsDirs", row.assetDirs);
     scene.insert("Workspace", row.workspace);
     scene.insert("RendOutputPath", WindowsFolder(QDateTime::currentSecsSinceEpoch() + 1));
-    const auto info =
-        FileSystem::WriteJsonFile(FileSystem::Join({dir, Model::TaskFiles::kTaskInfo}), QVariantMap{{"SceneInfo", scene}});
+    const auto info = FileSystem::WriteJsonFile(FileSystem::Join({dir, Model::TaskFiles::kTaskInfo}),
+                                                QVariantMap{{"SceneInfo", scene}});
     if (!info) {
         LOG(ERROR) << "CloudAnalysisImpl::Exec " << row.id.toStdString() << " 写入taskInfo.json失败 "
                    << info.error().toStdString();
@@ -68,14 +68,15 @@ void CloudAnalysisImpl::Exec()
     QSet<QString> seen{row.cloudScenePath};
     QVariantList assets;
     for (const QString& assetDir : row.assetDirs) {
-        const auto walked = FileSystem::TraverseDir(assetDir, [&](const QFileInfo& file) -> std::expected<void, QString> {
-            const QString path = QString(file.absoluteFilePath()).replace('\\', '/');
-            if (!seen.contains(path)) {
-                assets << PathEntry(path);
-                seen.insert(path);
-            }
-            return {};
-        });
+        const auto walked =
+            FileSystem::TraverseDir(assetDir, [&](const QFileInfo& file) -> std::expected<void, QString> {
+                const QString path = QString(file.absoluteFilePath()).replace('\\', '/');
+                if (!seen.contains(path)) {
+                    assets << PathEntry(path);
+                    seen.insert(path);
+                }
+                return {};
+            });
         if (!walked) {
             UpdateStatus(3, QStringLiteral("读取文件失败 ") + walked.error());
             return;

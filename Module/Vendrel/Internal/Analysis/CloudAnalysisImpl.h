@@ -9,8 +9,7 @@
 
 #include "Analysis/CancellableAnalysis.h"
 
-class CloudAnalysisImpl : public CancellableAnalysis
-{
+class CloudAnalysisImpl : public CancellableAnalysis {
 public:
     CloudAnalysisImpl(std::shared_ptr<Model::TaskAnalysis> task, Update update);
 

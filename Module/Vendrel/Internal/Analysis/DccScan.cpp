@@ -76,8 +76,8 @@ Results MaxPass(const QString& key, bool skipBase, bool useExecutable)
         if (skipBase && subkey == QStringLiteral("14.0"))
             return std::nullopt;
         const QString folder = Text(store, "Installdir");
-        const bool present = useExecutable ? QFile::exists(PluginManager::AppExecutable(0, folder))
-                                           : Has(folder, "3dsMax.exe");
+        const bool present =
+            useExecutable ? QFile::exists(PluginManager::AppExecutable(0, folder)) : Has(folder, "3dsMax.exe");
         if (!present)
             return std::nullopt;
         return Found{PluginManager::ExtractVersion(Text(store, "ProductName")), folder};
@@ -93,12 +93,13 @@ Results Max()
 
 Results C4d()
 {
-    const Results maxon = Enumerate(1, "MAXON", [](Platform::RegistryStore& store, const QString&) -> std::optional<Found> {
-        const QString folder = Text(store, "Location");
-        if (!Has(folder, "Cinema 4D.exe"))
-            return std::nullopt;
-        return Found{Text(store, "Version").section('.', 0, 0), folder};
-    });
+    const Results maxon =
+        Enumerate(1, "MAXON", [](Platform::RegistryStore& store, const QString&) -> std::optional<Found> {
+            const QString folder = Text(store, "Location");
+            if (!Has(folder, "Cinema 4D.exe"))
+                return std::nullopt;
+            return Found{Text(store, "Version").section('.', 0, 0), folder};
+        });
     const Results uninstall =
         Enumerate(1, kUninstall, [](Platform::RegistryStore& store, const QString& subkey) -> std::optional<Found> {
             if (!subkey.startsWith(QStringLiteral("MAXON"), Qt::CaseSensitive))

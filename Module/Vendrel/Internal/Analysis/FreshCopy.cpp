@@ -11,7 +11,8 @@ namespace FreshCopy {
 
 Outcome Replace(const QString& source, const QString& target)
 {
-    const QString run = QString("%1-%2").arg(QCoreApplication::applicationPid()).arg(QUuid::createUuid().toString(QUuid::Id128));
+    const QString run =
+        QString("%1-%2").arg(QCoreApplication::applicationPid()).arg(QUuid::createUuid().toString(QUuid::Id128));
     const QString staged = target + ".new-" + run;
     const QString previous = target + ".old-" + run;
 

@@ -34,15 +34,14 @@ std::expected<void, QString> CopyStartup(const char* who, const QString& source,
 {
     const auto copied = FileSystem::CopyFile(source, target);
     if (!copied)
-        LOG(ERROR) << who << " 拷贝文件失败 " << Utf8(source) << " => " << Utf8(target) << " "
-                   << Utf8(copied.error());
+        LOG(ERROR) << who << " 拷贝文件失败 " << Utf8(source) << " => " << Utf8(target) << " " << Utf8(copied.error());
     return copied;
 }
 
 void Install(const char* who, PluginManager::Result& result, const QString& source, const QString& target)
 {
-    const auto copied = CopyStartup(who, FileSystem::Join({AppFolder(), source}),
-                                    FileSystem::Join({result->installPath, target}));
+    const auto copied =
+        CopyStartup(who, FileSystem::Join({AppFolder(), source}), FileSystem::Join({result->installPath, target}));
     if (!copied) {
         result->succeed = false;
         result->error = QStringLiteral("拷贝文件失败 ") + copied.error();

@@ -13,8 +13,7 @@
 
 #include "Model/InstallPluginResult.h"
 
-class PluginManager
-{
+class PluginManager {
 public:
     using Result = std::shared_ptr<Model::InstallPluginResult>;
     using Results = QList<Result>;

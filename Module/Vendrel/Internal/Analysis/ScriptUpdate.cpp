@@ -104,8 +104,7 @@ std::optional<std::pair<QString, QString>> GetUpdateInfo(const QString& app)
         LOG(ERROR) << "检查更新失败" << Utf8(app) << ": " << Utf8(base.error());
         return std::nullopt;
     }
-    const QString query =
-        *base + QStringLiteral("/api/client/script?ver=%1&app=%2").arg(ScriptVersion(app)).arg(app);
+    const QString query = *base + QStringLiteral("/api/client/script?ver=%1&app=%2").arg(ScriptVersion(app)).arg(app);
     const auto reply = Http::ReadUrl(ModuleLife::Context(), query, {}, VendrelTiming::Get().scriptQuerySeconds);
     if (!reply) {
         LOG(ERROR) << "检查更新失败" << Utf8(app) << ": " << Utf8(reply.error());

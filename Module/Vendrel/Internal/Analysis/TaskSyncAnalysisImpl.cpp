@@ -112,19 +112,19 @@ bool TaskSyncAnalysisImpl::ExecImpl(const QString& folder)
         return false;
     }
     const QString package = FileSystem::Join({folder, Model::TaskFiles::kPackage});
-    const auto downloaded = Http::Download(context, QString::fromUtf8(reply.url().c_str()), package,
-                                           [](const Sync::Speed::Type& speed) {
-                                               LOG(INFO) << "下载云解析任务结果进度 " << ProgressText(speed);
-                                           });
+    const auto downloaded =
+        Http::Download(context, QString::fromUtf8(reply.url().c_str()), package, [](const Sync::Speed::Type& speed) {
+            LOG(INFO) << "下载云解析任务结果进度 " << ProgressText(speed);
+        });
     if (!downloaded) {
         LOG(ERROR) << "TaskSyncAnalysisImpl::ExecImpl 下载云解析任务结果失败 " << downloaded.error().toStdString();
         SetMessage(downloaded.error());
         return false;
     }
-    const auto unpacked = Zip::Uncompress(context, package.toStdString(), folder.toStdString(),
-                                          [](const Sync::Speed::Type& speed) {
-                                              LOG(INFO) << "解压缩云解析任务结果进度 " << ProgressText(speed);
-                                          });
+    const auto unpacked =
+        Zip::Uncompress(context, package.toStdString(), folder.toStdString(), [](const Sync::Speed::Type& speed) {
+            LOG(INFO) << "解压缩云解析任务结果进度 " << ProgressText(speed);
+        });
     if (!unpacked) {
         LOG(ERROR) << "TaskSyncAnalysisImpl::ExecImpl 解压缩云解析任务结果失败 " << unpacked.error();
         SetMessage(QString::fromStdString(unpacked.error()));

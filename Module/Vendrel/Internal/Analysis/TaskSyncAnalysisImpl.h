@@ -12,8 +12,7 @@
 
 #include "Analysis/AnalysisInterface.h"
 
-class TaskSyncAnalysisImpl : public AnalysisInterface
-{
+class TaskSyncAnalysisImpl : public AnalysisInterface {
 public:
     TaskSyncAnalysisImpl(std::shared_ptr<Model::TaskAnalysis> task, Update update);
 

@@ -21,8 +21,7 @@ namespace Ui {
 class WgtVendrelPluginUpdater;
 }
 
-class WgtVendrelPluginUpdater : public Dialog
-{
+class WgtVendrelPluginUpdater : public Dialog {
     Q_OBJECT
 
 public:

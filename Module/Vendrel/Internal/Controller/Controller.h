@@ -24,8 +24,7 @@
 Q_DECLARE_METATYPE(bs::SyncAssetResp_BasicAsset_UserInfo)
 Q_DECLARE_METATYPE(QList<std::shared_ptr<bs::SyncAssetResp_TaskAsset_TaskInfo>>)
 
-class Controller : public QObject
-{
+class Controller : public QObject {
     Q_OBJECT
 
 public:

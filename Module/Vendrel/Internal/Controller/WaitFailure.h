@@ -16,14 +16,18 @@ namespace WaitFailure {
 void Log(const char* step, const char* what);
 
 template <class T>
-struct IsList : std::false_type {};
+struct IsList : std::false_type {
+};
 template <class E>
-struct IsList<QList<E>> : std::true_type {};
+struct IsList<QList<E>> : std::true_type {
+};
 
 template <class T>
-struct IsExpected : std::false_type {};
+struct IsExpected : std::false_type {
+};
 template <class V, class E>
-struct IsExpected<std::expected<V, E>> : std::true_type {};
+struct IsExpected<std::expected<V, E>> : std::true_type {
+};
 
 template <class T>
 T Of(const QString& text)

@@ -59,21 +59,29 @@ QString LocalFolder(const QString& folder)
 } // namespace
 
 DataStub::TaskMasterNetSpeed::TaskMasterNetSpeed(const QString& id, const QString& netSpeed)
-    : id(id), netSpeed(netSpeed)
+    : id(id)
+    , netSpeed(netSpeed)
 {
 }
 
 DataStub::TaskMasterNetSpeed::Type DataStub::TaskMasterNetSpeed::New(const QString& id, const QString& netSpeed)
 {
     struct Made : TaskMasterNetSpeed {
-        Made(const QString& id, const QString& netSpeed) : TaskMasterNetSpeed(id, netSpeed) {}
+        Made(const QString& id, const QString& netSpeed)
+            : TaskMasterNetSpeed(id, netSpeed)
+        {
+        }
     };
     return std::make_shared<Made>(id, netSpeed);
 }
 
 DataStub::TaskSlaveProgress::TaskSlaveProgress(const QString& id, int progress, qint64 size, const QString& netSpeed,
                                                const QString& status)
-    : id(id), progress(progress), size(size), netSpeed(netSpeed), status(status)
+    : id(id)
+    , progress(progress)
+    , size(size)
+    , netSpeed(netSpeed)
+    , status(status)
 {
 }
 

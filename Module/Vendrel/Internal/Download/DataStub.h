@@ -16,8 +16,7 @@
 
 namespace Download {
 
-class DataStub : public QObject
-{
+class DataStub : public QObject {
     Q_OBJECT
 
 public:
@@ -45,8 +44,7 @@ public:
         const QString status;   // "下载中" or "解压缩"
 
     protected:
-        TaskSlaveProgress(const QString& id, int progress, qint64 size, const QString& netSpeed,
-                          const QString& status);
+        TaskSlaveProgress(const QString& id, int progress, qint64 size, const QString& netSpeed, const QString& status);
     };
 
     static DataStub* Instance();

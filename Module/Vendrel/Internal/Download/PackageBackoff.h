@@ -15,8 +15,7 @@
 
 namespace Download {
 
-class PackageBackoff
-{
+class PackageBackoff {
 public:
     using Clock = std::chrono::steady_clock;
 

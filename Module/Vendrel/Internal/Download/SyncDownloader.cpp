@@ -70,7 +70,8 @@ void SyncDownloader::Shutdown()
         return;
     // The stop runs where every other slot runs, then the thread ends; the
     // object can go once nothing of it runs any more.
-    QMetaObject::invokeMethod(downloader, [downloader] { downloader->SlotStop(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        downloader, [downloader] { downloader->SlotStop(); }, Qt::BlockingQueuedConnection);
     downloader->thread->quit();
     downloader->thread->wait();
     delete downloader;
@@ -104,12 +105,14 @@ QString SyncDownloader::CachePath(const std::string& slaveId)
 void SyncDownloader::SlotStart()
 {
     if (!DataStub::Instance()->IsEnabledSyncDownload()) {
-        LOG(INFO) << "Download::SyncDownloader::SlotStart" << " 未开启同步下载";
+        LOG(INFO) << "Download::SyncDownloader::SlotStart"
+                  << " 未开启同步下载";
         return;
     }
     LOG(INFO) << "Download::SyncDownloader::SlotStart";
     if (Running()) {
-        LOG(INFO) << "Download::SyncDownloader::SlotStart" << " Already Started !!!";
+        LOG(INFO) << "Download::SyncDownloader::SlotStart"
+                  << " Already Started !!!";
         return;
     }
     context = Sync::Context::New(nullptr);
@@ -264,14 +267,16 @@ void SyncDownloader::DownloadImpl(const Package& pkg, const Sync::Context::Type&
 {
     if (current->IsCancelled())
         return;
-    LOG(INFO) << "Download::SyncDownloader::DownloadImpl" << " " << pkg->slave_id();
+    LOG(INFO) << "Download::SyncDownloader::DownloadImpl"
+              << " " << pkg->slave_id();
     const QString dir = DataStub::Instance()->GetSaveDir(pkg->master_id(), pkg->save_dir(), pkg->camera_name());
     // An empty path is never an existing folder: nothing is created for it.
     if (!dir.isEmpty() && !QFileInfo(dir).isDir())
         QDir().mkpath(dir);
     if (dir.isEmpty() || !QFileInfo(dir).isDir()) {
         const std::string error = Utf8("下载失败 输出文件夹不存在 " + dir);
-        LOG(ERROR) << "Download::SyncDownloader::DownloadImpl" << " " << pkg->slave_id() << " " << error;
+        LOG(ERROR) << "Download::SyncDownloader::DownloadImpl"
+                   << " " << pkg->slave_id() << " " << error;
         Report(pkg, std::string(), false, error);
         return;
     }
@@ -279,8 +284,8 @@ void SyncDownloader::DownloadImpl(const Package& pkg, const Sync::Context::Type&
     const std::string zipPath = Utf8(CachePath(pkg->slave_id()));
 
     const pb::OSSEntry& entry = pkg->oss_entry();
-    const auto auth = S3::Auth::New(entry.ak(), entry.sk(), entry.endpoint(), entry.region(),
-                                    entry.use_virtual_addressing());
+    const auto auth =
+        S3::Auth::New(entry.ak(), entry.sk(), entry.endpoint(), entry.region(), entry.use_virtual_addressing());
     const auto object = S3::DownloadObject::New(pkg->bucket(), pkg->key(), zipPath, -1);
     const QString masterId = FromUtf8(pkg->master_id());
     const auto result = S3::Download(current, auth, object, [this, pkg, masterId](const Sync::Speed::Type& speed) {
@@ -290,11 +295,12 @@ void SyncDownloader::DownloadImpl(const Package& pkg, const Sync::Context::Type&
         Progress(pkg->slave_id(), speed->percent, speed->totalSize, FromUtf8(speed->speedText), "下载中");
     });
     if (result) {
-        LOG(INFO) << "Download::SyncDownloader::DownloadImpl" << " 下载成功 " << pkg->slave_id();
+        LOG(INFO) << "Download::SyncDownloader::DownloadImpl"
+                  << " 下载成功 " << pkg->slave_id();
         Unzip(pkg, zipPath);
     } else {
-        LOG(ERROR) << "Download::SyncDownloader::DownloadImpl" << " 下载失败 " << pkg->slave_id() << " "
-                   << result.error();
+        LOG(ERROR) << "Download::SyncDownloader::DownloadImpl"
+                   << " 下载失败 " << pkg->slave_id() << " " << result.error();
         Report(pkg, std::string(), false, "下载失败 " + result.error());
     }
 }
@@ -315,11 +321,13 @@ void SyncDownloader::UnzipImpl(const Package& pkg, const std::string& zipPath, c
     const std::string slaveId = pkg->slave_id();
     zipper.setProgressCallback([slaveId](int percent) { Progress(slaveId, percent, 0, "", "解压缩"); });
     if (zipper.uncompress()) {
-        LOG(INFO) << "Download::SyncDownloader::UnzipImpl" << " 解压缩成功 " << slaveId;
+        LOG(INFO) << "Download::SyncDownloader::UnzipImpl"
+                  << " 解压缩成功 " << slaveId;
         Report(pkg, zipPath, true, std::string());
     } else {
         const std::string error = Utf8(zipper.getErrorMessage());
-        LOG(ERROR) << "Download::SyncDownloader::UnzipImpl" << " 解压缩失败 " << slaveId << " " << error;
+        LOG(ERROR) << "Download::SyncDownloader::UnzipImpl"
+                   << " 解压缩失败 " << slaveId << " " << error;
         Report(pkg, zipPath, false, "解压缩失败 " + error);
     }
 }
@@ -333,8 +341,9 @@ void SyncDownloader::Report(const Package& pkg, const std::string& zipPath, bool
         const QString reason = FromUtf8(errorMessage);
         const auto pause = backoff.Failed(slaveId, reason, std::chrono::steady_clock::now());
         DataStub::Instance()->SetTaskSlaveFailure(FromUtf8(pkg->master_id()), slaveId, reason);
-        LOG(WARNING) << "Download::SyncDownloader::Report" << " " << pkg->slave_id() << " "
-                     << std::chrono::duration_cast<std::chrono::seconds>(pause).count() << "秒后再下载";
+        LOG(WARNING) << "Download::SyncDownloader::Report"
+                     << " " << pkg->slave_id() << " " << std::chrono::duration_cast<std::chrono::seconds>(pause).count()
+                     << "秒后再下载";
     }
     Queue(*reportPool, [this, pkg, zipPath, isSucceed, errorMessage](const Sync::Context::Type& current) {
         ReportImpl(pkg, zipPath, isSucceed, errorMessage, current);
@@ -359,17 +368,19 @@ void SyncDownloader::ReportImpl(const Package& pkg, const std::string& zipPath, 
                 backoff.Succeeded(FromUtf8(pkg->slave_id()));
                 DataStub::Instance()->RemoveTaskSlaveFailure(FromUtf8(pkg->master_id()), FromUtf8(pkg->slave_id()));
                 emit DataStub::Instance()->SglDownloadSucceed(pkg->group_slave_number(), pkg->pkg_size());
-                LOG(INFO) << "Download::SyncDownloader::ReportImpl" << " Succeed " << pkg->slave_id();
+                LOG(INFO) << "Download::SyncDownloader::ReportImpl"
+                          << " Succeed " << pkg->slave_id();
             } else {
-                LOG(INFO) << "Download::SyncDownloader::ReportImpl" << " 已上报失败 " << pkg->slave_id() << " "
-                          << errorMessage;
+                LOG(INFO) << "Download::SyncDownloader::ReportImpl"
+                          << " 已上报失败 " << pkg->slave_id() << " " << errorMessage;
             }
             break;
         }
-        LOG(ERROR) << "Download::SyncDownloader::ReportImpl" << " " << pkg->slave_id() << " " << reply.basic().msg();
+        LOG(ERROR) << "Download::SyncDownloader::ReportImpl"
+                   << " " << pkg->slave_id() << " " << reply.basic().msg();
         // A stop ends the retries at once and reports nothing more.
-        if (attempt + 1 < kReportAttempts
-            && current->SleepUnlessCancelled(VendrelTiming::Get().syncDownloadReportPause))
+        if (attempt + 1 < kReportAttempts &&
+            current->SleepUnlessCancelled(VendrelTiming::Get().syncDownloadReportPause))
             return;
     }
     DataStub::Instance()->RemoveTaskSlaveProgress(FromUtf8(pkg->slave_id()));

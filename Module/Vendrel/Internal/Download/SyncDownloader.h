@@ -27,8 +27,7 @@ class QThread;
 
 namespace Download {
 
-class SyncDownloader : public QObject
-{
+class SyncDownloader : public QObject {
 public:
     using Package = std::shared_ptr<bs::SyncDownloadResp_Pkg>;
 

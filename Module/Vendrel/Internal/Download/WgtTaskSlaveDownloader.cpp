@@ -157,15 +157,15 @@ void WgtTaskSlaveDownloader::Run(const std::shared_ptr<Model::TaskRender>& task,
 WgtTaskSlaveDownloader::WgtTaskSlaveDownloader(const pb::OSSEntry& entry, const std::string& bucket,
                                                const QList<std::string>& keys, const std::string& saveDir,
                                                const QString& noResult)
-    : Dialog(Controller::Instance()->GetWidget(), false),
-      ui(new Ui::WgtTaskSlaveDownloader),
-      context(Sync::Context::New(nullptr)),
-      entry(entry),
-      bucket(bucket),
-      keys(keys),
-      saveDir(saveDir),
-      noResult(noResult),
-      cacheDir(Platform::Paths::CacheDir("WgtSlaveDownload") + "/" + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    : Dialog(Controller::Instance()->GetWidget(), false)
+    , ui(new Ui::WgtTaskSlaveDownloader)
+    , context(Sync::Context::New(nullptr))
+    , entry(entry)
+    , bucket(bucket)
+    , keys(keys)
+    , saveDir(saveDir)
+    , noResult(noResult)
+    , cacheDir(Platform::Paths::CacheDir("WgtSlaveDownload") + "/" + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
     ui->setupUi(this);
     // Errors name keys, paths and frames: never markup.
@@ -192,8 +192,8 @@ void WgtTaskSlaveDownloader::Download()
 {
     const int total = keys.size();
     emit SglUpdate("计算中", 0, QString("0/%1").arg(total), "");
-    const auto auth = S3::Auth::New(entry.ak(), entry.sk(), entry.endpoint(), entry.region(),
-                                    entry.use_virtual_addressing());
+    const auto auth =
+        S3::Auth::New(entry.ak(), entry.sk(), entry.endpoint(), entry.region(), entry.use_virtual_addressing());
     const auto client = auth->GetS3Client();
     std::list<S3::DownloadObject::Type> objects;
     int i = 0;

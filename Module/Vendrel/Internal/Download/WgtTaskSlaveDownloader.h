@@ -22,8 +22,7 @@ namespace Ui {
 class WgtTaskSlaveDownloader;
 }
 
-class WgtTaskSlaveDownloader : public Dialog
-{
+class WgtTaskSlaveDownloader : public Dialog {
     Q_OBJECT
 
 public:

@@ -48,9 +48,11 @@ QString TipsHtml(const Tips& tips, const QString& colour, int& number)
         QStringList lines;
         for (const QString& line : it.value())
             lines << line.toHtmlEscaped();
-        html += QString("<html><span style = \"color:%1\">&nbsp;&nbsp;%2、%3</span></html><br>&nbsp;&nbsp;&nbsp;&nbsp;%4<br>")
-                    .arg(colour, QString::number(++number), it.key().toHtmlEscaped(),
-                         lines.join("<br>&nbsp;&nbsp;&nbsp;&nbsp;"));
+        html +=
+            QString(
+                "<html><span style = \"color:%1\">&nbsp;&nbsp;%2、%3</span></html><br>&nbsp;&nbsp;&nbsp;&nbsp;%4<br>")
+                .arg(colour, QString::number(++number), it.key().toHtmlEscaped(),
+                     lines.join("<br>&nbsp;&nbsp;&nbsp;&nbsp;"));
     }
     return html;
 }
@@ -65,7 +67,8 @@ QString Summary(int errors, int warnings)
     if (errors > 0)
         return QString("<html>场景解析完成，存在<span style = \"color:red;\">%1个错误</span>，不支持提交。</html>")
             .arg(errors);
-    return QString("<html>场景解析完成，存在<span style = \"color:#FD9705;\">%1个警告</span>，可忽略警告直接提交。</html>")
+    return QString(
+               "<html>场景解析完成，存在<span style = \"color:#FD9705;\">%1个警告</span>，可忽略警告直接提交。</html>")
         .arg(warnings);
 }
 

@@ -210,8 +210,8 @@ bool TaskRender::Match(const QString& text) const
     if (isGroup)
         return has(GroupOf(*this).sceneName);
     const auto& task = TaskOf(*this);
-    return has(Text(task.scene_name())) || has(Text(task.camera_name())) || has(Text(task.task_id()))
-           || has(Text(task.remark()));
+    return has(Text(task.scene_name())) || has(Text(task.camera_name())) || has(Text(task.task_id())) ||
+           has(Text(task.remark()));
 }
 
 QList<TaskRender::Type> TaskRender::Group(const QList<Type>& rows, const QSet<QString>& expandedIds)

@@ -8,8 +8,7 @@
 
 #include "Common/ModuleLife.h"
 
-class CallCancel
-{
+class CallCancel {
 public:
     explicit CallCancel(grpc::ClientContext* context)
         : id(ModuleLife::Context()->AddCancelHandler([context] { context->TryCancel(); }))

@@ -27,7 +27,8 @@ QString Value(const char* key, const char* fallback)
 
 std::string DefaultTarget()
 {
-    return QString("%1:%2").arg(Value(kServiceHost, kDefaultServiceHost), Value(kServicePort, kDefaultServicePort))
+    return QString("%1:%2")
+        .arg(Value(kServiceHost, kDefaultServiceHost), Value(kServicePort, kDefaultServicePort))
         .toStdString();
 }
 

@@ -43,9 +43,8 @@ Session::Session()
 {
     Controller* controller = Controller::Instance();
     QObject::connect(controller, &Controller::SglTaskOrderByChanged, controller, [this]() { NotifyTaskChanged(); });
-    QObject::connect(controller, &Controller::SglLogout, controller, [this]() {
-        Controller::Instance()->ShowWait([this]() { StopSyncAsset(); });
-    });
+    QObject::connect(controller, &Controller::SglLogout, controller,
+                     [this]() { Controller::Instance()->ShowWait([this]() { StopSyncAsset(); }); });
 }
 
 std::shared_ptr<bs::BS::Stub> Session::StubSnapshot() const
@@ -148,8 +147,8 @@ bs::LoginResp Session::Login(const bs::LoginReq& request)
     Connect();
 
     bs::LoginReq login = request;
-    login.set_pass(PasswordHash(QString::fromUtf8(request.pass().data(), static_cast<int>(request.pass().size())), ServiceSettings::PasswordSalt(),
-                                ServiceSettings::PasswordCodePage())
+    login.set_pass(PasswordHash(QString::fromUtf8(request.pass().data(), static_cast<int>(request.pass().size())),
+                                ServiceSettings::PasswordSalt(), ServiceSettings::PasswordCodePage())
                        .toStdString());
     login.set_client_guid(Utils::GetClientGuid().toStdString());
     login.set_client_version(Session::kClientVersion);

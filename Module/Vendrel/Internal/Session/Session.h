@@ -23,8 +23,7 @@
 #include "bs_proto.pb.h"
 #include "pb.pb.h"
 
-class Session
-{
+class Session {
 public:
     struct PluginVersion {
         int pluginId = 0;

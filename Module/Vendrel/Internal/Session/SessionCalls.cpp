@@ -47,7 +47,8 @@ std::expected<std::string, QString> Decipher(const std::string& cipherText, cons
 // storage, and a retry cannot mend them (`internal_server_error` stays false).
 void DecipherEntry(pb::OSSEntry* entry, const std::string& token, pb::BasicResp* basic)
 {
-    const std::string key = QString::fromUtf8(token.data(), static_cast<int>(token.size())).left(16).toUtf8().toStdString();
+    const std::string key =
+        QString::fromUtf8(token.data(), static_cast<int>(token.size())).left(16).toUtf8().toStdString();
     auto ak = Decipher(entry->ak(), key);
     auto sk = ak ? Decipher(entry->sk(), key) : std::expected<std::string, QString>();
     if (!ak || !sk) {

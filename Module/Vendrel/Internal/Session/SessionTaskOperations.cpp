@@ -259,7 +259,8 @@ void Session::CopyFailureFrame(const std::string& taskId)
             }
             const QString range = ServiceText(reply->frame_range());
             QGuiApplication::clipboard()->setText(range);
-            Controller::Instance()->ShowError(QStringLiteral("复制失败帧范围"), QStringLiteral("已复制到剪切板: ") + range);
+            Controller::Instance()->ShowError(QStringLiteral("复制失败帧范围"),
+                                              QStringLiteral("已复制到剪切板: ") + range);
         });
 }
 

@@ -37,8 +37,8 @@ QString SpeedTestPage()
 {
     const QUrl page(Value(kSpeedTestPage, kDefaultSpeedTestPage));
     return page.isValid() && (page.scheme() == "https" || page.scheme() == "http")
-        ? page.toString()
-        : QString::fromUtf8(kDefaultSpeedTestPage);
+               ? page.toString()
+               : QString::fromUtf8(kDefaultSpeedTestPage);
 }
 
 } // namespace WebSite

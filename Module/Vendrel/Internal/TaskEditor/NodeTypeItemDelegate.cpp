@@ -3,8 +3,7 @@
 #include <QColor>
 #include <QPainter>
 
-void NodeTypeItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                 const QModelIndex& index) const
+void NodeTypeItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     painter->save();
     if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver))

@@ -3,8 +3,7 @@
 // type's title on the left, its stock text on the right in the stock colour.
 #include <QStyledItemDelegate>
 
-class NodeTypeItemDelegate : public QStyledItemDelegate
-{
+class NodeTypeItemDelegate : public QStyledItemDelegate {
 public:
     // Item data roles of a node-type row.
     enum Role { TypeRole = Qt::UserRole, TitleRole, StatusTextRole, StatusColorRole };

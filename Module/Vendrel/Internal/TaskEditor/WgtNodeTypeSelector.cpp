@@ -28,18 +28,23 @@ QString StatusHtml(const pb::UsableNodeType& entry)
 } // namespace
 
 WgtNodeTypeSelector::WgtNodeTypeSelector(const bs::FindRerenderTaskConfigResp& config)
-    : Dialog(Controller::Instance()->GetWidget(), false), ui(new Ui::WgtNodeTypeSelector)
+    : Dialog(Controller::Instance()->GetWidget(), false)
+    , ui(new Ui::WgtNodeTypeSelector)
 {
     Build(config.node_type_list(), config.node_type());
 }
 
 WgtNodeTypeSelector::WgtNodeTypeSelector(const bs::FindTaskCloneConfigResp& config)
-    : Dialog(Controller::Instance()->GetWidget(), false), ui(new Ui::WgtNodeTypeSelector)
+    : Dialog(Controller::Instance()->GetWidget(), false)
+    , ui(new Ui::WgtNodeTypeSelector)
 {
     Build(config.node_type_list(), config.node_type());
 }
 
-WgtNodeTypeSelector::~WgtNodeTypeSelector() { delete ui; }
+WgtNodeTypeSelector::~WgtNodeTypeSelector()
+{
+    delete ui;
+}
 
 template <class List>
 void WgtNodeTypeSelector::Build(const List& nodeTypes, int current)

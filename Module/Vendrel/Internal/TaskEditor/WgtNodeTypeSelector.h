@@ -14,8 +14,7 @@ namespace Ui {
 class WgtNodeTypeSelector;
 }
 
-class WgtNodeTypeSelector : public Dialog
-{
+class WgtNodeTypeSelector : public Dialog {
     Q_OBJECT
 
 public:

@@ -36,7 +36,8 @@ void Refuse(const QString& text)
 } // namespace
 
 WgtUseCloudAnalyse::WgtUseCloudAnalyse()
-    : Dialog(Controller::Instance()->GetWidget(), false), ui(new Ui::WgtUseCloudAnalyse)
+    : Dialog(Controller::Instance()->GetWidget(), false)
+    , ui(new Ui::WgtUseCloudAnalyse)
 {
     ui->setupUi(this);
     connect(ui->btnCancel, &QToolButton::clicked, this, &QDialog::reject);
@@ -87,7 +88,8 @@ void WgtUseCloudAnalyse::FetchNodeTypes(int appType)
     const std::function<bs::FindUsableNodeTypeListResp()> work = [appType] {
         return Session::Instance()->FindUsableNodeTypeList(static_cast<pb::AppType>(appType));
     };
-    const std::function<void(bs::FindUsableNodeTypeListResp*)> done = [this, request](bs::FindUsableNodeTypeListResp* reply) {
+    const std::function<void(bs::FindUsableNodeTypeListResp*)> done = [this,
+                                                                       request](bs::FindUsableNodeTypeListResp* reply) {
         if (request != nodeTypeRequest)
             return;
         ui->cbNodeType->clear();
@@ -122,8 +124,8 @@ void WgtUseCloudAnalyse::SlotSelectScene()
     const QStringList suffixes = AppTypeSuffixes.value(AppType());
     const QString filter = "*" + suffixes.join(" *");
     Settings* settings = Settings::Instance();
-    const QString file = FilePicker::GetOpenFileName(this, QStringLiteral("选择场景文件进行解析"),
-                                                     settings->GetLastUsedPath(), filter);
+    const QString file =
+        FilePicker::GetOpenFileName(this, QStringLiteral("选择场景文件进行解析"), settings->GetLastUsedPath(), filter);
     if (file.isEmpty())
         return;
     settings->SetLastUsedPath(QFileInfo(file).absolutePath());
@@ -174,8 +176,8 @@ void WgtUseCloudAnalyse::SlotBtnOk()
     }
     if (maya)
         folders << ui->leWorkSpace->text();
-    if (folders.isEmpty()
-        && !Controller::Instance()->ShowQuestion(
+    if (folders.isEmpty() &&
+        !Controller::Instance()->ShowQuestion(
             QStringLiteral("警告"),
             QStringLiteral("没有添加资产目录，如果场景中用到的资产没有选择，会导致渲染效果不正确，是否继续？"),
             QStringLiteral("是")))

@@ -12,8 +12,7 @@ namespace Ui {
 class WgtUseCloudAnalyse;
 }
 
-class WgtUseCloudAnalyse : public Dialog
-{
+class WgtUseCloudAnalyse : public Dialog {
     Q_OBJECT
 
 public:

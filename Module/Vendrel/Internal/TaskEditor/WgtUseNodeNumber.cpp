@@ -5,7 +5,8 @@
 #include "Controller/Controller.h"
 
 WgtUseNodeNumber::WgtUseNodeNumber()
-    : Dialog(Controller::Instance()->GetWidget(), false), ui(new Ui::WgtUseNodeNumber)
+    : Dialog(Controller::Instance()->GetWidget(), false)
+    , ui(new Ui::WgtUseNodeNumber)
 {
     ui->setupUi(this);
     connect(ui->btnCancel, &QToolButton::clicked, this, &QDialog::reject);
@@ -13,7 +14,10 @@ WgtUseNodeNumber::WgtUseNodeNumber()
     connect(ui->btnOk, &QToolButton::clicked, this, &QDialog::accept);
 }
 
-WgtUseNodeNumber::~WgtUseNodeNumber() { delete ui; }
+WgtUseNodeNumber::~WgtUseNodeNumber()
+{
+    delete ui;
+}
 
 std::optional<int> WgtUseNodeNumber::SelectNodeNumber(int current, int max)
 {

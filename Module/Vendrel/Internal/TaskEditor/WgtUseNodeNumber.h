@@ -9,8 +9,7 @@ namespace Ui {
 class WgtUseNodeNumber;
 }
 
-class WgtUseNodeNumber : public Dialog
-{
+class WgtUseNodeNumber : public Dialog {
     Q_OBJECT
 
 public:

@@ -48,7 +48,8 @@ QStringList WgtVendrelAnalysisAssetList::Paths(const Json::Value& upload)
 }
 
 WgtVendrelAnalysisAssetList::WgtVendrelAnalysisAssetList(const QStringList& paths)
-    : Dialog(Controller::Instance()->GetWidget(), false), ui(new Ui::WgtVendrelAnalysisAssetList)
+    : Dialog(Controller::Instance()->GetWidget(), false)
+    , ui(new Ui::WgtVendrelAnalysisAssetList)
 {
     ui->setupUi(this);
     connect(ui->btnClose, &QToolButton::clicked, this, &QDialog::reject);

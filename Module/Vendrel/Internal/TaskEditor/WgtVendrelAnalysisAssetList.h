@@ -16,8 +16,7 @@ namespace Ui {
 class WgtVendrelAnalysisAssetList;
 }
 
-class WgtVendrelAnalysisAssetList : public Dialog
-{
+class WgtVendrelAnalysisAssetList : public Dialog {
     Q_OBJECT
 
 public:

@@ -15,7 +15,9 @@ constexpr int kWarning = 4;
 } // namespace
 
 WgtVendrelAnalysisError::WgtVendrelAnalysisError(std::shared_ptr<Model::TaskAnalysis> heldTask)
-    : Dialog(Controller::Instance()->GetWidget(), false), ui(new Ui::WgtVendrelAnalysisError), task(std::move(heldTask))
+    : Dialog(Controller::Instance()->GetWidget(), false)
+    , ui(new Ui::WgtVendrelAnalysisError)
+    , task(std::move(heldTask))
 {
     ui->setupUi(this);
     const Model::TaskAnalysis row = task->Snapshot();

@@ -12,8 +12,7 @@ namespace Ui {
 class WgtVendrelAnalysisError;
 }
 
-class WgtVendrelAnalysisError : public Dialog
-{
+class WgtVendrelAnalysisError : public Dialog {
     Q_OBJECT
 
 public:

@@ -8,10 +8,12 @@
 
 #include <expected>
 
-class WgtVendrelAppArgs : public QWidget
-{
+class WgtVendrelAppArgs : public QWidget {
 public:
-    explicit WgtVendrelAppArgs(QWidget* parent = nullptr) : QWidget(parent) {}
+    explicit WgtVendrelAppArgs(QWidget* parent = nullptr)
+        : QWidget(parent)
+    {
+    }
 
     // Fills the widgets from the task document.
     virtual void LoadTaskInfo(const QVariantMap& taskInfo) { (void)taskInfo; }
@@ -33,8 +35,7 @@ inline QVariantMap SubMap(const QVariantMap& taskInfo, const QString& key)
 }
 
 // Sets one key of the sub-map under `key` by read-modify-write.
-inline void SetSubKey(QVariantMap& taskInfo, const QString& key, const QString& subKey,
-                      const QVariant& value)
+inline void SetSubKey(QVariantMap& taskInfo, const QString& key, const QString& subKey, const QVariant& value)
 {
     QVariantMap sub = SubMap(taskInfo, key);
     sub.insert(subKey, value);

@@ -6,7 +6,8 @@
 #include "TaskEditor/CheckFrameRange.h"
 
 WgtVendrelCameraEditor::WgtVendrelCameraEditor(pb::AppType appType, bool lightMap, const CameraArgs& args)
-    : Dialog(Controller::Instance()->GetWidget(), false), ui(new Ui::WgtVendrelCameraEditor)
+    : Dialog(Controller::Instance()->GetWidget(), false)
+    , ui(new Ui::WgtVendrelCameraEditor)
 {
     ui->setupUi(this);
     // The camera's name comes from the scene: text only.
@@ -41,7 +42,10 @@ WgtVendrelCameraEditor::WgtVendrelCameraEditor(pb::AppType appType, bool lightMa
     ui->wgtBlenderArgs->setVisible(appType == pb::APP_TYPE_BLD);
 }
 
-WgtVendrelCameraEditor::~WgtVendrelCameraEditor() { delete ui; }
+WgtVendrelCameraEditor::~WgtVendrelCameraEditor()
+{
+    delete ui;
+}
 
 CameraArgs WgtVendrelCameraEditor::GetCameraArgs() const
 {

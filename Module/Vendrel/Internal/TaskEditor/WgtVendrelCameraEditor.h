@@ -10,8 +10,7 @@ namespace Ui {
 class WgtVendrelCameraEditor;
 }
 
-class WgtVendrelCameraEditor : public Dialog
-{
+class WgtVendrelCameraEditor : public Dialog {
     Q_OBJECT
 
 public:

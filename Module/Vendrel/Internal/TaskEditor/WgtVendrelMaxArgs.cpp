@@ -26,7 +26,9 @@ void SetCurrentText(QComboBox* box, const QString& text)
 
 } // namespace
 
-WgtVendrelMaxArgs::WgtVendrelMaxArgs(QWidget* parent) : WgtVendrelAppArgs(parent), ui(new Ui::WgtVendrelMaxArgs)
+WgtVendrelMaxArgs::WgtVendrelMaxArgs(QWidget* parent)
+    : WgtVendrelAppArgs(parent)
+    , ui(new Ui::WgtVendrelMaxArgs)
 {
     ui->setupUi(this);
     auto* sizes = new QButtonGroup(this);
@@ -51,7 +53,10 @@ WgtVendrelMaxArgs::WgtVendrelMaxArgs(QWidget* parent) : WgtVendrelAppArgs(parent
             [this](const QString& text) { ui->wgtLc2->setEnabled(text == "From file"); });
 }
 
-WgtVendrelMaxArgs::~WgtVendrelMaxArgs() { delete ui; }
+WgtVendrelMaxArgs::~WgtVendrelMaxArgs()
+{
+    delete ui;
+}
 
 void WgtVendrelMaxArgs::LoadTaskInfo(const QVariantMap& taskInfo)
 {
@@ -67,11 +72,21 @@ void WgtVendrelMaxArgs::LoadTaskInfo(const QVariantMap& taskInfo)
         SetCurrentText(ui->cbLightCache, vray.value("LcLightMapMode").toString());
         ui->spIrMapNFrame->setValue(vray.value("IrmapNFrame").toInt());
         switch (vray.value("VRayIrmapSize").toInt()) {
-        case 2: ui->rb2->setChecked(true); break;
-        case 3: ui->rb3->setChecked(true); break;
-        case 4: ui->rb4->setChecked(true); break;
-        case 6: ui->rb6->setChecked(true); break;
-        default: ui->rb1->setChecked(true); break;
+        case 2:
+            ui->rb2->setChecked(true);
+            break;
+        case 3:
+            ui->rb3->setChecked(true);
+            break;
+        case 4:
+            ui->rb4->setChecked(true);
+            break;
+        case 6:
+            ui->rb6->setChecked(true);
+            break;
+        default:
+            ui->rb1->setChecked(true);
+            break;
         }
         ui->leImPath->setText(vray.value("ImFile").toString());
         ui->leLcPath->setText(vray.value("LcFile").toString());

@@ -7,8 +7,7 @@ namespace Ui {
 class WgtVendrelMaxArgs;
 }
 
-class WgtVendrelMaxArgs : public WgtVendrelAppArgs
-{
+class WgtVendrelMaxArgs : public WgtVendrelAppArgs {
     Q_OBJECT
 
 public:

@@ -38,7 +38,8 @@ QList<int> Ids(const QListWidget* list)
 } // namespace
 
 WgtVendrelRenderEnvEditor::WgtVendrelRenderEnvEditor(const bs::FindRenderConfigResp_RenderEnv* env, int appType)
-    : Dialog(Controller::Instance()->GetWidget(), false), ui(new Ui::WgtVendrelRenderEnvEditor)
+    : Dialog(Controller::Instance()->GetWidget(), false)
+    , ui(new Ui::WgtVendrelRenderEnvEditor)
 {
     ui->setupUi(this);
     // On a low screen the form scrolls; the bottom bar's buttons stay in sight.

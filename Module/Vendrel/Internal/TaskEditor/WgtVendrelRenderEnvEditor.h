@@ -13,8 +13,7 @@ class WgtVendrelRenderEnvEditor;
 class QComboBox;
 class QListWidget;
 
-class WgtVendrelRenderEnvEditor : public Dialog
-{
+class WgtVendrelRenderEnvEditor : public Dialog {
     Q_OBJECT
 
 public:

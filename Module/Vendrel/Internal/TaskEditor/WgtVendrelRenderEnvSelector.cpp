@@ -36,7 +36,9 @@ int CurrentId(const QComboBox* box)
 
 WgtVendrelRenderEnvSelector::WgtVendrelRenderEnvSelector(
     int appType, const google::protobuf::RepeatedPtrField<pb::UsableNodeType>& nodeTypeList)
-    : Dialog(Controller::Instance()->GetWidget(), false), ui(new Ui::WgtVendrelRenderEnvSelector), appType(appType)
+    : Dialog(Controller::Instance()->GetWidget(), false)
+    , ui(new Ui::WgtVendrelRenderEnvSelector)
+    , appType(appType)
 {
     ui->setupUi(this);
     ui->leAppPath->selectType = PathSelectLineEdit::Folder;
@@ -172,7 +174,8 @@ void WgtVendrelRenderEnvSelector::SlotBtnOk()
     if (ui->leAppPath->text().trimmed().isEmpty() && appType != kCvAppType) {
         Controller::Instance()->ShowError(
             QStringLiteral("提交失败"),
-            QStringLiteral("没有在您的电脑上找到 '%1' 的安装路径，请到设置页面点击【修复插件】后再执行操作，或直接填入软件路径。")
+            QStringLiteral(
+                "没有在您的电脑上找到 '%1' 的安装路径，请到设置页面点击【修复插件】后再执行操作，或直接填入软件路径。")
                 .arg(ui->leAppVer->text()));
         return;
     }

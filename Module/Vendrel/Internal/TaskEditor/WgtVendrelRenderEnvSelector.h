@@ -19,8 +19,7 @@ namespace Ui {
 class WgtVendrelRenderEnvSelector;
 }
 
-class WgtVendrelRenderEnvSelector : public Dialog
-{
+class WgtVendrelRenderEnvSelector : public Dialog {
     Q_OBJECT
 
 public:

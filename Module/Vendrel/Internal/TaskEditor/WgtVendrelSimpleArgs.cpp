@@ -6,12 +6,16 @@
 #include "ui_WgtVendrelUeArgs.h"
 
 WgtVendrelBlenderArgs::WgtVendrelBlenderArgs(QWidget* parent)
-    : WgtVendrelAppArgs(parent), ui(new Ui::WgtVendrelBlenderArgs)
+    : WgtVendrelAppArgs(parent)
+    , ui(new Ui::WgtVendrelBlenderArgs)
 {
     ui->setupUi(this);
 }
 
-WgtVendrelBlenderArgs::~WgtVendrelBlenderArgs() { delete ui; }
+WgtVendrelBlenderArgs::~WgtVendrelBlenderArgs()
+{
+    delete ui;
+}
 
 void WgtVendrelBlenderArgs::LoadTaskInfo(const QVariantMap& taskInfo)
 {
@@ -24,12 +28,17 @@ std::expected<void, QString> WgtVendrelBlenderArgs::SaveTaskInfo(QVariantMap& ta
     return {};
 }
 
-WgtVendrelC4dArgs::WgtVendrelC4dArgs(QWidget* parent) : WgtVendrelAppArgs(parent), ui(new Ui::WgtVendrelC4dArgs)
+WgtVendrelC4dArgs::WgtVendrelC4dArgs(QWidget* parent)
+    : WgtVendrelAppArgs(parent)
+    , ui(new Ui::WgtVendrelC4dArgs)
 {
     ui->setupUi(this);
 }
 
-WgtVendrelC4dArgs::~WgtVendrelC4dArgs() { delete ui; }
+WgtVendrelC4dArgs::~WgtVendrelC4dArgs()
+{
+    delete ui;
+}
 
 void WgtVendrelC4dArgs::LoadTaskInfo(const QVariantMap& taskInfo)
 {
@@ -43,12 +52,16 @@ std::expected<void, QString> WgtVendrelC4dArgs::SaveTaskInfo(QVariantMap& taskIn
 }
 
 WgtVendrelMayaArgs::WgtVendrelMayaArgs(QWidget* parent)
-    : WgtVendrelAppArgs(parent), ui(new Ui::WgtVendrelMayaArgs)
+    : WgtVendrelAppArgs(parent)
+    , ui(new Ui::WgtVendrelMayaArgs)
 {
     ui->setupUi(this);
 }
 
-WgtVendrelMayaArgs::~WgtVendrelMayaArgs() { delete ui; }
+WgtVendrelMayaArgs::~WgtVendrelMayaArgs()
+{
+    delete ui;
+}
 
 void WgtVendrelMayaArgs::LoadTaskInfo(const QVariantMap& taskInfo)
 {
@@ -63,12 +76,17 @@ std::expected<void, QString> WgtVendrelMayaArgs::SaveTaskInfo(QVariantMap& taskI
     return {};
 }
 
-WgtVendrelUeArgs::WgtVendrelUeArgs(QWidget* parent) : WgtVendrelAppArgs(parent), ui(new Ui::WgtVendrelUeArgs)
+WgtVendrelUeArgs::WgtVendrelUeArgs(QWidget* parent)
+    : WgtVendrelAppArgs(parent)
+    , ui(new Ui::WgtVendrelUeArgs)
 {
     ui->setupUi(this);
 }
 
-WgtVendrelUeArgs::~WgtVendrelUeArgs() { delete ui; }
+WgtVendrelUeArgs::~WgtVendrelUeArgs()
+{
+    delete ui;
+}
 
 void WgtVendrelUeArgs::LoadTaskInfo(const QVariantMap& taskInfo)
 {

@@ -10,8 +10,7 @@ class WgtVendrelUeArgs;
 } // namespace Ui
 
 // Blender: render through the user interface (SceneInfo.UiRenderEnabled).
-class WgtVendrelBlenderArgs : public WgtVendrelAppArgs
-{
+class WgtVendrelBlenderArgs : public WgtVendrelAppArgs {
     Q_OBJECT
 
 public:
@@ -25,8 +24,7 @@ private:
 };
 
 // Cinema 4D: render through the user interface (NewUIRender.Enabled).
-class WgtVendrelC4dArgs : public WgtVendrelAppArgs
-{
+class WgtVendrelC4dArgs : public WgtVendrelAppArgs {
     Q_OBJECT
 
 public:
@@ -40,8 +38,7 @@ private:
 };
 
 // Maya: every render layer includes all lights (OptionVar.RenderIncludeAllLights, 1 or 0).
-class WgtVendrelMayaArgs : public WgtVendrelAppArgs
-{
+class WgtVendrelMayaArgs : public WgtVendrelAppArgs {
     Q_OBJECT
 
 public:
@@ -55,8 +52,7 @@ private:
 };
 
 // Unreal: a free custom string (OptionVar.CustomStr).
-class WgtVendrelUeArgs : public WgtVendrelAppArgs
-{
+class WgtVendrelUeArgs : public WgtVendrelAppArgs {
     Q_OBJECT
 
 public:

@@ -60,8 +60,9 @@ WgtVendrelTaskArgsEditor::WgtVendrelTaskArgsEditor(const QVariantMap& taskInfo, 
     ui->leOtherFile->selectType = PathSelectLineEdit::Folder;
     ui->leOtherFile->nameFilter = "";
     ui->btnTipCamera->SetTip("双击表格可修改\n尺寸、帧范围、输出路径。", 2);
-    ui->btnTipFrameMerge->SetTip(
-        "每帧渲染时间越短，建议一机多帧的帧数设置越多，渲染成本越低；\n\n 若每帧渲染时间超过20分钟，建议一机1-2帧即可。", 2);
+    ui->btnTipFrameMerge->SetTip("每帧渲染时间越短，建议一机多帧的帧数设置越多，渲染成本越低；\n\n "
+                                 "若每帧渲染时间超过20分钟，建议一机1-2帧即可。",
+                                 2);
 
     SetUpTable();
 
@@ -122,15 +123,22 @@ WgtVendrelTaskArgsEditor::WgtVendrelTaskArgsEditor(const QVariantMap& taskInfo, 
     ui->wgtResizeRight->installEventFilter(this);
 }
 
-WgtVendrelTaskArgsEditor::~WgtVendrelTaskArgsEditor() { delete ui; }
+WgtVendrelTaskArgsEditor::~WgtVendrelTaskArgsEditor()
+{
+    delete ui;
+}
 
 WgtVendrelAppArgs* WgtVendrelTaskArgsEditor::MakePanel()
 {
     switch (appType) {
-    case pb::APP_TYPE_MAX: return new WgtVendrelMaxArgs(this);
-    case pb::APP_TYPE_C4D: return new WgtVendrelC4dArgs(this);
-    case pb::APP_TYPE_MYA: return new WgtVendrelMayaArgs(this);
-    case pb::APP_TYPE_BLD: return new WgtVendrelBlenderArgs(this);
+    case pb::APP_TYPE_MAX:
+        return new WgtVendrelMaxArgs(this);
+    case pb::APP_TYPE_C4D:
+        return new WgtVendrelC4dArgs(this);
+    case pb::APP_TYPE_MYA:
+        return new WgtVendrelMayaArgs(this);
+    case pb::APP_TYPE_BLD:
+        return new WgtVendrelBlenderArgs(this);
     case pb::APP_TYPE_UE: {
         bool ok = false;
         const int user = Settings::Instance()->Get(Controller::ModuleKey(), kUnrealPanelUser).toInt(&ok);
@@ -138,7 +146,8 @@ WgtVendrelAppArgs* WgtVendrelTaskArgsEditor::MakePanel()
             return new WgtVendrelUeArgs(this);
         return new WgtVendrelAppArgs(this);
     }
-    default: return new WgtVendrelAppArgs(this);
+    default:
+        return new WgtVendrelAppArgs(this);
     }
 }
 
@@ -230,7 +239,7 @@ void WgtVendrelTaskArgsEditor::SlotBtnOk()
 }
 
 std::expected<void, QString> WgtVendrelTaskArgsEditor::WriteSideFile(const QString& name,
-                                                                    const QVariantList& list) const
+                                                                     const QVariantList& list) const
 {
     const QString path = FileSystem::Join({taskDir, name});
     if (!list.isEmpty())
@@ -263,17 +272,26 @@ bool WgtVendrelTaskArgsEditor::eventFilter(QObject* watched, QEvent* event)
     if (!left && watched != ui->wgtResizeRight)
         return Dialog::eventFilter(watched, event);
     switch (event->type()) {
-    case QEvent::Enter: setCursor(Qt::SizeHorCursor); break;
-    case QEvent::Leave: unsetCursor(); break;
-    case QEvent::MouseButtonPress: dragStartX = static_cast<QMouseEvent*>(event)->x(); break;
-    case QEvent::MouseButtonRelease: dragStartX = 0; break;
+    case QEvent::Enter:
+        setCursor(Qt::SizeHorCursor);
+        break;
+    case QEvent::Leave:
+        unsetCursor();
+        break;
+    case QEvent::MouseButtonPress:
+        dragStartX = static_cast<QMouseEvent*>(event)->x();
+        break;
+    case QEvent::MouseButtonRelease:
+        dragStartX = 0;
+        break;
     case QEvent::MouseMove: {
         const int x = static_cast<QMouseEvent*>(event)->x();
         const int width = ui->wgtBackground->width() + (left ? dragStartX - x : x - dragStartX);
         ui->wgtBackground->setFixedWidth(std::clamp(width, kMinWidth, kMaxWidth));
         return true;
     }
-    default: break;
+    default:
+        break;
     }
     return Dialog::eventFilter(watched, event);
 }

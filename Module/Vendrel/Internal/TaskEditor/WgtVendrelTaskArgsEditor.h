@@ -24,8 +24,7 @@ class WgtVendrelTaskArgsEditor;
 
 class WgtVendrelAppArgs;
 
-class WgtVendrelTaskArgsEditor : public Dialog
-{
+class WgtVendrelTaskArgsEditor : public Dialog {
     Q_OBJECT
 
 public:

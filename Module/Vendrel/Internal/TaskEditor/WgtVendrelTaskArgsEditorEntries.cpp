@@ -127,7 +127,8 @@ void WgtVendrelTaskArgsEditor::CloneImpl(const ServiceTask& task, const QString&
             }
             if (!nodeType)
                 return;
-            QVariantMap doc = QJsonDocument::fromJson(QByteArray::fromStdString(reply->task_json())).object().toVariantMap();
+            QVariantMap doc =
+                QJsonDocument::fromJson(QByteArray::fromStdString(reply->task_json())).object().toVariantMap();
             const QString sourceId = QString::fromStdString(task->task_id());
             SetSubKeys(doc, "ClientInfo",
                        {{"Version", kClientVersion}, {"MacAddr", Utils::GetMacAddr()}, {"CloneFrom", sourceId}});

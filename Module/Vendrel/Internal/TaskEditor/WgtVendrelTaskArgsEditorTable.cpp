@@ -108,8 +108,8 @@ void WgtVendrelTaskArgsEditor::InitTable()
 
     // The light-map files of a V-Ray camera are shown, so that an OK
     // without edits keeps them.
-    const bool showLightMaps = appType == pb::APP_TYPE_MAX &&
-                               taskInfo.value("SceneInfo").toMap().value("CurrentRender").toString() == "Vray";
+    const bool showLightMaps =
+        appType == pb::APP_TYPE_MAX && taskInfo.value("SceneInfo").toMap().value("CurrentRender").toString() == "Vray";
     for (const QVariant& value : taskInfo.value("AllCameras").toList()) {
         const QVariantMap camera = value.toMap();
         QString name = camera.value("Name").toString();

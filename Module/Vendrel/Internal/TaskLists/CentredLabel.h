@@ -4,8 +4,7 @@
 #include <QLabel>
 
 template <class Cell>
-class CentredLabel : public QLabel, public Cell
-{
+class CentredLabel : public QLabel, public Cell {
 public:
     CentredLabel()
     {

@@ -4,8 +4,7 @@
 // than the cell is cut with "…" and is the cell's whole tool tip.
 #include <QLineEdit>
 
-class PillLineCell : public QLineEdit
-{
+class PillLineCell : public QLineEdit {
 public:
     PillLineCell();
 

@@ -6,8 +6,7 @@
 // over the scene name, each on one line. A line longer than the cell is cut
 // with "…" and the whole remark and name become the cell's tool tip, which
 // the table shows (the cell itself lets the mouse through to its row).
-class SceneNameText : public QTextEdit
-{
+class SceneNameText : public QTextEdit {
 public:
     SceneNameText();
 

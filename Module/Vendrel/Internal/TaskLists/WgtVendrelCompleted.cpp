@@ -48,36 +48,43 @@ int LeadingBlanks(const QString& title)
 } // namespace
 
 QList<std::shared_ptr<TmplTableHeaderItem>> WgtVendrelCompleted::Columns(const std::function<void()>& refresh,
-                                                                        const QString& sceneTitle, bool withDuration,
-                                                                        const std::function<QWidget*()>& operate)
+                                                                         const QString& sceneTitle, bool withDuration,
+                                                                         const std::function<QWidget*()>& operate)
 {
     using Item = TmplTableHeaderItem;
     const auto left = static_cast<int>(Qt::AlignLeft);
     const auto centre = static_cast<int>(Qt::AlignHCenter);
     QList<std::shared_ptr<Item>> columns = {
-        std::make_shared<Item>("", [refresh] { return new GroupArrow(refresh); }, 20, 14, left),
-        std::make_shared<Item>(sceneTitle,
-                               [blanks = LeadingBlanks(sceneTitle)] {
-                                   auto* cell = new SceneNameLabel();
-                                   cell->SetLeadingBlanks(blanks);
-                                   return cell;
-                               },
-                               0, 14, left),
-        std::make_shared<Item>(QStringLiteral("   相机/层"), [] { return new CameraNameLabel(); }, 0, 14, left),
-        std::make_shared<Item>(QStringLiteral("   渲染范围"), [] { return new RenderRangeLabel(); }, 0, 14, left),
-        std::make_shared<Item>(QStringLiteral("成功|失败"), [] { return new WgtFrameStatistics(); }, 80, 14, centre),
-        std::make_shared<Item>(QStringLiteral("已下载"), [] { return new WgtVendrelCompletedSyncDownload(); }, 100, 14,
-                               centre),
-        std::make_shared<Item>(QStringLiteral("提交时间"), [] { return new CreateTimeLabel(); }, 90, 14, centre),
+        std::make_shared<Item>(
+            "", [refresh] { return new GroupArrow(refresh); }, 20, 14, left),
+        std::make_shared<Item>(
+            sceneTitle,
+            [blanks = LeadingBlanks(sceneTitle)] {
+                auto* cell = new SceneNameLabel();
+                cell->SetLeadingBlanks(blanks);
+                return cell;
+            },
+            0, 14, left),
+        std::make_shared<Item>(
+            QStringLiteral("   相机/层"), [] { return new CameraNameLabel(); }, 0, 14, left),
+        std::make_shared<Item>(
+            QStringLiteral("   渲染范围"), [] { return new RenderRangeLabel(); }, 0, 14, left),
+        std::make_shared<Item>(
+            QStringLiteral("成功|失败"), [] { return new WgtFrameStatistics(); }, 80, 14, centre),
+        std::make_shared<Item>(
+            QStringLiteral("已下载"), [] { return new WgtVendrelCompletedSyncDownload(); }, 100, 14, centre),
+        std::make_shared<Item>(
+            QStringLiteral("提交时间"), [] { return new CreateTimeLabel(); }, 90, 14, centre),
     };
     if (withDuration)
         // 110 px: a duration such as "12时20分30秒" fits the installed CJK
         // font with room left from the submit time beside it.
-        columns << std::make_shared<Item>(QStringLiteral("渲染时长"), [] { return new RenderDurationLabel(); }, 110,
-                                          14, centre);
-    columns << std::make_shared<Item>(QStringLiteral("消费"), [] { return new VirtualConsumeLabel(); }, 80, 14, centre)
-            << std::make_shared<Item>(QStringLiteral("消费"), [] { return new WgtVendrelCompletedRealConsume(); }, 80,
-                                      14, centre)
+        columns << std::make_shared<Item>(
+            QStringLiteral("渲染时长"), [] { return new RenderDurationLabel(); }, 110, 14, centre);
+    columns << std::make_shared<Item>(
+                   QStringLiteral("消费"), [] { return new VirtualConsumeLabel(); }, 80, 14, centre)
+            << std::make_shared<Item>(
+                   QStringLiteral("消费"), [] { return new WgtVendrelCompletedRealConsume(); }, 80, 14, centre)
             << std::make_shared<Item>(QStringLiteral("操作"), operate, 120, 14, centre);
     return columns;
 }
@@ -101,8 +108,7 @@ WgtVendrelCompleted::WgtVendrelCompleted(QWidget* parent)
     connect(ui->wgtPager, &Pager::SglChanged, this, &WgtVendrelCompleted::SlotUpdateForm);
     connect(ui->btnBatchDelete, &QToolButton::clicked, this, &WgtVendrelCompleted::SlotBtnBatchDelete);
     connect(table, &QTableWidget::cellDoubleClicked, this, &WgtVendrelCompleted::SlotTableDoubleClicked);
-    connect(ui->wgtTaskSlave, &WgtVendrelTaskSlave::SglReturn, this,
-            [this] { ui->stackedWidget->setCurrentIndex(1); });
+    connect(ui->wgtTaskSlave, &WgtVendrelTaskSlave::SglReturn, this, [this] { ui->stackedWidget->setCurrentIndex(1); });
     // The frame page shows one task of the account that signs out: the next
     // account starts on the list.
     connect(controller, &Controller::SglLogout, this, [this] {
@@ -111,8 +117,7 @@ WgtVendrelCompleted::WgtVendrelCompleted(QWidget* parent)
     });
     connect(table, &QWidget::customContextMenuRequested, this, &WgtVendrelCompleted::SlotTableContextMenuRequest);
     connect(controller, &Controller::SglCompletedTaskChanged, this, &WgtVendrelCompleted::SlotCompletedTaskChanged);
-    connect(controller, &Controller::SglCompletedContextMenuRequest, this,
-            &WgtVendrelCompleted::SlotShowContextMenu);
+    connect(controller, &Controller::SglCompletedContextMenuRequest, this, &WgtVendrelCompleted::SlotShowContextMenu);
 
     ui->cbOrder->addItem(QStringLiteral("按完成时间排序"), kOrderByCompletion);
     ui->cbOrder->addItem(QStringLiteral("按提交时间排序"), kOrderBySubmit);

@@ -27,8 +27,7 @@ namespace Ui {
 class WgtVendrelCompleted;
 }
 
-class WgtVendrelCompleted : public QWidget
-{
+class WgtVendrelCompleted : public QWidget {
     Q_OBJECT
 
 public:
@@ -37,42 +36,36 @@ public:
     using TaskList = QList<std::shared_ptr<bs::SyncAssetResp_TaskAsset_TaskInfo>>;
 
     // The row cells; the deleted page shows the same kinds.
-    class GroupArrow : public WgtVendrelGroupArrow, public Table::Cell
-    {
+    class GroupArrow : public WgtVendrelGroupArrow, public Table::Cell {
     public:
         explicit GroupArrow(const std::function<void()>& onToggled);
         void SetData(const Row& row) override;
     };
 
     // Remark in green brackets above the scene name; both escaped.
-    class SceneNameLabel : public SceneNameText, public Table::Cell
-    {
+    class SceneNameLabel : public SceneNameText, public Table::Cell {
     public:
         void SetData(const Row& row) override;
     };
 
     // A read-only line that a group row draws on a grey pill.
-    class PillLineEdit : public PillLineCell, public Table::Cell
-    {
+    class PillLineEdit : public PillLineCell, public Table::Cell {
     protected:
         void Show(const Row& row, const QString& text);
     };
 
-    class CameraNameLabel : public PillLineEdit
-    {
+    class CameraNameLabel : public PillLineEdit {
     public:
         void SetData(const Row& row) override;
     };
 
-    class RenderRangeLabel : public PillLineEdit
-    {
+    class RenderRangeLabel : public PillLineEdit {
     public:
         void SetData(const Row& row) override;
     };
 
     // Succeeded and failed frames side by side; failures in red.
-    class WgtFrameStatistics : public QWidget, public Table::Cell
-    {
+    class WgtFrameStatistics : public QWidget, public Table::Cell {
     public:
         WgtFrameStatistics();
         void SetData(const Row& row) override;
@@ -85,26 +78,22 @@ public:
         QLabel* labFailure;
     };
 
-    class WgtVendrelCompletedSyncDownload : public WgtVendrelSyncDownload, public Table::Cell
-    {
+    class WgtVendrelCompletedSyncDownload : public WgtVendrelSyncDownload, public Table::Cell {
     public:
         void SetData(const Row& row) override { SetTask(row); }
     };
 
-    class CreateTimeLabel : public CentredLabel<Table::Cell>
-    {
+    class CreateTimeLabel : public CentredLabel<Table::Cell> {
     public:
         void SetData(const Row& row) override;
     };
 
-    class RenderDurationLabel : public CentredLabel<Table::Cell>
-    {
+    class RenderDurationLabel : public CentredLabel<Table::Cell> {
     public:
         void SetData(const Row& row) override;
     };
 
-    class VirtualConsumeLabel : public CentredLabel<Table::Cell>
-    {
+    class VirtualConsumeLabel : public CentredLabel<Table::Cell> {
     public:
         void SetData(const Row& row) override;
     };

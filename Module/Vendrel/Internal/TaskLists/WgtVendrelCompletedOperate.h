@@ -12,8 +12,7 @@ namespace Ui {
 class WgtVendrelCompletedOperate;
 }
 
-class WgtVendrelCompletedOperate : public QWidget, public TmplTable<std::shared_ptr<Model::TaskRender>>::Cell
-{
+class WgtVendrelCompletedOperate : public QWidget, public TmplTable<std::shared_ptr<Model::TaskRender>>::Cell {
     Q_OBJECT
 
 public:

@@ -8,8 +8,7 @@
 #include "WgtVendrelRealConsume.h"
 
 class WgtVendrelCompletedRealConsume : public WgtVendrelRealConsume,
-                                       public TmplTable<std::shared_ptr<Model::TaskRender>>::Cell
-{
+                                       public TmplTable<std::shared_ptr<Model::TaskRender>>::Cell {
     Q_OBJECT
 
 public:

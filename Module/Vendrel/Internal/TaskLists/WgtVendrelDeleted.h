@@ -13,8 +13,7 @@ namespace Ui {
 class WgtVendrelDeleted;
 }
 
-class WgtVendrelDeleted : public QWidget
-{
+class WgtVendrelDeleted : public QWidget {
     Q_OBJECT
 
 public:

@@ -12,8 +12,7 @@ namespace Ui {
 class WgtVendrelDeletedOperate;
 }
 
-class WgtVendrelDeletedOperate : public QWidget, public TmplTable<std::shared_ptr<Model::TaskRender>>::Cell
-{
+class WgtVendrelDeletedOperate : public QWidget, public TmplTable<std::shared_ptr<Model::TaskRender>>::Cell {
     Q_OBJECT
 
 public:

@@ -12,8 +12,7 @@ namespace Ui {
 class WgtVendrelGroupArrow;
 }
 
-class WgtVendrelGroupArrow : public QWidget
-{
+class WgtVendrelGroupArrow : public QWidget {
     Q_OBJECT
 
 public:

@@ -3,8 +3,7 @@
 // it struck through above the charged one and a "折" badge beside them.
 #include <QWidget>
 
-class WgtVendrelRealConsume : public QWidget
-{
+class WgtVendrelRealConsume : public QWidget {
     Q_OBJECT
 
 public:

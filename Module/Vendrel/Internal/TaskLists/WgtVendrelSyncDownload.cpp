@@ -84,7 +84,8 @@ void WgtVendrelSyncDownload::SetTask(const std::shared_ptr<Model::TaskRender>& r
         // could not fetch is shown with the reason.
         const QString failure = Download::DataStub::Instance()->GetTaskMasterFailure(id);
         if (!failure.isEmpty()) {
-            ui->labStatus->setText(QString("<font color='%1'>%2</font>").arg(kFailureColour, QStringLiteral("下载失败")));
+            ui->labStatus->setText(
+                QString("<font color='%1'>%2</font>").arg(kFailureColour, QStringLiteral("下载失败")));
             ui->labNetSpeed->setText(failure);
             ui->wgtDisplay->setToolTip(failure);
             ui->labNetSpeed->show();
@@ -122,9 +123,8 @@ QMenu* WgtVendrelSyncDownload::BuildOperateMenu() const
     const auto row = task;
     const QString id = QString::fromStdString(row->task->task_id());
     const bool paused = row->task->sync_download().status() == 2;
-    menu->addAction(paused ? QStringLiteral("继续下载") : QStringLiteral("暂停下载"), [row, id, paused] {
-        Session::Instance()->PauseSyncDownload({id}, !paused);
-    });
+    menu->addAction(paused ? QStringLiteral("继续下载") : QStringLiteral("暂停下载"),
+                    [row, id, paused] { Session::Instance()->PauseSyncDownload({id}, !paused); });
     menu->addSeparator();
     menu->addAction(QStringLiteral("修改下载路径"),
                     [row] { Session::Instance()->UpdateResultSaveDir(row->task->task_id()); });

@@ -16,8 +16,7 @@ namespace Ui {
 class WgtVendrelSyncDownload;
 }
 
-class WgtVendrelSyncDownload : public QWidget
-{
+class WgtVendrelSyncDownload : public QWidget {
     Q_OBJECT
 
 public:

@@ -50,7 +50,8 @@ const bs::SyncAssetResp_TaskAsset_TaskInfo* RecordOf(const Model::TaskRender::Ty
 template <class Cell>
 std::shared_ptr<TmplTableHeaderItem> Column(const QString& title, int width)
 {
-    return std::make_shared<TmplTableHeaderItem>(title, [] { return new Cell(); }, width, 13, Qt::AlignHCenter);
+    return std::make_shared<TmplTableHeaderItem>(
+        title, [] { return new Cell(); }, width, 13, Qt::AlignHCenter);
 }
 
 } // namespace

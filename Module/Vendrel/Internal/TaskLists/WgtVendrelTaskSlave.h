@@ -23,8 +23,7 @@ namespace Ui {
 class WgtVendrelTaskSlave;
 }
 
-class WgtVendrelTaskSlave : public QWidget
-{
+class WgtVendrelTaskSlave : public QWidget {
     Q_OBJECT
 
 public:
@@ -94,24 +93,20 @@ private:
     std::optional<bs::FindTaskSlaveListResp> openingFirst;
 
 public:
-
     // A read-only field: transparent for the mouse so that the table gets
     // clicks and hovering.
-    class Label : public QLabel, public Table::Cell
-    {
+    class Label : public QLabel, public Table::Cell {
     public:
         explicit Label(QWidget* parent = nullptr);
     };
 
-    class FrameNumberLabel : public Label
-    {
+    class FrameNumberLabel : public Label {
     public:
         using Label::Label;
         void SetData(const Row& row) override;
     };
 
-    class StatusLabel : public Label
-    {
+    class StatusLabel : public Label {
     public:
         explicit StatusLabel(std::function<QString(pb::TaskSlaveStatus)> statusText, QWidget* parent = nullptr);
         void SetData(const Row& row) override;
@@ -120,51 +115,44 @@ public:
         std::function<QString(pb::TaskSlaveStatus)> statusText;
     };
 
-    class StartTimeLabel : public Label
-    {
+    class StartTimeLabel : public Label {
     public:
         using Label::Label;
         void SetData(const Row& row) override;
     };
 
-    class CompletedTimeLabel : public Label
-    {
+    class CompletedTimeLabel : public Label {
     public:
         using Label::Label;
         void SetData(const Row& row) override;
     };
 
-    class UseTimeLabel : public Label
-    {
+    class UseTimeLabel : public Label {
     public:
         using Label::Label;
         void SetData(const Row& row) override;
     };
 
-    class RerenderTimeLabel : public Label
-    {
+    class RerenderTimeLabel : public Label {
     public:
         using Label::Label;
         void SetData(const Row& row) override;
     };
 
-    class VirtualConsumeLabel : public Label
-    {
+    class VirtualConsumeLabel : public Label {
     public:
         using Label::Label;
         void SetData(const Row& row) override;
     };
 
-    class RealConsumeLabel : public Label
-    {
+    class RealConsumeLabel : public Label {
     public:
         using Label::Label;
         void SetData(const Row& row) override;
     };
 
     // An icon-only action on the row it was last given.
-    class Button : public QToolButton, public Table::Cell
-    {
+    class Button : public QToolButton, public Table::Cell {
     public:
         Button(const QString& icon, QWidget* parent);
         void SetData(const Row& row) override { this->row = row; }
@@ -178,8 +166,7 @@ public:
         Row row;
     };
 
-    class ButtonRerender : public Button
-    {
+    class ButtonRerender : public Button {
     public:
         explicit ButtonRerender(QWidget* parent = nullptr);
 
@@ -187,8 +174,7 @@ public:
         void SlotClicked() override;
     };
 
-    class ButtonCancel : public Button
-    {
+    class ButtonCancel : public Button {
     public:
         explicit ButtonCancel(QWidget* parent = nullptr);
 
@@ -196,8 +182,7 @@ public:
         void SlotClicked() override;
     };
 
-    class ButtonDownload : public Button
-    {
+    class ButtonDownload : public Button {
     public:
         explicit ButtonDownload(QWidget* parent = nullptr);
 
@@ -205,8 +190,7 @@ public:
         void SlotClicked() override;
     };
 
-    class ButtonPreview : public Button
-    {
+    class ButtonPreview : public Button {
     public:
         explicit ButtonPreview(QWidget* parent = nullptr);
 
@@ -214,8 +198,7 @@ public:
         void SlotClicked() override;
     };
 
-    class ButtonCopyOrder : public Button
-    {
+    class ButtonCopyOrder : public Button {
     public:
         explicit ButtonCopyOrder(QWidget* parent = nullptr);
 

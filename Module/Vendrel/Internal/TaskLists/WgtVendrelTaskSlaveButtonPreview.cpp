@@ -12,7 +12,8 @@ WgtVendrelTaskSlave::ButtonPreview::ButtonPreview(QWidget* parent)
 void WgtVendrelTaskSlave::ButtonPreview::SlotClicked()
 {
     if (row->slave->task_status() != 20) {
-        Controller::Instance()->ShowError(QStringLiteral("查看预览失败"), QStringLiteral("任务未在渲染中，请稍后查看。"));
+        Controller::Instance()->ShowError(QStringLiteral("查看预览失败"),
+                                          QStringLiteral("任务未在渲染中，请稍后查看。"));
         return;
     }
     // The request uses copies: the table may refill while it runs.

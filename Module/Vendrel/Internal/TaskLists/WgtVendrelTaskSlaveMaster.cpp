@@ -51,14 +51,13 @@ void WgtVendrelTaskSlaveMaster::SlotUpdateForm()
     if (task->isGroup && task->group) {
         const auto& group = *task->group;
         ui->labSceneName->setText(group.sceneName);
-        ui->labCameraName->setText(
-            QString("(共%1个任务) 共%2帧").arg(group.taskCount).arg(group.totalFrames));
+        ui->labCameraName->setText(QString("(共%1个任务) 共%2帧").arg(group.taskCount).arg(group.totalFrames));
         consume = real ? group.realConsume : group.virtualConsume;
     } else if (task->task) {
         const auto& info = *task->task;
         ui->labSceneName->setText(QString::fromStdString(info.scene_name()));
         ui->labCameraName->setText(QString("(%1) %2").arg(QString::fromStdString(info.camera_name()),
-                                                         QString::fromStdString(info.render_range())));
+                                                          QString::fromStdString(info.render_range())));
         consume = real ? info.consume().real() : info.consume().virtual_();
     }
     const auto style = task->StatusStyle();

@@ -11,8 +11,7 @@ namespace Ui {
 class WgtVendrelTaskSlaveMaster;
 }
 
-class WgtVendrelTaskSlaveMaster : public QWidget
-{
+class WgtVendrelTaskSlaveMaster : public QWidget {
     Q_OBJECT
 
 public:

@@ -28,7 +28,8 @@ constexpr int kTestFrameWait = pb::TASK_MASTER_STATUS_TEST_FRAME_WAIT;
 template <class Cell>
 std::shared_ptr<TmplTableHeaderItem> HeaderOf(const QString& title, int width, int fontSize, int alignment)
 {
-    return std::make_shared<TmplTableHeaderItem>(title, [] { return new Cell(); }, width, fontSize, alignment);
+    return std::make_shared<TmplTableHeaderItem>(
+        title, [] { return new Cell(); }, width, fontSize, alignment);
 }
 
 bool IsCleaned(const Row& row)
@@ -38,7 +39,6 @@ bool IsCleaned(const Row& row)
     auto lock = row->upload->Lock();
     return row->upload->cleaned;
 }
-
 
 using TaskInfo = std::shared_ptr<bs::SyncAssetResp_TaskAsset_TaskInfo>;
 
@@ -86,8 +86,8 @@ WgtVendrelUnderway::WgtVendrelUnderway(QWidget* parent)
         HeaderOf<QueueFrameNumberLabel>(QStringLiteral("排队"), 40, 11, centre),
         HeaderOf<FailureFrameNumberLabel>(QStringLiteral("失败"), 40, 11, centre),
         HeaderOf<StatusWidget>(QStringLiteral("状态"), 100, 14, left),
-        HeaderOf<WgtVendrelUnderwayProgress>(QStringLiteral("渲染进度"),
-                                             WgtVendrelUnderwayProgress::ColumnWidth(100), 14, centre),
+        HeaderOf<WgtVendrelUnderwayProgress>(QStringLiteral("渲染进度"), WgtVendrelUnderwayProgress::ColumnWidth(100),
+                                             14, centre),
         HeaderOf<WgtVendrelUnderwaySyncDownload>(QStringLiteral("已下载"), 100, 14, centre),
         HeaderOf<VirtualConsumeLabel>(QStringLiteral("消费"), 80, 14, centre),
         HeaderOf<WgtVendrelUnderwayRealConsume>(QStringLiteral("消费"), 80, 14, centre),
@@ -113,8 +113,7 @@ WgtVendrelUnderway::WgtVendrelUnderway(QWidget* parent)
     connect(table, &QTableWidget::cellDoubleClicked, this, &WgtVendrelUnderway::SlotTableDoubleClicked);
     connect(table, &QWidget::customContextMenuRequested, this, &WgtVendrelUnderway::SlotTableContextMenuRequest);
     connect(controller, &Controller::SglUnderwayContextMenuRequest, this, &WgtVendrelUnderway::SlotShowContextMenu);
-    connect(ui->wgtTaskSlave, &WgtVendrelTaskSlave::SglReturn, this,
-            [this] { ui->stackedWidget->setCurrentIndex(1); });
+    connect(ui->wgtTaskSlave, &WgtVendrelTaskSlave::SglReturn, this, [this] { ui->stackedWidget->setCurrentIndex(1); });
     // The frame page shows one task of the account that signs out: the next
     // account starts on the list.
     connect(controller, &Controller::SglLogout, this, [this] {
@@ -335,4 +334,3 @@ void WgtVendrelUnderway::SlotBtnBatchConfirm()
     if (!ids.isEmpty())
         Session::Instance()->BatchConfirmTestFrame(ids);
 }
-

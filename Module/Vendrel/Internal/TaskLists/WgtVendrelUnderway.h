@@ -28,8 +28,7 @@ namespace Ui {
 class WgtVendrelUnderway;
 }
 
-class WgtVendrelUnderway : public QWidget
-{
+class WgtVendrelUnderway : public QWidget {
     Q_OBJECT
 
 public:
@@ -39,84 +38,71 @@ public:
     // Table columns counted with the check-box column as 0.
     enum Column { ColumnArrow = 1, ColumnVirtualConsume = 14, ColumnRealConsume = 15, ColumnOperate = 16 };
 
-    class GroupArrow : public WgtVendrelGroupArrow, public Table::Cell
-    {
+    class GroupArrow : public WgtVendrelGroupArrow, public Table::Cell {
     public:
         using WgtVendrelGroupArrow::WgtVendrelGroupArrow;
         void SetData(const Row& row) override;
     };
 
     // Scene name with the remark above it; empty on member rows.
-    class SceneNameLabel : public SceneNameText, public Table::Cell
-    {
+    class SceneNameLabel : public SceneNameText, public Table::Cell {
     public:
         void SetData(const Row& row) override;
     };
 
     // A read-only line that group rows show on a grey pill.
-    class PillLine : public PillLineCell, public Table::Cell
-    {
+    class PillLine : public PillLineCell, public Table::Cell {
     protected:
         void SetLine(const Row& row, const QString& text);
     };
 
-    class CameraNameLabel : public PillLine
-    {
+    class CameraNameLabel : public PillLine {
     public:
         void SetData(const Row& row) override;
     };
 
-    class RenderRangeLabel : public PillLine
-    {
+    class RenderRangeLabel : public PillLine {
     public:
         void SetData(const Row& row) override;
     };
 
-    class CreateTimeLabel : public CentredLabel<Table::Cell>
-    {
+    class CreateTimeLabel : public CentredLabel<Table::Cell> {
     public:
         void SetData(const Row& row) override;
     };
 
-    class TotalFrameNumberLabel : public CentredLabel<Table::Cell>
-    {
+    class TotalFrameNumberLabel : public CentredLabel<Table::Cell> {
     public:
         void SetData(const Row& row) override;
     };
 
-    class RenderFrameNumberLabel : public CentredLabel<Table::Cell>
-    {
+    class RenderFrameNumberLabel : public CentredLabel<Table::Cell> {
     public:
         void SetData(const Row& row) override;
     };
 
-    class SucceedFrameNumberLabel : public CentredLabel<Table::Cell>
-    {
+    class SucceedFrameNumberLabel : public CentredLabel<Table::Cell> {
     public:
         void SetData(const Row& row) override;
     };
 
-    class QueueFrameNumberLabel : public CentredLabel<Table::Cell>
-    {
+    class QueueFrameNumberLabel : public CentredLabel<Table::Cell> {
     public:
         void SetData(const Row& row) override;
     };
 
-    class FailureFrameNumberLabel : public CentredLabel<Table::Cell>
-    {
+    class FailureFrameNumberLabel : public CentredLabel<Table::Cell> {
     public:
         void SetData(const Row& row) override;
     };
 
-    class VirtualConsumeLabel : public CentredLabel<Table::Cell>
-    {
+    class VirtualConsumeLabel : public CentredLabel<Table::Cell> {
     public:
         void SetData(const Row& row) override;
     };
 
     // State dot and text, with a banner over paused tasks.
-    class StatusWidget : public WgtStatus, public Table::Cell
-    {
+    class StatusWidget : public WgtStatus, public Table::Cell {
     public:
         StatusWidget();
         void SetData(const Row& row) override;
@@ -126,8 +112,7 @@ public:
         QLabel* banner;
     };
 
-    class WgtVendrelUnderwaySyncDownload : public WgtVendrelSyncDownload, public Table::Cell
-    {
+    class WgtVendrelUnderwaySyncDownload : public WgtVendrelSyncDownload, public Table::Cell {
     public:
         void SetData(const Row& row) override;
     };

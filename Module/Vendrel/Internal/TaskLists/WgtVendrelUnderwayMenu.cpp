@@ -77,12 +77,11 @@ QMenu* WgtVendrelUnderway::BuildTaskMenu(const Model::TaskRender::Type& task)
     menu->addSeparator();
     if (status <= pb::TASK_MASTER_STATUS_TEST_FRAME_WAIT)
         menu->addAction(status == pb::TASK_MASTER_STATUS_TEST_FRAME_WAIT ? QStringLiteral("确认测试帧")
-                                                                          : QStringLiteral("跳过测试帧 全速渲染"),
+                                                                         : QStringLiteral("跳过测试帧 全速渲染"),
                         [rawId, session] { session->ConfirmTestFrame(rawId); });
     menu->addAction(QStringLiteral("加机器"), [rawId, session] {
-        session->AddTaskNodeNumber(rawId, [](int current, int maximum) {
-            return WgtUseNodeNumber().SelectNodeNumber(current, maximum);
-        });
+        session->AddTaskNodeNumber(
+            rawId, [](int current, int maximum) { return WgtUseNodeNumber().SelectNodeNumber(current, maximum); });
     });
     menu->addAction(paused ? QStringLiteral("继续渲染") : QStringLiteral("暂停渲染"),
                     [id, paused, session] { session->PauseTask({id}, !paused); });

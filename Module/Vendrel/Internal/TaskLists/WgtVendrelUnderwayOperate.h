@@ -14,13 +14,11 @@ namespace Ui {
 class WgtVendrelUnderwayOperate;
 }
 
-class WgtVendrelUnderwayOperate : public QWidget, public TmplTable<std::shared_ptr<Model::TaskUnderway>>::Cell
-{
+class WgtVendrelUnderwayOperate : public QWidget, public TmplTable<std::shared_ptr<Model::TaskUnderway>>::Cell {
     Q_OBJECT
 
 public:
-    WgtVendrelUnderwayOperate(std::function<void(const Model::TaskRender::Type&)> showSlave,
-                              QWidget* parent = nullptr);
+    WgtVendrelUnderwayOperate(std::function<void(const Model::TaskRender::Type&)> showSlave, QWidget* parent = nullptr);
     ~WgtVendrelUnderwayOperate() override;
 
     void SetData(const std::shared_ptr<Model::TaskUnderway>& row) override;

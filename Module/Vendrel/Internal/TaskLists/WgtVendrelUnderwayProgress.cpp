@@ -110,9 +110,8 @@ void WgtVendrelUnderwayProgress::SetRenderData(const std::shared_ptr<bs::SyncAss
     }
     // A task without frames has finished none of them.
     const int total = task->number_of_total();
-    const int finished = total > 0
-        ? int(double(total - task->number_of_queueing() - task->number_of_rendering()) * 100 / total)
-        : 0;
+    const int finished =
+        total > 0 ? int(double(total - task->number_of_queueing() - task->number_of_rendering()) * 100 / total) : 0;
     ui->progressBar->setValue(finished);
     ui->labProgress->setText(QString("%1%").arg(finished));
     ui->labFileProgress->clear();

@@ -13,8 +13,7 @@ namespace Ui {
 class WgtVendrelUnderwayProgress;
 }
 
-class WgtVendrelUnderwayProgress : public QWidget, public TmplTable<std::shared_ptr<Model::TaskUnderway>>::Cell
-{
+class WgtVendrelUnderwayProgress : public QWidget, public TmplTable<std::shared_ptr<Model::TaskUnderway>>::Cell {
     Q_OBJECT
 
 public:

@@ -8,8 +8,7 @@
 #include "WgtVendrelRealConsume.h"
 
 class WgtVendrelUnderwayRealConsume : public WgtVendrelRealConsume,
-                                      public TmplTable<std::shared_ptr<Model::TaskUnderway>>::Cell
-{
+                                      public TmplTable<std::shared_ptr<Model::TaskUnderway>>::Cell {
     Q_OBJECT
 
 public:

@@ -70,16 +70,17 @@ TcpServer* TcpServer::Instance()
 TcpServer::TcpServer()
     : server(new QTcpServer(this))
 {
-    new RequestReader(server, QStringLiteral("TcpServer"), RpcBounds, LocalRpc::ReaderScanner("TcpServer refused_length:"),
-                      [this](const QByteArray& body, QTcpSocket* socket) { Serve(body, QPointer<QTcpSocket>(socket)); });
+    new RequestReader(
+        server, QStringLiteral("TcpServer"), RpcBounds, LocalRpc::ReaderScanner("TcpServer refused_length:"),
+        [this](const QByteArray& body, QTcpSocket* socket) { Serve(body, QPointer<QTcpSocket>(socket)); });
     connect(Controller::Instance(), &Controller::SglLoginSucceed, this, &TcpServer::SlotWritePort2Reg);
 }
 
 void TcpServer::Listen()
 {
     if (!server->listen(QHostAddress::LocalHost, 0)) {
-        LOG(ERROR) << "TcpServer::Listen" << " " << server->serverError() << " "
-                   << server->errorString().toStdString();
+        LOG(ERROR) << "TcpServer::Listen"
+                   << " " << server->serverError() << " " << server->errorString().toStdString();
         return;
     }
     LOG(INFO) << "tcp监听 " << server->serverPort();
@@ -119,9 +120,9 @@ void TcpServer::Serve(const QByteArray& body, QPointer<QTcpSocket> socket)
     }
     const QVariantMap request = document.object().toVariantMap();
     const int command = request.value("cmd").toInt();
-    RequestLines().Log(google::GLOG_INFO, "插件请求 cmd:" + std::to_string(command) + " size:" +
-                                              std::to_string(body.size()) + " " +
-                                              Logs::Excerpt(Compact(LocalRpc::Redacted(document.object())), kLoggedBytes));
+    RequestLines().Log(google::GLOG_INFO,
+                       "插件请求 cmd:" + std::to_string(command) + " size:" + std::to_string(body.size()) + " " +
+                           Logs::Excerpt(Compact(LocalRpc::Redacted(document.object())), kLoggedBytes));
     QJsonObject reply{{"ok", true}};
     std::expected<void, QString> done;
     switch (command) {
@@ -146,8 +147,9 @@ void TcpServer::Serve(const QByteArray& body, QPointer<QTcpSocket> socket)
         break;
     }
     if (!done) {
-        RefusalLines().Log(google::GLOG_WARNING, "插件请求被拒绝 cmd:" + std::to_string(command) + " " +
-                                                     Logs::Excerpt(done.error().toUtf8(), kLoggedBytes),
+        RefusalLines().Log(google::GLOG_WARNING,
+                           "插件请求被拒绝 cmd:" + std::to_string(command) + " " +
+                               Logs::Excerpt(done.error().toUtf8(), kLoggedBytes),
                            "插件请求被拒绝 cmd:" + std::to_string(command));
         reply = QJsonObject{{"ok", false}, {"error", done.error()}};
     }
@@ -183,8 +185,8 @@ void TcpServer::Reply(QTcpSocket* socket, int command, const QByteArray& json)
     if (!socket)
         return;
     const QJsonObject object = QJsonDocument::fromJson(json).object();
-    ReplyLines().Log(google::GLOG_INFO, "响应插件 cmd:" + std::to_string(command) + " size:" +
-                                            std::to_string(json.size()) + " " +
+    ReplyLines().Log(google::GLOG_INFO, "响应插件 cmd:" + std::to_string(command) +
+                                            " size:" + std::to_string(json.size()) + " " +
                                             Logs::Excerpt(Compact(LocalRpc::Redacted(object)), kLoggedBytes));
     socket->write(LocalRpc::FrameReply(command, json));
     socket->close();

@@ -13,8 +13,7 @@
 class QTcpServer;
 class QTcpSocket;
 
-class TcpServer : public QObject
-{
+class TcpServer : public QObject {
     Q_OBJECT
 
 public:

@@ -27,9 +27,8 @@ TEST_P(AppTypeOfSuffix, FindsTheTypeOrMinusOne)
 
 INSTANTIATE_TEST_SUITE_P(Cases, AppTypeOfSuffix,
                          ::testing::Values(SuffixCase{".max", 0}, SuffixCase{".ma", 2}, SuffixCase{".mb", 2},
-                                           SuffixCase{".hipnc", 6}, SuffixCase{".vantage", 7},
-                                           SuffixCase{".MAX", -1}, SuffixCase{"max", -1}, SuffixCase{"", -1},
-                                           SuffixCase{".su", -1}),
+                                           SuffixCase{".hipnc", 6}, SuffixCase{".vantage", 7}, SuffixCase{".MAX", -1},
+                                           SuffixCase{"max", -1}, SuffixCase{"", -1}, SuffixCase{".su", -1}),
                          [](const auto& info) {
                              std::string name = "Case" + std::to_string(info.index) + "_";
                              for (const char* p = info.param.suffix; *p; ++p)
@@ -39,9 +38,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, AppTypeOfSuffix,
 
 TEST(ModuleTables, AllSceneSuffixesInTypeOrder)
 {
-    EXPECT_EQ(Controller::AllSceneSuffixes(),
-              QStringList({".max", ".c4d", ".mb", ".ma", ".blend", ".uproject", ".hip", ".hiplc", ".hipnc",
-                           ".vantage"}));
+    EXPECT_EQ(Controller::AllSceneSuffixes(), QStringList({".max", ".c4d", ".mb", ".ma", ".blend", ".uproject", ".hip",
+                                                           ".hiplc", ".hipnc", ".vantage"}));
 }
 
 TEST(ModuleTables, TypeFiveHasNoSuffixButIsOffered)

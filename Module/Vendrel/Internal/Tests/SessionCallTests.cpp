@@ -67,7 +67,10 @@ std::vector<WrapperCase> WrapperCases()
              s->FindTaskSlaveList(q);
          },
          [](const CallRecord& r) { EXPECT_EQ(r.As<bs::FindTaskSlaveListReq>().master_id(), "t-6"); }},
-        {"FindTaskSlaveResult", [](Session* s) { s->FindTaskSlaveResult({"a", "任务b"}, static_cast<pb::OSSService>(3)); },
+        {"FindTaskSlaveResult",
+         [](Session* s) {
+             s->FindTaskSlaveResult({"a", "任务b"}, static_cast<pb::OSSService>(3));
+         },
          [](const CallRecord& r) {
              const auto q = r.As<bs::FindTaskSlaveResultReq>();
              ASSERT_EQ(q.task_ids_size(), 2);
@@ -84,7 +87,9 @@ std::vector<WrapperCase> WrapperCases()
         {"FindTaskUseNodeNumber", [](Session* s) { s->FindTaskUseNodeNumber("t-7"); },
          [](const CallRecord& r) { EXPECT_EQ(r.As<bs::FindTaskUseNodeNumberReq>().task_id(), "t-7"); }},
         {"FindUsableNodeTypeList", [](Session* s) { s->FindUsableNodeTypeList(pb::APP_TYPE_HOUDINI); },
-         [](const CallRecord& r) { EXPECT_EQ(r.As<bs::FindUsableNodeTypeListReq>().app_type(), pb::APP_TYPE_HOUDINI); }},
+         [](const CallRecord& r) {
+             EXPECT_EQ(r.As<bs::FindUsableNodeTypeListReq>().app_type(), pb::APP_TYPE_HOUDINI);
+         }},
         {"NotifySyncDownloadStatus",
          [](Session* s) { s->NotifySyncDownloadStatus("m", "s", true, std::string("bad\0tail", 8)); },
          [](const CallRecord& r) {
@@ -96,7 +101,10 @@ std::vector<WrapperCase> WrapperCases()
          }},
         {"NotifyTaskUploadSucceed", [](Session* s) { s->NotifyTaskUploadSucceed("上传"); },
          [](const CallRecord& r) { EXPECT_EQ(r.As<bs::NotifyTaskUploadSucceedReq>().task_id(), "上传"); }},
-        {"SyncDownload", [](Session* s) { s->SyncDownload(5, {"m1", "m2"}); },
+        {"SyncDownload",
+         [](Session* s) {
+             s->SyncDownload(5, {"m1", "m2"});
+         },
          [](const CallRecord& r) {
              const auto q = r.As<bs::SyncDownloadReq>();
              EXPECT_EQ(q.limit(), 5);
@@ -104,7 +112,10 @@ std::vector<WrapperCase> WrapperCases()
              ASSERT_EQ(q.master_ids_size(), 2);
              EXPECT_EQ(q.master_ids(0), "m1");
          }},
-        {"DeleteTask", [](Session* s) { s->DeleteTaskImpl({"d1", "d2"}); },
+        {"DeleteTask",
+         [](Session* s) {
+             s->DeleteTaskImpl({"d1", "d2"});
+         },
          [](const CallRecord& r) {
              const auto q = r.As<bs::DeleteTaskReq>();
              ASSERT_EQ(q.task_list_size(), 2);
@@ -267,7 +278,8 @@ TEST_P(SessionDecipherFailure, IsAFailureInEveryWrapper)
     const auto syncReply = session->SyncDownload(2, {});
     ASSERT_EQ(syncReply.pkg_list_size(), 2);
     replies.push_back({syncReply.basic(), syncReply.pkg_list(1).oss_entry()});
-    EXPECT_TRUE(syncReply.pkg_list(0).oss_entry().ak().empty() || syncReply.pkg_list(0).oss_entry().ak() == "AKID-plain");
+    EXPECT_TRUE(syncReply.pkg_list(0).oss_entry().ak().empty() ||
+                syncReply.pkg_list(0).oss_entry().ak() == "AKID-plain");
     for (const auto& [basic, entry] : replies) {
         EXPECT_FALSE(basic.ok());
         EXPECT_FALSE(basic.internal_server_error());
@@ -278,27 +290,26 @@ TEST_P(SessionDecipherFailure, IsAFailureInEveryWrapper)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SessionDecipherFailure,
-    ::testing::Values(
-        DecipherFailure{"BadBase64", kToken,
-                        [](const std::string& key) {
-                            auto entry = SealedEntry(key);
-                            entry.set_sk("not*base64!");
-                            return entry;
-                        }},
-        DecipherFailure{"BadPadding", kToken,
-                        [](const std::string& key) {
-                            auto entry = SealedEntry(key);
-                            entry.set_ak(Seal("AKID-plain", "another-key-16by"));
-                            return entry;
-                        }},
-        // A key must be 16 bytes: under a shorter token nothing deciphers.
-        DecipherFailure{"ShortToken", "short",
-                        [](const std::string&) {
-                            return SealedEntry(std::string("short") + std::string(11, '\0'));
-                        }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SessionDecipherFailure,
+                         ::testing::Values(DecipherFailure{"BadBase64", kToken,
+                                                           [](const std::string& key) {
+                                                               auto entry = SealedEntry(key);
+                                                               entry.set_sk("not*base64!");
+                                                               return entry;
+                                                           }},
+                                           DecipherFailure{"BadPadding", kToken,
+                                                           [](const std::string& key) {
+                                                               auto entry = SealedEntry(key);
+                                                               entry.set_ak(Seal("AKID-plain", "another-key-16by"));
+                                                               return entry;
+                                                           }},
+                                           // A key must be 16 bytes: under a shorter token nothing deciphers.
+                                           DecipherFailure{"ShortToken", "short",
+                                                           [](const std::string&) {
+                                                               return SealedEntry(std::string("short") +
+                                                                                  std::string(11, '\0'));
+                                                           }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 bs::CancelTaskMasterResp CancelReply(bool ok, const std::string& msg)
 {
@@ -343,21 +354,28 @@ TEST_P(SessionCancel, EachIdIsSentUntilATransportFailureAndAnyRefusalFails)
 INSTANTIATE_TEST_SUITE_P(
     Cases, SessionCancel,
     ::testing::Values(
-        CancelCase{"AllSucceed", {FakeVendrel::Reply::Of(CancelReply(true, "")), FakeVendrel::Reply::Of(CancelReply(true, "ok"))}, true, "ok"},
+        CancelCase{"AllSucceed",
+                   {FakeVendrel::Reply::Of(CancelReply(true, "")), FakeVendrel::Reply::Of(CancelReply(true, "ok"))},
+                   true,
+                   "ok"},
         CancelCase{"MiddleRefused",
                    {FakeVendrel::Reply::Of(CancelReply(true, "")), FakeVendrel::Reply::Of(CancelReply(false, "已完成")),
                     FakeVendrel::Reply::Of(CancelReply(true, ""))},
-                   false, "已完成"},
+                   false,
+                   "已完成"},
         CancelCase{"LastNonEmptyText",
-                   {FakeVendrel::Reply::Of(CancelReply(false, "第一")), FakeVendrel::Reply::Of(CancelReply(false, "第二")),
-                    FakeVendrel::Reply::Of(CancelReply(false, ""))},
-                   false, "第二"},
+                   {FakeVendrel::Reply::Of(CancelReply(false, "第一")),
+                    FakeVendrel::Reply::Of(CancelReply(false, "第二")), FakeVendrel::Reply::Of(CancelReply(false, ""))},
+                   false,
+                   "第二"},
         CancelCase{"AllTextsEmpty", {FakeVendrel::Reply::Of(CancelReply(false, ""))}, false, "取消任务失败"},
         CancelCase{"TransportFailureInTheMiddle",
                    {FakeVendrel::Reply::Of(CancelReply(true, "")),
                     FakeVendrel::Reply::Error(grpc::StatusCode::UNAVAILABLE, "cut"),
                     FakeVendrel::Reply::Of(CancelReply(true, ""))},
-                   false, "请求服务器失败: cut", 2}),
+                   false,
+                   "请求服务器失败: cut",
+                   2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SessionCalls, CancelWithEmptyListSendsNothing)

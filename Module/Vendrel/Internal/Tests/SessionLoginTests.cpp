@@ -116,7 +116,8 @@ TEST_F(SessionLogin, FallbackEndpointWhenDefaultIsDown)
     TestKit::HttpServer http;
     ASSERT_TRUE(http.Start());
     http.Route("GET", "/kv-client-cfg/vdl.json",
-               TestKit::HttpReply::Text(200, QString("{\"bs\": \"%1\"}").arg(QString::fromStdString(fake.Address())).toUtf8()));
+               TestKit::HttpReply::Text(
+                   200, QString("{\"bs\": \"%1\"}").arg(QString::fromStdString(fake.Address())).toUtf8()));
     SetConfigHost(http.Url());
     const int closed = ClosedPort();
     SetServicePort(closed);

@@ -175,7 +175,8 @@ TEST_F(SyncAsset, GoesOfflineAfterTheFailureLimit)
     EXPECT_EQ(fake.CallCount("SyncAsset"), 5u);
     // The token stays for the uploads still running.
     session->NotifyTaskUploadSucceed("u");
-    bs::NotifyTaskUploadSucceedReq sent = fake.Calls("NotifyTaskUploadSucceed").at(0).As<bs::NotifyTaskUploadSucceedReq>();
+    bs::NotifyTaskUploadSucceedReq sent =
+        fake.Calls("NotifyTaskUploadSucceed").at(0).As<bs::NotifyTaskUploadSucceedReq>();
     EXPECT_EQ(sent.token(), "token-0123456789abcdef-rest");
 }
 

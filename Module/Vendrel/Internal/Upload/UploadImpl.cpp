@@ -277,11 +277,12 @@ std::expected<void, QString> UploadImpl::FindUploadConfig()
     for (int attempt = 1;; ++attempt) {
         if (ShouldEnd())
             return std::unexpected(QString(kCancelled));
-        const bs::FindTaskUploadConfigResp reply = Session::Instance()->FindTaskUploadConfig(taskId, taskJson, cloneTaskId);
+        const bs::FindTaskUploadConfigResp reply =
+            Session::Instance()->FindTaskUploadConfig(taskId, taskJson, cloneTaskId);
         if (reply.basic().ok()) {
             const pb::OSSEntry& entry = reply.oss_entry();
-            auth = S3::Auth::New(entry.ak(), entry.sk(), entry.endpoint(), entry.region(),
-                                 entry.use_virtual_addressing());
+            auth =
+                S3::Auth::New(entry.ak(), entry.sk(), entry.endpoint(), entry.region(), entry.use_virtual_addressing());
             bucket = reply.bucket();
             resource_prefix = reply.resource_prefix();
             json_prefix = reply.json_prefix();

@@ -29,15 +29,14 @@
 
 #include "Model/TaskUpload.h"
 
-class UploadImpl
-{
+class UploadImpl {
 public:
     using Update = std::function<void(std::shared_ptr<Model::TaskUpload>&)>;
 
     // Size and signature of one listed file.
     struct FileInfo {
-        QString name;     // file name with suffix
-        QString path;     // the path as listed, with "/" separators
+        QString name; // file name with suffix
+        QString path; // the path as listed, with "/" separators
         qint64 size = 0;
         QString sign;     // MD5 of path, modification time and size
         QString suffix;   // after the last "." of the name

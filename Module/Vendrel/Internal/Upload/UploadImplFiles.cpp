@@ -249,7 +249,8 @@ std::expected<void, QString> UploadImpl::AddAssets()
     for (Json::ArrayIndex i = 0; i < types->size(); ++i) {
         const Json::Value& name = (*types)[i];
         if (!name.isString())
-            return std::unexpected(UploadJson::ShapeError(file, QStringLiteral("\"AssetsType\" 的第%1项不是文本").arg(i + 1)));
+            return std::unexpected(
+                UploadJson::ShapeError(file, QStringLiteral("\"AssetsType\" 的第%1项不是文本").arg(i + 1)));
         const auto group = UploadJson::Array(*json, name.asString(), file);
         if (!group)
             return std::unexpected(group.error());
@@ -322,8 +323,7 @@ std::expected<std::list<std::shared_ptr<S3::UploadObject>>, QString> UploadImpl:
         }
     }
 
-    const QVariantMap record = {{"fileListInfo", fileListInfo},
-                                {"resPrefix", QString::fromStdString(resource_prefix)}};
+    const QVariantMap record = {{"fileListInfo", fileListInfo}, {"resPrefix", QString::fromStdString(resource_prefix)}};
     if (auto written = WriteTaskJson(Model::TaskFiles::kClientRecord, UploadJson::FromVariant(record)); !written) {
         LOG(ERROR) << Text(taskId) << " 写入clientRecord.json失败 " << Text(written.error());
         return std::unexpected(written.error());
@@ -336,23 +336,25 @@ std::expected<std::list<std::shared_ptr<S3::UploadObject>>, QString> UploadImpl:
     FileSystem::WalkOptions options;
     options.hidden = false;
     options.subFolders = false;
-    const auto walked = FileSystem::Walk(tmpDir, [this](const FileSystem::WalkedFile& file)
-                                                     -> std::expected<FileSystem::WalkStep, QString> {
-        if (!file.relative.endsWith(".json", Qt::CaseSensitive))
+    const auto walked = FileSystem::Walk(
+        tmpDir,
+        [this](const FileSystem::WalkedFile& file) -> std::expected<FileSystem::WalkStep, QString> {
+            if (!file.relative.endsWith(".json", Qt::CaseSensitive))
+                return FileSystem::WalkStep::Next;
+            const auto opened = file.Open();
+            if (!opened)
+                return std::unexpected(opened.error());
+            struct stat identity {};
+            if (::fstat((*opened)->Descriptor(), &identity) != 0)
+                return std::unexpected(QStringLiteral("无法读取文件 ") + file.path);
+            auto object = S3::UploadObject::New(QFile::encodeName(file.path).toStdString(), bucket,
+                                                json_prefix + Text(file.relative), -1, std::string());
+            object->device = identity.st_dev;
+            object->inode = identity.st_ino;
+            uploads.push_back(object);
             return FileSystem::WalkStep::Next;
-        const auto opened = file.Open();
-        if (!opened)
-            return std::unexpected(opened.error());
-        struct stat identity{};
-        if (::fstat((*opened)->Descriptor(), &identity) != 0)
-            return std::unexpected(QStringLiteral("无法读取文件 ") + file.path);
-        auto object = S3::UploadObject::New(QFile::encodeName(file.path).toStdString(), bucket,
-                                            json_prefix + Text(file.relative), -1, std::string());
-        object->device = identity.st_dev;
-        object->inode = identity.st_ino;
-        uploads.push_back(object);
-        return FileSystem::WalkStep::Next;
-    }, options);
+        },
+        options);
     if (!walked) {
         LOG(ERROR) << Text(taskId) << " 读取任务文件夹失败 " << Text(walked.error());
         return std::unexpected(walked.error());

@@ -18,8 +18,7 @@
 
 class TaskPool;
 
-class Uploader
-{
+class Uploader {
 public:
     // Created on the heap on first use and never destroyed by static
     // teardown: its pool would run the queued jobs while the process unwinds.

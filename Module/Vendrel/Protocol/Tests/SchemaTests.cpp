@@ -27,9 +27,12 @@ using google::protobuf::FileDescriptor;
 std::string TypeOf(const FieldDescriptor* field)
 {
     switch (field->type()) {
-    case FieldDescriptor::TYPE_MESSAGE: return field->message_type()->full_name();
-    case FieldDescriptor::TYPE_ENUM: return field->enum_type()->full_name();
-    default: return field->type_name();
+    case FieldDescriptor::TYPE_MESSAGE:
+        return field->message_type()->full_name();
+    case FieldDescriptor::TYPE_ENUM:
+        return field->enum_type()->full_name();
+    default:
+        return field->type_name();
     }
 }
 
@@ -50,8 +53,8 @@ void DumpMessage(const Descriptor* m, std::vector<std::string>& out)
         const FieldDescriptor* f = m->field(i);
         if (f->options().ByteSizeLong() > 0 || f->has_json_name())
             out.push_back("X " + f->full_name() + " carries options");
-        out.push_back("F " + m->full_name() + " " + std::to_string(f->number()) + " " + f->name() + " "
-                      + (f->is_repeated() ? "repeated" : "single") + " " + TypeOf(f));
+        out.push_back("F " + m->full_name() + " " + std::to_string(f->number()) + " " + f->name() + " " +
+                      (f->is_repeated() ? "repeated" : "single") + " " + TypeOf(f));
     }
     for (int i = 0; i < m->nested_type_count(); ++i)
         DumpMessage(m->nested_type(i), out);
@@ -61,8 +64,8 @@ void DumpMessage(const Descriptor* m, std::vector<std::string>& out)
 
 void DumpFile(const FileDescriptor* file, std::vector<std::string>& out)
 {
-    out.push_back("FILE " + file->name() + " " + FileDescriptor::SyntaxName(file->syntax()) + " "
-                  + file->options().go_package());
+    out.push_back("FILE " + file->name() + " " + FileDescriptor::SyntaxName(file->syntax()) + " " +
+                  file->options().go_package());
     for (int i = 0; i < file->dependency_count(); ++i)
         out.push_back("DEP " + file->name() + " " + file->dependency(i)->name());
     for (int i = 0; i < file->message_type_count(); ++i)
@@ -73,8 +76,8 @@ void DumpFile(const FileDescriptor* file, std::vector<std::string>& out)
         const auto* service = file->service(s);
         for (int i = 0; i < service->method_count(); ++i) {
             const auto* method = service->method(i);
-            out.push_back("R " + service->full_name() + " " + method->name() + " "
-                          + method->input_type()->full_name() + " " + method->output_type()->full_name());
+            out.push_back("R " + service->full_name() + " " + method->name() + " " + method->input_type()->full_name() +
+                          " " + method->output_type()->full_name());
         }
     }
 }
@@ -147,7 +150,8 @@ TEST(VendrelSchema, FilesHoldTheDeclaredNumberOfTypes)
     }
     // The nested enums are the file's enum entries 0 and 1, in that order.
     EXPECT_EQ(bs::LoginReq_ClientType_descriptor()->full_name(), "bs.LoginReq.ClientType");
-    EXPECT_EQ(bs::FindSyncDownloadListResp_Pkg_Status_descriptor()->full_name(), "bs.FindSyncDownloadListResp.Pkg.Status");
+    EXPECT_EQ(bs::FindSyncDownloadListResp_Pkg_Status_descriptor()->full_name(),
+              "bs.FindSyncDownloadListResp.Pkg.Status");
     EXPECT_EQ(bs::LoginReq_ClientType_descriptor()->index(), 0);
 }
 
@@ -195,8 +199,10 @@ TEST(VendrelSchema, EnumValidityFollowsTheDeclaredNumbers)
 
 // Class names and nested aliases that the module's code spells out.
 static_assert(std::is_same_v<bs::SyncAssetResp::TaskAsset::TaskInfo, bs::SyncAssetResp_TaskAsset_TaskInfo>);
-static_assert(std::is_same_v<bs::SyncAssetResp::TaskAsset::TaskInfo::Consume, bs::SyncAssetResp_TaskAsset_TaskInfo_Consume>);
-static_assert(std::is_same_v<bs::FindRenderConfigResp::Software::Plugin::Version, bs::FindRenderConfigResp_Software_Plugin_Version>);
+static_assert(
+    std::is_same_v<bs::SyncAssetResp::TaskAsset::TaskInfo::Consume, bs::SyncAssetResp_TaskAsset_TaskInfo_Consume>);
+static_assert(std::is_same_v<bs::FindRenderConfigResp::Software::Plugin::Version,
+                             bs::FindRenderConfigResp_Software_Plugin_Version>);
 static_assert(std::is_same_v<bs::CreateRenderEnvReq::RenderEnv, bs::CreateRenderEnvReq_RenderEnv>);
 static_assert(std::is_same_v<bs::SyncDownloadResp::Pkg, bs::SyncDownloadResp_Pkg>);
 static_assert(std::is_same_v<bs::FindSyncDownloadListResp::Pkg::Status, bs::FindSyncDownloadListResp_Pkg_Status>);

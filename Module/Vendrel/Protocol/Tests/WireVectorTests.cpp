@@ -67,7 +67,11 @@ std::string Serialize(const Message& message, bool deterministic)
 // Collects the protobuf runtime's log lines while alive.
 class RuntimeLog {
 public:
-    RuntimeLog() { previous_ = google::protobuf::SetLogHandler(&RuntimeLog::Collect); Lines().clear(); }
+    RuntimeLog()
+    {
+        previous_ = google::protobuf::SetLogHandler(&RuntimeLog::Collect);
+        Lines().clear();
+    }
     ~RuntimeLog() { google::protobuf::SetLogHandler(previous_); }
     static std::vector<std::string>& Lines()
     {
@@ -136,7 +140,8 @@ const WriteCase kWriteCases[] = {
     {"bs.ConfigUserReq", "user_id: 1", "10 01"},
     {"bs.NotifyTaskAssetUpdatedReq", "api_key: \"\" task_id_list: \"\"", "1A 00"},
     {"bs.NotifyUserAssetUpdatedReq", "user_id: -1", "10 FF FF FF FF FF FF FF FF FF 01"},
-    {"bs.NotifyNewTaskCreatedReq", "api_key: \"k\" task_id: \"t\" camera_name: \"c\" oss_service: 100 scene_name: \"s\"",
+    {"bs.NotifyNewTaskCreatedReq",
+     "api_key: \"k\" task_id: \"t\" camera_name: \"c\" oss_service: 100 scene_name: \"s\"",
      "0A 01 6B 1A 01 74 2A 01 63 38 64 42 01 73"},
     {"bs.FindUserConfigResp", "config {} update_time: 2", "12 00 18 02"},
     {"bs.PauseTaskReq", "token: \"t\" task_id: \"m\" pause: false", "0A 01 74 12 01 6D"},
@@ -178,12 +183,15 @@ struct ReadCase {
 
 const ReadCase kReadCases[] = {
     {"pb.Cluster.NodeTypeList", "08 01 08 02", true, "node_type_list: 1 node_type_list: 2", "0A 02 01 02"},
-    {"bs.FindTaskSlaveListReq", "28 01 28 02", true, "task_type: SLAVE_TYPE_TEST_FRAME task_type: SLAVE_TYPE_LIGHT_MAP", "2A 02 01 02"},
+    {"bs.FindTaskSlaveListReq", "28 01 28 02", true, "task_type: SLAVE_TYPE_TEST_FRAME task_type: SLAVE_TYPE_LIGHT_MAP",
+     "2A 02 01 02"},
     {"bs.FindTaskSlaveListReq", "28 01 2A 01 02", true, nullptr, "2A 02 01 02"},
     {"bs.FindTaskSlaveListReq", "32 02 E7 07", true, "task_status: 999", "32 02 E7 07"},
-    {"bs.FindTaskSlaveListReq", "22 02 08 01 22 02 10 02", true, "page { page_number: 1 page_size: 2 }", "22 04 08 01 10 02"},
+    {"bs.FindTaskSlaveListReq", "22 02 08 01 22 02 10 02", true, "page { page_number: 1 page_size: 2 }",
+     "22 04 08 01 10 02"},
     {"bs.FindTaskSlaveListReq", "22 04 08 01 10 05 22 02 10 02", true, "page { page_number: 1 page_size: 2 }"},
-    {"bs.FindRenderConfigResp.RenderEnv", "28 03 28 07", true, "plugin_version_id_list: 3 plugin_version_id_list: 7", "2A 02 03 07"},
+    {"bs.FindRenderConfigResp.RenderEnv", "28 03 28 07", true, "plugin_version_id_list: 3 plugin_version_id_list: 7",
+     "2A 02 03 07"},
     {"bs.CreateRenderEnvReq.RenderEnv", "2A 01 03 28 07", true, nullptr, "2A 02 03 07"},
     {"bs.LoginReq", "28 05", true, "client_type: 5", "28 05"},
     {"pb.UsableNodeType", "08 9F 8D 06", true, "node_type: 99999", "08 9F 8D 06"},
@@ -193,7 +201,8 @@ const ReadCase kReadCases[] = {
     {"bs.FindSyncDownloadListResp.Pkg", "48 01 50 02 58 07", true, "pkg_status: 7 9: 1 10: 2", "58 07 48 01 50 02"},
     {"bs.FindTaskSlaveResultResp", "22 06 12 01 76 0A 01 6B", true, "key { key: \"k\" value: \"v\" }"},
     {"bs.FindTaskSlaveResultResp", "22 03 12 01 76", true, "key { key: \"\" value: \"v\" }"},
-    {"bs.FindTaskSlaveResultResp", "22 06 0A 01 6B 12 01 61 22 06 0A 01 6B 12 01 62", true, "key { key: \"k\" value: \"b\" }"},
+    {"bs.FindTaskSlaveResultResp", "22 06 0A 01 6B 12 01 61 22 06 0A 01 6B 12 01 62", true,
+     "key { key: \"k\" value: \"b\" }"},
     {"bs.UserConfig", "12 02 10 01", true, "accelerate_oss { key: 0 value: true }"},
     {"bs.SyncAssetResp", "", true, "", ""},
     // Invalid UTF-8 at any depth, in lists and in map entries fails the whole read.
@@ -245,23 +254,30 @@ TEST(VendrelWire, Utf8ChecksNameTheField)
     const std::string bad = "\xFF";
     const Case cases[] = {
         {"bs.LoginReq.user", [&](Message* m) { static_cast<bs::LoginReq*>(m)->set_user(bad); }, "bs.LoginReq"},
-        {"pb.OSSEntry.ak", [&](Message* m) { static_cast<bs::FindTaskUploadConfigResp*>(m)->mutable_oss_entry()->set_ak(bad); },
+        {"pb.OSSEntry.ak",
+         [&](Message* m) { static_cast<bs::FindTaskUploadConfigResp*>(m)->mutable_oss_entry()->set_ak(bad); },
          "bs.FindTaskUploadConfigResp"},
-        {"bs.CancelTaskSlaveReq.task_list", [&](Message* m) { static_cast<bs::CancelTaskSlaveReq*>(m)->add_task_list(bad); },
-         "bs.CancelTaskSlaveReq"},
+        {"bs.CancelTaskSlaveReq.task_list",
+         [&](Message* m) { static_cast<bs::CancelTaskSlaveReq*>(m)->add_task_list(bad); }, "bs.CancelTaskSlaveReq"},
         {"bs.SyncAssetResp.TaskAsset.TaskInfo.remark",
-         [&](Message* m) { static_cast<bs::SyncAssetResp*>(m)->mutable_task_asset()->add_add_task_list()->set_remark(bad); },
+         [&](Message* m) {
+             static_cast<bs::SyncAssetResp*>(m)->mutable_task_asset()->add_add_task_list()->set_remark(bad);
+         },
          "bs.SyncAssetResp"},
         {"bs.FindTaskSlaveResultResp.KeyEntry.value",
          [&](Message* m) { (*static_cast<bs::FindTaskSlaveResultResp*>(m)->mutable_key())["k"] = bad; },
          "bs.FindTaskSlaveResultResp"},
         {"bs.FindRenderConfigResp.Software.Plugin.Version.display_name",
          [&](Message* m) {
-             static_cast<bs::FindRenderConfigResp*>(m)->add_software_list()->add_plugin_list()->add_version_list()->set_display_name(bad);
+             static_cast<bs::FindRenderConfigResp*>(m)
+                 ->add_software_list()
+                 ->add_plugin_list()
+                 ->add_version_list()
+                 ->set_display_name(bad);
          },
          "bs.FindRenderConfigResp"},
-        {"bs.UserConfig.bind_cluster_ip", [&](Message* m) { static_cast<bs::UserConfig*>(m)->set_bind_cluster_ip(bad); },
-         "bs.UserConfig"},
+        {"bs.UserConfig.bind_cluster_ip",
+         [&](Message* m) { static_cast<bs::UserConfig*>(m)->set_bind_cluster_ip(bad); }, "bs.UserConfig"},
     };
     for (const auto& c : cases) {
         auto message = NewMessage(c.type);
@@ -273,9 +289,11 @@ TEST(VendrelWire, Utf8ChecksNameTheField)
         auto copy = NewMessage(c.type);
         EXPECT_FALSE(copy->ParseFromString(bytes)) << c.name;
         ASSERT_EQ(RuntimeLog::Lines().size(), 2u) << c.name;
-        EXPECT_NE(RuntimeLog::Lines()[0].find("'" + std::string(c.name) + "'"), std::string::npos) << RuntimeLog::Lines()[0];
+        EXPECT_NE(RuntimeLog::Lines()[0].find("'" + std::string(c.name) + "'"), std::string::npos)
+            << RuntimeLog::Lines()[0];
         EXPECT_NE(RuntimeLog::Lines()[0].find("serializing"), std::string::npos) << RuntimeLog::Lines()[0];
-        EXPECT_NE(RuntimeLog::Lines()[1].find("'" + std::string(c.name) + "'"), std::string::npos) << RuntimeLog::Lines()[1];
+        EXPECT_NE(RuntimeLog::Lines()[1].find("'" + std::string(c.name) + "'"), std::string::npos)
+            << RuntimeLog::Lines()[1];
         EXPECT_NE(RuntimeLog::Lines()[1].find("parsing"), std::string::npos) << RuntimeLog::Lines()[1];
     }
 }

@@ -50,8 +50,9 @@ QByteArray CallingPage(const QStringList& urls)
 // The page's own colour shows once the web view has painted it.
 bool PagePainted(QWidget& page)
 {
-    return QTest::qWaitFor([&] { return page.grab().toImage().pixelColor(page.width() / 2, page.height() / 2) == QColor("#0E67E6"); },
-                           20000);
+    return QTest::qWaitFor(
+        [&] { return page.grab().toImage().pixelColor(page.width() / 2, page.height() / 2) == QColor("#0E67E6"); },
+        20000);
 }
 
 TestKit::HttpReply Html(const QByteArray& body)
@@ -64,7 +65,9 @@ TestKit::HttpReply Html(const QByteArray& body)
 // Counts the events of one type an object receives.
 class EventCounter : public QObject {
 public:
-    EventCounter(QObject* watched, QEvent::Type type, int* count) : type(type), count(count)
+    EventCounter(QObject* watched, QEvent::Type type, int* count)
+        : type(type)
+        , count(count)
     {
         watched->installEventFilter(this);
     }
@@ -251,8 +254,8 @@ TEST_F(HostPageTest, TheChannelRunsNoTimerWhileThePageIsHidden)
     const auto timers = [&] { return shown.Timers(); };
 
     window.show();
-    ASSERT_TRUE(TestKit::WaitFor([&] { return page->View()->title() == "service" && timers() > 0; },
-                                 std::chrono::seconds(60)))
+    ASSERT_TRUE(
+        TestKit::WaitFor([&] { return page->View()->title() == "service" && timers() > 0; }, std::chrono::seconds(60)))
         << page->View()->title().toStdString();
     window.hide();
     EXPECT_EQ(timers(), 0);
@@ -278,8 +281,8 @@ TEST_F(HostPageTest, APageConnectingWhileHiddenLeavesNoChannelTimer)
     window.show();
     window.hide();
     // The page has come and its channel is up and idle: the timer ticked.
-    ASSERT_TRUE(TestKit::WaitFor([&] { return page->View()->title() == "loading" && ticks >= 1; },
-                                 std::chrono::seconds(60)))
+    ASSERT_TRUE(
+        TestKit::WaitFor([&] { return page->View()->title() == "loading" && ticks >= 1; }, std::chrono::seconds(60)))
         << page->View()->title().toStdString();
     EXPECT_TRUE(TestKit::WaitFor([&] { return timers() == 0; })) << ticks;
 }

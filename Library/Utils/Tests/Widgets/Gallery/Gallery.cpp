@@ -58,7 +58,7 @@ QWidget* Embedded(QWidget* window)
     window->setWindowFlags(Qt::Widget);
     return window;
 }
-}
+} // namespace
 
 QWidget* BuildMainPage()
 {
@@ -274,4 +274,4 @@ bool SaveScreenshots(const QString& folder)
     }
     return ok;
 }
-}
+} // namespace Gallery

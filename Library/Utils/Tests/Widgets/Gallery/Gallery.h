@@ -11,4 +11,4 @@ QWidget* BuildLoginPage();
 QWidget* BuildBoxesPage();
 // Saves a picture of each page into `folder`; false when one fails.
 bool SaveScreenshots(const QString& folder);
-}
+} // namespace Gallery

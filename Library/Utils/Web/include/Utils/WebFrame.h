@@ -34,8 +34,7 @@ struct UTILS_WEB_EXPORT WebFrameTiming : Utils::Timing<WebFrameTiming> {
 // or its web process ends, a readable message takes the view's place until
 // the next load starts. It also keeps the page current on screen when an
 // ancestor carries a graphics effect (see WebFrame.cpp).
-class UTILS_WEB_EXPORT WebFrame : public QWidget, public WebPane
-{
+class UTILS_WEB_EXPORT WebFrame : public QWidget, public WebPane {
     Q_OBJECT
 
 public:

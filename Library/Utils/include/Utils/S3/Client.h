@@ -13,7 +13,10 @@ class UTILS_EXPORT Client {
 public:
     using Type = std::shared_ptr<Client>;
 
-    explicit Client(std::shared_ptr<Auth> auth) : auth_(std::move(auth)) {}
+    explicit Client(std::shared_ptr<Auth> auth)
+        : auth_(std::move(auth))
+    {
+    }
     const std::shared_ptr<Auth>& GetAuth() const { return auth_; }
 
 private:

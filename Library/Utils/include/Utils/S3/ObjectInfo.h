@@ -11,9 +11,9 @@ namespace S3 {
 struct UTILS_EXPORT ObjectInfo {
     std::string key;
     std::int64_t size = 0;
-    std::string etag;          // without quotes
-    std::string lastModified;  // as the store gives it
-    bool isPrefix = false;     // a common prefix of a delimited listing
+    std::string etag;         // without quotes
+    std::string lastModified; // as the store gives it
+    bool isPrefix = false;    // a common prefix of a delimited listing
 };
 
 } // namespace S3

@@ -51,7 +51,9 @@ QString LocalTime(const std::string& stamp)
 } // namespace
 
 S3ObjectView::S3ObjectView(QWidget* parent)
-    : QWidget(parent), context(Sync::Context::New()), pool(std::make_unique<QThreadPool>())
+    : QWidget(parent)
+    , context(Sync::Context::New())
+    , pool(std::make_unique<QThreadPool>())
 {
     pool->setMaxThreadCount(kWorkers);
     // So the requests may cross threads (queued connections) and be watched.
@@ -226,16 +228,19 @@ void S3ObjectView::SlotBtnRefresh()
                 (object.isPrefix ? folders : files).append(entry);
             }
         }
-        QMetaObject::invokeMethod(this, [this, id, entries = folders + files, error]() {
-            if (id != listing)
-                return;
-            tableWidget->setRowCount(0);
-            if (error.isEmpty())
-                ShowEntries(entries);
-            else
-                ShowError(error);
-            emit SglListed();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, id, entries = folders + files, error]() {
+                if (id != listing)
+                    return;
+                tableWidget->setRowCount(0);
+                if (error.isEmpty())
+                    ShowEntries(entries);
+                else
+                    ShowError(error);
+                emit SglListed();
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -253,7 +258,8 @@ void S3ObjectView::ShowEntries(const QList<Entry>& entries)
         item->setData(kSizeRole, entry.size);
         item->setToolTip(name);
         tableWidget->setItem(row, kName, item);
-        tableWidget->setItem(row, kSize, new QTableWidgetItem(entry.folder ? QString() : Sync::Speed::FormatSize(entry.size)));
+        tableWidget->setItem(row, kSize,
+                             new QTableWidgetItem(entry.folder ? QString() : Sync::Speed::FormatSize(entry.size)));
         tableWidget->setItem(row, kModified, new QTableWidgetItem(entry.modified));
     }
     // Icons follow the style sheet's properties, which may come after rows.
@@ -349,15 +355,18 @@ void S3ObjectView::OnDownload()
         }
         if (work->IsCancelled())
             return;
-        QMetaObject::invokeMethod(this, [=, this]() {
-            // Cleared meanwhile: the request belongs to what went.
-            if (work->IsCancelled())
-                return;
-            if (!error.isEmpty())
-                ShowError(error);
-            else if (!objects.isEmpty())
-                emit SglNeedDownload(auth, bucket, at, objects, folder);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [=, this]() {
+                // Cleared meanwhile: the request belongs to what went.
+                if (work->IsCancelled())
+                    return;
+                if (!error.isEmpty())
+                    ShowError(error);
+                else if (!objects.isEmpty())
+                    emit SglNeedDownload(auth, bucket, at, objects, folder);
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -367,9 +376,9 @@ void S3ObjectView::OnDelete()
     const int count = selection.files.size() + selection.folders.size();
     if (!auth || count == 0)
         return;
-    if (!MessageBox::ShowQuestion(BoxParent(), "删除",
-                                  QString("确定删除选中的 %1 项吗？文件夹将连同其中的文件一起删除，且无法恢复。").arg(count),
-                                  "删除"))
+    if (!MessageBox::ShowQuestion(
+            BoxParent(), "删除",
+            QString("确定删除选中的 %1 项吗？文件夹将连同其中的文件一起删除，且无法恢复。").arg(count), "删除"))
         return;
     Run([this, selection, root = rootPrefix, work = Sync::Context::New(context), auth = auth,
          bucket = bucket.toStdString()]() {
@@ -399,14 +408,17 @@ void S3ObjectView::OnDelete()
         }
         if (work->IsCancelled())
             return;
-        QMetaObject::invokeMethod(this, [this, work, error, deleted]() {
-            if (work->IsCancelled())
-                return;
-            if (!error.isEmpty())
-                ShowError(error);
-            if (deleted > 0)
-                emit SglDeleted();
-            SlotBtnRefresh();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, work, error, deleted]() {
+                if (work->IsCancelled())
+                    return;
+                if (!error.isEmpty())
+                    ShowError(error);
+                if (deleted > 0)
+                    emit SglDeleted();
+                SlotBtnRefresh();
+            },
+            Qt::QueuedConnection);
     });
 }

@@ -8,7 +8,8 @@
 
 #include "Utils/Sync/Speed.h"
 
-S3TransferCard::S3TransferCard(const QString& title, QWidget* parent) : QWidget(parent)
+S3TransferCard::S3TransferCard(const QString& title, QWidget* parent)
+    : QWidget(parent)
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

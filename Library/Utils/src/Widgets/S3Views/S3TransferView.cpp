@@ -30,7 +30,9 @@ void OnCard(S3TransferCard* card, F update)
 } // namespace
 
 S3TransferView::S3TransferView(QWidget* parent)
-    : QWidget(parent), context(Sync::Context::New()), pool(std::make_unique<QThreadPool>())
+    : QWidget(parent)
+    , context(Sync::Context::New())
+    , pool(std::make_unique<QThreadPool>())
 {
     pool->setMaxThreadCount(kParallelBatches);
     auto* layout = new QVBoxLayout(this);
@@ -145,9 +147,9 @@ void S3TransferView::RunDownload(S3TransferCard* card, const Sync::Context::Type
             return;
         }
         const qint64 size = std::max<qint64>(it.value(), 0);
-        plan.append({S3::DownloadObject::New(bucket.toStdString(), it.key().toStdString(), path->toStdString(),
-                                             it.value()),
-                     size});
+        plan.append(
+            {S3::DownloadObject::New(bucket.toStdString(), it.key().toStdString(), path->toStdString(), it.value()),
+             size});
         total += size;
     }
     HasAuthCallback check;
@@ -216,9 +218,8 @@ void S3TransferView::RunUpload(S3TransferCard* card, const Sync::Context::Type& 
             const qint64 done = finished + speed->transferredSize;
             OnCard(card, [card, done, total]() { card->SetProgress(done, total); });
         };
-        auto result = S3::Upload(batch, auth,
-                                 S3::UploadObject::New(file.toStdString(), bucket.toStdString(), key.toStdString()),
-                                 progress);
+        auto result = S3::Upload(
+            batch, auth, S3::UploadObject::New(file.toStdString(), bucket.toStdString(), key.toStdString()), progress);
         if (!result) {
             failure = QString::fromStdString(result.error());
             break;
@@ -238,5 +239,6 @@ void S3TransferView::RunUpload(S3TransferCard* card, const Sync::Context::Type& 
     // What was stored before a cancel is on the store all the same, and the
     // object list shows it.
     if (stored > 0)
-        QMetaObject::invokeMethod(this, [this]() { emit SglUploaded(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this]() { emit SglUploaded(); }, Qt::QueuedConnection);
 }

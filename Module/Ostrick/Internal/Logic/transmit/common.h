@@ -32,10 +32,10 @@ inline std::ostream& operator<<(std::ostream& out, DownloadState state)
 struct DownloadProgress {
     DownloadState state = DownloadState::NotStarted;
     std::string taskId;
-    int32_t progress = 0;   // percent of the current step
-    std::string speed;      // the downloader's rate text; empty while unpacking
-    std::string detail;     // the transfer report's speed text; empty while unpacking
-    std::string error;      // in the two failed states
+    int32_t progress = 0; // percent of the current step
+    std::string speed;    // the downloader's rate text; empty while unpacking
+    std::string detail;   // the transfer report's speed text; empty while unpacking
+    std::string error;    // in the two failed states
     // A cause on this machine (the save folder), shown with a failed state;
     // empty for the generic description.
     std::string reason;

@@ -34,7 +34,8 @@ void recordFileList(const QString& folder, const QString& listPath)
     QString error;
     // A "maps" or list file that is a link would carry the write out of the folder.
     if (QFileInfo(fileutil::dirPath(listPath)).isSymLink() || QFileInfo(listPath).isSymLink()) {
-        LOG(ERROR) << "temp文件夹文件记录失败 " << "文件列表的位置是链接: " << listPath.toStdString();
+        LOG(ERROR) << "temp文件夹文件记录失败 "
+                   << "文件列表的位置是链接: " << listPath.toStdString();
         return;
     }
     if (sysutil::writeFile(listPath, QJsonDocument(files).toJson(QJsonDocument::Indented), &error))
@@ -85,7 +86,8 @@ bool isSubmissionFolder(const UploadEntry& entry)
 {
     const QString folder = temporaryFolder(entry);
     // Files go up from (and the uploader's list goes into) the same folder.
-    const bool sameUploadDir = !entry.uploadMd5 || QDir::cleanPath(QString::fromStdString(entry.uploadDir)) == QDir::cleanPath(folder);
+    const bool sameUploadDir =
+        !entry.uploadMd5 || QDir::cleanPath(QString::fromStdString(entry.uploadDir)) == QDir::cleanPath(folder);
     if (sameUploadDir && (isHandedOverFolder(folder) || isOwnConversionFolder(folder)))
         return true;
     LOG(WARNING) << "缓存文件夹不是提交时接受的文件夹: " << folder.toStdString();

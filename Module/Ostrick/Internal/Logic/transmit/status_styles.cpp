@@ -76,7 +76,8 @@ StatusStyle UploadEntry::statusStyle() const
         s = style("等待压缩", kWaitColor, QStringLiteral("等待其他任务打包完成"), kWaitIcon);
         break;
     case UploadState::Packing:
-        s = style("压缩中", running, QStringLiteral("资源文件打包中"), QStringLiteral(":/images/status_compressing.png"));
+        s = style("压缩中", running, QStringLiteral("资源文件打包中"),
+                  QStringLiteral(":/images/status_compressing.png"));
         break;
     case UploadState::PackFailed:
         s = style("压缩失败", kFailColor, QStringLiteral("场景资源文件打包失败"), kFailIcon);

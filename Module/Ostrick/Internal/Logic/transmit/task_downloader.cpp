@@ -28,7 +28,10 @@ bool isPackagePath(const QString& path)
     return QFileInfo(path).fileName().startsWith(kPackagePrefix);
 }
 
-TaskDownloader::TaskDownloader(std::string taskId) : taskId(std::move(taskId)) {}
+TaskDownloader::TaskDownloader(std::string taskId)
+    : taskId(std::move(taskId))
+{
+}
 
 std::string TaskDownloader::id()
 {

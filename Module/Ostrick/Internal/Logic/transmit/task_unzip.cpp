@@ -28,7 +28,10 @@ bool isOtherTransfer(const QString& resultDir, const QFileInfo& file, const std:
 
 } // namespace
 
-TaskUnzip::TaskUnzip(std::string taskId) : taskId(std::move(taskId)) {}
+TaskUnzip::TaskUnzip(std::string taskId)
+    : taskId(std::move(taskId))
+{
+}
 
 std::string TaskUnzip::id()
 {
@@ -112,8 +115,8 @@ QStringList TaskUnzip::taskResultFiles(const QString& resultDir)
     QStringList files;
     fileutil::walkDir(resultDir, [&](const QFileInfo& info) {
         const QString path = info.absoluteFilePath();
-        if (info.isFile() && !filesBefore.contains(path) && !Zipper::isStagingPath(path) && !isPackagePath(path)
-            && !isOtherTransfer(resultDir, info, taskId))
+        if (info.isFile() && !filesBefore.contains(path) && !Zipper::isStagingPath(path) && !isPackagePath(path) &&
+            !isOtherTransfer(resultDir, info, taskId))
             files.append(QString(path).remove(resultDir));
         return true;
     });

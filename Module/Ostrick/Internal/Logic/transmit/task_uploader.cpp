@@ -11,7 +11,10 @@
 
 namespace transmit {
 
-TaskUploader::TaskUploader(UploadEntry entry) : entry(std::move(entry)) {}
+TaskUploader::TaskUploader(UploadEntry entry)
+    : entry(std::move(entry))
+{
+}
 
 std::string TaskUploader::id()
 {
@@ -167,7 +170,8 @@ void TaskUploader::exec()
     if (Application* application = Application::instance())
         application->slotSyncAssets();
     const bool removed = removeTemporaryFolder(entry);
-    LOG(WARNING) << "任务上传完成, 删掉缓存文件夹: " << temporaryFolder(entry).toStdString() << " " << (removed ? 1 : 0);
+    LOG(WARNING) << "任务上传完成, 删掉缓存文件夹: " << temporaryFolder(entry).toStdString() << " "
+                 << (removed ? 1 : 0);
 }
 
 } // namespace transmit

@@ -9,7 +9,10 @@
 
 namespace transmit {
 
-TaskZip::TaskZip(UploadEntry entry) : entry(std::move(entry)) {}
+TaskZip::TaskZip(UploadEntry entry)
+    : entry(std::move(entry))
+{
+}
 
 std::string TaskZip::id()
 {
@@ -58,9 +61,9 @@ void TaskZip::exec()
         report();
         return;
     }
-    auto running = std::make_shared<Zipper>(QString::fromStdString(entry.packagePath),
-                                            QString::fromStdString(entry.packSource),
-                                            LocalSettings::instance()->zipFormat());
+    auto running =
+        std::make_shared<Zipper>(QString::fromStdString(entry.packagePath), QString::fromStdString(entry.packSource),
+                                 LocalSettings::instance()->zipFormat());
     running->onProgress = [this](int percent) {
         entry.progress = percent;
         report();

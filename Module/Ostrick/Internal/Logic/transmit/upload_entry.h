@@ -46,15 +46,15 @@ struct UploadEntry {
     std::string sceneName;
     int64_t sceneFileSize = 0;
     std::string cameras;
-    std::string submitTime;   // "MM-dd hh:mm:ss"
+    std::string submitTime; // "MM-dd hh:mm:ss"
     std::string appType;
-    std::string packagePath;  // the package inside the temporary folder
-    std::string packSource;   // the temporary folder followed by "/*"
-    std::string taskInfo;     // the render configuration as JSON text
+    std::string packagePath; // the package inside the temporary folder
+    std::string packSource;  // the temporary folder followed by "/*"
+    std::string taskInfo;    // the render configuration as JSON text
     std::string modelTargetVersion;
     int32_t progress = 0;
-    std::string speed;        // the uploader's progress text
-    std::string error;        // in the two failed states; the announcement's reply
+    std::string speed; // the uploader's progress text
+    std::string error; // in the two failed states; the announcement's reply
 
     // The label, colour and panel of the state; a number that is no state
     // logs and gives an empty style.

@@ -32,7 +32,10 @@ TEST_F(AnalysisImplTest, AReportMovesTheRowAsTipsSay)
     };
     const QList<Case> cases{
         {"clean", {{"mode", "report"}, {"tips", QJsonObject{}}}, 6, true},
-        {"warnings", {{"mode", "report"}, {"tips", QJsonObject{{"warning", QJsonArray{Tip("贴图", "a.png")}}}}}, 4, true},
+        {"warnings",
+         {{"mode", "report"}, {"tips", QJsonObject{{"warning", QJsonArray{Tip("贴图", "a.png")}}}}},
+         4,
+         true},
         {"errors",
          {{"mode", "report"},
           {"tips", QJsonObject{{"error", QJsonArray{Tip("缺少插件", "x")}}, {"warning", QJsonArray{Tip("w", "y")}}}}},
@@ -112,7 +115,10 @@ TEST_F(AnalysisImplTest, TheCommandTableAsTheDccSeesIt)
          "D:/work/shot/a.max",
          {"-silent", "-mip", "-U", "MAXScript", appFolder + "/maxscript/vdl_analyseStartup.ms", "-l",
           "D:\\work\\shot\\a.max"}},
-        {pb::APP_TYPE_C4D, "Cinema 4D.exe", "D:/c4d/a b.c4d", {"-nogui", "-parallel", "-vdlanalysis", "D:/c4d/a b.c4d"}},
+        {pb::APP_TYPE_C4D,
+         "Cinema 4D.exe",
+         "D:/c4d/a b.c4d",
+         {"-nogui", "-parallel", "-vdlanalysis", "D:/c4d/a b.c4d"}},
         {pb::APP_TYPE_MYA,
          "bin/mayabatch.exe",
          "D:/maya/a.mb",

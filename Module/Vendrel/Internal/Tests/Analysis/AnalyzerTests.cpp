@@ -47,7 +47,8 @@ QString ResultFolder()
     folder.setAutoRemove(false);
     const QString dir = folder.path();
     EXPECT_TRUE(FileSystem::WriteJsonFile(dir + "/tips.json", QVariantMap{}).has_value());
-    EXPECT_TRUE(FileSystem::WriteJsonFile(dir + "/taskInfo.json", QVariantMap{{"SceneInfo", QVariantMap{}}}).has_value());
+    EXPECT_TRUE(
+        FileSystem::WriteJsonFile(dir + "/taskInfo.json", QVariantMap{{"SceneInfo", QVariantMap{}}}).has_value());
     return dir;
 }
 
@@ -86,17 +87,18 @@ TEST_F(AnalyzerTest, PushPicksTheJobByTheFlags)
         Analyzer::Instance()->Push(c.task);
         const auto job = Analyzer::Instance()->Jobs().value(c.task->id);
         ASSERT_TRUE(job);
-        const QString kind = dynamic_cast<CloudAnalysisImpl*>(job.get())          ? "cloud"
-                             : dynamic_cast<TaskSyncAnalysisImpl*>(job.get())     ? "fetched"
-                             : dynamic_cast<AnalysisImpl*>(job.get()) ? "local"
-                                                                                  : "";
+        const QString kind = dynamic_cast<CloudAnalysisImpl*>(job.get())      ? "cloud"
+                             : dynamic_cast<TaskSyncAnalysisImpl*>(job.get()) ? "fetched"
+                             : dynamic_cast<AnalysisImpl*>(job.get())         ? "local"
+                                                                              : "";
         EXPECT_EQ(kind, c.kind);
     }
 }
 
 TEST_F(AnalyzerTest, JobsRunOneAtATimeAndTheTokenIsTheRunningLocalTasks)
 {
-    const auto first = LocalTask(pb::APP_TYPE_BLD, WriteScene("1.blend", {{"mode", "report"}, {"askTokenAgain", true}}), dcc);
+    const auto first =
+        LocalTask(pb::APP_TYPE_BLD, WriteScene("1.blend", {{"mode", "report"}, {"askTokenAgain", true}}), dcc);
     const auto second = LocalTask(pb::APP_TYPE_BLD, WriteScene("2.blend", {{"mode", "report"}}), dcc);
     Analyzer::Instance()->Push(first);
     Analyzer::Instance()->Push(second);

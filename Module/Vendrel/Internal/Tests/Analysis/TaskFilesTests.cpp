@@ -227,8 +227,8 @@ TEST(TaskFilesTest, FetchFolders)
     }
 
     // An id that is not a plain name is cleaned, and told apart by a hash.
-    for (const QString& id : {QString("../../x"), QString("a/b"), QString("a\\b"), QString("任务"),
-                              QString(80, 'a'), QString("a\nb")}) {
+    for (const QString& id :
+         {QString("../../x"), QString("a/b"), QString("a\\b"), QString("任务"), QString(80, 'a'), QString("a\nb")}) {
         const QString name = TaskFiles::PlainName(id);
         EXPECT_TRUE(QRegularExpression("^[A-Za-z0-9_-]+_[0-9a-f]{8}$").match(name).hasMatch()) << name.toStdString();
         EXPECT_LE(name.size(), 64 + 9);

@@ -43,7 +43,8 @@ TEST(DataStub, SettingsReadTheirDefaultsAndStoredForms)
         {"Vendrel", "IsFixedSaveDir", "<unset>", [](DataStub* h) { return Flag(h->IsFixedSaveDir()); }, "false"},
         {"Vendrel", "IsFixedSaveDir", "1", [](DataStub* h) { return Flag(h->IsFixedSaveDir()); }, "true"},
         {"Vendrel", "IsFixedSaveDir", "true", [](DataStub* h) { return Flag(h->IsFixedSaveDir()); }, "false"},
-        {"Vendrel", "NotCreateExtraDir", "<unset>", [](DataStub* h) { return Flag(h->IsNotCreateExtraDir()); }, "false"},
+        {"Vendrel", "NotCreateExtraDir", "<unset>", [](DataStub* h) { return Flag(h->IsNotCreateExtraDir()); },
+         "false"},
         {"Vendrel", "NotCreateExtraDir", "1", [](DataStub* h) { return Flag(h->IsNotCreateExtraDir()); }, "true"},
         {"Vendrel", "FixedSaveDir", "<unset>", [](DataStub* h) { return h->GetFixedSaveDir(); }, Home() + "/Vendrel"},
         {"Vendrel", "FixedSaveDir", "/data/out", [](DataStub* h) { return h->GetFixedSaveDir(); }, "/data/out"},
@@ -114,7 +115,7 @@ TEST(DataStub, TaskDirNameReplacesForbiddenCharactersAndKeepsShortIds)
 
 struct SaveDirCase {
     const char* name;
-    QString fixed;     // "<unset>", or the stored fixed folder
+    QString fixed; // "<unset>", or the stored fixed folder
     bool isFixed;
     bool notCreateExtraDir;
     std::string saveDir;
@@ -197,11 +198,15 @@ TEST(DataStub, ADirectListenerMayReadTheRecordItWasToldOf)
     QObject receiver;
     QObject::connect(
         hub, &DataStub::SglTaskMasterNetSpeed, &receiver,
-        [&](DataStub::TaskMasterNetSpeed::Type record) { seenSpeed = hub->GetTaskMasterNetSpeed(record->id)->netSpeed; },
+        [&](DataStub::TaskMasterNetSpeed::Type record) {
+            seenSpeed = hub->GetTaskMasterNetSpeed(record->id)->netSpeed;
+        },
         Qt::DirectConnection);
     QObject::connect(
         hub, &DataStub::SglTaskSlaveProgress, &receiver,
-        [&](DataStub::TaskSlaveProgress::Type record) { seenProgress = hub->GetTaskSlaveProgress(record->id)->progress; },
+        [&](DataStub::TaskSlaveProgress::Type record) {
+            seenProgress = hub->GetTaskSlaveProgress(record->id)->progress;
+        },
         Qt::DirectConnection);
     hub->UpdateTaskMasterNetSpeed(DataStub::TaskMasterNetSpeed::New("m2", "5.00Kbps"));
     hub->UpdateTaskSlaveProgress(DataStub::TaskSlaveProgress::New("s2", 70, 10, "", "解压缩"));
@@ -216,8 +221,9 @@ TEST(DataStub, RecordsReachAListenerOnAnotherThread)
     QObject receiver;
     QObject::connect(hub, &DataStub::SglTaskSlaveProgress, &receiver,
                      [&](DataStub::TaskSlaveProgress::Type record) { seen = record->status; });
-    std::thread([hub] { hub->UpdateTaskSlaveProgress(DataStub::TaskSlaveProgress::New("s3", 1, 0, "-", "下载中")); })
-        .join();
+    std::thread([hub] {
+        hub->UpdateTaskSlaveProgress(DataStub::TaskSlaveProgress::New("s3", 1, 0, "-", "下载中"));
+    }).join();
     EXPECT_TRUE(VendrelTest::WaitFor([&] { return !seen.isEmpty(); }));
     EXPECT_EQ(seen, "下载中");
 }

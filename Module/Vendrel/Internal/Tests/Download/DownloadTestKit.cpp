@@ -120,8 +120,8 @@ void DownloadTest::PutObject(const std::string& key, const QByteArray& data)
     file.close();
     const auto auth = S3::Auth::New(moto.accessKey.toStdString(), moto.secretKey.toStdString(),
                                     moto.endpoint.toStdString(), moto.region.toStdString(), false);
-    const auto stored = S3::Upload(Sync::Context::New(), auth, S3::UploadObject::New(path.toStdString(), bucket, key),
-                                   nullptr);
+    const auto stored =
+        S3::Upload(Sync::Context::New(), auth, S3::UploadObject::New(path.toStdString(), bucket, key), nullptr);
     ASSERT_TRUE(stored.has_value()) << stored.error();
 }
 

@@ -83,12 +83,13 @@ protected:
         timing.syncDownloadReportPause = std::chrono::milliseconds(20);
         VendrelTiming::Set(timing);
         downloader = SyncDownloader::Instance();
-        QObject::connect(DataStub::Instance(), &DataStub::SglDownloadSucceed, &receiver,
-                         [this](int frames, qint64 size) {
-                             std::lock_guard lock(mutex);
-                             succeeded.append({frames, size});
-                         },
-                         Qt::DirectConnection);
+        QObject::connect(
+            DataStub::Instance(), &DataStub::SglDownloadSucceed, &receiver,
+            [this](int frames, qint64 size) {
+                std::lock_guard lock(mutex);
+                succeeded.append({frames, size});
+            },
+            Qt::DirectConnection);
         fake.Set("SyncDownload", EmptyReply());
     }
 
@@ -132,7 +133,8 @@ protected:
     void OnItsThread(void (SyncDownloader::*slot)())
     {
         SyncDownloader* d = downloader;
-        QMetaObject::invokeMethod(d, [d, slot] { (d->*slot)(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            d, [d, slot] { (d->*slot)(); }, Qt::BlockingQueuedConnection);
     }
 
     // Waits until everything queued on the downloader's thread has run.
@@ -231,8 +233,7 @@ TEST_F(SyncDownloaderTest, FailuresAreReportedOnceWithTheirReason)
     const QList<Case> cases = {
         {"missing", "results/none.zip", out, "下载失败 ", false},
         {"corrupt", "results/corrupt.zip", out, "解压缩失败 ", true},
-        {"blocked", "results/none.zip", blocked,
-         "下载失败 输出文件夹不存在 " + blocked + "/Cam(0001234)", false},
+        {"blocked", "results/none.zip", blocked, "下载失败 输出文件夹不存在 " + blocked + "/Cam(0001234)", false},
         {"network", "results/none.zip", "//server/share/out", "下载失败 输出文件夹不存在 ", false},
         {"relative", "results/none.zip", "out/relative", "下载失败 输出文件夹不存在 ", false},
     };
@@ -256,8 +257,9 @@ TEST_F(SyncDownloaderTest, FailuresAreReportedOnceWithTheirReason)
         EXPECT_FALSE(report.is_succeed()) << c.slave;
         EXPECT_EQ(report.error_message().rfind(c.reportPrefix, 0), 0u) << c.slave << ": " << report.error_message();
         EXPECT_EQ(QFileInfo::exists(SyncDownloader::CachePath(c.slave)), c.archiveKept) << c.slave;
-        EXPECT_TRUE(WaitFor([&] { return !DataStub::Instance()->GetTaskSlaveProgress(QString::fromStdString(c.slave)); }))
-            << c.slave;
+        EXPECT_TRUE(WaitFor([&] {
+            return !DataStub::Instance()->GetTaskSlaveProgress(QString::fromStdString(c.slave));
+        })) << c.slave;
     }
     EXPECT_EQ(reports["network"].error_message(), "下载失败 输出文件夹不存在 ");
     EXPECT_EQ(reports["relative"].error_message(), "下载失败 输出文件夹不存在 ");
@@ -305,9 +307,9 @@ TEST_F(SyncDownloaderTest, AFailedPackageShowsOnItsRowIsLoggedAndWaitsBeforeItsN
     EXPECT_EQ(label("labProgress"), "0/3");
 
     const auto errors = log.Messages(google::GLOG_ERROR);
-    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
-                            [&](const std::string& line) { return line.find(reason) != std::string::npos; }))
-        << "no error line with the reason";
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [&](const std::string& line) {
+        return line.find(reason) != std::string::npos;
+    })) << "no error line with the reason";
     EXPECT_FALSE(log.Contains("ReportImpl Succeed")) << "a failure is logged as one";
 
     // A new sign-in tries it at once; a package that then arrives leaves the row.
@@ -335,9 +337,9 @@ TEST(PackageBackoff, PausesGrowWhileAPackageFailsTheSameWay)
         const char* reason; // empty: it arrived
         seconds pause;
     } steps[] = {
-        {"a", "full", seconds(30)}, {"a", "full", seconds(60)}, {"a", "full", seconds(100)},
-        {"a", "full", seconds(100)}, {"b", "full", seconds(30)}, {"a", "denied", seconds(30)},
-        {"a", "", seconds(0)}, {"a", "denied", seconds(30)},
+        {"a", "full", seconds(30)},  {"a", "full", seconds(60)},   {"a", "full", seconds(100)},
+        {"a", "full", seconds(100)}, {"b", "full", seconds(30)},   {"a", "denied", seconds(30)},
+        {"a", "", seconds(0)},       {"a", "denied", seconds(30)},
     };
     Download::PackageBackoff backoff;
     const auto now = Download::PackageBackoff::Clock::now();
@@ -541,7 +543,8 @@ TEST_F(StalledTransfers, ShutdownWhileRunningLeavesNoThread)
     emit Controller::Instance()->SglLoginSucceed();
     ASSERT_TRUE(WaitFor([&] { return http.RequestCount("/stalled/one.zip") >= 1; }, std::chrono::seconds(30)));
     pid_t tid = 0;
-    QMetaObject::invokeMethod(downloader, [&tid] { tid = gettid(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        downloader, [&tid] { tid = gettid(); }, Qt::BlockingQueuedConnection);
     ASSERT_TRUE(ThreadAlive(tid));
 
     const auto started = Clock::now();

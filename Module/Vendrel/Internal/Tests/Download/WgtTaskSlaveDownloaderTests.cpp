@@ -196,17 +196,19 @@ TEST_F(SlaveDownloader, DownloadsAndUnpacksEveryKeyIntoThePickedFolder)
     bool cancelShown = true;
     QColor barEnd;
 
-    ASSERT_TRUE(RunDialog(picked, [&](QWidget* dialog) {
-        ASSERT_TRUE(TitleBecomes(dialog, "下载成功"));
-        QApplication::processEvents();
-        endTitle = Text(dialog, "labTitle");
-        okShown = Button(dialog, "btnOk")->isVisible();
-        cancelShown = Button(dialog, "btnCancel")->isVisible();
-        const QImage shot = TestKit::Screenshot(dialog, "WgtTaskSlaveDownloader-success");
-        if (!shot.isNull())
-            barEnd = BarEnd(shot, dialog);
-        Button(dialog, "btnOk")->click();
-    }, {"slave-1", "slave-2", "slave-3"}));
+    ASSERT_TRUE(RunDialog(picked,
+                          [&](QWidget* dialog) {
+                              ASSERT_TRUE(TitleBecomes(dialog, "下载成功"));
+                              QApplication::processEvents();
+                              endTitle = Text(dialog, "labTitle");
+                              okShown = Button(dialog, "btnOk")->isVisible();
+                              cancelShown = Button(dialog, "btnCancel")->isVisible();
+                              const QImage shot = TestKit::Screenshot(dialog, "WgtTaskSlaveDownloader-success");
+                              if (!shot.isNull())
+                                  barEnd = BarEnd(shot, dialog);
+                              Button(dialog, "btnOk")->click();
+                          },
+                          {"slave-1", "slave-2", "slave-3"}));
 
     const auto request = fake.Calls("FindTaskSlaveResult").at(0).As<bs::FindTaskSlaveResultReq>();
     EXPECT_EQ(request.task_ids_size(), 3);
@@ -439,8 +441,10 @@ TEST_F(SlaveDownloader, NoResultAtAllFailsBeforeAskingForAFolder)
     } cases[] = {
         {"no entry", {}, {"s-7"}, {{"s-7", "7"}}, "以下帧没有渲染结果：7"},
         {"empty entry, no name", {{"s-8", ""}}, {"s-8"}, {}, "以下帧没有渲染结果：s-8"},
-        {"many", {},
-         {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"}, {},
+        {"many",
+         {},
+         {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"},
+         {},
          "以下帧没有渲染结果：a、b、c、d、e、f、g、h、i、j等12帧"},
     };
     TestKit::ModalDriver driver;

@@ -30,16 +30,14 @@ const QString kToken = QStringLiteral("{5ecret-analysis-token}");
 // The places a DCC script may use, made for one test, and one outside them.
 struct Places {
     Places()
-        : temporary(QDir::tempPath() + "/vendrel_XXXXXX"), other(QDir::tempPath() + "/rpc-other-XXXXXX")
+        : temporary(QDir::tempPath() + "/vendrel_XXXXXX")
+        , other(QDir::tempPath() + "/rpc-other-XXXXXX")
     {
         projects = Platform::Paths::FromWindows("C:/ProgramData/Kestrune/projects");
         QDir().mkpath(projects + "/工程A");
         QDir().mkpath(other.path() + "/vendrel_out");
     }
-    ~Places()
-    {
-        QDir(projects).removeRecursively();
-    }
+    ~Places() { QDir(projects).removeRecursively(); }
     // A folder made at `path` (absolute), then given back.
     static QString Made(const QString& path)
     {
@@ -67,7 +65,11 @@ class RpcFolders : public RpcTest, public ::testing::WithParamInterface<FolderCa
 
 // Lets the INFO lines through, where request and reply bodies are logged.
 struct InfoLines {
-    InfoLines() : previous(FLAGS_minloglevel) { FLAGS_minloglevel = google::INFO; }
+    InfoLines()
+        : previous(FLAGS_minloglevel)
+    {
+        FLAGS_minloglevel = google::INFO;
+    }
     ~InfoLines() { FLAGS_minloglevel = previous; }
     int previous;
 };
@@ -138,7 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    false},
         FolderCase{"DotDotFromTemporaryFolder",
-                   [](Places& p) { return p.temporary.path() + "/../" + QFileInfo(p.other.path()).fileName() + "/vendrel_out"; },
+                   [](Places& p) {
+                       return p.temporary.path() + "/../" + QFileInfo(p.other.path()).fileName() + "/vendrel_out";
+                   },
                    false},
         FolderCase{"MissingFolder", [](Places& p) { return p.projects + "/工程A/vendrel_missing"; }, false},
         FolderCase{"LinkPointingOut",

@@ -24,7 +24,8 @@ using namespace VendrelTest;
 // The shared temporary folder, with the data root's projects folder in it,
 // where the other uid may make a sub-folder.
 struct SharedPlaces {
-    SharedPlaces() : previousData(qgetenv("DOCK_DATA_ROOT"))
+    SharedPlaces()
+        : previousData(qgetenv("DOCK_DATA_ROOT"))
     {
         if (!shared.IsValid())
             return;
@@ -60,7 +61,9 @@ TEST_F(RpcTest, OnlyThisUsersOwnScratchFoldersAreTaken)
         GTEST_SKIP() << TestKit::OtherUser::SkipReason();
     const QList<OwnerCase> cases{
         {"another user's folder",
-         [](const SharedPlaces& p, QString& folder) { return TestKit::OtherUser::MakeFolder(folder = p.temp + "/vendrel_other"); },
+         [](const SharedPlaces& p, QString& folder) {
+             return TestKit::OtherUser::MakeFolder(folder = p.temp + "/vendrel_other");
+         },
          false},
         {"own, group-writable",
          [](const SharedPlaces& p, QString& folder) { return MakeFolder(folder = p.temp + "/vendrel_mine", 0775); },

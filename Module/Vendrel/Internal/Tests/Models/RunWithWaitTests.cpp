@@ -40,11 +40,11 @@ TEST_F(RunWithWait, DoneRunsLaterOnTheGuiThreadAndTheBoxGoes)
     bool called = false;
     Qt::HANDLE doneThread = nullptr;
     Controller::Instance()->RunWithWait<int>([]() { return 42; },
-                                              [&](int* value) {
-                                                  called = *value == 42;
-                                                  doneThread = QThread::currentThreadId();
-                                                  EXPECT_EQ(Boxes(), 1);
-                                              });
+                                             [&](int* value) {
+                                                 called = *value == 42;
+                                                 doneThread = QThread::currentThreadId();
+                                                 EXPECT_EQ(Boxes(), 1);
+                                             });
     EXPECT_FALSE(called);
     EXPECT_EQ(sink.Shown(MessageBoxSink::Kind::Wait).size(), 1);
     ASSERT_TRUE(WaitFor([&]() { return called && Boxes() == 0; }));
@@ -55,8 +55,7 @@ TEST_F(RunWithWait, ThrowingWorkHandsDoneAFailure)
 {
     std::optional<bs::PauseTaskResp> reply;
     Controller::Instance()->RunWithWait<bs::PauseTaskResp>(
-        []() -> bs::PauseTaskResp { throw std::runtime_error("boom"); },
-        [&](bs::PauseTaskResp* r) { reply = *r; });
+        []() -> bs::PauseTaskResp { throw std::runtime_error("boom"); }, [&](bs::PauseTaskResp* r) { reply = *r; });
     ASSERT_TRUE(WaitFor([&]() { return reply.has_value() && Boxes() == 0; }));
     EXPECT_FALSE(reply->basic().ok());
     EXPECT_EQ(reply->basic().msg(), "操作失败: boom");
@@ -81,10 +80,10 @@ TEST_F(RunWithWait, ThrowingDoneStillReleasesTheBox)
 {
     bool reached = false;
     Controller::Instance()->RunWithWait<int>([]() { return 1; },
-                                              [&](int*) {
-                                                  reached = true;
-                                                  throw std::runtime_error("done failed");
-                                              });
+                                             [&](int*) {
+                                                 reached = true;
+                                                 throw std::runtime_error("done failed");
+                                             });
     ASSERT_TRUE(WaitFor([&]() { return reached && Boxes() == 0; }));
 }
 
@@ -93,13 +92,14 @@ TEST_F(RunWithWait, DoneOfAGoneContextIsSkippedAndTheBoxGoes)
     auto* context = new QObject();
     std::atomic<bool> release{false};
     bool called = false;
-    Controller::Instance()->RunWithWait<int>(context,
-                                              [&]() {
-                                                  while (!release)
-                                                      QThread::msleep(1);  // paces the poll of the release
-                                                  return 1;
-                                              },
-                                              [&](int*) { called = true; });
+    Controller::Instance()->RunWithWait<int>(
+        context,
+        [&]() {
+            while (!release)
+                QThread::msleep(1); // paces the poll of the release
+            return 1;
+        },
+        [&](int*) { called = true; });
     delete context;
     release = true;
     ASSERT_TRUE(WaitFor([&]() { return Boxes() == 0; }));
@@ -110,12 +110,12 @@ TEST_F(RunWithWait, DoneOfAGoneContextIsSkippedAndTheBoxGoes)
 TEST_F(RunWithWait, NestedCallShowsASecondBoxWhileTheFirstIsUp)
 {
     bool innerDone = false;
-    Controller::Instance()->RunWithWait<int>([]() { return 1; }, [&](int*) {
-        Controller::Instance()->RunWithWait<int>([]() { return 2; }, [&](int*) {
-            innerDone = true;
-        });
-        EXPECT_EQ(Boxes(), 2);
-    });
+    Controller::Instance()->RunWithWait<int>([]() { return 1; },
+                                             [&](int*) {
+                                                 Controller::Instance()->RunWithWait<int>(
+                                                     []() { return 2; }, [&](int*) { innerDone = true; });
+                                                 EXPECT_EQ(Boxes(), 2);
+                                             });
     ASSERT_TRUE(WaitFor([&]() { return innerDone && Boxes() == 0; }));
     EXPECT_EQ(sink.Shown(MessageBoxSink::Kind::Wait).size(), 2);
 }

@@ -18,7 +18,8 @@ const QString kSummaryNoErrors =
 
 QString Item(const char* colour, int number, const QString& title, const QStringList& lines)
 {
-    return QString("<html><span style = \"color:%1\">&nbsp;&nbsp;%2、%3</span></html><br>&nbsp;&nbsp;&nbsp;&nbsp;%4<br>")
+    return QString(
+               "<html><span style = \"color:%1\">&nbsp;&nbsp;%2、%3</span></html><br>&nbsp;&nbsp;&nbsp;&nbsp;%4<br>")
         .arg(colour)
         .arg(number)
         .arg(title, lines.join("<br>&nbsp;&nbsp;&nbsp;&nbsp;"));
@@ -36,11 +37,11 @@ TaskAnalysis::Type LocalRecord()
 
 struct TipsCase {
     const char* name;
-    const char* tips;  // nullptr: no tips.json
+    const char* tips; // nullptr: no tips.json
     bool withTaskInfo;
     int status;
     QString summary;
-    QString message;   // exact; "!" for a reader error text
+    QString message; // exact; "!" for a reader error text
     bool taskInfoRewritten;
 };
 

@@ -146,10 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "确认测试帧失败"},
         SingleCase{"DeleteTask", "DeleteTask", true, [](Session* s) { s->DeleteTask({"t1"}); }, "删除任务失败"},
         SingleCase{"PauseTask", "PauseTask", false, [](Session* s) { s->PauseTask({"t1"}, true); }, "暂停任务失败"},
-        SingleCase{"ResumeTask", "PauseTask", false, [](Session* s) { s->PauseTask({"t1"}, false); },
-                   "暂停任务失败"},
-        SingleCase{"PauseDownload", "PauseSyncDownload", false,
-                   [](Session* s) { s->PauseSyncDownload({"t1"}, true); }, "暂停同步下载失败"},
+        SingleCase{"ResumeTask", "PauseTask", false, [](Session* s) { s->PauseTask({"t1"}, false); }, "暂停任务失败"},
+        SingleCase{"PauseDownload", "PauseSyncDownload", false, [](Session* s) { s->PauseSyncDownload({"t1"}, true); },
+                   "暂停同步下载失败"},
         SingleCase{"ResumeDownload", "PauseSyncDownload", false,
                    [](Session* s) { s->PauseSyncDownload({"t1"}, false); }, "继续同步下载失败"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -239,27 +238,30 @@ TEST_P(PerIdOperation, TheFirstTransportFailureEndsTheLoop)
     EXPECT_TRUE(SyncNotWoken());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PerIdOperation,
-    ::testing::Values(
-        PerIdCase{"PauseTask", "PauseTask",
-                  [](Session* s, MessageBoxSink&) { s->PauseTask({"a", "b", "c"}, true); }, "暂停任务失败"},
-        PerIdCase{"PauseSyncDownload", "PauseSyncDownload",
-                  [](Session* s, MessageBoxSink&) { s->PauseSyncDownload({"a", "b", "c"}, true); },
-                  "暂停同步下载失败"},
-        PerIdCase{"UpdateTaskRemark", "UpdateTaskRemark",
-                  [](Session* s, MessageBoxSink& sink) {
-                      sink.AnswerInput(QStringLiteral("备注"));
-                      s->UpdateTaskRemark({"a", "b", "c"});
-                  },
-                  "设置备注失败"},
-        PerIdCase{"CancelTaskMaster", "CancelTaskMaster",
-                  [](Session* s, MessageBoxSink& sink) {
-                      sink.AnswerQuestion(true);
-                      s->CancelTaskMaster({"a", "b", "c"});
-                  },
-                  "取消任务失败"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PerIdOperation,
+                         ::testing::Values(PerIdCase{"PauseTask", "PauseTask",
+                                                     [](Session* s, MessageBoxSink&) {
+                                                         s->PauseTask({"a", "b", "c"}, true);
+                                                     },
+                                                     "暂停任务失败"},
+                                           PerIdCase{"PauseSyncDownload", "PauseSyncDownload",
+                                                     [](Session* s, MessageBoxSink&) {
+                                                         s->PauseSyncDownload({"a", "b", "c"}, true);
+                                                     },
+                                                     "暂停同步下载失败"},
+                                           PerIdCase{"UpdateTaskRemark", "UpdateTaskRemark",
+                                                     [](Session* s, MessageBoxSink& sink) {
+                                                         sink.AnswerInput(QStringLiteral("备注"));
+                                                         s->UpdateTaskRemark({"a", "b", "c"});
+                                                     },
+                                                     "设置备注失败"},
+                                           PerIdCase{"CancelTaskMaster", "CancelTaskMaster",
+                                                     [](Session* s, MessageBoxSink& sink) {
+                                                         sink.AnswerQuestion(true);
+                                                         s->CancelTaskMaster({"a", "b", "c"});
+                                                     },
+                                                     "取消任务失败"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TaskOperations, PerIdLoopSendsEveryIdAfterARefusalAndReportsTheLastOne)
 {
@@ -309,7 +311,8 @@ TEST_P(BatchConfirm, SendsEveryIdAndShowsTheLastFailure)
 {
     QStringList ids;
     for (const auto& [ok, text] : GetParam().replies) {
-        fake.Push("ConfirmTestFrame", ok ? Accepted<bs::ConfirmTestFrameResp>() : Refused<bs::ConfirmTestFrameResp>(text));
+        fake.Push("ConfirmTestFrame",
+                  ok ? Accepted<bs::ConfirmTestFrameResp>() : Refused<bs::ConfirmTestFrameResp>(text));
         ids << QString("t%1").arg(ids.size());
     }
     session->BatchConfirmTestFrame(ids);
@@ -322,12 +325,12 @@ TEST_P(BatchConfirm, SendsEveryIdAndShowsTheLastFailure)
     EXPECT_TRUE(GetParam().sync ? SyncWoken() : SyncNotWoken());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BatchConfirm,
-                         ::testing::Values(BatchCase{"SecondFails", {{true, ""}, {false, "二"}, {true, ""}}, true, "二"},
-                                           BatchCase{"AllRefusedLastSilent",
-                                                     {{false, "一"}, {false, "二"}, {false, ""}}, false, ""},
-                                           BatchCase{"Empty", {}, false, ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BatchConfirm,
+    ::testing::Values(BatchCase{"SecondFails", {{true, ""}, {false, "二"}, {true, ""}}, true, "二"},
+                      BatchCase{"AllRefusedLastSilent", {{false, "一"}, {false, "二"}, {false, ""}}, false, ""},
+                      BatchCase{"Empty", {}, false, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TaskOperations, AddNodesAsksTheChooserThenSetsTheCountQuietly)
 {
@@ -374,9 +377,8 @@ TEST_F(TaskOperations, AddNodesStopsWhenTheChooserDeclinesAndNamesFailures)
 TEST_F(TaskOperations, RerenderSendsMasterSlavesAndChosenType)
 {
     sink.AnswerQuestion(true);
-    session->RerenderTask("m", {"s1", "s2"}, [](const bs::FindRerenderTaskConfigResp*) {
-        return std::optional<pb::NodeType>();
-    });
+    session->RerenderTask("m", {"s1", "s2"},
+                          [](const bs::FindRerenderTaskConfigResp*) { return std::optional<pb::NodeType>(); });
     ASSERT_TRUE(Settle());
     EXPECT_EQ(fake.CallCount("FindRerenderTaskConfig"), 1u);
     EXPECT_EQ(fake.CallCount("RerenderTask"), 0u);

@@ -24,9 +24,9 @@ TEST(UnderwayRow, UploadRowAnswersDashesAndMatchesOnSceneOnly)
     EXPECT_TRUE(row->isUpload);
     EXPECT_EQ(row->GetTaskId(), "up-1");
     EXPECT_EQ(row->GetCameraName(), "共2个相机/层");
-    for (const QString& text : {row->GetRenderRange(), row->GetTotalFrameNumber(), row->GetSucceedFrameNumber(),
-                                row->GetFailureFrameNumber(), row->GetRenderFrameNumber(),
-                                row->GetQueueFrameNumber(), row->GetVirtualConsume(), row->GetRealConsume()})
+    for (const QString& text :
+         {row->GetRenderRange(), row->GetTotalFrameNumber(), row->GetSucceedFrameNumber(), row->GetFailureFrameNumber(),
+          row->GetRenderFrameNumber(), row->GetQueueFrameNumber(), row->GetVirtualConsume(), row->GetRealConsume()})
         EXPECT_EQ(text, "-");
     EXPECT_EQ(row->GetRemark(), "");
     EXPECT_FALSE(row->IsPaused());

@@ -89,9 +89,11 @@ TEST(UploadRecord, FreshStateAndId)
 TEST(UploadRecord, StatusStyles)
 {
     const auto record = std::make_shared<TaskUpload>();
-    const std::vector<std::pair<int, StatusStyle>> table = {
-        {5, {"#28BAD9", "上传中"}}, {6, {"#28BAD9", "上传中"}}, {7, {"#F26E77", "上传失败"}},
-        {8, {"#1EB56A", "任务拆分中"}}, {9, {}}};
+    const std::vector<std::pair<int, StatusStyle>> table = {{5, {"#28BAD9", "上传中"}},
+                                                            {6, {"#28BAD9", "上传中"}},
+                                                            {7, {"#F26E77", "上传失败"}},
+                                                            {8, {"#1EB56A", "任务拆分中"}},
+                                                            {9, {}}};
     for (const auto& [status, style] : table) {
         {
             auto lock = record->Lock();
@@ -119,8 +121,8 @@ TEST(UploadRecord, SnapshotsSeeWholeGroupsOfFields)
     int torn = 0;
     while (!done) {
         const TaskUpload copy = record->Snapshot();
-        if (copy.message != (copy.status || copy.percent ? QString::number(copy.status) : QString())
-            || copy.speedText != (copy.percent ? QString::number(copy.percent) : QString()))
+        if (copy.message != (copy.status || copy.percent ? QString::number(copy.status) : QString()) ||
+            copy.speedText != (copy.percent ? QString::number(copy.percent) : QString()))
             ++torn;
     }
     writer.join();

@@ -18,7 +18,8 @@ protected:
     {
         ASSERT_TRUE(root.isValid());
         for (int i = 0; i < 40; ++i)
-            TestKit::WriteFile(source + QString("/sub%1/script%2.ms").arg(i % 4).arg(i), QByteArray(2000, 'a' + i % 26));
+            TestKit::WriteFile(source + QString("/sub%1/script%2.ms").arg(i % 4).arg(i),
+                               QByteArray(2000, 'a' + i % 26));
     }
     QStringList Siblings() const
     {

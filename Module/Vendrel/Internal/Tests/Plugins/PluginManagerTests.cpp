@@ -85,9 +85,12 @@ TEST_F(PluginManagerTest, ScansTakeOnlyQualifyingInstallations)
     SetRegistry("Autodesk\\Maya\\Capabilities\\Setup", "InstallPath", {{"MAYA_INSTALL_LOCATION", maya}});
 
     const QString blender = MakeInstall("blender", {"Blender.exe"});
-    SetRegistry(kUninstall, "{B1}", {{"DisplayName", "Blender"}, {"DisplayVersion", "4.1.0"}, {"InstallLocation", blender}});
-    SetRegistry(kUninstall, "B2", {{"DisplayName", "Blender"}, {"DisplayVersion", "4.0"}, {"InstallLocation", blender}});
-    SetRegistry(kUninstall, "{B3}", {{"DisplayName", "Blender 4.1"}, {"DisplayVersion", "4.1"}, {"InstallLocation", blender}});
+    SetRegistry(kUninstall, "{B1}",
+                {{"DisplayName", "Blender"}, {"DisplayVersion", "4.1.0"}, {"InstallLocation", blender}});
+    SetRegistry(kUninstall, "B2",
+                {{"DisplayName", "Blender"}, {"DisplayVersion", "4.0"}, {"InstallLocation", blender}});
+    SetRegistry(kUninstall, "{B3}",
+                {{"DisplayName", "Blender 4.1"}, {"DisplayVersion", "4.1"}, {"InstallLocation", blender}});
 
     const QString houdini = MakeInstall("houdini", {"bin/hython.exe"});
     SetRegistry("Side Effects Software", "Houdini 19.5.303", {{"InstallPath", houdini}});
@@ -109,7 +112,9 @@ TEST_F(PluginManagerTest, ScansTakeOnlyQualifyingInstallations)
         QStringList expected;
     } cases[] = {
         {"3ds Max", DccScan::Max(), {Line(0, "2024", max), Line(0, "", maxBare), Line(0, "2025", max2025)}},
-        {"Cinema 4D", DccScan::C4d(), {Line(1, "2023", c4d), Line(1, "21", c4d), Line(1, "R2023", c4d), Line(1, "R", c4d)}},
+        {"Cinema 4D",
+         DccScan::C4d(),
+         {Line(1, "2023", c4d), Line(1, "21", c4d), Line(1, "R2023", c4d), Line(1, "R", c4d)}},
         {"Maya", DccScan::Maya(), {Line(2, "2024", maya)}},
         {"Blender", DccScan::Blender(), {Line(3, "4.1.0", blender)}},
         {"Houdini", DccScan::Houdini(), {Line(6, "19.5", houdini), Line(6, "20", houdini)}},
@@ -148,7 +153,8 @@ TEST_F(PluginManagerTest, MapLoadsFromTextAndSavesSorted)
         {"not json", {}},
         {"\"text\"", {}},
         {R"({"x": {"v": "/a"}})", {{0, {{"v", "/a"}}}}},
-        {R"({"2": {"2024": "/maya", "": "/bare"}, "6": {"20": "/h"}})", {{2, {{"2024", "/maya"}, {"", "/bare"}}}, {6, {{"20", "/h"}}}}},
+        {R"({"2": {"2024": "/maya", "": "/bare"}, "6": {"20": "/h"}})",
+         {{2, {{"2024", "/maya"}, {"", "/bare"}}}, {6, {{"20", "/h"}}}}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PluginManager::ParseInstallPaths(c.text), c.expected) << c.text;
@@ -180,9 +186,15 @@ TEST_F(PluginManagerTest, AppExecutableAndExtractVersion)
         int appType;
         QString expected;
     } executables[] = {
-        {0, "/i/3dsMax.exe"}, {1, "/i/Cinema 4D.exe"}, {2, "/i/bin/mayabatch.exe"}, {3, "/i/blender.exe"},
-        {4, "/i/Engine/Binaries/Win64/UnrealEditor-Cmd.exe"}, {6, "/i/bin/hython.exe"},
-        {5, "错误的APP_TYPE"}, {7, "错误的APP_TYPE"}, {-1, "错误的APP_TYPE"},
+        {0, "/i/3dsMax.exe"},
+        {1, "/i/Cinema 4D.exe"},
+        {2, "/i/bin/mayabatch.exe"},
+        {3, "/i/blender.exe"},
+        {4, "/i/Engine/Binaries/Win64/UnrealEditor-Cmd.exe"},
+        {6, "/i/bin/hython.exe"},
+        {5, "错误的APP_TYPE"},
+        {7, "错误的APP_TYPE"},
+        {-1, "错误的APP_TYPE"},
     };
     for (const auto& c : executables)
         EXPECT_EQ(PluginManager::AppExecutable(c.appType, "/i"), c.expected) << c.appType;
@@ -191,8 +203,12 @@ TEST_F(PluginManagerTest, AppExecutableAndExtractVersion)
         const char* text;
         const char* expected;
     } versions[] = {
-        {"Autodesk 3ds Max 2024", "2024"}, {"3ds Max 2023 and 2024", "2023"}, {"12345", "1234"},
-        {"3ds Max 202", ""}, {"", ""}, {"v20 24", ""},
+        {"Autodesk 3ds Max 2024", "2024"},
+        {"3ds Max 2023 and 2024", "2023"},
+        {"12345", "1234"},
+        {"3ds Max 202", ""},
+        {"", ""},
+        {"v20 24", ""},
     };
     for (const auto& c : versions)
         EXPECT_EQ(PluginManager::ExtractVersion(c.text), c.expected) << c.text;
@@ -226,7 +242,8 @@ TEST_F(PluginManagerTest, InstallCopiesStartupFilesRecordsInOrderAndSaves)
     SetRegistry(kUninstall, "MAXON C4D", {{"InstallLocation", c4d}, {"DisplayVersion", "2023.1"}});
     SetRegistry("Autodesk\\Maya", "2024", {{"x", "1"}});
     SetRegistry("Autodesk\\Maya\\2024\\Setup", "InstallPath", {{"MAYA_INSTALL_LOCATION", maya}});
-    SetRegistry(kUninstall, "{B}", {{"DisplayName", "Blender"}, {"DisplayVersion", "4.1"}, {"InstallLocation", blender}});
+    SetRegistry(kUninstall, "{B}",
+                {{"DisplayName", "Blender"}, {"DisplayVersion", "4.1"}, {"InstallLocation", blender}});
     SetRegistry("Side Effects Software", "Houdini 20.0.547", {{"InstallPath", houdini}});
     SetRegistry("EpicGames\\Unreal Engine", "5.3", {{"InstalledDirectory", ue}});
     const QString sketchUp = Platform::Paths::FromWindows("C:/ProgramData/SketchUp/SketchUp 2023");
@@ -261,8 +278,7 @@ TEST_F(PluginManagerTest, InstallCopiesStartupFilesRecordsInOrderAndSaves)
     EXPECT_FALSE(QFile::exists(roaming + "/CINEMA 4D 2024/plugins"));
     EXPECT_FALSE(QFile::exists(roaming + "/Other/plugins/vdl"));
 
-    const auto saved =
-        PluginManager::ParseInstallPaths(Settings::Instance()->Get("Vendrel", "CgSoftwareInstallPath"));
+    const auto saved = PluginManager::ParseInstallPaths(Settings::Instance()->Get("Vendrel", "CgSoftwareInstallPath"));
     EXPECT_EQ(saved, PluginManager::Instance()->InstallPaths());
     EXPECT_EQ(saved.value(1), (QMap<QString, QString>{{"2023", c4d}, {"R2023", c4d}}));
     EXPECT_EQ(saved.value(5).value("2023"), sketchUp);
@@ -369,9 +385,8 @@ TEST_F(PluginManagerTest, ASecondRunWaitsForTheFirst)
     });
     // The second run either blocks (on the run lock: it touches no other one
     // before its first line) or, when it does not wait, starts and runs.
-    EXPECT_TRUE(TestKit::WaitFor([&] {
-        return gate.Starts() > 1 || secondDone || (secondTid != 0 && BlockedInFutex(secondTid));
-    }));
+    EXPECT_TRUE(TestKit::WaitFor(
+        [&] { return gate.Starts() > 1 || secondDone || (secondTid != 0 && BlockedInFutex(secondTid)); }));
     EXPECT_EQ(gate.Starts(), 1) << "the second run started while the first ran";
     EXPECT_FALSE(secondDone);
     gate.Open();
@@ -411,7 +426,8 @@ TEST_F(PluginManagerTest, ManualFixChecksInstallsAndRecords)
         expected.sort();
         EXPECT_EQ(AllFiles(folder), expected) << c.appType;
         if (!c.succeeds) {
-            EXPECT_EQ(fixed.error(), "软件路径不正确，没有找到文件\n" + PluginManager::AppExecutable(c.appType, folder));
+            EXPECT_EQ(fixed.error(),
+                      "软件路径不正确，没有找到文件\n" + PluginManager::AppExecutable(c.appType, folder));
         }
     }
     const auto sketchUp = manager->ManualFix(5, "2023", MakeInstall("su", {}));

@@ -92,8 +92,9 @@ void UpdateService::Offer(const QString& app, const QString& file, const QString
     package.delayMs = delayMs;
     server.Route("GET", "/pkg/" + name, package);
     const QString sum =
-        md5.isEmpty() ? QString::fromLatin1(QCryptographicHash::hash(TestKit::ReadFile(file), QCryptographicHash::Md5).toHex())
-                      : md5;
+        md5.isEmpty()
+            ? QString::fromLatin1(QCryptographicHash::hash(TestKit::ReadFile(file), QCryptographicHash::Md5).toHex())
+            : md5;
     Reply(app, QJsonObject{{"update", true}, {"md5", sum}, {"downloadUrl", PackageUrl(name)}});
 }
 

@@ -52,8 +52,9 @@ protected:
     std::tuple<QString, QString, QString> Package(const QString& app, const QString& name, const QString& md5 = {})
     {
         const QString file = TestKit::TestRoot() + "/packages/" + name;
-        const QString sum = MakePackage(file, {{"version.ini", "[vendrel]\nversion=2030/01/01 00:00:00\n"},
-                                               {"new/" + name.toStdString() + ".txt", "content of " + name.toStdString()}});
+        const QString sum =
+            MakePackage(file, {{"version.ini", "[vendrel]\nversion=2030/01/01 00:00:00\n"},
+                               {"new/" + name.toStdString() + ".txt", "content of " + name.toStdString()}});
         service.Offer(app, file, md5);
         return {app, service.PackageUrl(name), md5.isEmpty() ? sum : md5};
     }
@@ -79,7 +80,10 @@ TEST_F(ScriptUpdateTest, QueriesSendTheScriptVersion)
         QString ver;
     } cases[] = {
         {"3dsmax", QString::number(local.toSecsSinceEpoch())},
-        {"maya", "1"}, {"houdini", "1"}, {"blender", "1"}, {"cv", "1"},
+        {"maya", "1"},
+        {"houdini", "1"},
+        {"blender", "1"},
+        {"cv", "1"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(versions.value(c.app), c.ver) << c.app;
@@ -262,8 +266,7 @@ TEST_F(ScriptUpdateTest, FailedDownloadsAndHostileArchivesWriteNothingOutside)
     EXPECT_FALSE(it.hasNext());
     EXPECT_EQ(CacheFiles(), QStringList({md5}));
 
-    const auto missing =
-        ScriptUpdate::Update({{"su", service.PackageUrl("none.zip"), QString(32, 'b')}}, kIgnore);
+    const auto missing = ScriptUpdate::Update({{"su", service.PackageUrl("none.zip"), QString(32, 'b')}}, kIgnore);
     ASSERT_FALSE(missing);
     EXPECT_TRUE(missing.error().startsWith("下载更新包失败: ")) << missing.error().toStdString();
 }
@@ -274,8 +277,8 @@ TEST_F(ScriptUpdateTest, FormatSize)
         qint64 bytes;
         const char* text;
     } cases[] = {
-        {0, "-"}, {1024, "1.00K"}, {1536, "1.50K"}, {1023999, "1000.00K"}, {1024000, "1.00M"},
-        {1024000000, "1000.00M"}, {2048000000LL, "2.00G"}, {3072000000000LL, "3.00T"},
+        {0, "-"},           {1024, "1.00K"},          {1536, "1.50K"},         {1023999, "1000.00K"},
+        {1024000, "1.00M"}, {1024000000, "1000.00M"}, {2048000000LL, "2.00G"}, {3072000000000LL, "3.00T"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ScriptUpdate::FormatSize(c.bytes), c.text) << c.bytes;

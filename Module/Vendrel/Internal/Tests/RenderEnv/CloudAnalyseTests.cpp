@@ -30,8 +30,7 @@ bs::FindUsableNodeTypeListResp NodeTypes(const std::string& title)
     return reply;
 }
 
-class CloudAnalyse : public SignedIn
-{
+class CloudAnalyse : public SignedIn {
 protected:
     void SetUp() override
     {

@@ -66,9 +66,11 @@ TEST_F(LaptopScreen, LargeDialogsOpenInsideWithTheirButtonsInSight)
         {"WgtVendrelTaskArgsEditor", // 886×811
          [&] { return new WgtVendrelTaskArgsEditor(QVariantMap{}, pb::APP_TYPE_MAX, taskDir); }},
         {"WgtVendrelRenderEnvEditor", [] { return new WgtVendrelRenderEnvEditor(nullptr, -1); }}, // 992×869
-        {"WgtVendrelAnalysisAssetList", // 1066×759
-         [] { return new WgtVendrelAnalysisAssetList({"D:/scene/maps/wood.jpg", "D:/scene/maps/stone.png"}); }},
-        {"WgtVendrelAnalysisError", [] { return new WgtVendrelAnalysisError(Task()); }}, // 1055×716
+        {"WgtVendrelAnalysisAssetList",                                                           // 1066×759
+         [] {
+             return new WgtVendrelAnalysisAssetList({"D:/scene/maps/wood.jpg", "D:/scene/maps/stone.png"});
+         }},
+        {"WgtVendrelAnalysisError", [] { return new WgtVendrelAnalysisError(Task()); }},   // 1055×716
         {"WgtVendrelPreview", [] { return new WgtVendrelPreview(QString(), QString()); }}, // 1052×761
     };
     for (const auto& c : cases) {
@@ -87,7 +89,8 @@ TEST_F(LaptopScreen, LargeDialogsOpenInsideWithTheirButtonsInSight)
         TestKit::SettleLayouts(dialog.get());
         TestKit::ExpectTextsFit(dialog.get(), QString(c.name) + "-1366x768");
         const QImage shot = dialog->grab().toImage();
-        TestKit::ExpectReadable(dialog.get(), QString("Vendrel ") + c.name, shot, 3.0, TestKit::BrandColours("Vendrel"));
+        TestKit::ExpectReadable(dialog.get(), QString("Vendrel ") + c.name, shot, 3.0,
+                                TestKit::BrandColours("Vendrel"));
         TestKit::SaveShot(shot, QString(c.name) + "-1366x768");
     }
 }
@@ -118,7 +121,10 @@ TEST_F(LaptopScreen, SmallerWindowsOpenInsideWithTheirButtonsInSight)
          }},
         {"WgtVendrelCameraEditor", [] { return new WgtVendrelCameraEditor(pb::APP_TYPE_MAX, false, CameraArgs{}); }},
         {"WgtVendrelRenderEnvSelector",
-         [] { return new WgtVendrelRenderEnvSelector(pb::APP_TYPE_MAX, google::protobuf::RepeatedPtrField<pb::UsableNodeType>{}); }},
+         [] {
+             return new WgtVendrelRenderEnvSelector(pb::APP_TYPE_MAX,
+                                                    google::protobuf::RepeatedPtrField<pb::UsableNodeType>{});
+         }},
         {"WgtVendrelPluginFixResult", [] { return new WgtVendrelPluginFixResult({}); }},
         {"WgtVendrelPluginManualFix", [] { return new WgtVendrelPluginManualFix(); }},
         {"WgtVendrelCustomer", [&] { return new WgtVendrelCustomer(&host); }},

@@ -19,8 +19,7 @@ namespace {
 using namespace RenderEnvTest;
 using Editor = WgtVendrelRenderEnvEditor;
 
-class RenderEnvEditor : public SignedIn
-{
+class RenderEnvEditor : public SignedIn {
 protected:
     QComboBox* Box(Editor& editor, const char* name) { return Child<QComboBox>(&editor, name); }
     QListWidget* List(Editor& editor, const char* name) { return Child<QListWidget>(&editor, name); }
@@ -35,8 +34,8 @@ protected:
     // Waits for the editor's save to come back.
     bool Saved(const Editor& editor, const char* method, std::size_t calls)
     {
-        return fake.WaitForCalls(method, calls, std::chrono::seconds(30))
-               && VendrelTest::WaitFor([&] { return editor.result() == QDialog::Accepted || !Errors().isEmpty(); });
+        return fake.WaitForCalls(method, calls, std::chrono::seconds(30)) &&
+               VendrelTest::WaitFor([&] { return editor.result() == QDialog::Accepted || !Errors().isEmpty(); });
     }
 };
 
@@ -171,7 +170,8 @@ TEST_F(RenderEnvEditor, CreateSendsTheFormAndTheSessionTakesTheNewList)
         EXPECT_EQ(sent.app_id(), 11);
         EXPECT_TRUE(sent.is_default());
         EXPECT_EQ(QList<int>(sent.plugin_version_id_list().begin(), sent.plugin_version_id_list().end()),
-                  (QList<int>{1002, 1011, 1022})) << "renderers first, in list order";
+                  (QList<int>{1002, 1011, 1022}))
+            << "renderers first, in list order";
         EXPECT_EQ(sent.render_output_dir(), "/results/新");
         EXPECT_EQ(changed.count(), 1);
         ASSERT_EQ(Session::Instance()->GetRenderEnvList().size(), 2);

@@ -24,8 +24,7 @@ namespace {
 using namespace RenderEnvTest;
 using Kind = MessageBoxSink::Kind;
 
-class RenderEnvPage : public SignedIn
-{
+class RenderEnvPage : public SignedIn {
 protected:
     WgtVendrelRenderEnv* Page() { return Module()->findChild<WgtVendrelRenderEnv*>("wgtRenderEnv"); }
     QListWidget* Cards() { return Child<QListWidget>(Page(), "listWidget"); }

@@ -99,9 +99,8 @@ TEST_F(RenderEnvScreens, Screenshots)
         QAbstractItemView* view = nodeTypes->view();
         QWidget* popup = view->window();
         // Open, with every offered row laid out in it.
-        ASSERT_TRUE(VendrelTest::WaitFor([popup, view] {
-            return popup->isVisible() && view->visualRect(view->model()->index(2, 0)).height() > 0;
-        }));
+        ASSERT_TRUE(VendrelTest::WaitFor(
+            [popup, view] { return popup->isVisible() && view->visualRect(view->model()->index(2, 0)).height() > 0; }));
         EXPECT_GE(popup->height(), view->visualRect(view->model()->index(2, 0)).bottom());
         // The open list over the dialog, as the customer sees it.
         const QPoint at = popup->mapToGlobal(QPoint(0, 0)) - selector.mapToGlobal(QPoint(0, 0));
@@ -133,8 +132,8 @@ TEST_F(RenderEnvScreens, Screenshots)
         Shoot(&dialog, "analysis_error");
     }
     {
-        WgtVendrelAnalysisAssetList dialog({"D:/scenes/street.blend", "D:/assets/textures/wood.png",
-                                            "D:/assets/hdri/sky <4k>.exr"});
+        WgtVendrelAnalysisAssetList dialog(
+            {"D:/scenes/street.blend", "D:/assets/textures/wood.png", "D:/assets/hdri/sky <4k>.exr"});
         Shoot(&dialog, "analysis_asset_list");
     }
     Controller::Instance()->SetAppType(-1);
@@ -168,7 +167,8 @@ TEST_F(RenderEnvScreens, TheAnalysisPageOpensTheDialogs)
     const QString dir = Platform::Paths::FromWindows(saveDir);
     QDir().mkpath(dir);
     ASSERT_TRUE(FileSystem::WriteJsonFile(dir + "/tips.json", QVariantMap{{"warning", QVariantList{}}}).has_value());
-    ASSERT_TRUE(FileSystem::WriteJsonFile(dir + "/upload.json", QVariantMap{{"AssetsType", QVariantList{}}}).has_value());
+    ASSERT_TRUE(
+        FileSystem::WriteJsonFile(dir + "/upload.json", QVariantMap{{"AssetsType", QVariantList{}}}).has_value());
     QFile(dir + "/lock").open(QIODevice::WriteOnly);
     auto record = std::make_shared<bs::SyncAssetResp_TaskAsset_TaskInfo>();
     record->set_task_id("T1");

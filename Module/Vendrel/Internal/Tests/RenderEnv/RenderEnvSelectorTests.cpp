@@ -134,7 +134,8 @@ TEST_F(RenderEnvSelector, OkRefusesWithoutEnvironmentOrFolder)
     Click(&max, "btnOk");
     EXPECT_EQ(Errors(), (QStringList{
                             "提交失败|请先配置渲染环境，点击渲染环境选择框右侧的添加按钮可快速配置。",
-                            "提交失败|没有在您的电脑上找到 '3ds Max 2023' 的安装路径，请到设置页面点击【修复插件】后再执行操作，或直接填入软件路径。",
+                            "提交失败|没有在您的电脑上找到 '3ds Max 2023' "
+                            "的安装路径，请到设置页面点击【修复插件】后再执行操作，或直接填入软件路径。",
                         }));
     EXPECT_NE(houdini.result(), QDialog::Accepted);
     EXPECT_NE(max.result(), QDialog::Accepted);
@@ -155,7 +156,8 @@ TEST_F(RenderEnvSelector, OkReturnsTheChoiceAfterTheInstallationWasCheckedAndRec
     EXPECT_EQ(choice->renderEnvId, 3);
     EXPECT_EQ(choice->projectGroupId, 8);
     EXPECT_EQ(choice->nodeType, 9);
-    EXPECT_EQ(PluginManager::Instance()->InstallPaths(3).value("4.1"), folder) << "repaired under the software's version";
+    EXPECT_EQ(PluginManager::Instance()->InstallPaths(3).value("4.1"), folder)
+        << "repaired under the software's version";
     EXPECT_EQ(Settings::Instance()->Get("Vendrel", "last_used_project_group_id"), "8");
 
     // The next selector finds the folder.
@@ -215,9 +217,8 @@ TEST_F(RenderEnvSelector, AddOpensTheEditorForItsTypeAndTheNewListArrives)
     });
     Click(&selector, "btnCreateEnv");
     EXPECT_EQ(editorType, 3);
-    ASSERT_TRUE(VendrelTest::WaitFor([&selector] {
-        return Child<QComboBox>(&selector, "cbRenderEnv")->itemText(0) == "Blender 默认(默认)";
-    }));
+    ASSERT_TRUE(VendrelTest::WaitFor(
+        [&selector] { return Child<QComboBox>(&selector, "cbRenderEnv")->itemText(0) == "Blender 默认(默认)"; }));
 }
 
 } // namespace

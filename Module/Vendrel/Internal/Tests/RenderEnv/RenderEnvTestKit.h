@@ -12,8 +12,7 @@
 
 namespace RenderEnvTest {
 
-class SignedIn : public PagesTest::ModuleTest
-{
+class SignedIn : public PagesTest::ModuleTest {
 protected:
     void SetUp() override;
     // Errors shown so far, as "title|text".

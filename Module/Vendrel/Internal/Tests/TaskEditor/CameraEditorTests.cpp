@@ -118,9 +118,8 @@ TEST(CameraEditor, CancelAndCloseReject)
 {
     for (const char* button : {"btnCancel", "btnClose"}) {
         TestKit::ModalDriver driver;
-        driver.OnShown("WgtVendrelCameraEditor", [button](QWidget* window) {
-            window->findChild<QToolButton*>(button)->click();
-        });
+        driver.OnShown("WgtVendrelCameraEditor",
+                       [button](QWidget* window) { window->findChild<QToolButton*>(button)->click(); });
         WgtVendrelCameraEditor editor(pb::APP_TYPE_MAX, false, Record());
         EXPECT_EQ(editor.exec(), QDialog::Rejected) << button;
     }

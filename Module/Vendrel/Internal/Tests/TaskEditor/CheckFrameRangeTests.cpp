@@ -13,10 +13,9 @@ struct RangeCase {
 TEST(CheckFrameRange, TextTable)
 {
     const RangeCase cases[] = {
-        {"5", true},          {"1-100", true},     {"1-100:5", true},  {"-10--1", true},
-        {"100-1", true},      {"1,3,5-12", true},  {"10-20", true},    {"", false},
-        {"1,,3", false},      {"1,3,", false},     {"1, 3", false},    {"1-10:2,15", false},
-        {"1-10:-2", false},   {"1;3", false},      {"1.5", false},     {"a-b", false},
+        {"5", true},        {"1-100", true}, {"1-100:5", true}, {"-10--1", true}, {"100-1", true}, {"1,3,5-12", true},
+        {"10-20", true},    {"", false},     {"1,,3", false},   {"1,3,", false},  {"1, 3", false}, {"1-10:2,15", false},
+        {"1-10:-2", false}, {"1;3", false},  {"1.5", false},    {"a-b", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CheckFrameRange(QString(c.text)), c.accepted) << c.text;

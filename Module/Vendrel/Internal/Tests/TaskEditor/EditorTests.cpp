@@ -265,8 +265,11 @@ TEST_F(Editor, OkRefusalsInOrder)
     const Case cases[] = {
         {"no rows", [](QVariantMap& d) { d.remove("AllCameras"); }, untouched, folder, "参数错误",
          "请选择需要渲染的相机/层。"},
-        {"corona", [](QVariantMap& d) { d["SceneInfo"] = QVariantMap{{"CurrentRender", "Corona"}}; }, untouched, folder,
-         "参数错误", "没有渲染终止条件, 请设置迭代次数、渲染时间、噪波级别。"},
+        {"corona",
+         [](QVariantMap& d) {
+             d["SceneInfo"] = QVariantMap{{"CurrentRender", "Corona"}};
+         },
+         untouched, folder, "参数错误", "没有渲染终止条件, 请设置迭代次数、渲染时间、噪波级别。"},
         {"custom frames", none,
          [](QWidget* e) {
              Child<QCheckBox>(e, "cbCustomTest")->setChecked(true);

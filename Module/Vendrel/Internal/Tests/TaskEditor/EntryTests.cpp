@@ -32,7 +32,6 @@ using ServiceTask = std::shared_ptr<bs::SyncAssetResp_TaskAsset_TaskInfo>;
 
 constexpr int kNode = pb::NODE_TYPE_CPU_G7A_C016_G064_D0256;
 
-
 // Clicks `button` of every shown window of `className`.
 void ClickOn(TestKit::ModalDriver& driver, const char* className, const char* button)
 {
@@ -86,9 +85,11 @@ protected:
     };
     MessageBoxSink sink;
     QList<Upload> uploads;
-    QMetaObject::Connection recorder = QObject::connect(
-        Controller::Instance(), &Controller::SglUploadNewTask,
-        [this](pb::AppType appType, const QString& folder, const QString& id) { uploads << Upload{appType, folder, id}; });
+    QMetaObject::Connection recorder =
+        QObject::connect(Controller::Instance(), &Controller::SglUploadNewTask,
+                         [this](pb::AppType appType, const QString& folder, const QString& id) {
+                             uploads << Upload{appType, folder, id};
+                         });
     ~Entries() override { QObject::disconnect(recorder); }
 };
 
@@ -248,7 +249,8 @@ TEST_F(Entries, ResubmitRendersOnlyTheFailedFramesOfTheLayer)
             const bool match = row[c.name].toString() == c.camera;
             EXPECT_EQ(row[c.active].toBool(), match) << i;
             EXPECT_EQ(row["RendFrames"].toString(),
-                      match ? QString("3,7-9") : before[i].toMap()["RendFrames"].toString()) << i;
+                      match ? QString("3,7-9") : before[i].toMap()["RendFrames"].toString())
+                << i;
         }
     }
 }

@@ -149,11 +149,12 @@ TEST_F(NodeChoosers, RerenderSendsTheChosenType)
             button->setChecked(button->text() == "32 核");
         Click(window, "btnOk");
     });
-    session->RerenderTask("m-1", {"s-1"}, [](const bs::FindRerenderTaskConfigResp* config) -> std::optional<pb::NodeType> {
-        WgtNodeTypeSelector selector(*config);
-        const auto type = selector.SelectNodeType();
-        return type ? std::optional(static_cast<pb::NodeType>(*type)) : std::nullopt;
-    });
+    session->RerenderTask("m-1", {"s-1"},
+                          [](const bs::FindRerenderTaskConfigResp* config) -> std::optional<pb::NodeType> {
+                              WgtNodeTypeSelector selector(*config);
+                              const auto type = selector.SelectNodeType();
+                              return type ? std::optional(static_cast<pb::NodeType>(*type)) : std::nullopt;
+                          });
     ASSERT_TRUE(WaitFor([this] { return fake.Calls("RerenderTask").size() == 1; }));
     const auto request = fake.Calls("RerenderTask")[0].As<bs::RerenderTaskReq>();
     EXPECT_EQ(request.master_id(), "m-1");
@@ -179,7 +180,8 @@ TEST_F(NodeChoosers, NodeCountSendsOnlyANewNumber)
         });
         const auto asked = fake.Calls("FindTaskUseNodeNumber").size();
         session->AddTaskNodeNumber("t-1", chooser);
-        ASSERT_TRUE(WaitFor([&] { return fake.Calls("FindTaskUseNodeNumber").size() == asked + 1 && driver.Handled() == 1; }));
+        ASSERT_TRUE(
+            WaitFor([&] { return fake.Calls("FindTaskUseNodeNumber").size() == asked + 1 && driver.Handled() == 1; }));
         // The reply's handler, and the call it may make, end before the last wait box goes.
         ASSERT_TRUE(WaitBoxesGone());
     }

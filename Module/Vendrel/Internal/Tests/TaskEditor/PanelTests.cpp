@@ -43,7 +43,8 @@ struct SimpleCase {
 std::vector<SimpleCase> SimpleCases()
 {
     return {
-        {"Blender", [] { return std::make_unique<WgtVendrelBlenderArgs>(); }, "cbUseUI", "SceneInfo", "UiRenderEnabled"},
+        {"Blender", [] { return std::make_unique<WgtVendrelBlenderArgs>(); }, "cbUseUI", "SceneInfo",
+         "UiRenderEnabled"},
         {"C4d", [] { return std::make_unique<WgtVendrelC4dArgs>(); }, "cbUseUI", "NewUIRender", "Enabled"},
         {"Maya", [] { return std::make_unique<WgtVendrelMayaArgs>(); }, "cbIncludeAllLights", "OptionVar",
          "RenderIncludeAllLights"},

@@ -24,8 +24,7 @@ struct Frame {
     int status;
 };
 
-class FramePageOpening : public Fixture
-{
+class FramePageOpening : public Fixture {
 protected:
     void SetUp() override
     {

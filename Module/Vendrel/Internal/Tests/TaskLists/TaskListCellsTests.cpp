@@ -42,9 +42,7 @@ using Kind = MessageBoxSink::Kind;
 using namespace TaskListTest;
 using Download::DataStub;
 
-class TaskListCells : public TaskListTest::Fixture
-{
-};
+class TaskListCells : public TaskListTest::Fixture {};
 
 template <class W>
 QString Text(W& cell, const char* name)
@@ -274,8 +272,12 @@ TEST(TaskListCellsAlone, UnderwayProgressFollowsUploadStateAndTaskStatus)
         int status, total, queueing, rendering;
         int page;
         int percent;
-    } renders[] = {{kRendering, 100, 20, 10, 1, 70}, {kRendering, 3, 1, 1, 1, 33}, {kRendering, 0, 0, 0, 1, 0},
-                   {38, 10, 0, 0, 3, -1},          {0, 10, 0, 0, 0, -1},        {91, 10, 0, 0, 0, -1},
+    } renders[] = {{kRendering, 100, 20, 10, 1, 70},
+                   {kRendering, 3, 1, 1, 1, 33},
+                   {kRendering, 0, 0, 0, 1, 0},
+                   {38, 10, 0, 0, 3, -1},
+                   {0, 10, 0, 0, 0, -1},
+                   {91, 10, 0, 0, 0, -1},
                    {95, 10, 0, 0, 0, -1}};
     for (const auto& c : renders) {
         cell.SetData(RenderRow(c.status, c.total, c.queueing, c.rendering));
@@ -461,14 +463,12 @@ TEST_F(TaskListCells, MasterCardShowsTheTaskAndSwitchesTheConsumeShown)
 TEST_F(TaskListCells, MasterCardMenuGoesToThePageOfItsStatus)
 {
     QStringList requests;
-    const auto underway = QObject::connect(Controller::Instance(), &Controller::SglUnderwayContextMenuRequest,
-                                           [&requests](Model::TaskRender::Type t) {
-                                               requests << "underway " + t->GetTaskId();
-                                           });
-    const auto completed = QObject::connect(Controller::Instance(), &Controller::SglCompletedContextMenuRequest,
-                                            [&requests](Model::TaskRender::Type t) {
-                                                requests << "completed " + t->GetTaskId();
-                                            });
+    const auto underway =
+        QObject::connect(Controller::Instance(), &Controller::SglUnderwayContextMenuRequest,
+                         [&requests](Model::TaskRender::Type t) { requests << "underway " + t->GetTaskId(); });
+    const auto completed =
+        QObject::connect(Controller::Instance(), &Controller::SglCompletedContextMenuRequest,
+                         [&requests](Model::TaskRender::Type t) { requests << "completed " + t->GetTaskId(); });
     WgtVendrelTaskSlaveMaster card;
     const Model::TaskRender::Type rows[] = {Model::TaskRender::NewTask(Task("done", kCompleted)),
                                             Model::TaskRender::NewTask(Task("busy", kRendering)),
@@ -507,7 +507,12 @@ TEST(TaskListCellsAlone, FrameLabelsShowTheFieldsOfTheirFrameJob)
         QString text;
         QString expected;
     } cases[] = {
-        {LabelText(W::FrameNumberLabel(), [](Slave& s) { s.set_task_type(pb::TaskSlaveType(3)); s.set_frame_number(7); }), "光子合并"},
+        {LabelText(W::FrameNumberLabel(),
+                   [](Slave& s) {
+                       s.set_task_type(pb::TaskSlaveType(3));
+                       s.set_frame_number(7);
+                   }),
+         "光子合并"},
         {LabelText(W::FrameNumberLabel(), [](Slave& s) { s.set_frame_number(7); }), "7"},
         {LabelText(W::StartTimeLabel(), [](Slave&) {}), "-"},
         {LabelText(W::StartTimeLabel(), [start](Slave& s) { s.set_start_time(start); }), "03-07 14:05:09"},
@@ -551,8 +556,8 @@ TEST_F(TaskListCells, FrameDownloadAndPreviewRefuseOtherStates)
     for (const auto& c : cases) {
         sink.Clear();
         QToolButton& button = c.preview ? static_cast<QToolButton&>(preview) : download;
-        static_cast<WgtVendrelTaskSlave::Table::Cell&>(
-            c.preview ? static_cast<WgtVendrelTaskSlave::Button&>(preview) : download)
+        static_cast<WgtVendrelTaskSlave::Table::Cell&>(c.preview ? static_cast<WgtVendrelTaskSlave::Button&>(preview)
+                                                                 : download)
             .SetData(SlaveRow([&c](Slave& s) { s.set_task_status(pb::TaskSlaveStatus(c.status)); }));
         button.click();
         const auto errors = sink.Shown(Kind::Error);

@@ -29,8 +29,7 @@ Record Task(const std::string& id, int status, int downloaded = 0, int total = 0
 // A group row with only its download counts.
 Model::TaskRender::Type Group(int downloaded, int total);
 
-class Fixture : public VendrelTest::SessionTest
-{
+class Fixture : public VendrelTest::SessionTest {
 protected:
     void SetUp() override;
     void TearDown() override;

@@ -33,8 +33,7 @@ QStringList ActionTexts(const QMenu& menu);
 
 // While it lives, row menus are not run modally: each is recorded, then
 // `whileOpen` (if set) runs and the entry `pick` (if any) is triggered.
-class MenuCatcher
-{
+class MenuCatcher {
 public:
     MenuCatcher();
     ~MenuCatcher();
@@ -43,8 +42,7 @@ public:
     std::function<void()> whileOpen;
 };
 
-class TaskPagesTest : public PagesTest::ModuleTest
-{
+class TaskPagesTest : public PagesTest::ModuleTest {
 protected:
     void SetUp() override;
     void TearDown() override;

@@ -19,17 +19,18 @@ namespace {
 using Row = std::shared_ptr<QString>;
 using Table = TmplTable<Row>;
 
-class TextCell : public QLabel, public Table::Cell
-{
+class TextCell : public QLabel, public Table::Cell {
 public:
     void SetData(const Row& row) override { setText(*row); }
 };
 
 // A list item whose height the test sets.
-class Card : public QLabel
-{
+class Card : public QLabel {
 public:
-    explicit Card(QWidget* parent) : QLabel(parent) {}
+    explicit Card(QWidget* parent)
+        : QLabel(parent)
+    {
+    }
     void SetData(const Row& row) { setText(*row); }
 };
 
@@ -44,8 +45,10 @@ QList<Row> Rows(int count)
 std::unique_ptr<Table> NewTable(int fixedWidth = 100)
 {
     const QList<std::shared_ptr<TmplTableHeaderItem>> columns = {
-        std::make_shared<TmplTableHeaderItem>("name", [] { return new TextCell(); }, 0, 14, Qt::AlignLeft),
-        std::make_shared<TmplTableHeaderItem>("state", [] { return new TextCell(); }, fixedWidth, 14, Qt::AlignHCenter),
+        std::make_shared<TmplTableHeaderItem>(
+            "name", [] { return new TextCell(); }, 0, 14, Qt::AlignLeft),
+        std::make_shared<TmplTableHeaderItem>(
+            "state", [] { return new TextCell(); }, fixedWidth, 14, Qt::AlignHCenter),
     };
     return std::make_unique<Table>(columns, nullptr, 42, 30);
 }
@@ -153,8 +156,8 @@ TEST(TmplTable, AnUnfixedColumnTakesTheRestAndCanBeDraggedLater)
     EXPECT_EQ(table->columnWidth(2), 120);
     EXPECT_EQ(table->horizontalHeader()->sectionResizeMode(1), QHeaderView::Stretch);
     EXPECT_GT(table->columnWidth(1), 200);
-    EXPECT_TRUE(TestKit::WaitFor(
-        [&] { return table->horizontalHeader()->sectionResizeMode(1) == QHeaderView::Interactive; }));
+    EXPECT_TRUE(
+        TestKit::WaitFor([&] { return table->horizontalHeader()->sectionResizeMode(1) == QHeaderView::Interactive; }));
     EXPECT_EQ(table->horizontalHeader()->sectionResizeMode(2), QHeaderView::Fixed);
 }
 
@@ -165,10 +168,14 @@ TEST(TmplTable, AnUnfixedColumnTakesTheRestAndCanBeDraggedLater)
 TEST(TmplTable, NarrowFixedColumnsKeepTheirWidthsAndTheTableDoesNotScrollSideways)
 {
     const QList<std::shared_ptr<TmplTableHeaderItem>> columns = {
-        std::make_shared<TmplTableHeaderItem>("", [] { return new TextCell(); }, 20, 14, Qt::AlignLeft),
-        std::make_shared<TmplTableHeaderItem>("name", [] { return new TextCell(); }, 0, 14, Qt::AlignLeft),
-        std::make_shared<TmplTableHeaderItem>("n", [] { return new TextCell(); }, 40, 11, Qt::AlignHCenter),
-        std::make_shared<TmplTableHeaderItem>("m", [] { return new TextCell(); }, 40, 11, Qt::AlignHCenter),
+        std::make_shared<TmplTableHeaderItem>(
+            "", [] { return new TextCell(); }, 20, 14, Qt::AlignLeft),
+        std::make_shared<TmplTableHeaderItem>(
+            "name", [] { return new TextCell(); }, 0, 14, Qt::AlignLeft),
+        std::make_shared<TmplTableHeaderItem>(
+            "n", [] { return new TextCell(); }, 40, 11, Qt::AlignHCenter),
+        std::make_shared<TmplTableHeaderItem>(
+            "m", [] { return new TextCell(); }, 40, 11, Qt::AlignHCenter),
     };
     Table table(columns, nullptr, 42, 30);
     table.SetData(Rows(2), {});

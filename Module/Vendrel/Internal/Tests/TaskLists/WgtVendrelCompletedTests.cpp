@@ -42,8 +42,7 @@ using Info = bs::SyncAssetResp_TaskAsset_TaskInfo;
 
 constexpr int kOperateColumn = 11;
 
-class CompletedPage : public TaskPagesTest::TaskPagesTest
-{
+class CompletedPage : public TaskPagesTest::TaskPagesTest {
 protected:
     void SetUp() override
     {
@@ -84,7 +83,10 @@ protected:
     QString Line(int row, int column) { return qobject_cast<QLineEdit*>(Table()->cellWidget(row, column))->text(); }
     bool HasBox(int row) { return Table()->cellWidget(row, 0) != nullptr; }
     QCheckBox* Box(int row) { return qobject_cast<QCheckBox*>(Table()->cellWidget(row, 0)); }
-    bool OperateShown(int row) { return !Table()->cellWidget(row, kOperateColumn)->findChild<QWidget*>("wgtBackground")->isHidden(); }
+    bool OperateShown(int row)
+    {
+        return !Table()->cellWidget(row, kOperateColumn)->findChild<QWidget*>("wgtBackground")->isHidden();
+    }
 
     void RightClick(QWidget* widget, const QPoint& pos)
     {
@@ -220,8 +222,8 @@ TEST_F(CompletedPage, SearchAppTypeAndPaging)
         QString query;
         QStringList ids;
     } cases[] = {
-        {false, "  scA-2 ", {"scA-2"}}, {false, "SCA", {}},           {false, " note", {"x"}},
-        {true, "scA-2", {}},            {true, "scA-1", {"u1"}},       {true, "", {"u1", "x", "b"}},
+        {false, "  scA-2 ", {"scA-2"}}, {false, "SCA", {}},           {false, " note", {"x"}}, {true, "scA-2", {}},
+        {true, "scA-1", {"u1"}},        {true, "", {"u1", "x", "b"}},
     };
     for (const auto& c : cases) {
         Fold()->setChecked(c.fold);
@@ -265,7 +267,11 @@ TEST_F(CompletedPage, CellTextsAndConsumptionColumns)
         Fill fill;
         QString duration;
         QString consume;
-    } amounts[] = {{[](Info& t) { t.set_render_duration(3725); t.mutable_consume()->set_virtual_(1.5f); }, "1时2分5秒", "1.500"},
+    } amounts[] = {{[](Info& t) {
+                        t.set_render_duration(3725);
+                        t.mutable_consume()->set_virtual_(1.5f);
+                    },
+                    "1时2分5秒", "1.500"},
                    {[](Info&) {}, "-", "-"}};
     WgtVendrelCompleted::RenderDurationLabel duration;
     WgtVendrelCompleted::VirtualConsumeLabel consume;
@@ -427,7 +433,8 @@ TEST_F(CompletedPage, TaskMenuEntriesFollowTheDownloadAndTheFailures)
 {
     const QStringList head = {"T", "", "复制订单号", "查看子任务", "打开结果文件夹", ""};
     const QStringList tail = {"复制整包下载链接", "", "克隆任务", "", "设置备注", "", "删除任务"};
-    const QStringList failedTail = {"复制整包下载链接", "", "复制失败帧范围", "重提失败帧", "克隆任务", "", "设置备注", "", "删除任务"};
+    const QStringList failedTail = {"复制整包下载链接", "", "复制失败帧范围", "重提失败帧", "克隆任务", "",
+                                    "设置备注",         "", "删除任务"};
     const struct {
         int downloaded, total, status, failures;
         QStringList middle;
@@ -614,8 +621,7 @@ TEST_F(CompletedPage, TaskCardOfACompletedTaskOpensThisMenuAlsoInTheUnderwayPage
     ASSERT_TRUE(VendrelTest::WaitFor([frames] { return frames->PendingRequests() == 0; }));
 }
 
-class CompletedNotice : public CompletedPage
-{
+class CompletedNotice : public CompletedPage {
 protected:
     void SetUp() override
     {
@@ -661,9 +667,8 @@ TEST_F(CompletedNotice, NewTasksOfTheSameUserAreAnnouncedOnce)
     later.prepend(fresh("new-2", 8, 0));
     later.insert(3, fresh("new-1", 4, 1));
     Show(later);
-    EXPECT_EQ(TakeNotices(),
-              QStringList({"场景：new-2.max\n相机：Camnew-2\n成功：8\n失败：0\n\n"
-                           "场景：new-1.max\n相机：Camnew-1\n成功：4\n失败：1"}));
+    EXPECT_EQ(TakeNotices(), QStringList({"场景：new-2.max\n相机：Camnew-2\n成功：8\n失败：0\n\n"
+                                          "场景：new-1.max\n相机：Camnew-1\n成功：4\n失败：1"}));
 
     // Re-sorted: the same ids, nothing new.
     std::reverse(later.begin(), later.end());

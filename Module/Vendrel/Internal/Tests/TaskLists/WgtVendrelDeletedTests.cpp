@@ -29,8 +29,7 @@ using namespace TaskPagesTest;
 using Kind = MessageBoxSink::Kind;
 using Info = bs::SyncAssetResp_TaskAsset_TaskInfo;
 
-class DeletedPage : public TaskPagesTest::TaskPagesTest
-{
+class DeletedPage : public TaskPagesTest::TaskPagesTest {
 protected:
     void SetUp() override
     {
@@ -187,10 +186,12 @@ TEST_F(DeletedPage, SceneNamesStartUnderTheirTitleInTheMiddleOfTheirRow)
         const QRect bottom = cell->cursorRect(last);
         const QPoint start = cell->viewport()->mapTo(Table(), bottom.topLeft());
         EXPECT_NEAR(start.x(), titleLeft, 3);
-        const QRect rowRect = Table()->visualRect(Table()->model()->index(row, kScene))
+        const QRect rowRect = Table()
+                                  ->visualRect(Table()->model()->index(row, kScene))
                                   .translated(Table()->viewport()->mapTo(Table(), QPoint()));
         const int textMiddle = (cell->viewport()->mapTo(Table(), top.topLeft()).y() +
-                                cell->viewport()->mapTo(Table(), bottom.bottomLeft()).y()) / 2;
+                                cell->viewport()->mapTo(Table(), bottom.bottomLeft()).y()) /
+                               2;
         EXPECT_NEAR(textMiddle, rowRect.center().y(), 3);
     }
 }

@@ -67,8 +67,7 @@ QStringList Ids(const google::protobuf::RepeatedPtrField<std::string>& ids)
 }
 
 // Records what QDesktopServices opens as a local file.
-class FileCatcher : public QObject
-{
+class FileCatcher : public QObject {
     Q_OBJECT
 
 public:
@@ -80,8 +79,7 @@ public slots:
     void Open(const QUrl& url) { files << url.toLocalFile(); }
 };
 
-class FramePage : public Fixture
-{
+class FramePage : public Fixture {
 protected:
     void SetUp() override
     {
@@ -450,7 +448,8 @@ TEST_F(FramePage, AResultFolderTheDesktopCannotOpenIsNamedInABox)
     const auto errors = sink.Shown(Kind::Error);
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(errors[0].title, "打开文件夹失败");
-    EXPECT_TRUE(errors[0].text.contains(Platform::Paths::FromWindows("D:/results/shots"))) << errors[0].text.toStdString();
+    EXPECT_TRUE(errors[0].text.contains(Platform::Paths::FromWindows("D:/results/shots")))
+        << errors[0].text.toStdString();
 }
 
 TEST_F(FramePage, BatchButtonsChooseRowsByStatus)
@@ -507,8 +506,7 @@ TEST_F(FramePage, BatchButtonsChooseRowsByStatus)
     const auto rerender = fake.Calls("RerenderTask").at(0).As<bs::RerenderTaskReq>();
     EXPECT_EQ(rerender.master_id(), "m-1");
     EXPECT_EQ(rerender.node_type(), 5);
-    EXPECT_EQ(Ids(rerender.slave_id_list()),
-              QStringList({"ok", "bad"}));
+    EXPECT_EQ(Ids(rerender.slave_id_list()), QStringList({"ok", "bad"}));
 
     bs::FindTaskSlaveResultResp refused;
     refused.mutable_basic()->set_msg("无结果");

@@ -53,8 +53,7 @@ Record Render(const std::string& id, const std::string& upload, int status = kRe
     return record;
 }
 
-class UnderwayPage : public Fixture
-{
+class UnderwayPage : public Fixture {
 protected:
     void SetUp() override
     {
@@ -341,13 +340,16 @@ TEST_F(UnderwayPage, GroupMenuSendsOneRequestPerMember)
     };
     run("");
     ASSERT_EQ(catcher.menus.size(), 1);
-    EXPECT_EQ(catcher.menus[0], QStringList({"暂停下载", "开始下载", "", "暂停渲染", "继续渲染", "", "设置备注", "",
-                                             "取消任务"}));
+    EXPECT_EQ(catcher.menus[0],
+              QStringList({"暂停下载", "开始下载", "", "暂停渲染", "继续渲染", "", "设置备注", "", "取消任务"}));
     const struct {
         const char* entry;
         const char* method;
-    } cases[] = {{"暂停下载", "PauseSyncDownload"}, {"开始下载", "PauseSyncDownload"}, {"暂停渲染", "PauseTask"},
-                 {"继续渲染", "PauseTask"},         {"取消任务", "CancelTaskMaster"}};
+    } cases[] = {{"暂停下载", "PauseSyncDownload"},
+                 {"开始下载", "PauseSyncDownload"},
+                 {"暂停渲染", "PauseTask"},
+                 {"继续渲染", "PauseTask"},
+                 {"取消任务", "CancelTaskMaster"}};
     sink.AnswerQuestion(true);
     for (const auto& c : cases) {
         fake.ClearCalls();
@@ -388,7 +390,11 @@ TEST_F(UnderwayPage, TaskMenuFollowsTheTaskAsItWasWhenBuilt)
         QStringList expected = {id, "", "复制订单号", "查看子任务", "打开结果文件夹", ""};
         if (!c.confirm.isEmpty())
             expected << c.confirm;
-        expected << "加机器" << c.pause << "" << c.sync << "修改下载路径" << "" << "设置备注" << "" << "克隆任务"
+        expected << "加机器" << c.pause << "" << c.sync << "修改下载路径"
+                 << ""
+                 << "设置备注"
+                 << ""
+                 << "克隆任务"
                  << "取消任务";
         QGuiApplication::clipboard()->clear();
         run(task, id);
@@ -411,8 +417,7 @@ TEST_F(UnderwayPage, TaskMenuFollowsTheTaskAsItWasWhenBuilt)
             run(task, c.confirm);
             ASSERT_TRUE(fake.WaitForCalls("ConfirmTestFrame", 1, 30s));
             ASSERT_TRUE(BoxesGone());
-            EXPECT_EQ(fake.Calls("ConfirmTestFrame").at(0).As<bs::ConfirmTestFrameReq>().task_id(),
-                      record->task_id());
+            EXPECT_EQ(fake.Calls("ConfirmTestFrame").at(0).As<bs::ConfirmTestFrameReq>().task_id(), record->task_id());
         }
     }
     // "查看子任务" opens the frame page at the task.

@@ -101,7 +101,8 @@ TEST_F(CloudAnalysisImplTest, WritesTheTaskFilesAndFollowsTheUploadToItsAnnounce
     EXPECT_TRUE(std::any_of(run.updates.begin(), run.updates.end(), [](const Record& r) {
         return r.status == 1 && r.uploadPercent > 0 && !r.uploadCountText.isEmpty();
     }));
-    EXPECT_TRUE(run.folderDuringUpload.startsWith(Platform::Paths::DataRoot() + "/ProgramData/Kestrune/projects/cloud-analysis/vendrel_"));
+    EXPECT_TRUE(run.folderDuringUpload.startsWith(Platform::Paths::DataRoot() +
+                                                  "/ProgramData/Kestrune/projects/cloud-analysis/vendrel_"));
     EXPECT_FALSE(QFileInfo::exists(run.folderDuringUpload)) << "the upload removes the folder";
 
     const QVariantMap scenes = run.taskInfo.value("SceneInfo").toMap();
@@ -113,7 +114,9 @@ TEST_F(CloudAnalysisImplTest, WritesTheTaskFilesAndFollowsTheUploadToItsAnnounce
     EXPECT_EQ(scenes.value("CgFilePath").toString(), scene);
     EXPECT_EQ(scenes.value("AssetsDirs").toStringList(), QStringList({assets, assets + "/tex"}));
     EXPECT_EQ(scenes.value("Workspace").toString(), "D:/work");
-    EXPECT_TRUE(scenes.value("RendOutputPath").toString().startsWith("C:/ProgramData/Kestrune/projects/cloud-analysis/vendrel_"));
+    EXPECT_TRUE(scenes.value("RendOutputPath")
+                    .toString()
+                    .startsWith("C:/ProgramData/Kestrune/projects/cloud-analysis/vendrel_"));
 
     // The scene is listed only as the scene; the texture, reached twice, once.
     EXPECT_EQ(run.upload.value("AssetsType").toStringList(), QStringList({"SceneFile", "AssetsFiles"}));

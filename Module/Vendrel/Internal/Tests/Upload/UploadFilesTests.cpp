@@ -39,7 +39,8 @@ TEST_F(UploadFiles, SceneArchiveIsNamedByAppType)
         ASSERT_EQ(States(updates).back(), 8);
         const QString archive = QFileInfo(task.scene).path() + "/" + c.archive;
         ASSERT_TRUE(QFileInfo(archive).isFile());
-        const QVariantMap scene = StoredScene(ObjectJson(std::string(kJsonPrefix).append("upload.json")), task.sceneKey);
+        const QVariantMap scene =
+            StoredScene(ObjectJson(std::string(kJsonPrefix).append("upload.json")), task.sceneKey);
         EXPECT_EQ(scene.value("Local").toString(), archive);
         EXPECT_EQ(scene.value("Server").toString(), QString("/D/scenes/") + c.archive);
         EXPECT_EQ(Object(ResourceKey(kResourcePrefix, archive)).left(2), "7z");
@@ -109,7 +110,8 @@ TEST_F(UploadFiles, MappedDriveResolvesOnlyUnderItsUpperCaseLetter)
         const auto done = job->Task()->Snapshot();
         EXPECT_EQ(done.status, c.state);
         if (c.state == 7) {
-            EXPECT_EQ(done.message, QString("读取文件失败\n%1\n请检查文件是否存在，可联系客服协助处理。").arg(c.listed));
+            EXPECT_EQ(done.message,
+                      QString("读取文件失败\n%1\n请检查文件是否存在，可联系客服协助处理。").arg(c.listed));
             continue;
         }
         const QString listed = QString(c.listed).replace('\\', '/');

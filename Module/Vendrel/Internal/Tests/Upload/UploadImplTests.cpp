@@ -78,7 +78,8 @@ TEST_F(UploadJob, NewTaskEndsInStateEightWithEveryFileStored)
     TestKit::WriteFile(notes, "notes");
     TestKit::WriteFile(lightMap, "light map");
     // The wood texture is named here and under "Textures".
-    const QVariantList others = {PathEntry(task.textures[0], "/D/tex/wood.png"), PathEntry(notes, "/D/extra/notes.txt")};
+    const QVariantList others = {PathEntry(task.textures[0], "/D/tex/wood.png"),
+                                 PathEntry(notes, "/D/extra/notes.txt")};
     const QVariantList lightMaps = {PathEntry(lightMap, "/unc/nas/light.vrmap")};
     WriteJson(task.dir + "/OtherFiles", others);
     WriteJson(task.dir + "/LightMapFiles", lightMaps);
@@ -99,17 +100,18 @@ TEST_F(UploadJob, NewTaskEndsInStateEightWithEveryFileStored)
     ASSERT_TRUE(QFileInfo(archive).isFile());
     EXPECT_TRUE(QFileInfo(task.scene).isFile()) << "the scene stays beside its archive";
     const std::set<std::string> expected = {
-        ResourceKey(kResourcePrefix, archive),        ResourceKey(kResourcePrefix, task.textures[0]),
+        ResourceKey(kResourcePrefix, archive),          ResourceKey(kResourcePrefix, task.textures[0]),
         ResourceKey(kResourcePrefix, task.textures[1]), ResourceKey(kResourcePrefix, notes),
-        ResourceKey(kResourcePrefix, lightMap),       std::string(kJsonPrefix) + "taskInfo.json",
-        std::string(kJsonPrefix) + "upload.json",     std::string(kJsonPrefix) + "clientRecord.json",
+        ResourceKey(kResourcePrefix, lightMap),         std::string(kJsonPrefix) + "taskInfo.json",
+        std::string(kJsonPrefix) + "upload.json",       std::string(kJsonPrefix) + "clientRecord.json",
     };
     EXPECT_EQ(BucketKeys(), expected);
     EXPECT_EQ(Object(ResourceKey(kResourcePrefix, task.textures[0])), "wood pixels");
 
     const QVariant record = ObjectJson(std::string(kJsonPrefix) + "clientRecord.json");
     EXPECT_EQ(record.toMap().value("resPrefix").toString(), kResourcePrefix);
-    EXPECT_EQ(Paths(record), QStringList({task.textures[0], notes, lightMap, archive, task.textures[0], task.textures[1]}));
+    EXPECT_EQ(Paths(record),
+              QStringList({task.textures[0], notes, lightMap, archive, task.textures[0], task.textures[1]}));
     const QVariantMap wood = record.toMap().value("fileListInfo").toList().at(0).toMap();
     EXPECT_EQ(wood.value("name").toString(), "wood.png");
     EXPECT_EQ(wood.value("size").toLongLong(), 11);
@@ -153,15 +155,17 @@ TEST_F(UploadJob, CloneFetchesTheClonedTaskJsonAndReusesItsResources)
         {"upload/resource/origin/", "upload/resource/origin/"},
         {"", QString("upload/resource/%1/").arg(userId)},
     };
-    const QVariantMap oldEntry = {{"name", "old.png"}, {"path", "D:/old/old.png"},
-                                  {"sign", "0123456789abcdef0123456789abcdef"}, {"size", 5}};
+    const QVariantMap oldEntry = {
+        {"name", "old.png"}, {"path", "D:/old/old.png"}, {"sign", "0123456789abcdef0123456789abcdef"}, {"size", 5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.originPrefix.toStdString());
         const std::string origin = kOriginJsonPrefix;
         PutObject(origin + "clientRecord.json",
-                  QJsonDocument::fromVariant(QVariantMap{{"fileListInfo", QVariantList{oldEntry}},
-                                                         {"resPrefix", c.originPrefix}}).toJson());
-        PutObject(origin + "upload.json", R"({"AssetsType": ["MaxFile"], "MaxFile": [{"Local": "D:/old/x.max", "Server": "/D/old/x.max"}]})");
+                  QJsonDocument::fromVariant(
+                      QVariantMap{{"fileListInfo", QVariantList{oldEntry}}, {"resPrefix", c.originPrefix}})
+                      .toJson());
+        PutObject(origin + "upload.json",
+                  R"({"AssetsType": ["MaxFile"], "MaxFile": [{"Local": "D:/old/x.max", "Server": "/D/old/x.max"}]})");
         PutObject(origin + "taskInfo.json", R"({"origin": true})");
         PutObject(origin + "extra.json", "{}");
         PutObject(origin + "notes.txt", "not json");
@@ -236,7 +240,9 @@ TEST_F(UploadJob, FailuresEndInStateSevenWithTheirText)
         {"refusal", [&](const TaskFolder&) { fake.Set("FindTaskUploadConfig", refused); },
          [](const TaskFolder&) { return QString("服务拒绝"); }, 1, 0},
         {"transport failure",
-         [&](const TaskFolder&) { fake.Set("FindTaskUploadConfig", Reply::Error(grpc::StatusCode::UNAVAILABLE, "down")); },
+         [&](const TaskFolder&) {
+             fake.Set("FindTaskUploadConfig", Reply::Error(grpc::StatusCode::UNAVAILABLE, "down"));
+         },
          [](const TaskFolder&) { return QString("请求服务器失败: "); }, 30, 0},
         {"internal error", [&](const TaskFolder&) { fake.Set("FindTaskUploadConfig", internal); },
          [](const TaskFolder&) { return QString("内部错误"); }, 30, 0},
@@ -333,7 +339,10 @@ TEST_F(UploadJob, UnreachablePartsReadAsSentencesWithTheRawTextInTheLog)
          [&] { fake.Set("FindTaskUploadConfig", Reply::Error(grpc::StatusCode::UNAVAILABLE, refused)); },
          "请求服务器失败: " + connect, "请求服务器失败: " + connect, "ipv4:127.0.0.1:9: Connection refused", ""},
         {"announcement times out",
-         [&] { fake.Set("NotifyTaskUploadSucceed", Reply::Error(grpc::StatusCode::DEADLINE_EXCEEDED, "Deadline Exceeded")); },
+         [&] {
+             fake.Set("NotifyTaskUploadSucceed",
+                      Reply::Error(grpc::StatusCode::DEADLINE_EXCEEDED, "Deadline Exceeded"));
+         },
          "请求服务器失败: 连接服务器超时，请检查网络后重试。", "请求服务器失败: 连接服务器超时，请检查网络后重试。",
          "请求服务器失败: Deadline Exceeded", ""},
         {"store on a closed port", [&] { fake.Set("FindTaskUploadConfig", ConfigReplyAt(closedStore)); },
@@ -341,7 +350,8 @@ TEST_F(UploadJob, UnreachablePartsReadAsSentencesWithTheRawTextInTheLog)
         {"cloned task's store on a closed port", [&] { fake.Set("FindTaskUploadConfig", ConfigReplyAt(closedStore)); },
          "列举对象失败 ", ": " + connect, "port " + std::to_string(closed), "T-origin"},
         {"store refuses the access key", [&] { fake.Set("FindTaskUploadConfig", badKey); },
-         "上传 " + QString::fromStdString(bucket) + "/", " 失败: 服务器返回错误（HTTP 403），请稍后重试。", "HTTP 403 ", ""},
+         "上传 " + QString::fromStdString(bucket) + "/", " 失败: 服务器返回错误（HTTP 403），请稍后重试。", "HTTP 403 ",
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -454,7 +464,7 @@ TEST_F(UploadJob, OnlyTheUploadFeedsTheGlobalUploadSpeed)
 TEST_F(UploadJob, TheFolderFilesGoUpAsListedNeverThroughALinkOut)
 {
     S3::Timing s3 = S3::Timing::Get();
-    s3.objectWorkers = 1; // the scene and textures first, the JSON files last
+    s3.objectWorkers = 1;                             // the scene and textures first, the JSON files last
     s3.reportInterval = std::chrono::milliseconds(0); // a report for the scene's first bytes
     S3::Timing::Set(s3);
     QByteArray secret = "{\"secret\": \"stays here\"}";
@@ -464,20 +474,20 @@ TEST_F(UploadJob, TheFolderFilesGoUpAsListedNeverThroughALinkOut)
     ASSERT_TRUE(QFile::link(outside, task.dir + "/planted.json"));
     bool swapped = false;
     std::vector<Model::TaskUpload> updates;
-    job = std::make_shared<UploadImpl>(Model::TaskUpload::New(pb::APP_TYPE_MAX, task.dir, ""),
-                                       [&](std::shared_ptr<Model::TaskUpload>& row) {
-                                           updates.push_back(row->Snapshot());
-                                           if (swapped || updates.back().status != 5 || updates.back().doneSize <= 0)
-                                               return;
-                                           swapped = true;
-                                           // As long as the file it replaces, so a reader by path
-                                           // would send it up whole.
-                                           secret = secret.leftJustified(int(QFileInfo(task.dir + "/taskInfo.json").size()), ' ');
-                                           TestKit::WriteFile(outside, secret);
-                                           ASSERT_TRUE(QFile::link(outside, task.dir + "/taskInfo.json.new"));
-                                           ASSERT_TRUE(QFile::remove(task.dir + "/taskInfo.json"));
-                                           ASSERT_TRUE(QFile::rename(task.dir + "/taskInfo.json.new", task.dir + "/taskInfo.json"));
-                                       });
+    job = std::make_shared<UploadImpl>(
+        Model::TaskUpload::New(pb::APP_TYPE_MAX, task.dir, ""), [&](std::shared_ptr<Model::TaskUpload>& row) {
+            updates.push_back(row->Snapshot());
+            if (swapped || updates.back().status != 5 || updates.back().doneSize <= 0)
+                return;
+            swapped = true;
+            // As long as the file it replaces, so a reader by path
+            // would send it up whole.
+            secret = secret.leftJustified(int(QFileInfo(task.dir + "/taskInfo.json").size()), ' ');
+            TestKit::WriteFile(outside, secret);
+            ASSERT_TRUE(QFile::link(outside, task.dir + "/taskInfo.json.new"));
+            ASSERT_TRUE(QFile::remove(task.dir + "/taskInfo.json"));
+            ASSERT_TRUE(QFile::rename(task.dir + "/taskInfo.json.new", task.dir + "/taskInfo.json"));
+        });
     job->Exec();
     ASSERT_TRUE(swapped);
     ASSERT_EQ(States(updates).back(), 7);

@@ -24,10 +24,10 @@ std::string ResourceKey(const std::string& prefix, const QString& listedPath, co
 {
     const QString listed = QString(listedPath).replace('\\', '/');
     const QFileInfo info(realPath.isEmpty() ? listed : realPath);
-    const QByteArray text = (listed + QString::number(info.lastModified().toMSecsSinceEpoch())
-                             + QString::number(info.size())).toUtf8();
-    return prefix + QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex().toStdString() + "."
-           + info.suffix().toStdString();
+    const QByteArray text =
+        (listed + QString::number(info.lastModified().toMSecsSinceEpoch()) + QString::number(info.size())).toUtf8();
+    return prefix + QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex().toStdString() + "." +
+           info.suffix().toStdString();
 }
 
 QVariantMap PathEntry(const QString& local, const QString& server)
@@ -97,7 +97,8 @@ TaskFolder UploadTest::NewTask(pb::AppType appType, const QString& scene)
     // task folders of that kind.
     task.dir = QDir::tempPath() + "/vendrel_" + name;
     task.scene = root.path() + "/scenes/" + name + "/" + scene;
-    task.textures = QStringList{root.path() + "/tex/" + name + "/wood.png", root.path() + "/tex/" + name + "/stone.jpg"};
+    task.textures =
+        QStringList{root.path() + "/tex/" + name + "/wood.png", root.path() + "/tex/" + name + "/stone.jpg"};
     task.sceneKey = appType == pb::APP_TYPE_C4D ? "C4dFile" : appType == pb::APP_TYPE_MYA ? "MayaFile" : "MaxFile";
     TestKit::WriteFile(task.scene, QByteArray(64 * 1024, 's') + "scene");
     TestKit::WriteFile(task.textures[0], "wood pixels");
@@ -172,9 +173,8 @@ QVariant UploadTest::ObjectJson(const std::string& key) const
 std::vector<Model::TaskUpload> UploadTest::Run(const Model::TaskUpload::Type& row)
 {
     auto updates = std::make_shared<std::vector<Model::TaskUpload>>();
-    job = std::make_shared<UploadImpl>(row, [updates](std::shared_ptr<Model::TaskUpload>& task) {
-        updates->push_back(task->Snapshot());
-    });
+    job = std::make_shared<UploadImpl>(
+        row, [updates](std::shared_ptr<Model::TaskUpload>& task) { updates->push_back(task->Snapshot()); });
     job->Exec();
     return *updates;
 }

@@ -252,9 +252,8 @@ TEST_F(UploadQueue, PauseOrCancelDuringTheAnnouncementLetsItFinish)
         fake.SetHandler("NotifyTaskUploadSucceed", [&](const CallRecord&) {
             std::lock_guard lock(mutex);
             attempts.push_back(std::chrono::steady_clock::now());
-            return attempts.size() == 1
-                       ? Reply::Of(FakeGrpc::Refused<bs::NotifyTaskUploadSucceedResp>("稍后再试"))
-                       : Reply::Of(FakeGrpc::Accepted<bs::NotifyTaskUploadSucceedResp>());
+            return attempts.size() == 1 ? Reply::Of(FakeGrpc::Refused<bs::NotifyTaskUploadSucceedResp>("稍后再试"))
+                                        : Reply::Of(FakeGrpc::Accepted<bs::NotifyTaskUploadSucceedResp>());
         });
         const auto row = NewRow();
         uploader->Push(row);

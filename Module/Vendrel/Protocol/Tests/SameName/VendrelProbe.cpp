@@ -28,14 +28,13 @@ std::string RoundTrip(const std::string& msg)
         return "parse failed";
     const auto& basic = read.basic();
     const auto* field = basic.GetDescriptor()->FindFieldByName("internal_server_error");
-    return basic.GetDescriptor()->full_name() + "|" + FieldNames(basic.GetDescriptor()) + "|" + basic.msg() + "|"
-           + (basic.GetReflection()->GetBool(basic, field) ? "true" : "false");
+    return basic.GetDescriptor()->full_name() + "|" + FieldNames(basic.GetDescriptor()) + "|" + basic.msg() + "|" +
+           (basic.GetReflection()->GetBool(basic, field) ? "true" : "false");
 }
 
 std::string PoolFieldsOfBasicResp()
 {
-    const auto* descriptor =
-        google::protobuf::DescriptorPool::generated_pool()->FindMessageTypeByName("pb.BasicResp");
+    const auto* descriptor = google::protobuf::DescriptorPool::generated_pool()->FindMessageTypeByName("pb.BasicResp");
     return descriptor == nullptr ? std::string("none") : FieldNames(descriptor);
 }
 
