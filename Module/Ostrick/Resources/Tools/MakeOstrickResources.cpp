@@ -213,14 +213,17 @@ bool WriteBytes(const QString& path, const QByteArray& bytes)
 
 bool WriteGif(const Entry& e, const ArtworkEntry& art, const QString& file)
 {
-    const int frames = art.kind == "spinner" ? 8 : 4;
+    // A waiting spinner turns once in two seconds in 50 steps of 40 ms; the
+    // tool illustrations show 4 pictures of a quarter second.
+    const bool spinner = art.kind == "spinner";
+    const int frames = spinner ? 50 : 4;
     const QColor background = art.colour2.isValid() ? art.colour2 : QColor(Qt::white);
     QByteArray bytes;
     // A turning picture shows on light and dark cards alike: no ground of its own.
-    GifWriter gif(&bytes, background, art.colour, art.kind == "spinner");
+    GifWriter gif(&bytes, background, art.colour, spinner);
     gif.header(e.width, e.height);
     for (int i = 0; i < frames; ++i)
-        gif.frame(Opaque(artwork.draw(art, e.width, e.height, i, frames), background), art.kind == "spinner" ? 10 : 25);
+        gif.frame(Opaque(artwork.draw(art, e.width, e.height, i, frames), background), spinner ? 4 : 25);
     gif.end();
     return WriteBytes(file, bytes);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include <QDir>
 #include <QDirIterator>
@@ -303,6 +304,30 @@ TEST_F(ResourceArtwork, TwoRunsGiveTheSameBytes)
         EXPECT_GT(first.size(), 100);
         for (auto it = first.begin(); it != first.end(); ++it)
             EXPECT_TRUE(it.value() == second.value(it.key())) << it.key().toStdString();
+    }
+}
+
+// The waiting spinners are drawn as large as the rows' movies expect and
+// turn at their pace: 100 x 100, 50 frames of 40 ms.
+TEST_F(ResourceArtwork, WaitAnimationsTurnInFiftyStepsOfFortyMilliseconds)
+{
+    for (const char* gif :
+         {"/gif/wait_animation.gif", "/gif/wait_animation_blue.gif", "/gif/wait_animation_white.gif"}) {
+        QImageReader reader(dir->filePath(QString("ostrick") + gif));
+        ASSERT_TRUE(reader.canRead()) << gif;
+        EXPECT_EQ(reader.size(), QSize(100, 100)) << gif;
+        EXPECT_EQ(reader.imageCount(), 50) << gif;
+        std::set<int> delays;
+        QImage previous;
+        int distinct = 0;
+        for (int i = 0; i < 50 && reader.canRead(); ++i) {
+            const QImage frame = reader.read().convertToFormat(QImage::Format_RGB32);
+            delays.insert(reader.nextImageDelay());
+            distinct += frame != previous;
+            previous = frame;
+        }
+        EXPECT_EQ(delays, std::set<int>{40}) << gif;
+        EXPECT_EQ(distinct, 50) << gif << ": each step moves the arc";
     }
 }
 
