@@ -111,8 +111,32 @@ function(dock_add_module)
     PUBLIC Qt5::Widgets ${M_ENTRY_LIBS})
   # Platform is built without hidden symbols; keep them inside the module.
   target_link_options(${module} PRIVATE "LINKER:--exclude-libs,libPlatform.a")
+  # What the module defines and exports carries one version that all modules
+  # share, so the loader binds the module's own references (the vtables and
+  # type information of std:: templates above all) to a copy of ours, never
+  # to the versioned copy of a system library loaded before it: Qt's web
+  # engine exports such vtables built without type information, which the
+  # sanitized build's vptr check reads as invalid. Unversioned copies (our
+  # other libraries, the host program) still come first as before, so a
+  # class keeps one type information across our libraries.
+  _dock_module_version_script(version_script)
+  target_link_options(${module} PRIVATE "LINKER:--version-script=${version_script}")
+  set_property(TARGET ${module} APPEND PROPERTY LINK_DEPENDS ${version_script})
 
   dock_add_subdirectories(${M_TESTS})
+endfunction()
+
+# The version script every module library links with (dock_add_module).
+function(_dock_module_version_script out)
+  set(path ${CMAKE_BINARY_DIR}/cmake/module.version)
+  set(content "DOCK_MODULE {\n  global: *;\n};\n")
+  if(EXISTS ${path})
+    file(READ ${path} old)
+  endif()
+  if(NOT old STREQUAL content)
+    file(WRITE ${path} "${content}")
+  endif()
+  set(${out} ${path} PARENT_SCOPE)
 endfunction()
 
 # Files and folders (relative to the module's root) -> their sources.
