@@ -13,6 +13,8 @@
 #include <QTcpSocket>
 #include <QUrl>
 
+#include <Platform/Process.h>
+
 #include "Main/TestRoots.h"
 #include "Support/Files.h"
 #include "Support/Wait.h"
@@ -55,7 +57,8 @@ protected:
 
     RunResult Run(const QString& brand = "Vendrel")
     {
-        QProcess sandbox;
+        // Owned: what it started ends with this test however the test ends.
+        Platform::Process::OwnedProcess sandbox;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("TMPDIR", base + "/tmp");
         environment.insert("HOME", base + "/home");
@@ -208,7 +211,7 @@ TEST_F(SandboxRun, EveryAddressTheSettingsNameIsOnLoopback)
 TEST_F(SandboxRun, AFolderThatIsNotEmptyIsRefused)
 {
     TestKit::WriteFile(base + "/used/keep.txt", "mine");
-    QProcess sandbox;
+    Platform::Process::OwnedProcess sandbox;
     sandbox.setProcessChannelMode(QProcess::MergedChannels);
     sandbox.start(QString(SANDBOX_TEST_DIR) + "/Sandbox", {"Vendrel", "--root", base + "/used", "--host", host});
     ASSERT_TRUE(sandbox.waitForFinished(30'000));

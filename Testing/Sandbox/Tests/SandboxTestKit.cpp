@@ -17,11 +17,6 @@ namespace SandboxTest {
 
 using namespace std::chrono_literals;
 
-QString Program()
-{
-    return QString(SANDBOX_TEST_DIR) + "/Sandbox";
-}
-
 void SandboxTest::TearDown()
 {
     // The window's pages (a web page among them) end while the application
@@ -29,26 +24,18 @@ void SandboxTest::TearDown()
     window.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
-    if (sandbox && sandbox->state() != QProcess::NotRunning) {
-        sandbox->terminate();
-        EXPECT_TRUE(sandbox->waitForFinished(30'000)) << "the sandbox did not stop";
+    if (sandbox) {
+        EXPECT_TRUE(sandbox->Stop()) << "the sandbox did not stop";
     }
 }
 
 void SandboxTest::Start(const QString& brand, std::chrono::milliseconds step)
 {
     root = TestKit::TestRoot() + "/sandbox";
-    sandbox = std::make_unique<QProcess>();
-    sandbox->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sandbox->start(Program(), {brand, "--services-only", "--root", root, "--step-ms", QString::number(step.count())});
-    QByteArray out;
-    const bool ready = TestKit::WaitFor(
-        [&] {
-            out += sandbox->readAllStandardOutput();
-            return out.contains("services only") || sandbox->state() == QProcess::NotRunning;
-        },
-        90s);
-    ASSERT_TRUE(ready && sandbox->state() == QProcess::Running) << out.toStdString();
+    sandbox = std::make_unique<Services>();
+    const auto started = sandbox->Start(brand, root, step);
+    ASSERT_TRUE(started) << started.error().toStdString();
+    const QByteArray& out = *started;
     // "sandbox: demo account <Brand>: <name> / <password>"
     const QByteArray prefix = "sandbox: demo account " + brand.toUtf8() + ": ";
     for (const QByteArray& line : out.split('\n')) {

@@ -7,20 +7,17 @@
 // brand's protocol and its fake cannot share a binary with the module.
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
 #include <chrono>
 #include <memory>
+#include "SandboxServices.h"
 #include "Support/Contrast.h"
 #include "Support/Screenshot.h"
 
 namespace SandboxTest {
-
-// The sandbox program in the test folder.
-QString Program();
 
 class SandboxTest : public ::testing::Test {
 protected:
@@ -53,7 +50,7 @@ protected:
 
     QString root;         // the sandbox's private folder
     QStringList accounts; // "name / password" of this brand, as printed
-    std::unique_ptr<QProcess> sandbox;
+    std::unique_ptr<Services> sandbox;
     std::unique_ptr<QWidget> window; // the tray host's main window
 };
 
