@@ -116,7 +116,7 @@ TEST_F(CompletedAutoDownloadTest, APackageWhoseTopFolderIsTheTaskIdUnpacksIntoTh
     EXPECT_EQ(left, (QStringList{"OT1001", "OT1002", "mine.txt"}));
 
     sync({task("OT1001", 1), task("OT1002", 2)});
-    EXPECT_EQ(entry("OT1001").downloadState, 2);
+    EXPECT_EQ(entry("OT1001").downloadState, ResultDownload::Downloaded);
     EXPECT_EQ(results.RequestCount(route("OT1001")), 1);
     EXPECT_EQ(results.RequestCount(route("OT1002")), 1);
 }
@@ -131,7 +131,7 @@ TEST_F(CompletedAutoDownloadTest, APackageThatFailsToUnpackIsFetchedOnceUntilThe
     sync(tasks);
     ASSERT_TRUE(endsIn("a-broken", UnpackFailed));
     ASSERT_TRUE(endsIn("b-missing", DownloadFailed));
-    EXPECT_EQ(entry("a-broken").downloadState, 1);
+    EXPECT_EQ(entry("a-broken").downloadState, ResultDownload::Started);
     EXPECT_EQ(entry("a-broken").statusStyle().failed, true) << "the row offers \"重新下载\"";
 
     for (int round = 1; round <= 2; ++round) {

@@ -41,7 +41,7 @@ protected:
     static CompletedTaskEntry entry(int downloadState, int downloadRecordState = 0, int status = 100)
     {
         CompletedTaskEntry e;
-        e.downloadState = downloadState;
+        e.downloadState = static_cast<ResultDownload>(downloadState);
         e.download.state = static_cast<transmit::DownloadState>(downloadRecordState);
         e.download.progress = 37;
         e.task = task("t1", status);

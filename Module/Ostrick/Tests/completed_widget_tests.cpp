@@ -104,7 +104,7 @@ protected:
     CompletedTaskEntry entry(const std::string& id) { return page->entrySnapshot()[id]; }
     bool downloaded(const std::string& id)
     {
-        return TestKit::WaitFor([&] { return entry(id).downloadState == 2; });
+        return TestKit::WaitFor([&] { return entry(id).downloadState == ResultDownload::Downloaded; });
     }
 
     QWidget* current() { return page->findChild<QStackedWidget*>("stackedWidget")->currentWidget(); }
@@ -208,15 +208,15 @@ TEST_F(CompletedPageTest, AutoDownloadQueuesEachTaskWithoutRecordOnce)
     const std::vector<TaskEntry> tasks = {task("ok", 100, 1), task("t92", 92, 2), task("rec", 100, 3), failing};
     sync(tasks);
     sync(tasks);
-    EXPECT_EQ(entry("rec").downloadState, 2);
-    EXPECT_EQ(entry("t92").downloadState, 0);
+    EXPECT_EQ(entry("rec").downloadState, ResultDownload::Downloaded);
+    EXPECT_EQ(entry("t92").downloadState, ResultDownload::NotDownloaded);
     ASSERT_TRUE(downloaded("ok"));
     EXPECT_EQ(entry("ok").download.state, transmit::DownloadState::Unpacked);
     EXPECT_EQ(entry("ok").statusStyle().label, "已下载");
     EXPECT_EQ(results.RequestCount("/result"), 1) << "never twice";
     ASSERT_TRUE(
         TestKit::WaitFor([&] { return entry("bad").download.state == transmit::DownloadState::DownloadFailed; }));
-    EXPECT_EQ(entry("bad").downloadState, 1);
+    EXPECT_EQ(entry("bad").downloadState, ResultDownload::Started);
     const int tries = results.RequestCount("/missing");
     sync(tasks);
     EXPECT_TRUE(TestKit::WaitFor([&] { return results.RequestCount("/missing") > tries; }))
@@ -250,7 +250,7 @@ TEST_F(CompletedPageTest, ATaskIdThatIsNoPlainNameFailsItsRowAndWritesNothing)
         SCOPED_TRACE(testing::PrintToString(id));
         ASSERT_TRUE(
             TestKit::WaitFor([&] { return entry(id).download.state == transmit::DownloadState::DownloadFailed; }));
-        EXPECT_EQ(entry(id).downloadState, 1);
+        EXPECT_EQ(entry(id).downloadState, ResultDownload::Started);
         EXPECT_NE(entry(id).download.error.find("任务编号不能用作文件名"), std::string::npos)
             << entry(id).download.error;
         EXPECT_EQ(entry(id).statusStyle().failed, true);
@@ -279,7 +279,7 @@ TEST_F(CompletedPageTest, ArrearsBlockDownloads)
     setBalance(-0.01f);
     LocalSettings::instance()->setAutoDownload(true);
     sync({task("ok", 100, 1)});
-    EXPECT_EQ(entry("ok").downloadState, 0);
+    EXPECT_EQ(entry("ok").downloadState, ResultDownload::NotDownloaded);
     page->slotDownloadTask("ok");
     pickMenu("跳转到浏览器下载");
     page->showMoreMenu("ok");
@@ -347,7 +347,7 @@ TEST_F(CompletedPageTest, BatchDownloadWithNothingCheckedAsksToCheckTasks)
     ASSERT_EQ(hints.size(), 1);
     EXPECT_EQ(hints[0].title, "批量下载");
     EXPECT_EQ(hints[0].text, "请先勾选要下载的任务。");
-    EXPECT_EQ(entry("A").downloadState, 0);
+    EXPECT_EQ(entry("A").downloadState, ResultDownload::NotDownloaded);
 }
 
 TEST_F(CompletedPageTest, AFailedRedownloadIsShown)
@@ -470,7 +470,7 @@ TEST_F(CompletedPageTest, BatchDownloadEmailAndDelete)
     page->slotCheckedTask("A", true);
     click("btnBatchDown");
     EXPECT_TRUE(downloaded("A"));
-    EXPECT_EQ(entry("B").downloadState, 0);
+    EXPECT_EQ(entry("B").downloadState, ResultDownload::NotDownloaded);
 }
 
 TEST_F(CompletedPageTest, OneTaskMenu)
@@ -548,7 +548,7 @@ TEST_F(CompletedPageTest, ALateRecordAndAHiddenPage)
     late.state = transmit::DownloadState::Downloading;
     page->onDownloadProgress(late);
     EXPECT_EQ(page->entrySnapshot().count("gone"), 0u);
-    EXPECT_EQ(entry("A").downloadState, 0);
+    EXPECT_EQ(entry("A").downloadState, ResultDownload::NotDownloaded);
 
     page->hide();
     sync({task("A", 100, 1), task("B", 100, 2)});

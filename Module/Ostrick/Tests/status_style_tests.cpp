@@ -138,17 +138,17 @@ TEST_F(StatusStyleTest, CompletedEntryStates)
     entry.task = task("t", 92);
     entry.download.state = transmit::DownloadState::Unpacked;
     expectStyle(entry.statusStyle(), {"未下载", "#FDB553", "结果文件还未下载", "status_wait", false, false});
-    entry.downloadState = 1;
+    entry.downloadState = ResultDownload::Started;
     entry.download.state = transmit::DownloadState::DownloadFailed;
     expectStyle(entry.statusStyle(),
                 {"下载失败", "#FD727A", "下载异常，可直接联系客服", "status_failure", false, true});
-    entry.downloadState = 2;
+    entry.downloadState = ResultDownload::Downloaded;
     entry.download.state = transmit::DownloadState::Unpacked;
     expectStyle(entry.statusStyle(),
                 {"已下载", "#5FBB73", "渲染结果已下载", "status_download_completed", false, false});
     EXPECT_TRUE(logs->Lines().empty());
 
-    entry.downloadState = 3;
+    entry.downloadState = static_cast<ResultDownload>(3);
     expectStyle(entry.statusStyle(), {"渲染失败", "#FD727A", "任务渲染失败", "status_failure", false, false});
     EXPECT_EQ(logs->Messages(google::GLOG_ERROR), std::vector<std::string>{"任务状态不正确3"});
 }

@@ -30,7 +30,7 @@ std::vector<CompletedTaskEntry> everyDownloadState()
     int i = 0;
     for (const auto& s : states) {
         CompletedTaskEntry e;
-        e.downloadState = s.downloadState;
+        e.downloadState = static_cast<ResultDownload>(s.downloadState);
         e.download.state = static_cast<transmit::DownloadState>(s.record);
         e.download.progress = 37;
         e.download.detail = "3.2MB/s";

@@ -5,15 +5,15 @@
 StatusStyle CompletedTaskEntry::statusStyle() const
 {
     switch (downloadState) {
-    case 0:
+    case ResultDownload::NotDownloaded:
         return {QStringLiteral("未下载"),
                 QStringLiteral("#FDB553"),
                 QStringLiteral("结果文件还未下载"),
                 QStringLiteral(":/images/status_wait.png"),
                 false,
                 false};
-    case 1:
-    case 2:
+    case ResultDownload::Started:
+    case ResultDownload::Downloaded:
         return download.statusStyle();
     default:
         LOG(ERROR) << "任务状态不正确" << downloadState;

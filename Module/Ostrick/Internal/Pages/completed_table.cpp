@@ -55,9 +55,9 @@ Item downloadItem(const CompletedTaskEntry& entry)
 {
     Item item;
     switch (entry.downloadState) {
-    case 0:
+    case ResultDownload::NotDownloaded:
         return entry.task.isFailed() ? item : buttonItem(QStringLiteral("立即下载"));
-    case 1: {
+    case ResultDownload::Started: {
         const StatusStyle style = entry.download.statusStyle();
         if (style.waiting) {
             item.kind = TableWidget::Loading;
@@ -71,7 +71,7 @@ Item downloadItem(const CompletedTaskEntry& entry)
         item.centered = true;
         return item;
     }
-    case 2:
+    case ResultDownload::Downloaded:
         return buttonItem(QStringLiteral("打开文件夹"));
     default:
         return item;

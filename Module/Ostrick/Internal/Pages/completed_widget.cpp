@@ -169,13 +169,13 @@ void CompletedWidget::updateTasks(const std::map<std::string, TaskEntry>& tasks)
         }
         // A package that would not unpack waits for the customer's "重新下载":
         // fetching it at every sync would only fail the same way again.
-        const bool unpackFailed =
-            entry.downloadState == 1 && entry.download.state == transmit::DownloadState::UnpackFailed;
+        const bool unpackFailed = entry.downloadState == ResultDownload::Started &&
+                                  entry.download.state == transmit::DownloadState::UnpackFailed;
         if (settings->hasTaskSavePath(QString::fromStdString(id))) {
-            entry.downloadState = 2;
+            entry.downloadState = ResultDownload::Downloaded;
             entry.download.state = transmit::DownloadState::Unpacked;
         } else if (autoDownload && !unpackFailed && !inArrears() && !task.isFailed() && downloadTask(task, false)) {
-            entry.downloadState = 1;
+            entry.downloadState = ResultDownload::Started;
             entry.download.state = transmit::DownloadState::NotStarted;
         }
         entry.task = task;
@@ -274,7 +274,7 @@ void CompletedWidget::slotDownloadTask(const QString& taskId, bool isFailure)
     if (found == entries.end())
         return;
     if (downloadTask(found->second.task, isFailure)) {
-        found->second.downloadState = 1;
+        found->second.downloadState = ResultDownload::Started;
         found->second.download.state = transmit::DownloadState::NotStarted;
     }
     emit sglRefresh();
@@ -335,7 +335,8 @@ void CompletedWidget::onDownloadProgress(const transmit::DownloadProgress& progr
     const auto found = entries.find(progress.taskId);
     if (found == entries.end())
         return;
-    found->second.downloadState = progress.state == transmit::DownloadState::Unpacked ? 2 : 1;
+    found->second.downloadState =
+        progress.state == transmit::DownloadState::Unpacked ? ResultDownload::Downloaded : ResultDownload::Started;
     found->second.download = progress;
     emit sglRefresh();
 }
@@ -350,7 +351,7 @@ void CompletedWidget::showDownloadFailure(const QString& taskId)
             return;
         entry = found->second;
     }
-    if (entry.downloadState != 1)
+    if (entry.downloadState != ResultDownload::Started)
         return;
     const QString title = entry.download.state == transmit::DownloadState::DownloadFailed
                               ? QStringLiteral("下载失败")

@@ -94,7 +94,7 @@ void CompletedTaskWidget::setData(const CompletedTaskEntry& entry)
 void CompletedTaskWidget::showDownloadArea(const CompletedTaskEntry& entry, const StatusStyle& download)
 {
     switch (entry.downloadState) {
-    case 0:
+    case ResultDownload::NotDownloaded:
         if (entry.task.isFailed()) {
             ui->stackedWidget->setCurrentWidget(ui->pageNull);
         } else {
@@ -102,7 +102,7 @@ void CompletedTaskWidget::showDownloadArea(const CompletedTaskEntry& entry, cons
             ui->stackedWidget->setCurrentWidget(ui->pageBtnDownload);
         }
         break;
-    case 1:
+    case ResultDownload::Started:
         if (download.waiting) {
             ui->stackedWidget->setCurrentWidget(ui->pageWait);
         } else if (download.failed) {
@@ -116,7 +116,7 @@ void CompletedTaskWidget::showDownloadArea(const CompletedTaskEntry& entry, cons
             ui->stackedWidget->setCurrentWidget(ui->pageProgress);
         }
         break;
-    case 2:
+    case ResultDownload::Downloaded:
         ui->stackedWidget->setCurrentWidget(ui->pageOpenDir);
         break;
     default:
