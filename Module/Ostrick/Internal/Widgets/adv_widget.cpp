@@ -225,5 +225,5 @@ bool AdvWidget::eventFilter(QObject* watched, QEvent* event)
         } else if (!link.isEmpty())
             LOG(WARNING) << "广告链接不是网页地址，已忽略: " << link.toStdString();
     }
-    return QObject::eventFilter(watched, event);
+    return Dialog::eventFilter(watched, event);
 }
