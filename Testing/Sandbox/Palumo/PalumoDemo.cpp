@@ -328,9 +328,11 @@ void PalumoDemo::InstallHandlers()
         reply.set_page(page);
         reply.set_pagesize(size);
         reply.set_total(static_cast<std::int64_t>(apps.size()));
-        for (std::size_t i = static_cast<std::size_t>((page - 1) * size);
-             i < apps.size() && i < static_cast<std::size_t>(page * size); ++i)
-            *reply.add_appinfo() = apps[i];
+        // In 64 bits: a page number from the request times its size does not fit
+        // an int; a page past the list is empty.
+        const std::int64_t first = (static_cast<std::int64_t>(page) - 1) * size;
+        for (std::int64_t i = first; i < std::ssize(apps) && i < first + size; ++i)
+            *reply.add_appinfo() = apps[static_cast<std::size_t>(i)];
         return reply;
     });
 }
