@@ -71,6 +71,7 @@ std::expected<void, QString> CopyTree(const QString& from, const QString& to)
         if (entry.isSymLink())
             continue;
         const QString target = QDir(to).filePath(entry.fileName());
+        // NOLINTNEXTLINE(bugprone-branch-clone): clang 14 reads the two calls' std::expected as one error
         if (entry.isDir()) {
             if (auto r = CopyTree(entry.absoluteFilePath(), target); !r)
                 return r;

@@ -62,6 +62,8 @@ namespace {
 // clang-format on
 
 struct Api {
+// The arguments are a type and a parameter list: parentheses would not compile.
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
 #define X(result, name, parameters, arguments) result(*name) parameters = nullptr;
     ARCHIVE_CALLS(X)
 #undef X

@@ -133,6 +133,7 @@ void ImageViewWidget::paintEvent(QPaintEvent* event)
     if (drawn.height() <= height())
         offsetY = 0;
     QPainter painter(this);
-    painter.translate(drawn.left() + drawn.width() / 2, drawn.top() + drawn.height() / 2);
+    // Whole-pixel halves: the translation and the drawn rectangle cancel.
+    painter.translate(QPoint(drawn.left() + drawn.width() / 2, drawn.top() + drawn.height() / 2));
     painter.drawImage(QRect(-drawn.width() / 2, -drawn.height() / 2, drawn.width(), drawn.height()), image);
 }

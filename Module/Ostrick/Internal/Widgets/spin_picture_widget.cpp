@@ -42,9 +42,11 @@ void SpinPictureWidget::paintEvent(QPaintEvent* event)
         QPainter painter(this);
         painter.save();
         angle = (angle + 5) % 360;
-        painter.translate(width() / 2, height() / 2);
+        // Turned about the whole-pixel centre, there and back.
+        const QPoint centre(width() / 2, height() / 2);
+        painter.translate(centre);
         painter.rotate(angle);
-        painter.translate(-(width() / 2), -(height() / 2));
+        painter.translate(-centre);
         painter.drawPixmap(sysutil::centeredRect(rect(), pixmap.width(), pixmap.height()), pixmap);
         painter.restore();
     }

@@ -163,7 +163,7 @@ void UnderwayTaskWidget::paintStatusPill()
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(statusColor));
-    const qreal radius = pill->height() / 2;
+    const qreal radius = pill->height() / 2.0;
     painter.drawRoundedRect(pill->rect(), radius, radius, Qt::AbsoluteSize);
     // The mark follows the layout: it sits left of the state icon.
     const QPoint iconAt = ui->labStatusIcon->mapTo(this, QPoint(0, 0));

@@ -217,6 +217,7 @@ void S3ObjectView::SlotBtnRefresh()
         QList<Entry> folders;
         QList<Entry> files;
         QString error;
+        // NOLINTNEXTLINE(bugprone-branch-clone): clang 14 cannot read std::expected and sees two empty branches
         if (!listed) {
             error = QString::fromStdString(listed.error());
         } else {
