@@ -21,6 +21,7 @@
 #include <Utils/OpenLink.h>
 #include <Utils/S3.h>
 #include <Utils/Settings.h>
+#include <Utils/TextBreaks.h>
 #include <Utils/Zip.h>
 
 #include "Controller/Controller.h"
@@ -70,25 +71,30 @@ Target TargetOf(const Model::TaskRender& row)
 // The error of a failed download names paths and the archive library's
 // message, which can be longer than the dialog's fixed error area: the
 // text then ends with "…" where the area is full, whole in the tool tip.
+// A path wider than the area (a hyphen before a digit allows no break)
+// wraps anywhere instead of running past its edge.
 void SetWrappedText(QLabel* label, const QString& text)
 {
-    label->setText(text);
+    label->ensurePolished();
+    const int width = label->contentsRect().width() - 2 * label->margin();
+    const QString shown = TextBreaks::BreakLongWords(text, label->fontMetrics(), width);
+    label->setText(shown);
     label->setToolTip(QString());
     const auto fits = [label] { return label->heightForWidth(label->width()) <= label->height(); };
     if (!label->isVisible() || fits())
         return;
     const QChar ellipsis(0x2026);
     int low = 0;
-    int high = text.size();
+    int high = shown.size();
     while (low < high) {
         const int middle = (low + high + 1) / 2;
-        label->setText(text.left(middle) + ellipsis);
+        label->setText(shown.left(middle) + ellipsis);
         if (fits())
             low = middle;
         else
             high = middle - 1;
     }
-    label->setText(text.left(low) + ellipsis);
+    label->setText(shown.left(low) + ellipsis);
     label->setToolTip(text);
 }
 
@@ -170,6 +176,7 @@ WgtTaskSlaveDownloader::WgtTaskSlaveDownloader(const pb::OSSEntry& entry, const 
     ui->setupUi(this);
     // Errors name keys, paths and frames: never markup.
     ui->labErr->setTextFormat(Qt::PlainText);
+    ui->labErr->installEventFilter(this);
     ui->btnOk->hide();
     connect(ui->btnCancel, &QToolButton::clicked, this, &QDialog::reject);
     connect(ui->btnClose, &QToolButton::clicked, this, &QDialog::reject);
@@ -280,12 +287,30 @@ void WgtTaskSlaveDownloader::SlotResult(bool succeed, const QString& err)
         ui->stackedWidget->setCurrentIndex(1);
         if (succeed) {
             // The frames that had a result are in the folder: it can be opened.
-            SetWrappedText(ui->labErr, noResult + "\n其余帧已下载。");
+            ShowError(noResult + "\n其余帧已下载。");
             ui->btnOk->show();
             return;
         }
-        SetWrappedText(ui->labErr, noResult.isEmpty() ? err : err + "\n" + noResult);
+        ShowError(noResult.isEmpty() ? err : err + "\n" + noResult);
     });
+}
+
+void WgtTaskSlaveDownloader::ShowError(const QString& text)
+{
+    errorText = text;
+    SetWrappedText(ui->labErr, errorText);
+}
+
+bool WgtTaskSlaveDownloader::eventFilter(QObject* watched, QEvent* event)
+{
+    // The breaks and the cut are made for the label's width and font: the
+    // page may be laid out after the text is set, and a skin may change both.
+    if (watched == ui->labErr && !errorText.isEmpty()) {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Resize || type == QEvent::FontChange || type == QEvent::StyleChange)
+            SetWrappedText(ui->labErr, errorText);
+    }
+    return Dialog::eventFilter(watched, event);
 }
 
 void WgtTaskSlaveDownloader::OpenFolder()

@@ -38,6 +38,9 @@ public:
 
     ~WgtTaskSlaveDownloader() override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     void SglUpdate(const QString& status, int p, const QString& fp, const QString& ns);
     void SglResult(bool succeed, const QString& err = QString());
@@ -52,6 +55,8 @@ private:
 
     void Download();
     void OpenFolder();
+    // Shows `text` on the error page, fitted to its label.
+    void ShowError(const QString& text);
 
     Ui::WgtTaskSlaveDownloader* ui = nullptr;
     Sync::Context::Type context;
@@ -64,6 +69,9 @@ private:
     QString noResult;
     // This dialog's own cache folder: its archives never meet another's.
     QString cacheDir;
+    // The error page's whole text, fitted again when its label's width or
+    // font changes.
+    QString errorText;
     // Set once the result is shown; later updates are dropped.
     bool finished = false;
 };

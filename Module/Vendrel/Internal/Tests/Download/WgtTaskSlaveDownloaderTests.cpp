@@ -31,6 +31,7 @@
 #include "ModalDriver/ModalDriver.h"
 #include "Support/NoOpener.h"
 #include "Support/Screenshot.h"
+#include "Support/TextFit.h"
 
 namespace {
 
@@ -330,6 +331,10 @@ TEST_F(SlaveDownloader, FailuresEndOnTheErrorPage)
     };
     const QList<Case> cases = {
         {"header", "r/missing.zip", SealedEntry(), false},
+        // No break is allowed between a hyphen and a digit: the key is one
+        // word wider than the error page.
+        {"header, unbreakable key", "r/1-2-3-4-5-6-7-8-9-10-11-12-13-14-15-16-17-18-19-20-21-22-23-24.zip",
+         SealedEntry(), false},
         {"download", "refused.zip", EntryAt(http.Url()), false},
         {"unpack", "r/corrupt.zip", SealedEntry(), true},
     };
@@ -350,6 +355,9 @@ TEST_F(SlaveDownloader, FailuresEndOnTheErrorPage)
                     errorDrawn = HasDarkPixel(shot, dialog, dialog->findChild<QLabel*>("labErr"));
                     barEnd = BarEnd(shot, dialog);
                 }
+            } else {
+                // The picture checks its texts; the other errors fit as well.
+                TestKit::ExpectTextsFit(dialog, c.name);
             }
             Button(dialog, "btnCancel")->click();
         })) << c.name;
@@ -363,6 +371,25 @@ TEST_F(SlaveDownloader, FailuresEndOnTheErrorPage)
         EXPECT_EQ(!CachedFiles().isEmpty(), c.archiveCached) << c.name;
     }
     EXPECT_TRUE(sink.Shown(Kind::Error).isEmpty());
+}
+
+// A skin that changes the error's font fits the error again: the breaks and
+// the cut were made for the old one.
+TEST_F(SlaveDownloader, TheErrorFitsAgainInANewFont)
+{
+    const std::string key = "r/1-2-3-4-5-6-7-8-9-10-11-12-13-14-15-16-17-18-19-20-21-22-23-24.zip";
+    fake.Push("FindTaskSlaveResult", Reply({key}, SealedEntry()));
+    QString tip;
+    ASSERT_TRUE(RunDialog(root.path() + "/failed", [&](QWidget* dialog) {
+        ASSERT_TRUE(TitleBecomes(dialog, "下载失败"));
+        auto* label = dialog->findChild<QLabel*>("labErr");
+        label->setStyleSheet("font-size: 32px;");
+        TestKit::ExpectTextsFit(dialog, "larger font");
+        tip = label->toolTip();
+        Button(dialog, "btnCancel")->click();
+    }));
+    // Cut short, the error is whole in the tool tip, without the breaks.
+    EXPECT_TRUE(tip.contains(QString::fromStdString(key))) << tip.toStdString();
 }
 
 TEST_F(SlaveDownloader, ClosingDuringATransferReturnsAtOnceAndShowsNothingLater)
