@@ -308,27 +308,41 @@ TEST_F(S3FaultTest, CampaignOfRandomFaults)
 }
 
 // The create reply lost after the store opened the upload: the call opens
-// another one and succeeds, and must not leave the first one open.
+// another one and succeeds, and must not leave the first one open. Cut in
+// the head, a reply comes as a 200 without a body; so may the listing that
+// tells the lost upload from those open before.
 TEST_F(S3FaultTest, LostCreateReplyLeavesNoSecondUpload)
 {
+    const std::int64_t afterStatusLine = sizeof "HTTP/1.1 200 OK\r\n" - 1;
     struct Case {
         const char* where;
         std::int64_t offset;
+        bool listingCut;
     };
-    const Case cases[] = {{"in the status line", 9}, {"in the body", 400}};
+    const Case cases[] = {{"in the status line", 9, false},
+                          {"after the status line", afterStatusLine, false},
+                          {"in the body", 400, false},
+                          {"after the status line, the listing before it too", afterStatusLine, true}};
     int n = 0;
+    int cuts = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
         proxy->ClearRules();
         FaultProxy::Rule cut = FaultProxy::Rule::Of(Fault::CutReply, "POST", "?uploads", c.offset);
         cut.nth = 1;
         proxy->AddRule(cut);
+        if (c.listingCut) {
+            FaultProxy::Rule listing = FaultProxy::Rule::Of(Fault::CutReply, "GET", "uploads=", afterStatusLine);
+            listing.nth = 1;
+            proxy->AddRule(listing);
+        }
         ++n;
+        cuts += c.listingCut ? 2 : 1;
         const Source file = MakeFile("create/" + std::to_string(n) + ".bin", 7 * MiB, quint32(n));
         const auto up =
             S3::Upload(Sync::Context::New(), proxied, S3::UploadObject::New(file.path, bucket, file.key), nullptr);
         ASSERT_TRUE(up) << up.error();
-        EXPECT_EQ(proxy->Count(Fault::CutReply), n);
+        EXPECT_EQ(proxy->Count(Fault::CutReply), cuts);
         int creates = 0;
         for (const QByteArray& line : proxy->FirstLines())
             creates += line.startsWith("POST ") && line.contains("?uploads") ? 1 : 0;
@@ -337,6 +351,21 @@ TEST_F(S3FaultTest, LostCreateReplyLeavesNoSecondUpload)
         const QStringList open = OpenUploads();
         EXPECT_TRUE(open.isEmpty()) << "open uploads left: " << Lines(open);
     }
+}
+
+// Every create reply cut after its status line: the call fails, and closes
+// before it returns what the replies that named nothing opened.
+TEST_F(S3FaultTest, CreateNeverNamedLeavesNoUpload)
+{
+    proxy->AddRule(FaultProxy::Rule::Of(Fault::CutReply, "POST", "?uploads", qint64(sizeof "HTTP/1.1 200 OK\r\n" - 1)));
+    const Source file = MakeFile("create/unnamed.bin", 7 * MiB, 3);
+    const auto up =
+        S3::Upload(Sync::Context::New(), proxied, S3::UploadObject::New(file.path, bucket, file.key), nullptr);
+    ASSERT_FALSE(up);
+    EXPECT_NE(up.error().find("存储服务未返回分片上传编号"), std::string::npos) << up.error();
+    EXPECT_EQ(proxy->Count(Fault::CutReply), S3::Timing::Get().attempts);
+    const QStringList open = OpenUploads();
+    EXPECT_TRUE(open.isEmpty()) << "open uploads left: " << Lines(open);
 }
 
 // An outage in the middle of a multipart upload fails it; the next call to

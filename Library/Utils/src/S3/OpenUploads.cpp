@@ -162,6 +162,68 @@ struct Unheld {
     Entry entry;
 };
 
+// The ids of the uploads that run now, in this process or another: their
+// entries are held. With `unheld`, the entries nobody holds go there, locked
+// for the caller, and broken ones are dropped.
+QSet<QByteArray> ScanEntries(const QDir& folder, qint64 now, std::vector<Unheld>* unheld)
+{
+    QSet<QByteArray> held;
+    for (const QString& name : folder.entryList({"*.json"}, QDir::Files)) {
+        const QByteArray path = QFile::encodeName(folder.filePath(name));
+        FileSystem::Fd fd(::open(path.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd.Valid())
+            continue;
+        Entry entry;
+        if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+            if (Parse(ReadAll(fd.Get()), entry))
+                held.insert(entry.uploadId);
+            continue;
+        }
+        if (!unheld)
+            continue;
+        struct stat info {};
+        if (::fstat(fd.Get(), &info) != 0 || !Parse(ReadAll(fd.Get()), entry)) {
+            if (info.st_size != 0 || now - qint64(info.st_mtime) > kEmptyEntrySeconds)
+                ::unlink(path.constData());
+            continue;
+        }
+        unheld->push_back({std::move(fd), path, entry});
+    }
+    return held;
+}
+
+// The ids a listing of the key's uploads names; nothing when the listing
+// is not whole.
+std::optional<QSet<QByteArray>> ParseOpenUploads(const QByteArray& xml, const std::string& key)
+{
+    QSet<QByteArray> ids;
+    QXmlStreamReader reader(xml);
+    QByteArray uploadKey;
+    QByteArray uploadId;
+    bool rootClosed = false;
+    while (!reader.atEnd()) {
+        const auto token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && reader.name() == QLatin1String("Upload")) {
+            uploadKey.clear();
+            uploadId.clear();
+        } else if (token == QXmlStreamReader::StartElement && reader.name() == QLatin1String("Key")) {
+            uploadKey = reader.readElementText().toUtf8();
+        } else if (token == QXmlStreamReader::StartElement && reader.name() == QLatin1String("UploadId")) {
+            uploadId = reader.readElementText().toUtf8();
+        } else if (token == QXmlStreamReader::EndElement && reader.name() == QLatin1String("Upload")) {
+            if (uploadKey == QByteArray::fromStdString(key) && !uploadId.isEmpty())
+                ids.insert(uploadId);
+        } else if (token == QXmlStreamReader::EndElement &&
+                   reader.name() == QLatin1String("ListMultipartUploadsResult")) {
+            rootClosed = true;
+        }
+    }
+    // A cut list would make every upload it leaves out look new.
+    if (reader.hasError() || !rootClosed)
+        return std::nullopt;
+    return ids;
+}
+
 } // namespace
 
 OpenUpload::OpenUpload() = default;
@@ -227,35 +289,24 @@ AbortOutcome AbortOpenedSince(CURL* easy, const S3::Auth& auth, const std::strin
     return outcome;
 }
 
+QSet<QByteArray> HeldUploadIds()
+{
+    const QDir folder(Folder());
+    if (!folder.exists())
+        return {};
+    return ScanEntries(folder, QDateTime::currentSecsSinceEpoch(), nullptr);
+}
+
 void AbortLeftOpen(const S3::Auth& auth)
 {
     const QDir folder(Folder());
     if (!folder.exists())
         return;
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    // First every entry: those held are uploads that run now, in this
-    // process or another, and a lost create must not take theirs.
-    QSet<QByteArray> held;
+    // First every entry: a lost create must not take the upload of one that
+    // runs now.
     std::vector<Unheld> unheld;
-    for (const QString& name : folder.entryList({"*.json"}, QDir::Files)) {
-        const QByteArray path = QFile::encodeName(folder.filePath(name));
-        FileSystem::Fd fd(::open(path.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
-        if (!fd.Valid())
-            continue;
-        Entry entry;
-        if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
-            if (Parse(ReadAll(fd.Get()), entry))
-                held.insert(entry.uploadId);
-            continue;
-        }
-        struct stat info {};
-        if (::fstat(fd.Get(), &info) != 0 || !Parse(ReadAll(fd.Get()), entry)) {
-            if (info.st_size != 0 || now - qint64(info.st_mtime) > kEmptyEntrySeconds)
-                ::unlink(path.constData());
-            continue;
-        }
-        unheld.push_back({std::move(fd), path, entry});
-    }
+    const QSet<QByteArray> held = ScanEntries(folder, now, &unheld);
 
     Net::EasyHandle easy(nullptr, [](CURL*) {});
     bool unreachable = false;
@@ -292,35 +343,12 @@ std::optional<QSet<QByteArray>> OpenUploadIds(CURL* easy, const S3::Auth& auth, 
     Request request;
     request.bucket = bucket;
     request.query = {{"uploads", ""}, {"prefix", QByteArray::fromStdString(key)}};
+    // A reply cut in its head comes as a 200 without a body: asked again.
+    request.accept = [&key](const Net::Result& reply) { return ParseOpenUploads(reply.body, key).has_value(); };
     const Net::Result result = Send(easy, auth, request);
     if (!result.Ok())
         return std::nullopt;
-    QSet<QByteArray> ids;
-    QXmlStreamReader reader(result.body);
-    QByteArray uploadKey;
-    QByteArray uploadId;
-    bool rootClosed = false;
-    while (!reader.atEnd()) {
-        const auto token = reader.readNext();
-        if (token == QXmlStreamReader::StartElement && reader.name() == QLatin1String("Upload")) {
-            uploadKey.clear();
-            uploadId.clear();
-        } else if (token == QXmlStreamReader::StartElement && reader.name() == QLatin1String("Key")) {
-            uploadKey = reader.readElementText().toUtf8();
-        } else if (token == QXmlStreamReader::StartElement && reader.name() == QLatin1String("UploadId")) {
-            uploadId = reader.readElementText().toUtf8();
-        } else if (token == QXmlStreamReader::EndElement && reader.name() == QLatin1String("Upload")) {
-            if (uploadKey == QByteArray::fromStdString(key) && !uploadId.isEmpty())
-                ids.insert(uploadId);
-        } else if (token == QXmlStreamReader::EndElement &&
-                   reader.name() == QLatin1String("ListMultipartUploadsResult")) {
-            rootClosed = true;
-        }
-    }
-    // A cut list would make every upload it leaves out look new.
-    if (reader.hasError() || !rootClosed)
-        return std::nullopt;
-    return ids;
+    return ParseOpenUploads(result.body, key);
 }
 
 } // namespace S3Detail

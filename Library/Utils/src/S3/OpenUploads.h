@@ -54,6 +54,9 @@ void AbortLeftOpen(const S3::Auth& auth);
 void RecordLostCreate(const std::string& endpoint, const std::string& bucket, const std::string& key,
                       const QSet<QByteArray>& before);
 
+// The ids of the uploads that run now, in this process or another.
+QSet<QByteArray> HeldUploadIds();
+
 // The ids of the uploads open on the store for exactly this key; nothing
 // when the store does not tell (keys without the right to list them).
 std::optional<QSet<QByteArray>> OpenUploadIds(CURL* easy, const S3::Auth& auth, const std::string& bucket,

@@ -9,6 +9,8 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+#include <QXmlStreamReader>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -166,6 +168,24 @@ bool StoredAsJoined(CURL* easy, const Auth& auth, const UploadObject& object, co
     return result.Ok() && QByteArray(result.headers.value("etag")).replace('"', "").trimmed().toLower() == expected;
 }
 
+// The upload id a create's reply names; empty unless the reply is a whole
+// document: a reply cut in its head comes as a 200 without a body.
+QByteArray CreatedUploadId(const QByteArray& xml)
+{
+    QXmlStreamReader reader(xml);
+    QByteArray uploadId;
+    bool rootClosed = false;
+    while (!reader.atEnd()) {
+        const auto token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && reader.name() == QLatin1String("UploadId"))
+            uploadId = reader.readElementText().toUtf8();
+        else if (token == QXmlStreamReader::EndElement &&
+                 reader.name() == QLatin1String("InitiateMultipartUploadResult"))
+            rootClosed = true;
+    }
+    return reader.hasError() || !rootClosed ? QByteArray() : uploadId;
+}
+
 std::expected<void, std::string> PutMultipart(CURL* easy, const Call& call, const UploadObject& object, qint64 size)
 {
     const Auth& auth = call.auth;
@@ -182,8 +202,11 @@ std::expected<void, std::string> PutMultipart(CURL* easy, const Call& call, cons
     const auto openBefore = S3Detail::OpenUploadIds(easy, auth, object.bucket, object.key);
     bool retried = false;
     start.onRetry = [&retried](const Net::Result&) { retried = true; };
+    // A reply that names no upload is lost like any other: the store
+    // opened one all the same.
+    start.accept = [](const Net::Result& reply) { return !CreatedUploadId(reply.body).isEmpty(); };
     const Net::Result started = S3Detail::Send(easy, auth, start);
-    const QByteArray uploadId = started.Ok() ? S3Detail::XmlText(started.body, "UploadId") : QByteArray();
+    const QByteArray uploadId = started.Ok() ? CreatedUploadId(started.body) : QByteArray();
     // A retried create, or one without an answer (cut, cancelled, a server
     // error), may have opened an upload that no reply named. Without an
     // answer the store may open it still: the next call to the store looks.
@@ -193,15 +216,25 @@ std::expected<void, std::string> PutMultipart(CURL* easy, const Call& call, cons
             S3Detail::RecordLostCreate(auth.Endpoint(), object.bucket, object.key, *openBefore);
         return Failed(auth, started, object);
     }
-    if (uploadId.isEmpty())
+    // Once the store answered, what the lost attempts opened is there now;
+    // the uploads that run now, ours among them, are spared.
+    const auto abortLost = [&] {
+        QSet<QByteArray> running = S3Detail::HeldUploadIds();
+        if (!uploadId.isEmpty())
+            running.insert(uploadId);
+        if (S3Detail::AbortOpenedSince(easy, auth, object.bucket, object.key, *openBefore, running) !=
+            S3Detail::AbortOutcome::Gone)
+            S3Detail::RecordLostCreate(auth.Endpoint(), object.bucket, object.key, *openBefore);
+    };
+    if (uploadId.isEmpty()) {
+        if (openBefore)
+            abortLost();
         return std::unexpected(Where(object).toStdString() + ": 存储服务未返回分片上传编号");
+    }
     S3Detail::OpenUpload entry;
     S3Detail::OpenUpload::Record(entry, auth.Endpoint(), object.bucket, object.key, uploadId);
-    // Once the store answered, what the lost attempts opened is there now.
-    if (openBefore && retried &&
-        S3Detail::AbortOpenedSince(easy, auth, object.bucket, object.key, *openBefore, {uploadId}) !=
-            S3Detail::AbortOutcome::Gone)
-        S3Detail::RecordLostCreate(auth.Endpoint(), object.bucket, object.key, *openBefore);
+    if (openBefore && retried)
+        abortLost();
     const auto abort = [&] {
         if (S3Detail::Abort(easy, auth, object.bucket, object.key, uploadId) == S3Detail::AbortOutcome::Gone)
             entry.Forget();
