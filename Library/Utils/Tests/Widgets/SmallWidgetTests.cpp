@@ -179,6 +179,10 @@ TEST(RotateAnimationTest, AStepPaintsNothingUnderTheSpinner)
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
     ASSERT_TRUE(WaitFor([&] { return animation->testAttribute(Qt::WA_OpaquePaintEvent); }));
+    // A first turn lets the window's own first paints pass: on a loaded
+    // machine one can come after the first step and has the copy retaken.
+    const int firstSteps = painted.Of(animation);
+    ASSERT_TRUE(WaitFor([&] { return painted.Of(animation) > firstSteps + RotateAnimation::kFramesPerTurn; }));
     const int pageBefore = painted.Of(&page);
     const int stepsBefore = painted.Of(animation);
     ASSERT_TRUE(WaitFor([&] { return painted.Of(animation) > stepsBefore + 2 * RotateAnimation::kFramesPerTurn; }));
