@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include "Support/Processes.h"
 #include "Support/Wait.h"
@@ -26,9 +24,7 @@ TEST(Process, StartDetachedRunsInTheWorkingDirectory)
     EXPECT_GT(*pid, 0);
 
     QFile out(dir.path() + "/out.txt");
-    QDeadlineTimer deadline(20000);
-    while (!out.exists() && !deadline.hasExpired())
-        QThread::msleep(10); // paces the poll for the detached child's file
+    ASSERT_TRUE(TestKit::WaitFor([&] { return out.exists(); }));
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromLocal8Bit(out.readAll()).trimmed(), QFileInfo(dir.path()).canonicalFilePath());
 }
@@ -45,9 +41,7 @@ TEST(Process, RelativeProgramCountsFromTheWorkingDirectory)
 
     ASSERT_TRUE(Platform::Process::StartDetached("./tool.sh", {"argument with spaces"}, dir.path()));
     QFile out(dir.path() + "/done.txt");
-    QDeadlineTimer deadline(20000);
-    while (!out.exists() && !deadline.hasExpired())
-        QThread::msleep(10); // paces the poll for the detached child's file
+    ASSERT_TRUE(TestKit::WaitFor([&] { return out.exists(); }));
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     EXPECT_EQ(out.readAll(), "argument with spaces\n");
 }

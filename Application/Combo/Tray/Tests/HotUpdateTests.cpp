@@ -3,6 +3,7 @@
 #include "TraySettings.h"
 #include "TrayTiming.h"
 #include "Support/Files.h"
+#include "Support/Wait.h"
 
 #include <HttpServer.h>
 #include <Main/LogCapture.h>
@@ -217,9 +218,7 @@ TEST(HotUpdateSchedule, ChecksRepeatedlyAndEndsWithThePool)
     {
         TaskPool pool(2, false, 0);
         pool.Push([&pool, &checks] { HotUpdate::RunSchedule(pool, [&checks] { ++checks; }); });
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (checks < 3 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5)); // paces the poll of the count
+        TestKit::WaitFor([&checks] { return checks >= 3; });
     }
     EXPECT_GE(checks.load(), 3);
 }
@@ -238,8 +237,7 @@ TEST(HotUpdateSchedule, LongWaitsDoNotHoldUpTheEnd)
             HotUpdate::RunSchedule(pool, [&checks] { ++checks; });
         });
         // The pool ends once the schedule runs (whether its wait began yet or not).
-        while (!scheduled)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1)); // paces the poll
+        EXPECT_TRUE(TestKit::WaitFor([&scheduled] { return scheduled.load(); }));
     }
     // Far below the 60 s first wait: the end cut it short.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));

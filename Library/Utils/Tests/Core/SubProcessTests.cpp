@@ -81,14 +81,10 @@ TEST(UtilsSubProcess, CancelEndsTheWholeProcessTreeAndTheCall)
                                       pids << line;
                                   });
     });
-    for (const auto until = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < until;) {
-        {
-            std::lock_guard lock(mutex);
-            if (pids.size() >= 2)
-                break;
-        }
-        std::this_thread::sleep_for(10ms); // paces the poll for both children's pids
-    }
+    TestKit::WaitFor([&] {
+        std::lock_guard lock(mutex);
+        return pids.size() >= 2;
+    });
     {
         std::lock_guard lock(mutex);
         ASSERT_EQ(pids.size(), 2);
@@ -97,16 +93,9 @@ TEST(UtilsSubProcess, CancelEndsTheWholeProcessTreeAndTheCall)
     worker.join();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 30s); // well short of the children's 60 s
     ASSERT_FALSE(result);
-    for (const QString& pid : pids) {
-        bool alive = true;
-        for (const auto until = std::chrono::steady_clock::now() + 30s;
-             alive && std::chrono::steady_clock::now() < until;) {
-            alive = Alive(pid.toInt());
-            if (alive)
-                std::this_thread::sleep_for(10ms); // paces the poll for the child's end
-        }
-        EXPECT_FALSE(alive) << "process " << pid.toStdString() << " survived the cancel";
-    }
+    for (const QString& pid : pids)
+        EXPECT_TRUE(TestKit::WaitFor([&] { return !Alive(pid.toInt()); }))
+            << "process " << pid.toStdString() << " survived the cancel";
 
     // A context cancelled beforehand starts nothing.
     bool called = false;
